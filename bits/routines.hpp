@@ -1,0 +1,7 @@
+// The public routines of bits/, one source file per module.
+#pragma once
+
+#include "frame/call_context.hpp"
+
+namespace qbcall::routines {
+}  // namespace qbcall::routines

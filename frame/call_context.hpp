@@ -1,0 +1,100 @@
+// The call frame of one routine call, and typed access to its arguments.
+//
+// A BASIC CALL pushes the 16-bit offset of each argument in the order
+// written, then makes a far call. On entry the stack holds
+//
+//   SS:SP+0  return offset        SS:SP+4           offset of the last argument
+//   SS:SP+2  return segment       SS:SP+4+2(n-k)    offset of argument k
+//
+// The routine pushes BP and copies SP into it, after which argument k lies at
+// SS:BP+6+2(n-k). The offsets point into the caller's data segment (DS).
+// Every address computed from them wraps at 64 KiB within that segment.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/module_data.hpp"
+#include "machine/machine.hpp"
+
+namespace qbcall::frame {
+
+class Library;
+
+// A BASIC string as a routine sees it: the two words of its descriptor, and
+// its text in the caller's data segment. Characters are read and written in
+// place; the offset of character i is text + i, wrapping within the segment.
+class StringArg {
+public:
+    StringArg(machine::Memory& memory, std::uint16_t segment, std::uint16_t length, std::uint16_t text)
+        : memory_(&memory), segment_(segment), length_(length), text_(text) {}
+
+    std::uint16_t length() const { return length_; }
+    std::uint16_t text_offset() const { return text_; }
+    bool empty() const { return length_ == 0; }
+
+    std::uint8_t operator[](std::uint16_t i) const { return memory_->read8(segment_, offset_of(i)); }
+    void set(std::uint16_t i, std::uint8_t value) { memory_->write8(segment_, offset_of(i), value); }
+    std::uint16_t offset_of(std::uint16_t i) const { return static_cast<std::uint16_t>(text_ + i); }
+
+private:
+    machine::Memory* memory_;
+    std::uint16_t segment_;
+    std::uint16_t length_;
+    std::uint16_t text_;
+};
+
+class CallContext {
+public:
+    CallContext(Library& library, machine::Registers& cpu, unsigned arg_count);
+
+    Library& library() { return *library_; }
+    machine::Machine& machine() { return *machine_; }
+    machine::Memory& memory() { return machine_->memory(); }
+    ModuleData& data();
+
+    // The caller's data segment, and the registers as the routine found them.
+    std::uint16_t data_segment() const { return cpu_->ds; }
+    const machine::Registers& cpu() const { return *cpu_; }
+    unsigned arg_count() const { return arg_count_; }
+
+    // The offset pushed for argument k (1-based).
+    std::uint16_t arg_offset(unsigned k) const;
+
+    // Argument kinds.
+    std::int16_t value(unsigned k) const { return static_cast<std::int16_t>(word(arg_offset(k))); }
+    std::uint16_t unsigned_value(unsigned k) const { return word(arg_offset(k)); }
+    std::uint8_t low_byte(unsigned k) const { return byte(arg_offset(k)); }
+    void result(unsigned k, int value) { set_word(arg_offset(k), static_cast<std::uint16_t>(value)); }
+    StringArg string(unsigned k);
+    std::uint8_t first_char(unsigned k);
+    // DOS name and translation table: the text offset, handed on as it is.
+    std::uint16_t dos_name(unsigned k) const { return word(static_cast<std::uint16_t>(arg_offset(k) + 2)); }
+    std::uint16_t translation_table(unsigned k) const { return dos_name(k); }
+    // Buffer address: the INTEGER's value is the offset of the block.
+    std::uint16_t buffer(unsigned k) const { return unsigned_value(k); }
+    // Block by reference: the argument's own offset starts the block.
+    std::uint16_t block(unsigned k) const { return arg_offset(k); }
+    std::uint16_t segment(unsigned k) const { return unsigned_value(k); }
+    void two_word_result(unsigned low_k, unsigned high_k, std::uint32_t value) {
+        result(low_k, static_cast<int>(value & 0xFFFFu));
+        result(high_k, static_cast<int>(value >> 16));
+    }
+
+    // The caller's data segment, byte and word wise, wrapping at 64 KiB.
+    std::uint8_t byte(std::uint16_t offset) const { return machine_->memory().read8(cpu_->ds, offset); }
+    std::uint16_t word(std::uint16_t offset) const { return machine_->memory().read16(cpu_->ds, offset); }
+    void set_byte(std::uint16_t offset, std::uint8_t v) { machine_->memory().write8(cpu_->ds, offset, v); }
+    void set_word(std::uint16_t offset, std::uint16_t v) { machine_->memory().write16(cpu_->ds, offset, v); }
+
+    // Registers for a service call, with DS and ES on the caller's data segment.
+    machine::Registers service_registers() const;
+    void interrupt(std::uint8_t vector, machine::Registers& regs) { machine_->interrupt(vector, regs); }
+
+private:
+    Library* library_;
+    machine::Machine* machine_;
+    machine::Registers* cpu_;
+    unsigned arg_count_;
+};
+
+}  // namespace qbcall::frame

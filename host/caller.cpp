@@ -1,0 +1,109 @@
+#include "host/caller.hpp"
+
+#include <array>
+#include <string>
+
+namespace qbcall::host {
+
+namespace {
+constexpr std::size_t max_args = 16;
+// Where the far call returns to in the caller's code segment.
+constexpr std::uint16_t return_offset = 0x0100;
+}  // namespace
+
+Caller::Caller(frame::Library& library, std::uint16_t segment, DataSegmentLayout layout)
+    : library_(&library), data_(library.machine().memory(), segment, layout) {
+    cpu_.ds = cpu_.es = cpu_.ss = segment;
+    cpu_.cs = machine::memory_map::caller_code_segment;
+    cpu_.sp = data_.initial_stack_pointer();
+}
+
+IntegerVar Caller::integer_variable(std::int16_t initial) {
+    IntegerVar v(data_, data_.allocate(2));
+    v.set(initial);
+    return v;
+}
+
+StringVar Caller::string_variable(std::string_view initial) {
+    StringVar v(data_, data_.new_descriptor());
+    v.set(initial);
+    return v;
+}
+
+IntegerArray Caller::integer_array(std::uint16_t count, std::int16_t initial) {
+    IntegerArray a(data_, data_.allocate(static_cast<std::uint16_t>(2 * count)), count);
+    for (std::uint16_t i = 0; i < count; ++i) a[i].set(initial);
+    return a;
+}
+
+const frame::RoutineInfo& Caller::resolve(std::string_view name) const {
+    const frame::RoutineInfo* routine = library_->registry().find(name);
+    if (routine == nullptr) throw CallError("no library routine is named " + std::string(name));
+    return *routine;
+}
+
+void Caller::call(std::string_view name, std::initializer_list<Arg> args) {
+    call(resolve(name), std::span<const Arg>(args.begin(), args.size()));
+}
+
+void Caller::call(std::string_view name, std::span<const Arg> args) { call(resolve(name), args); }
+
+std::uint16_t Caller::materialise(const Arg& arg, std::uint16_t& count, std::span<std::uint16_t> temp_strings) {
+    switch (arg.kind()) {
+    case Arg::Kind::offset:
+        return arg.offset();
+    case Arg::Kind::integer_constant: {
+        const std::uint16_t at = data_.allocate(2);
+        data_.set_integer(at, arg.value());
+        return at;
+    }
+    case Arg::Kind::string_constant: {
+        const std::uint16_t descriptor = data_.new_descriptor();
+        data_.assign(descriptor, arg.text());
+        temp_strings[count++] = descriptor;
+        return descriptor;
+    }
+    }
+    return 0;
+}
+
+void Caller::call(const frame::RoutineInfo& routine, std::span<const Arg> args) {
+    if (args.size() != routine.arg_count) {
+        throw CallError(std::string(routine.name) + " takes " + std::to_string(routine.arg_count) +
+                        " argument" + (routine.arg_count == 1 ? "" : "s") + ", not " +
+                        std::to_string(args.size()));
+    }
+    if (!routine.built())
+        throw CallError(std::string(routine.name) + " is not available yet in this build of the library");
+    if (args.size() > max_args) throw CallError("too many arguments");
+
+    auto& mem = machine().memory();
+    const std::uint16_t mark = data_.heap_mark();
+    std::array<std::uint16_t, max_args> temp_strings{};
+    std::uint16_t temp_count = 0;
+    std::array<std::uint16_t, max_args> offsets{};
+    for (std::size_t i = 0; i < args.size(); ++i) offsets[i] = materialise(args[i], temp_count, temp_strings);
+
+    const std::uint16_t sp_before = cpu_.sp;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        cpu_.sp = static_cast<std::uint16_t>(cpu_.sp - 2);
+        mem.write16(cpu_.ss, cpu_.sp, offsets[i]);
+    }
+    // CALL FAR: return segment, then return offset.
+    cpu_.sp = static_cast<std::uint16_t>(cpu_.sp - 2);
+    mem.write16(cpu_.ss, cpu_.sp, cpu_.cs);
+    cpu_.sp = static_cast<std::uint16_t>(cpu_.sp - 2);
+    mem.write16(cpu_.ss, cpu_.sp, return_offset);
+    cpu_.ds = cpu_.es = data_.segment();
+
+    library_->far_call(routine, cpu_);
+
+    for (std::uint16_t i = 0; i < temp_count; ++i) data_.release_string(temp_strings[i]);
+    data_.release_to(mark);
+    if (cpu_.sp != sp_before) {
+        cpu_.sp = sp_before;
+        throw CallError(std::string(routine.name) + " did not remove exactly its arguments from the stack");
+    }
+}
+
+}  // namespace qbcall::host

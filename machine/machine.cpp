@@ -1,0 +1,108 @@
+#include "machine/machine.hpp"
+
+#include "machine/bios_data_area.hpp"
+
+namespace qbcall::machine {
+
+namespace {
+constexpr double colour_horizontal_hz = 15'700.0;
+constexpr double mono_horizontal_hz = 18'432.0;
+// Undriven status bits: high on the monochrome card, low on the colour card.
+constexpr std::uint8_t mono_idle_bits = 0xF0;
+constexpr std::uint8_t colour_idle_bits = 0x00;
+}  // namespace
+
+Machine::Machine(MachineConfig config)
+    : config_(config),
+      mono_status_(ports_, mono_crtc_base, mono_horizontal_hz, mono_idle_bits),
+      colour_status_(ports_, colour_crtc_base, colour_horizontal_hz, colour_idle_bits) {
+    set_video_timing(config_.video_timing);
+    initialise_bios_data_area();
+    // BIOS services (video 10h, keyboard 16h) are installed here.
+    // DOS services (21h) are installed here.
+}
+
+Machine::~Machine() = default;
+
+void Machine::disable_interrupts() {
+    interrupts_enabled_ = false;
+    ++flag_counts_.disables;
+}
+
+void Machine::enable_interrupts() {
+    interrupts_enabled_ = true;
+    ++flag_counts_.enables;
+}
+
+Machine::Service Machine::set_service(std::uint8_t vector, Service service) {
+    Service previous = std::move(services_[vector]);
+    services_[vector] = std::move(service);
+    return previous;
+}
+
+void Machine::interrupt(std::uint8_t vector, Registers& regs) {
+    if (services_[vector]) services_[vector](regs);
+}
+
+Display Machine::display() const {
+    const auto equipment = memory_.read16(bda::segment, bda::equipment_word);
+    return (equipment & bda::equipment_video_mask) == bda::equipment_video_mono ? Display::monochrome
+                                                                                : Display::colour;
+}
+
+void Machine::set_video_timing(VideoTiming timing) {
+    config_.video_timing = timing;
+    mono_status_.set_timing(timing);
+    colour_status_.set_timing(timing);
+}
+
+void Machine::initialise_bios_data_area() {
+    auto& m = memory_;
+    m.write16(bda::segment, bda::com_ports + 0, 0x3F8);
+    m.write16(bda::segment, bda::com_ports + 2, 0x2F8);
+    m.write16(bda::segment, bda::lpt_ports + 0, 0x378);
+    m.write16(bda::segment, bda::memory_size_kb, config_.conventional_kb);
+    // An empty type-ahead buffer: head and tail both at its start.
+    m.write16(bda::segment, bda::keyboard_head, bda::keyboard_buffer);
+    m.write16(bda::segment, bda::keyboard_tail, bda::keyboard_buffer);
+    m.write16(bda::segment, bda::keyboard_buffer_start_ptr, bda::keyboard_buffer);
+    m.write16(bda::segment, bda::keyboard_buffer_end_ptr, bda::keyboard_buffer_end);
+    configure_display(config_.display, config_.columns);
+}
+
+void Machine::configure_display(Display display, std::uint16_t columns) {
+    auto& m = memory_;
+    const bool mono = display == Display::monochrome;
+    if (mono) columns = 80;
+    config_.display = display;
+    config_.columns = columns;
+
+    // One diskette drive, two serial ports, one printer, plus the video bits.
+    std::uint16_t equipment = 0x4000 | 0x0400 | 0x0001;
+    std::uint8_t mode = 7;
+    if (mono) {
+        equipment |= bda::equipment_video_mono;
+    } else if (columns <= 40) {
+        equipment |= bda::equipment_video_colour40;
+        mode = 1;
+    } else {
+        equipment |= bda::equipment_video_colour80;
+        mode = 3;
+    }
+    m.write16(bda::segment, bda::equipment_word, equipment);
+    m.write8(bda::segment, bda::video_mode, mode);
+    m.write16(bda::segment, bda::columns, columns);
+    // A text page rounded up to whole kilobytes, as the BIOS sizes it.
+    const auto page_bytes = static_cast<std::uint16_t>(((columns * config_.rows * 2u) + 0x7FFu) & ~0x7FFu);
+    m.write16(bda::segment, bda::page_size, page_bytes);
+    m.write16(bda::segment, bda::page_start, 0);
+    for (std::uint16_t p = 0; p < 8; ++p)
+        m.write16(bda::segment, static_cast<std::uint16_t>(bda::cursor_positions + 2 * p), 0);
+    m.write16(bda::segment, bda::cursor_shape, mono ? 0x0B0C : 0x0607);
+    m.write8(bda::segment, bda::active_page, 0);
+    m.write16(bda::segment, bda::crtc_base, mono ? mono_crtc_base : colour_crtc_base);
+    m.write8(bda::segment, bda::mode_control, 0x29);  // text mode, video on, blink on (both cards)
+    m.write8(bda::segment, bda::rows_minus_one, static_cast<std::uint8_t>(config_.rows - 1));
+}
+
+}  // namespace qbcall::machine

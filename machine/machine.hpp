@@ -1,0 +1,87 @@
+// The modelled IBM PC: memory, I/O ports, the interrupt table with the
+// services that answer it, the BIOS data area and the video adapters.
+//
+// The library never runs x86 code. It calls interrupt services the way real
+// code does (vector number plus registers) and the models registered for each
+// vector answer, so tests can drive a service without any CPU.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "machine/memory.hpp"
+#include "machine/ports.hpp"
+#include "machine/registers.hpp"
+#include "machine/video.hpp"
+
+namespace qbcall::machine {
+
+struct MachineConfig {
+    Display display = Display::colour;
+    std::uint16_t columns = 80;  // 40 or 80 on the colour adapter; always 80 on the monochrome one
+    std::uint16_t rows = 25;
+    VideoTiming video_timing = VideoTiming::virtual_time;
+    std::uint16_t conventional_kb = 640;
+};
+
+// Counters of the interrupt flag: how often it was cleared and set again.
+struct InterruptFlagCounts {
+    std::uint64_t disables = 0;
+    std::uint64_t enables = 0;
+};
+
+class Machine {
+public:
+    using Service = std::function<void(Registers&)>;
+
+    explicit Machine(MachineConfig config = {});
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    const MachineConfig& config() const { return config_; }
+    Memory& memory() { return memory_; }
+    const Memory& memory() const { return memory_; }
+    PortBus& ports() { return ports_; }
+
+    // Port I/O as IN and OUT instructions do it.
+    std::uint8_t in(std::uint16_t port) { return ports_.in(port); }
+    void out(std::uint16_t port, std::uint8_t value) { ports_.out(port, value); }
+
+    // The interrupt flag (CLI / STI).
+    void disable_interrupts();
+    void enable_interrupts();
+    bool interrupts_enabled() const { return interrupts_enabled_; }
+    const InterruptFlagCounts& interrupt_flag_counts() const { return flag_counts_; }
+
+    // Interrupt services. A vector without a service behaves as one that
+    // points at an IRET: the registers come back unchanged.
+    Service set_service(std::uint8_t vector, Service service);
+    bool has_service(std::uint8_t vector) const { return static_cast<bool>(services_[vector]); }
+    void interrupt(std::uint8_t vector, Registers& regs);
+
+    // The display the BIOS data area names, and the adapters themselves.
+    Display display() const;
+    CrtStatusPort& crt_status(Display which) { return which == Display::monochrome ? mono_status_ : colour_status_; }
+    void set_video_timing(VideoTiming timing);
+
+    // Sets up the BIOS data area for a display, as the BIOS does at power-on
+    // or a mode set: equipment bits, mode, columns, controller port, page size.
+    void configure_display(Display display, std::uint16_t columns);
+
+private:
+    void initialise_bios_data_area();
+
+    MachineConfig config_;
+    Memory memory_;
+    PortBus ports_;
+    CrtStatusPort mono_status_;
+    CrtStatusPort colour_status_;
+    std::array<Service, 256> services_{};
+    bool interrupts_enabled_ = true;
+    InterruptFlagCounts flag_counts_{};
+};
+
+}  // namespace qbcall::machine

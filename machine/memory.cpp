@@ -1,0 +1,51 @@
+#include "machine/memory.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qbcall::machine {
+
+Memory::Memory() : bytes_(memory_size, 0) {}
+
+std::span<std::uint8_t> Memory::run(std::uint16_t segment, std::uint16_t offset, std::size_t count) {
+    const std::size_t n = std::min(count, contiguous_run(segment, offset));
+    return {bytes_.data() + linear(segment, offset), n};
+}
+
+std::span<const std::uint8_t> Memory::run(std::uint16_t segment, std::uint16_t offset,
+                                          std::size_t count) const {
+    const std::size_t n = std::min(count, contiguous_run(segment, offset));
+    return {bytes_.data() + linear(segment, offset), n};
+}
+
+void Memory::read_block(std::uint16_t segment, std::uint16_t offset, std::span<std::uint8_t> out) const {
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const auto chunk = run(segment, offset, out.size() - done);
+        std::memcpy(out.data() + done, chunk.data(), chunk.size());
+        done += chunk.size();
+        offset = static_cast<std::uint16_t>(offset + chunk.size());
+    }
+}
+
+void Memory::write_block(std::uint16_t segment, std::uint16_t offset, std::span<const std::uint8_t> in) {
+    std::size_t done = 0;
+    while (done < in.size()) {
+        auto chunk = run(segment, offset, in.size() - done);
+        std::memcpy(chunk.data(), in.data() + done, chunk.size());
+        done += chunk.size();
+        offset = static_cast<std::uint16_t>(offset + chunk.size());
+    }
+}
+
+void Memory::fill(std::uint16_t segment, std::uint16_t offset, std::size_t count, std::uint8_t value) {
+    std::size_t done = 0;
+    while (done < count) {
+        auto chunk = run(segment, offset, count - done);
+        std::fill(chunk.begin(), chunk.end(), value);
+        done += chunk.size();
+        offset = static_cast<std::uint16_t>(offset + chunk.size());
+    }
+}
+
+}  // namespace qbcall::machine

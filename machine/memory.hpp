@@ -1,0 +1,72 @@
+// The 1 MiB real-mode address space of the modelled PC.
+//
+// A real-mode address is a segment and a 16-bit offset. The linear address is
+// segment * 16 + offset, and with the A20 line off it wraps at 1 MiB, so
+// FFFF:0010 is linear 00000h. An offset never carries into the segment: the
+// byte after xxxx:FFFF is xxxx:0000. Every access below follows both rules, so
+// no segment or offset value can reach outside the modelled memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace qbcall::machine {
+
+inline constexpr std::uint32_t memory_size = 0x100000;  // 1 MiB
+inline constexpr std::uint32_t address_mask = memory_size - 1;
+
+// Linear address of seg:off with the 1 MiB wrap of a PC whose A20 line is off.
+constexpr std::uint32_t linear(std::uint16_t segment, std::uint16_t offset) {
+    return ((std::uint32_t{segment} << 4) + offset) & address_mask;
+}
+
+class Memory {
+public:
+    Memory();
+
+    std::uint8_t read8(std::uint16_t segment, std::uint16_t offset) const {
+        return bytes_[linear(segment, offset)];
+    }
+    void write8(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
+        bytes_[linear(segment, offset)] = value;
+    }
+    // Words are little endian; the high byte of a word at offset FFFFh is at
+    // offset 0000h of the same segment.
+    std::uint16_t read16(std::uint16_t segment, std::uint16_t offset) const {
+        return static_cast<std::uint16_t>(
+            read8(segment, offset) | (read8(segment, static_cast<std::uint16_t>(offset + 1)) << 8));
+    }
+    void write16(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
+        write8(segment, offset, static_cast<std::uint8_t>(value));
+        write8(segment, static_cast<std::uint16_t>(offset + 1), static_cast<std::uint8_t>(value >> 8));
+    }
+
+    // Block transfers between the model and host buffers. The offset wraps
+    // within the segment, exactly as a REP MOVSB with a 16-bit index does.
+    void read_block(std::uint16_t segment, std::uint16_t offset, std::span<std::uint8_t> out) const;
+    void write_block(std::uint16_t segment, std::uint16_t offset, std::span<const std::uint8_t> in);
+    void fill(std::uint16_t segment, std::uint16_t offset, std::size_t count, std::uint8_t value);
+
+    // The longest run starting at seg:off that is contiguous in host memory:
+    // it ends where the offset would wrap or the linear address would pass 1 MiB.
+    std::size_t contiguous_run(std::uint16_t segment, std::uint16_t offset) const {
+        const std::uint32_t to_offset_wrap = 0x10000u - offset;
+        const std::uint32_t to_top = memory_size - linear(segment, offset);
+        return to_offset_wrap < to_top ? to_offset_wrap : to_top;
+    }
+    // Direct view of such a run, for fast paths. The span never reaches past
+    // the model; callers must not use more than contiguous_run() bytes.
+    std::span<std::uint8_t> run(std::uint16_t segment, std::uint16_t offset, std::size_t count);
+    std::span<const std::uint8_t> run(std::uint16_t segment, std::uint16_t offset, std::size_t count) const;
+
+    // The whole 1 MiB, addressed linearly (for the models of devices and DOS).
+    std::span<std::uint8_t> linear_bytes() { return bytes_; }
+    std::span<const std::uint8_t> linear_bytes() const { return bytes_; }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+}  // namespace qbcall::machine

@@ -1,0 +1,88 @@
+// The steps that the direct-video routines share: where the text buffer is,
+// how a row and column become a byte offset, and the retrace waits.
+//
+// Every routine locates the screen afresh at each call from three fields of
+// the BIOS data area, so a change of adapter or column count between calls
+// takes effect at once. Offset arithmetic is unsigned 16-bit and wraps.
+#pragma once
+
+#include <cstdint>
+
+#include "machine/machine.hpp"
+
+namespace qbcall::screen {
+
+// A whole screen for the routines that handle one: 25 rows of 80 cells.
+inline constexpr std::uint16_t full_screen_cells = 2000;
+inline constexpr std::uint16_t full_screen_bytes = 2 * full_screen_cells;
+inline constexpr std::uint16_t page_bytes = 0x1000;
+
+struct ScreenParams {
+    bool mono;                 // equipment bits 4-5 both set
+    std::uint16_t segment;     // B000h or B800h
+    std::uint16_t columns;     // row stride in cells, from the BIOS column count
+    std::uint16_t status_port; // CRT controller base + 6
+};
+
+ScreenParams locate_screen(const machine::Machine& machine);
+
+// Byte offset of 1-based row and column, with every step wrapping at 64 KiB.
+constexpr std::uint16_t cell_offset(std::uint16_t row, std::uint16_t column, std::uint16_t stride) {
+    const auto r = static_cast<std::uint16_t>(row - 1);
+    const auto c = static_cast<std::uint16_t>(column - 1);
+    const auto cell = static_cast<std::uint16_t>(static_cast<std::uint16_t>(r * stride) + c);
+    return static_cast<std::uint16_t>(cell * 2);
+}
+
+// Display page p lies p * 1000h bytes in, modulo 64 KiB: page 16 is page 0.
+constexpr std::uint16_t page_offset(std::uint16_t page) {
+    return static_cast<std::uint16_t>(page * page_bytes);
+}
+
+namespace detail {
+inline void poll_while_retrace(machine::Machine& m, std::uint16_t port) {
+    while ((m.in(port) & machine::status_display_disabled) != 0) {
+    }
+}
+inline void poll_while_display(machine::Machine& m, std::uint16_t port) {
+    while ((m.in(port) & machine::status_display_disabled) == 0) {
+    }
+}
+}  // namespace detail
+
+// The three forms of retrace wait. Each makes one access at the start of a
+// retrace interval (bit 0 of the status port going from 0 to 1).
+
+// Held: interrupts off for both polls and the access.
+template <class Access>
+void held_wait(machine::Machine& m, std::uint16_t status_port, Access&& access) {
+    m.disable_interrupts();
+    detail::poll_while_retrace(m, status_port);
+    detail::poll_while_display(m, status_port);
+    access();
+    m.enable_interrupts();
+}
+
+// With a window: interrupts are let in for one instruction between the polls.
+template <class Access>
+void wait_with_window(machine::Machine& m, std::uint16_t status_port, Access&& access) {
+    m.disable_interrupts();
+    detail::poll_while_retrace(m, status_port);
+    m.enable_interrupts();
+    m.disable_interrupts();
+    detail::poll_while_display(m, status_port);
+    access();
+    m.enable_interrupts();
+}
+
+// Open first phase: the first poll runs with interrupts enabled.
+template <class Access>
+void open_first_phase_wait(machine::Machine& m, std::uint16_t status_port, Access&& access) {
+    detail::poll_while_retrace(m, status_port);
+    m.disable_interrupts();
+    detail::poll_while_display(m, status_port);
+    access();
+    m.enable_interrupts();
+}
+
+}  // namespace qbcall::screen

@@ -1,0 +1,80 @@
+// Module XQPRINT: characters with one attribute, on a chosen page.
+#include <algorithm>
+#include <utility>
+
+#include "screen/routines.hpp"
+#include "screen/text_screen.hpp"
+
+namespace qbcall::routines {
+
+namespace {
+
+struct Placement {
+    screen::ScreenParams screen;
+    std::uint16_t offset;
+    std::uint8_t attribute;
+};
+
+// The shared first steps: screen, start cell, page (colour adapter only) and
+// the attribute's low byte.
+Placement place(frame::CallContext& call) {
+    const auto screen = screen::locate_screen(call.machine());
+    auto offset = screen::cell_offset(call.unsigned_value(2), call.unsigned_value(3), screen.columns);
+    if (!screen.mono) offset = static_cast<std::uint16_t>(offset + screen::page_offset(call.unsigned_value(5)));
+    return {screen, offset, call.low_byte(4)};
+}
+
+// Stores the text as cells back to back. Where neither the text nor the run
+// of cells wraps its segment (and the two do not overlap), the copy goes
+// straight between the two host spans; otherwise cell by cell through the
+// wrapping accessors, in the order the routine makes its stores.
+void store_cells(machine::Memory& mem, const frame::StringArg& text, std::uint16_t text_segment,
+                 const Placement& at) {
+    const std::size_t n = text.length();
+    const auto src = std::as_const(mem).run(text_segment, text.text_offset(), n);
+    const auto dst = mem.run(at.screen.segment, at.offset, 2 * n);
+    const bool apart = src.data() + src.size() <= dst.data() || dst.data() + dst.size() <= src.data();
+    if (src.size() == n && dst.size() == 2 * n && apart) {
+        std::uint8_t* d = dst.data();
+        for (std::size_t i = 0; i < n; ++i) {
+            d[2 * i] = src[i];
+            d[2 * i + 1] = at.attribute;
+        }
+        return;
+    }
+    auto offset = at.offset;
+    for (std::uint16_t i = 0; i < text.length(); ++i, offset = static_cast<std::uint16_t>(offset + 2))
+        mem.write16(at.screen.segment, offset, static_cast<std::uint16_t>(text[i] | (at.attribute << 8)));
+}
+
+}  // namespace
+
+// XQPRINT text$, row%, column%, attribute%, page%
+// Colour adapter: page offset added, a held retrace wait before every cell.
+// Monochrome adapter: page ignored, no wait.
+void XQPRINT(frame::CallContext& call) {
+    const auto text = call.string(1);
+    if (text.empty()) return;
+    const auto at = place(call);
+    auto& m = call.machine();
+    auto& mem = m.memory();
+    if (at.screen.mono) {
+        store_cells(mem, text, call.data_segment(), at);
+        return;
+    }
+    auto offset = at.offset;
+    for (std::uint16_t i = 0; i < text.length(); ++i, offset = static_cast<std::uint16_t>(offset + 2)) {
+        const auto cell = static_cast<std::uint16_t>(text[i] | (at.attribute << 8));
+        screen::held_wait(m, at.screen.status_port, [&] { mem.write16(at.screen.segment, offset, cell); });
+    }
+}
+
+// XQPRINTD text$, row%, column%, attribute%, page%
+// As XQPRINT, but never waits for the retrace.
+void XQPRINTD(frame::CallContext& call) {
+    const auto text = call.string(1);
+    if (text.empty()) return;
+    store_cells(call.memory(), text, call.data_segment(), place(call));
+}
+
+}  // namespace qbcall::routines
