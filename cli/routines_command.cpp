@@ -13,7 +13,7 @@ void add_routines_command(CLI::App& app) {
         std::size_t built = 0;
         fmt::print("{:<12} {:>4}  {:<9} {:<9} {}\n", "ROUTINE", "ARGS", "MODULE", "FOLDER", "STATE");
         for (const auto& r : registry.all()) {
-            built += r.built() ? 1 : 0;
+            if (r.built()) ++built;
             fmt::print("{:<12} {:>4}  {:<9} {:<9} {}\n", r.name, r.arg_count, r.module, r.folder,
                        r.built() ? "built" : "not yet");
         }
