@@ -1,0 +1,206 @@
+#include "host/basic/console.hpp"
+
+#include "machine/bios_data_area.hpp"
+
+namespace qbcall::host::basic {
+
+namespace bda = machine::bda;
+
+namespace {
+constexpr std::uint8_t video_int = 0x10;
+constexpr std::uint8_t keyboard_int = 0x16;
+}  // namespace
+
+std::vector<std::string> screen_rows(const machine::Machine& machine) {
+    const auto& mem = machine.memory();
+    const std::uint16_t equipment = mem.read16(bda::segment, bda::equipment_word);
+    const std::uint16_t segment =
+        (equipment & bda::equipment_video_mask) == bda::equipment_video_mono ? 0xB000 : 0xB800;
+    std::uint16_t columns = mem.read16(bda::segment, bda::columns);
+    if (columns == 0 || columns > 132) columns = 80;
+    const std::uint16_t page = mem.read16(bda::segment, bda::page_start);
+    std::vector<std::string> rows;
+    for (std::uint16_t r = 0; r < 25; ++r) {
+        std::string row;
+        for (std::uint16_t c = 0; c < columns; ++c)
+            row += static_cast<char>(mem.read8(segment, static_cast<std::uint16_t>(page + (r * columns + c) * 2)));
+        for (auto& ch : row)
+            if (ch == '\0') ch = ' ';
+        row.erase(row.find_last_not_of(' ') + 1);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+Console::Console(machine::Machine& machine) : machine_(&machine) { sync_geometry(); }
+
+void Console::sync_geometry() {
+    auto& mem = machine_->memory();
+    const std::uint16_t equipment = mem.read16(bda::segment, bda::equipment_word);
+    segment_ = (equipment & bda::equipment_video_mask) == bda::equipment_video_mono ? 0xB000 : 0xB800;
+    columns_ = mem.read16(bda::segment, bda::columns);
+    if (columns_ == 0 || columns_ > 132) columns_ = 80;
+    page_ = mem.read16(bda::segment, bda::page_start);
+}
+
+std::uint16_t Console::cursor_row() {
+    begin_output();
+    return row_;
+}
+
+std::uint16_t Console::cursor_column() {
+    begin_output();
+    return column_;
+}
+
+void Console::begin_output() {
+    sync_geometry();
+    std::uint8_t r = 0;
+    std::uint8_t c = 0;
+    if (machine_->has_service(video_int)) {
+        machine::Registers regs;
+        regs.ax = 0x0300;
+        machine_->interrupt(video_int, regs);
+        r = regs.dh();
+        c = regs.dl();
+    } else {
+        const std::uint16_t pos = machine_->memory().read16(bda::segment, bda::cursor_positions);
+        r = static_cast<std::uint8_t>(pos >> 8);
+        c = static_cast<std::uint8_t>(pos);
+    }
+    row_ = static_cast<std::uint16_t>(r + 1);
+    column_ = static_cast<std::uint16_t>(c + 1);
+    if (row_ > 25) row_ = 25;
+    if (column_ > columns_) column_ = columns_;
+}
+
+void Console::end_output() {
+    const auto r = static_cast<std::uint8_t>(row_ - 1);
+    const auto c = static_cast<std::uint8_t>(column_ - 1);
+    if (machine_->has_service(video_int)) {
+        machine::Registers regs;
+        regs.ax = 0x0200;
+        regs.bx = 0;
+        regs.dx = static_cast<std::uint16_t>((r << 8) | c);
+        machine_->interrupt(video_int, regs);
+    } else {
+        machine_->memory().write16(bda::segment, bda::cursor_positions, static_cast<std::uint16_t>((r << 8) | c));
+    }
+}
+
+void Console::write_cell(std::uint16_t row, std::uint16_t column, std::uint8_t ch) {
+    const auto offset = static_cast<std::uint16_t>(page_ + ((row - 1) * columns_ + (column - 1)) * 2);
+    auto& mem = machine_->memory();
+    mem.write8(segment_, offset, ch);
+    mem.write8(segment_, static_cast<std::uint16_t>(offset + 1), attribute_);
+}
+
+void Console::put(std::string_view text) {
+    for (const char ch : text) {
+        write_cell(row_, column_, static_cast<std::uint8_t>(ch));
+        if (++column_ > columns_) newline();
+    }
+}
+
+void Console::newline() {
+    column_ = 1;
+    if (row_ >= view_bottom_) {
+        row_ = view_bottom_;
+        scroll_up();
+    } else {
+        ++row_;
+    }
+}
+
+void Console::scroll_up() {
+    if (machine_->has_service(video_int)) {
+        machine::Registers regs;
+        regs.ax = 0x0601;
+        regs.bx = static_cast<std::uint16_t>(attribute_ << 8);
+        regs.cx = 0;
+        regs.dx = static_cast<std::uint16_t>(((view_bottom_ - 1) << 8) | (columns_ - 1));
+        machine_->interrupt(video_int, regs);
+        return;
+    }
+    auto& mem = machine_->memory();
+    const auto row_bytes = static_cast<std::uint16_t>(columns_ * 2);
+    for (std::uint16_t r = 1; r < view_bottom_; ++r) {
+        for (std::uint16_t i = 0; i < row_bytes; ++i) {
+            const auto to = static_cast<std::uint16_t>(page_ + (r - 1) * row_bytes + i);
+            mem.write8(segment_, to, mem.read8(segment_, static_cast<std::uint16_t>(to + row_bytes)));
+        }
+    }
+    for (std::uint16_t c = 1; c <= columns_; ++c) {
+        const std::uint8_t saved = attribute_;
+        write_cell(view_bottom_, c, ' ');
+        attribute_ = saved;
+    }
+}
+
+void Console::locate(std::uint16_t row, std::uint16_t column) {
+    sync_geometry();
+    row_ = row;
+    column_ = column;
+    end_output();
+}
+
+void Console::set_cursor_visible(bool visible) {
+    if (!machine_->has_service(video_int)) return;
+    machine::Registers regs;
+    regs.ax = 0x0100;
+    regs.cx = visible ? (segment_ == 0xB000 ? 0x0B0C : 0x0607) : 0x2000;
+    machine_->interrupt(video_int, regs);
+}
+
+void Console::cls() {
+    sync_geometry();
+    if (machine_->has_service(video_int)) {
+        machine::Registers regs;
+        regs.ax = 0x0600;
+        regs.bx = static_cast<std::uint16_t>(attribute_ << 8);
+        regs.cx = 0;
+        regs.dx = static_cast<std::uint16_t>((24 << 8) | (columns_ - 1));
+        machine_->interrupt(video_int, regs);
+    } else {
+        for (std::uint16_t r = 1; r <= 25; ++r)
+            for (std::uint16_t c = 1; c <= columns_; ++c) write_cell(r, c, ' ');
+    }
+    row_ = 1;
+    column_ = 1;
+    end_output();
+}
+
+void Console::color(int foreground, int background) {
+    int attr = attribute_;
+    if (foreground >= 0) attr = (attr & 0x70) | (foreground & 0x0F) | ((foreground & 0x10) << 3);
+    if (background >= 0) attr = (attr & 0x8F) | ((background & 0x07) << 4);
+    attribute_ = static_cast<std::uint8_t>(attr);
+}
+
+void Console::beep() {
+    if (!machine_->has_service(video_int)) return;
+    machine::Registers regs;
+    regs.ax = 0x0E07;
+    machine_->interrupt(video_int, regs);
+}
+
+std::string Console::poll_key() {
+    if (!machine_->has_service(keyboard_int)) return {};
+    machine::Registers regs;
+    regs.ax = 0x0100;
+    machine_->interrupt(keyboard_int, regs);
+    if (regs.zero) return {};
+    return wait_key();
+}
+
+std::string Console::wait_key() {
+    if (!machine_->has_service(keyboard_int)) throw KeyboardExhausted("no keyboard is attached");
+    machine::Registers regs;
+    regs.ax = 0x0000;
+    machine_->interrupt(keyboard_int, regs);
+    const char ascii = static_cast<char>(regs.al());
+    if (ascii == 0 || static_cast<std::uint8_t>(ascii) == 0xE0) return std::string{'\0', static_cast<char>(regs.ah())};
+    return std::string(1, ascii);
+}
+
+}  // namespace qbcall::host::basic

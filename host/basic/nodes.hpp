@@ -1,0 +1,323 @@
+// The node and statement kinds the compiler builds. Each is small and does
+// one thing, with every operand already resolved and typed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "frame/registry.hpp"
+#include "host/basic/runtime.hpp"
+
+namespace qbcall::host::basic {
+
+// ---- values -------------------------------------------------------------
+
+struct ConstWhole : Node {
+    std::int32_t value;
+    ConstWhole(Type t, std::int32_t v) : Node(t), value(v) {}
+    std::int32_t whole(Runtime&) override { return value; }
+    bool is_constant() const override { return true; }
+};
+
+struct ConstReal : Node {
+    double value;
+    ConstReal(Type t, double v) : Node(t), value(v) {}
+    double real(Runtime&) override { return value; }
+    bool is_constant() const override { return true; }
+};
+
+struct ConstString : Node {
+    std::string value;
+    explicit ConstString(std::string v) : Node(Type::string), value(std::move(v)) {}
+    std::string str(Runtime&) override { return value; }
+    bool is_constant() const override { return true; }
+};
+
+// Where a scalar lives.
+enum class Scope : std::uint8_t { global, local, param };
+
+struct VarRef : LValue {
+    Scope scope;
+    std::uint16_t slot;  // offset (global), frame offset (local) or parameter index
+    VarRef(Type t, Scope s, std::uint16_t sl) : LValue(t), scope(s), slot(sl) {}
+    std::uint16_t address(Runtime& rt) override;
+    std::int32_t whole(Runtime& rt) override { return rt.load_whole(address(rt), type); }
+    double real(Runtime& rt) override { return rt.load_real(address(rt), type); }
+    std::string str(Runtime& rt) override { return rt.load_string(address(rt)); }
+};
+
+// The fast common case: an INTEGER or LONG at a fixed offset.
+struct GlobalWhole : LValue {
+    std::uint16_t offset;
+    GlobalWhole(Type t, std::uint16_t off) : LValue(t), offset(off) {}
+    std::uint16_t address(Runtime&) override { return offset; }
+    std::int32_t whole(Runtime& rt) override {
+        return type == Type::integer ? rt.get16(offset) : rt.get32(offset);
+    }
+};
+
+struct ArrayRef {
+    Scope scope = Scope::global;
+    std::uint16_t index = 0;
+    Type type = Type::integer;
+    ArrayDesc& get(Runtime& rt) const;
+};
+
+struct ArrayElement : LValue {
+    ArrayRef array;
+    std::vector<NodePtr> indices;  // whole-number nodes
+    ArrayElement(Type t, ArrayRef a, std::vector<NodePtr> idx) : LValue(t), array(a), indices(std::move(idx)) {}
+    std::uint16_t address(Runtime& rt) override;
+    std::int32_t whole(Runtime& rt) override { return rt.load_whole(address(rt), type); }
+    double real(Runtime& rt) override { return rt.load_real(address(rt), type); }
+    std::string str(Runtime& rt) override { return rt.load_string(address(rt)); }
+};
+
+// A parenthesised variable: a value, never passed by reference.
+struct Paren : Node {
+    NodePtr inner;
+    explicit Paren(NodePtr n) : Node(n->type), inner(std::move(n)) {}
+    std::int32_t whole(Runtime& rt) override { return inner->whole(rt); }
+    double real(Runtime& rt) override { return inner->real(rt); }
+    std::string str(Runtime& rt) override { return inner->str(rt); }
+};
+
+// ---- conversions ----------------------------------------------------------
+
+struct WholeToReal : Node {
+    NodePtr a;
+    WholeToReal(Type t, NodePtr n) : Node(t), a(std::move(n)) {}
+    double real(Runtime& rt) override { return a->whole(rt); }
+};
+
+struct RealToWhole : Node {
+    NodePtr a;
+    RealToWhole(Type t, NodePtr n) : Node(t), a(std::move(n)) {}
+    std::int32_t whole(Runtime& rt) override {
+        const double v = a->real(rt);
+        return type == Type::integer ? round_to_integer(v) : round_to_long(v);
+    }
+};
+
+struct LongToInteger : Node {
+    NodePtr a;
+    explicit LongToInteger(NodePtr n) : Node(Type::integer), a(std::move(n)) {}
+    std::int32_t whole(Runtime& rt) override { return check_integer(a->whole(rt)); }
+};
+
+struct DoubleToSingle : Node {
+    NodePtr a;
+    explicit DoubleToSingle(NodePtr n) : Node(Type::single), a(std::move(n)) {}
+    double real(Runtime& rt) override { return check_real(a->real(rt), Type::single); }
+};
+
+// ---- operators --------------------------------------------------------------
+
+enum class Op : std::uint8_t { add, sub, mul, div, idiv, mod, pow, eq, ne, lt, le, gt, ge, and_, or_, xor_, eqv, imp, neg, not_, concat };
+
+struct WholeBinary : Node {
+    Op op;
+    NodePtr a, b;
+    WholeBinary(Type t, Op o, NodePtr x, NodePtr y) : Node(t), op(o), a(std::move(x)), b(std::move(y)) {}
+    std::int32_t whole(Runtime& rt) override;
+};
+
+struct RealBinary : Node {
+    Op op;
+    NodePtr a, b;
+    RealBinary(Type t, Op o, NodePtr x, NodePtr y) : Node(t), op(o), a(std::move(x)), b(std::move(y)) {}
+    double real(Runtime& rt) override;
+};
+
+// Comparisons give INTEGER -1 or 0; the operands' common type picks the kind.
+struct Compare : Node {
+    Op op;
+    Type operands;
+    NodePtr a, b;
+    Compare(Op o, Type t, NodePtr x, NodePtr y) : Node(Type::integer), op(o), operands(t), a(std::move(x)), b(std::move(y)) {}
+    std::int32_t whole(Runtime& rt) override;
+};
+
+struct Concat : Node {
+    NodePtr a, b;
+    Concat(NodePtr x, NodePtr y) : Node(Type::string), a(std::move(x)), b(std::move(y)) {}
+    std::string str(Runtime& rt) override;
+};
+
+struct Negate : Node {
+    NodePtr a;
+    Negate(Type t, NodePtr n) : Node(t), a(std::move(n)) {}
+    std::int32_t whole(Runtime& rt) override {
+        const std::int64_t v = -static_cast<std::int64_t>(a->whole(rt));
+        return type == Type::integer ? check_integer(static_cast<std::int32_t>(v)) : check_long(v);
+    }
+    double real(Runtime& rt) override { return -a->real(rt); }
+};
+
+struct Not : Node {
+    NodePtr a;
+    Not(Type t, NodePtr n) : Node(t), a(std::move(n)) {}
+    std::int32_t whole(Runtime& rt) override { return ~a->whole(rt); }
+};
+
+// ---- calls ----------------------------------------------------------------
+
+// One argument of a procedure or library call: passed by reference when it
+// is a variable of the wanted type, otherwise through a temporary copy.
+struct Argument {
+    LValue* direct = nullptr;  // points into value when passed by reference
+    NodePtr value;
+    Type temp_type = Type::integer;
+    bool array = false;
+    ArrayRef array_ref;
+};
+
+struct ProcCall {
+    const Procedure* proc = nullptr;
+    std::vector<Argument> args;
+    // Runs the procedure; for a FUNCTION, reads its value through the callback
+    // before the frame goes.
+    template <class Result>
+    void invoke(Runtime& rt, Result&& result) const;
+};
+
+struct FunctionCall : Node {
+    ProcCall call;
+    explicit FunctionCall(Type t) : Node(t) {}
+    std::int32_t whole(Runtime& rt) override;
+    double real(Runtime& rt) override;
+    std::string str(Runtime& rt) override;
+};
+
+// A built-in function, by number; arguments already converted.
+struct Builtin : Node {
+    int id;
+    std::vector<NodePtr> args;
+    std::vector<LValue*> refs;  // VARPTR, VARSEG, SADD: the variable itself
+    ArrayRef array;             // LBOUND, UBOUND
+    Builtin(Type t, int i) : Node(t), id(i) {}
+    std::int32_t whole(Runtime& rt) override;
+    double real(Runtime& rt) override;
+    std::string str(Runtime& rt) override;
+};
+
+// ---- statements -------------------------------------------------------------
+
+struct Assign : Stmt {
+    LValuePtr target;
+    NodePtr value;  // already of the target's type class
+    void exec(Runtime& rt) override;
+};
+
+struct AssignGlobalWhole : Stmt {
+    std::uint16_t offset;
+    Type type;
+    NodePtr value;
+    void exec(Runtime& rt) override {
+        const std::int32_t v = value->whole(rt);
+        if (type == Type::integer) rt.set16(offset, static_cast<std::int16_t>(check_integer(v)));
+        else rt.set32(offset, v);
+    }
+};
+
+struct Jump : Stmt {
+    std::size_t target = 0;
+    void exec(Runtime& rt) override { rt.pc = target; }
+};
+
+struct CondJump : Stmt {
+    NodePtr cond;  // whole
+    bool when = false;  // jump when the condition is true (or when false)
+    std::size_t target = 0;
+    void exec(Runtime& rt) override {
+        if ((cond->whole(rt) != 0) == when) rt.pc = target;
+    }
+};
+
+struct ForStep : Stmt {
+    LValuePtr var, limit, step;
+    bool initial = false;  // the test at entry, before the first pass
+    std::size_t target = 0;  // entry: past NEXT; NEXT: the loop body
+    void exec(Runtime& rt) override;
+};
+
+struct Gosub : Stmt {
+    std::size_t target = 0;
+    void exec(Runtime& rt) override;
+};
+struct Return : Stmt {
+    void exec(Runtime& rt) override;
+};
+struct ProcExit : Stmt {
+    void exec(Runtime& rt) override { rt.returning = true; }
+};
+struct End : Stmt {
+    void exec(Runtime&) override { throw ProgramEnd{}; }
+};
+
+struct CallProc : Stmt {
+    ProcCall call;
+    void exec(Runtime& rt) override;
+};
+
+struct CallLibrary : Stmt {
+    const frame::RoutineInfo* routine = nullptr;
+    std::vector<Argument> args;
+    void exec(Runtime& rt) override;
+};
+
+struct PrintItem {
+    enum Kind { value, tab, spc, comma, semicolon } kind = value;
+    NodePtr expr;
+};
+struct Print : Stmt {
+    std::vector<PrintItem> items;
+    bool newline = true;
+    void exec(Runtime& rt) override;
+};
+
+// A statement done by a built-in action with evaluated arguments.
+struct Action : Stmt {
+    int id = 0;
+    std::vector<NodePtr> args;  // null where an argument was left out
+    std::vector<LValuePtr> targets;
+    std::string prompt;
+    bool flag = false;
+    void exec(Runtime& rt) override;
+};
+
+struct DimArray : Stmt {
+    ArrayRef array;
+    std::vector<std::pair<NodePtr, NodePtr>> bounds;  // lower (null: OPTION BASE), upper
+    std::int32_t base = 0;
+    void exec(Runtime& rt) override;
+};
+
+void allocate_array(Runtime& rt, ArrayDesc& desc);
+
+}  // namespace qbcall::host::basic
+
+namespace qbcall::host::basic {
+
+// Statements done by Action, by id.
+enum ActionId : int {
+    act_cls, act_locate, act_color, act_beep, act_randomize, act_sleep, act_def_seg, act_poke, act_out,
+    act_swap, act_mid, act_input, act_line_input, act_stop, act_width, act_nothing
+};
+
+// Built-in functions: the argument forms are letters, one per argument:
+//   s string   i INTEGER   l LONG   d real (as DOUBLE)   x any number, type kept
+//   v a variable (by reference)    a an array name
+// Lower-case letters after a '|' are optional.
+struct BuiltinInfo {
+    std::string_view name;  // with its $ where it has one
+    int id;
+    char result;  // s i l f (SINGLE) d (DOUBLE) x (the argument's type) r (SINGLE, or DOUBLE for a DOUBLE argument)
+    std::string_view args;
+};
+const BuiltinInfo* find_builtin(std::string_view name);
+
+LValuePtr clone_lvalue(const LValue& v);
+bool same_variable(const LValue& a, const LValue& b);
+
+}  // namespace qbcall::host::basic

@@ -1,0 +1,79 @@
+#include "host/basic/program.hpp"
+
+#include "host/basic/compiler.hpp"
+
+namespace qbcall::host::basic {
+
+std::unique_ptr<Program> compile(std::string_view source, const std::string& file_name, const IncludeLoader& loader,
+                                 const frame::Registry& registry, std::uint16_t data_start) {
+    auto program = std::make_unique<Program>();
+    SourceFiles files;
+    files.names.push_back(file_name);
+    auto tokens = tokenize(source, 0, files, loader);
+    program->files = files.names;
+    program->data_start = data_start;
+    Compiler compiler(std::move(tokens), registry, *program);
+    compiler.compile();
+    return program;
+}
+
+std::string RunResult::describe() const {
+    switch (status) {
+    case RunStatus::ended: return {};
+    case RunStatus::syntax_error:
+        return file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + message;
+    case RunStatus::runtime_error:
+        return message + " (error " + std::to_string(code) + ") in line " + std::to_string(line) + " of " + file;
+    case RunStatus::call_error: return message + ", in line " + std::to_string(line) + " of " + file;
+    case RunStatus::keyboard_exhausted:
+        return "The program waits for a key, but the scripted keys are used up (line " + std::to_string(line) +
+               " of " + file + ")";
+    }
+    return message;
+}
+
+RunResult run_program(host::Caller& caller, const Program& program) {
+    RunResult r;
+    Runtime rt(caller, program);
+    auto locate = [&] {
+        r.file = rt.error_pos.file < program.files.size() ? program.files[rt.error_pos.file] : std::string();
+        r.line = rt.error_pos.line;
+        r.column = rt.error_pos.column;
+    };
+    try {
+        rt.run();
+    } catch (const BasicError& e) {
+        r.status = RunStatus::runtime_error;
+        r.code = e.code();
+        r.message = e.what();
+        locate();
+    } catch (const host::CallError& e) {
+        r.status = RunStatus::call_error;
+        r.message = e.what();
+        locate();
+    } catch (const KeyboardExhausted& e) {
+        r.status = RunStatus::keyboard_exhausted;
+        r.message = e.what();
+        locate();
+    }
+    return r;
+}
+
+RunResult run_source(host::Caller& caller, std::string_view source, const std::string& file_name,
+                     const IncludeLoader& loader) {
+    std::unique_ptr<Program> program;
+    try {
+        program = compile(source, file_name, loader, caller.library().registry(), caller.data().heap_mark());
+    } catch (const SyntaxError& e) {
+        RunResult r;
+        r.status = RunStatus::syntax_error;
+        r.message = e.what();
+        r.file = file_name;
+        r.line = e.pos().line;
+        r.column = e.pos().column;
+        return r;
+    }
+    return run_program(caller, *program);
+}
+
+}  // namespace qbcall::host::basic

@@ -1,0 +1,44 @@
+// The BASIC host's front door: compile a program's text and run it on a
+// caller's data segment, with every fault of the program turned into a
+// report (nothing a program does can end the process).
+//
+//   machine::Machine m;  frame::Library lib(m);  host::Caller caller(lib);
+//   auto result = basic::run_source(caller, "PRINT 1 + 1", "DEMO.BAS", {});
+//   // result.status == RunStatus::ended; the screen shows " 2"
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "frame/registry.hpp"
+#include "host/basic/lexer.hpp"
+#include "host/basic/runtime.hpp"
+#include "host/caller.hpp"
+
+namespace qbcall::host::basic {
+
+// Compiles; throws SyntaxError. Variables start at data_start in the data
+// segment, which must be the heap's first free byte when the program runs.
+std::unique_ptr<Program> compile(std::string_view source, const std::string& file_name, const IncludeLoader& loader,
+                                 const frame::Registry& registry, std::uint16_t data_start);
+
+enum class RunStatus { ended, syntax_error, runtime_error, call_error, keyboard_exhausted };
+
+struct RunResult {
+    RunStatus status = RunStatus::ended;
+    int code = 0;           // the BASIC error number of a runtime error
+    std::string message;    // BASIC's wording
+    std::string file;
+    std::uint32_t line = 0;
+    std::uint32_t column = 0;
+    // One line for the user, e.g. "PROG.BAS:3:7: Expected: THEN" or
+    // "Division by zero (error 11) in line 12 of PROG.BAS".
+    std::string describe() const;
+};
+
+RunResult run_source(host::Caller& caller, std::string_view source, const std::string& file_name,
+                     const IncludeLoader& loader);
+RunResult run_program(host::Caller& caller, const Program& program);
+
+}  // namespace qbcall::host::basic

@@ -1,0 +1,177 @@
+// The statement loop, procedure calls and the typed stores.
+#include "host/basic/nodes.hpp"
+
+namespace qbcall::host::basic {
+
+namespace {
+constexpr int max_call_depth = 512;
+}
+
+Runtime::Runtime(host::Caller& c, const Program& p)
+    : caller(&c), ds(&c.data()), machine(&c.machine()), program(&p),
+      bytes(c.machine().memory().run(c.segment(), 0, 0x10000).data()), segment(c.segment()), console(c.machine()),
+      def_seg(c.segment()) {}
+
+void Runtime::store_whole(std::uint16_t a, Type t, std::int32_t v) {
+    if (t == Type::integer) set16(a, static_cast<std::int16_t>(check_integer(v)));
+    else set32(a, v);
+}
+
+void Runtime::store_whole_from_real(std::uint16_t a, Type t, double v) {
+    store_whole(a, t, t == Type::integer ? round_to_integer(v) : round_to_long(v));
+}
+
+void Runtime::store_real(std::uint16_t a, Type t, double v) {
+    if (t == Type::single) setf(a, static_cast<float>(check_real(v, Type::single)));
+    else setd(a, check_real(v, Type::double_));
+}
+
+void Runtime::execute() {
+    const auto& code = program->code;
+    try {
+        while (!returning) {
+            Stmt* s = code[pc++].get();
+            s->exec(*this);
+        }
+    } catch (const ProgramEnd&) {
+        throw;
+    } catch (...) {
+        if (!error_located) {
+            error_located = true;
+            error_pos = code[pc - 1]->pos;
+        }
+        throw;
+    }
+}
+
+void allocate_array(Runtime& rt, ArrayDesc& desc) {
+    const std::uint64_t bytes = std::uint64_t{desc.elements()} * desc.element_size;
+    if (bytes > 0xFFFF) fail(7);
+    desc.data = rt.ds->allocate(static_cast<std::uint16_t>(bytes));
+    desc.allocated = true;
+}
+
+void Runtime::run() {
+    const std::uint16_t start = ds->heap_mark();
+    if (start != program->data_start) throw std::logic_error("the data segment was used before the program");
+    if (program->globals_end > start) ds->allocate(static_cast<std::uint16_t>(program->globals_end - start));
+    global_arrays.assign(program->global_arrays, ArrayDesc{});
+    for (const auto& [index, shape] : program->static_arrays) {
+        global_arrays[index] = shape;
+        allocate_array(*this, global_arrays[index]);
+    }
+    pc = 0;
+    try {
+        execute();
+    } catch (const ProgramEnd&) {
+    }
+}
+
+namespace {
+
+
+void release_frame_strings(Runtime& rt, Frame& f) {
+    for (const std::uint16_t s : f.proc->local_strings) rt.ds->release_string(static_cast<std::uint16_t>(f.base + s));
+    for (auto& a : f.arrays) {
+        if (!a.allocated || a.type != Type::string) continue;
+        for (std::uint32_t i = 0; i < a.elements(); ++i)
+            rt.ds->release_string(static_cast<std::uint16_t>(a.data + 4 * i));
+    }
+}
+
+}  // namespace
+
+template <class Result>
+void ProcCall::invoke(Runtime& rt, Result&& result) const {
+    if (rt.depth >= max_call_depth) throw BasicError(28, "Out of stack space");
+    auto& ds = *rt.ds;
+    const std::uint16_t mark = ds.heap_mark();
+    Frame f;
+    f.proc = proc;
+    f.params.resize(args.size());
+    f.array_params.resize(args.size());
+    std::vector<std::uint16_t> temp_strings;
+    auto cleanup = [&] {
+        for (auto s : temp_strings) ds.release_string(s);
+        ds.release_to(mark);
+    };
+    try {
+        for (std::size_t k = 0; k < args.size(); ++k) {
+            const Argument& a = args[k];
+            if (a.array) {
+                f.array_params[k] = &a.array_ref.get(rt);
+            } else if (a.direct != nullptr) {
+                f.params[k] = a.direct->address(rt);
+            } else {
+                const std::uint16_t at = ds.allocate(size_of(a.temp_type));
+                switch (a.temp_type) {
+                case Type::integer:
+                case Type::long_: rt.store_whole(at, a.temp_type, a.value->whole(rt)); break;
+                case Type::single:
+                case Type::double_: rt.store_real(at, a.temp_type, a.value->real(rt)); break;
+                case Type::string:
+                    temp_strings.push_back(at);
+                    ds.assign(at, a.value->str(rt));
+                    break;
+                }
+                f.params[k] = at;
+            }
+        }
+        f.base = proc->frame_size == 0 ? ds.heap_mark() : ds.allocate(proc->frame_size);
+    } catch (...) {
+        cleanup();
+        throw;
+    }
+    f.arrays.resize(proc->local_arrays);
+    f.gosub_depth = rt.gosubs.size();
+    Frame* saved_frame = rt.frame;
+    const std::size_t saved_pc = rt.pc;
+    rt.frame = &f;
+    rt.pc = proc->entry;
+    ++rt.depth;
+    try {
+        rt.execute();
+    } catch (...) {
+        // The run is over; put the caller's frame back so nothing points at this one.
+        rt.frame = saved_frame;
+        --rt.depth;
+        throw;
+    }
+    rt.returning = false;
+    --rt.depth;
+    rt.frame = &f;
+    result(f);
+    release_frame_strings(rt, f);
+    rt.gosubs.resize(f.gosub_depth);
+    rt.frame = saved_frame;
+    rt.pc = saved_pc;
+    cleanup();
+}
+
+std::uint16_t result_address(const Frame& f, const Procedure& p) {
+    return p.result_static ? p.result_offset : static_cast<std::uint16_t>(f.base + p.result_offset);
+}
+
+void CallProc::exec(Runtime& rt) {
+    call.invoke(rt, [](Frame&) {});
+}
+
+std::int32_t FunctionCall::whole(Runtime& rt) {
+    std::int32_t v = 0;
+    call.invoke(rt, [&](Frame& f) { v = rt.load_whole(result_address(f, *call.proc), type); });
+    return v;
+}
+
+double FunctionCall::real(Runtime& rt) {
+    double v = 0;
+    call.invoke(rt, [&](Frame& f) { v = rt.load_real(result_address(f, *call.proc), type); });
+    return v;
+}
+
+std::string FunctionCall::str(Runtime& rt) {
+    std::string v;
+    call.invoke(rt, [&](Frame& f) { v = rt.load_string(result_address(f, *call.proc)); });
+    return v;
+}
+
+}  // namespace qbcall::host::basic

@@ -1,0 +1,207 @@
+// The compiled form of a program and the machine state it runs on.
+//
+// A program compiles to one flat list of statements (module level first,
+// then each SUB and FUNCTION), each holding trees of pre-resolved expression
+// nodes. Every variable reference is already an offset: module-level and
+// STATIC variables at a fixed offset in the data segment, locals at a fixed
+// offset from the current frame's base, parameters through the frame's list
+// of addresses. Nothing is looked up by name while the program runs.
+//
+// Control flow is by statement index: jumps set the program counter; a SUB
+// or FUNCTION call runs the statement loop recursively until the procedure
+// returns.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/basic/console.hpp"
+#include "host/basic/types.hpp"
+#include "host/caller.hpp"
+
+namespace qbcall::host::basic {
+
+struct Runtime;
+
+// An expression. The compiler types every node statically and converts
+// between types with explicit nodes, so a node is only asked for its own
+// kind of value: whole numbers (INTEGER, LONG) as int32, reals as double,
+// strings as text.
+struct Node {
+    Type type = Type::integer;
+    Pos pos;
+    Node() = default;
+    explicit Node(Type t) : type(t) {}
+    virtual ~Node() = default;
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+    virtual std::int32_t whole(Runtime&);
+    virtual double real(Runtime&);
+    virtual std::string str(Runtime&);
+    // Constant folding and argument passing ask these.
+    virtual bool is_constant() const { return false; }
+};
+using NodePtr = std::unique_ptr<Node>;
+
+// A variable, array element or parameter: something with an address in the
+// data segment.
+struct LValue : Node {
+    using Node::Node;
+    virtual std::uint16_t address(Runtime&) = 0;
+};
+using LValuePtr = std::unique_ptr<LValue>;
+
+struct Stmt {
+    Pos pos;
+    virtual ~Stmt() = default;
+    virtual void exec(Runtime&) = 0;
+};
+using StmtPtr = std::unique_ptr<Stmt>;
+
+// An array's shape and storage; kept on the host side, the elements in the
+// data segment.
+struct ArrayDesc {
+    static constexpr int max_dims = 8;
+    std::uint16_t data = 0;  // offset of the first element
+    std::uint16_t element_size = 2;
+    Type type = Type::integer;
+    std::uint8_t dims = 0;
+    bool allocated = false;
+    std::array<std::int32_t, max_dims> lower{};
+    std::array<std::int32_t, max_dims> count{};
+    std::uint32_t elements() const {
+        std::uint32_t n = 1;
+        for (int i = 0; i < dims; ++i) n *= static_cast<std::uint32_t>(count[static_cast<std::size_t>(i)]);
+        return n;
+    }
+};
+
+struct Procedure {
+    std::string name;
+    bool is_function = false;
+    Type result_type = Type::single;
+    struct Param {
+        std::string name;
+        Type type;
+        bool is_array;
+    };
+    std::vector<Param> params;
+    std::size_t entry = 0;
+    bool defined = false;
+    std::uint16_t frame_size = 0;
+    std::uint16_t result_offset = 0;            // FUNCTION: its value, frame relative
+    bool result_static = false;                 // ... or at a fixed offset (STATIC FUNCTION)
+    std::vector<std::uint16_t> local_strings;   // descriptors to free on return
+    std::size_t local_arrays = 0;
+    Pos pos;
+};
+
+struct Frame {
+    const Procedure* proc = nullptr;
+    std::uint16_t base = 0;
+    std::vector<std::uint16_t> params;        // addresses of by-reference parameters
+    std::vector<ArrayDesc*> array_params;     // arrays passed as a()
+    std::vector<ArrayDesc> arrays;            // arrays DIMmed in the procedure
+    std::size_t gosub_depth = 0;
+};
+
+// Thrown by END, STOP and SYSTEM: the run ends normally.
+struct ProgramEnd {};
+
+struct Program {
+    std::vector<std::string> files;
+    std::vector<StmtPtr> code;
+    std::vector<std::unique_ptr<Procedure>> procedures;
+    std::size_t global_arrays = 0;
+    std::vector<std::pair<std::uint16_t, ArrayDesc>> static_arrays;  // module arrays of fixed shape, allocated at start
+    std::uint16_t globals_end = 0;
+    std::uint16_t data_start = 0;
+};
+
+struct Runtime {
+    Runtime(host::Caller& caller, const Program& program);
+
+    host::Caller* caller;
+    host::DataSegment* ds;
+    machine::Machine* machine;
+    const Program* program;
+    std::uint8_t* bytes;  // the 64 KiB of the data segment, for variables (never past their bounds)
+    std::uint16_t segment;
+    Console console;
+
+    std::size_t pc = 0;
+    bool returning = false;  // set by the end of a procedure, cleared by its caller
+    Frame module_frame;
+    Frame* frame = &module_frame;
+    std::vector<ArrayDesc> global_arrays;
+    std::vector<std::size_t> gosubs;
+    int depth = 0;
+    bool error_located = false;
+    Pos error_pos;
+
+    std::uint16_t def_seg;
+    std::uint32_t rnd_seed = 0x50000;
+    double last_rnd = 0;
+
+    // Typed access to variables by offset.
+    std::int16_t get16(std::uint16_t a) const {
+        std::int16_t v;
+        std::memcpy(&v, bytes + a, 2);
+        return v;
+    }
+    void set16(std::uint16_t a, std::int16_t v) { std::memcpy(bytes + a, &v, 2); }
+    std::int32_t get32(std::uint16_t a) const {
+        std::int32_t v;
+        std::memcpy(&v, bytes + a, 4);
+        return v;
+    }
+    void set32(std::uint16_t a, std::int32_t v) { std::memcpy(bytes + a, &v, 4); }
+    float getf(std::uint16_t a) const {
+        float v;
+        std::memcpy(&v, bytes + a, 4);
+        return v;
+    }
+    void setf(std::uint16_t a, float v) { std::memcpy(bytes + a, &v, 4); }
+    double getd(std::uint16_t a) const {
+        double v;
+        std::memcpy(&v, bytes + a, 8);
+        return v;
+    }
+    void setd(std::uint16_t a, double v) { std::memcpy(bytes + a, &v, 8); }
+
+    // Loads and stores by type, with BASIC's conversions and range checks.
+    std::int32_t load_whole(std::uint16_t a, Type t) const { return t == Type::integer ? get16(a) : get32(a); }
+    double load_real(std::uint16_t a, Type t) const { return t == Type::single ? getf(a) : getd(a); }
+    void store_whole(std::uint16_t a, Type t, std::int32_t v);
+    void store_whole_from_real(std::uint16_t a, Type t, double v);
+    void store_real(std::uint16_t a, Type t, double v);
+    void store_string(std::uint16_t descriptor, std::string_view text) { ds->assign(descriptor, text); }
+    std::string load_string(std::uint16_t descriptor) const { return ds->text(descriptor); }
+
+    // Runs statements from pc until the current procedure returns.
+    void execute();
+    void run();
+};
+
+// Conversions with BASIC's rounding (half to even) and overflow.
+std::int32_t round_to_integer(double v);  // INTEGER range
+std::int32_t round_to_long(double v);     // LONG range
+inline std::int32_t check_integer(std::int32_t v) {
+    if (v < -32768 || v > 32767) fail(6);
+    return v;
+}
+inline std::int32_t check_long(std::int64_t v) {
+    if (v < INT32_MIN || v > INT32_MAX) fail(6);
+    return static_cast<std::int32_t>(v);
+}
+double check_real(double v, Type t);  // overflow of SINGLE or DOUBLE
+
+// Number texts as PRINT and STR$ write them.
+std::string format_number(double v, Type t);
+double parse_val(std::string_view text);
+
+}  // namespace qbcall::host::basic
