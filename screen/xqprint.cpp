@@ -1,5 +1,7 @@
 // Module XQPRINT: characters with one attribute, on a chosen page.
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <utility>
 
 #include "screen/routines.hpp"
@@ -35,10 +37,16 @@ void store_cells(machine::Memory& mem, const frame::StringArg& text, std::uint16
     const auto dst = mem.run(at.screen.segment, at.offset, 2 * n);
     const bool apart = src.data() + src.size() <= dst.data() || dst.data() + dst.size() <= src.data();
     if (src.size() == n && dst.size() == 2 * n && apart) {
-        std::uint8_t* d = dst.data();
-        for (std::size_t i = 0; i < n; ++i) {
-            d[2 * i] = src[i];
-            d[2 * i + 1] = at.attribute;
+        // Interleave through a small local block, which the compiler can
+        // vectorise (source and destination may not alias through it).
+        for (std::size_t i = 0; i < n; i += 16) {
+            const std::size_t chunk = std::min<std::size_t>(16, n - i);
+            std::array<std::uint8_t, 32> cells;
+            for (std::size_t j = 0; j < 16; ++j) {
+                cells[2 * j] = j < chunk ? src[i + j] : 0;
+                cells[2 * j + 1] = at.attribute;
+            }
+            std::memcpy(dst.data() + 2 * i, cells.data(), 2 * chunk);
         }
         return;
     }
