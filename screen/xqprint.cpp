@@ -1,6 +1,5 @@
 // Module XQPRINT: characters with one attribute, on a chosen page.
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <utility>
 
@@ -37,16 +36,24 @@ void store_cells(machine::Memory& mem, const frame::StringArg& text, std::uint16
     const auto dst = mem.run(at.screen.segment, at.offset, 2 * n);
     const bool apart = src.data() + src.size() <= dst.data() || dst.data() + dst.size() <= src.data();
     if (src.size() == n && dst.size() == 2 * n && apart) {
-        // Interleave through a small local block, which the compiler can
-        // vectorise (source and destination may not alias through it).
-        for (std::size_t i = 0; i < n; i += 16) {
-            const std::size_t chunk = std::min<std::size_t>(16, n - i);
-            std::array<std::uint8_t, 32> cells;
-            for (std::size_t j = 0; j < 16; ++j) {
-                cells[2 * j] = j < chunk ? src[i + j] : 0;
-                cells[2 * j + 1] = at.attribute;
-            }
-            std::memcpy(dst.data() + 2 * i, cells.data(), 2 * chunk);
+        // Four characters at a time: spread them to every other byte of a
+        // 64-bit word and fill the gaps with the attribute.
+        const std::uint8_t* from = src.data();
+        std::uint8_t* to = dst.data();
+        const std::uint64_t attributes = 0x0100010001000100ull * at.attribute;
+        std::size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            std::uint32_t four;
+            std::memcpy(&four, from + i, 4);
+            std::uint64_t x = four;
+            x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+            x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+            x |= attributes;
+            std::memcpy(to + 2 * i, &x, 8);
+        }
+        for (; i < n; ++i) {
+            to[2 * i] = from[i];
+            to[2 * i + 1] = at.attribute;
         }
         return;
     }
