@@ -1,5 +1,6 @@
 // Module XQPRINT: characters with one attribute, on a chosen page.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -42,7 +43,8 @@ void store_cells(machine::Memory& mem, const frame::StringArg& text, std::uint16
         std::uint8_t* to = dst.data();
         const std::uint64_t attributes = 0x0100010001000100ull * at.attribute;
         std::size_t i = 0;
-        for (; i + 4 <= n; i += 4) {
+        // (The word trick needs a little-endian host; elsewhere the plain loop does it all.)
+        for (; std::endian::native == std::endian::little && i + 4 <= n; i += 4) {
             std::uint32_t four;
             std::memcpy(&four, from + i, 4);
             std::uint64_t x = four;
