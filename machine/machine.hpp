@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "machine/bios_keyboard.hpp"
 #include "machine/bios_video.hpp"
 #include "machine/memory.hpp"
 #include "machine/ports.hpp"
@@ -74,6 +75,7 @@ public:
 
     // The ROM BIOS services the machine answers with.
     BiosVideo& bios_video() { return bios_video_; }
+    Keyboard& keyboard() { return keyboard_; }
 
 private:
     void initialise_bios_data_area();
@@ -84,6 +86,7 @@ private:
     CrtStatusPort mono_status_;
     CrtStatusPort colour_status_;
     BiosVideo bios_video_{memory_};
+    Keyboard keyboard_{*this};
     std::array<Service, 256> services_{};
     bool interrupts_enabled_ = true;
     InterruptFlagCounts flag_counts_{};
