@@ -1,5 +1,8 @@
 #include "machine/bios_video.hpp"
 
+#include <array>
+#include <span>
+
 #include "machine/bios_data_area.hpp"
 #include "machine/memory.hpp"
 #include "machine/video.hpp"
@@ -145,20 +148,20 @@ void BiosVideo::scroll(std::uint16_t start, bool up, std::uint8_t lines, std::ui
     auto row_offset = [&](unsigned row) {
         return cell_offset(start, {static_cast<std::uint8_t>(row), rect.left});
     };
+    // A row of at most 255 cells goes through a buffer, so that the copies
+    // wrap at the end of the segment exactly as single cell accesses would.
+    std::array<std::uint8_t, 2 * 256> line{};
+    const auto bytes = std::span(line).first(width * 2);
     auto move_row = [&](unsigned to, unsigned from) {
-        const auto src = row_offset(from);
-        const auto dst = row_offset(to);
-        for (unsigned i = 0; i < width * 2; ++i) {
-            const auto d = static_cast<std::uint16_t>(i);
-            memory_.write8(seg, static_cast<std::uint16_t>(dst + d),
-                           memory_.read8(seg, static_cast<std::uint16_t>(src + d)));
-        }
+        memory_.read_block(seg, row_offset(from), bytes);
+        memory_.write_block(seg, row_offset(to), bytes);
     };
     auto blank_row = [&](unsigned row) {
-        const auto dst = row_offset(row);
         for (unsigned i = 0; i < width; ++i) {
-            memory_.write16(seg, static_cast<std::uint16_t>(dst + 2 * i), make_word(blank, fill_attribute));
+            bytes[2 * i] = blank;
+            bytes[2 * i + 1] = fill_attribute;
         }
+        memory_.write_block(seg, row_offset(row), bytes);
     };
 
     if (up) {
