@@ -148,7 +148,7 @@ void BiosVideo::scroll(std::uint16_t start, bool up, std::uint8_t lines, std::ui
     auto row_offset = [&](unsigned row) {
         return cell_offset(start, {static_cast<std::uint8_t>(row), rect.left});
     };
-    // A row of at most 255 cells goes through a buffer, so that the copies
+    // A row of at most 256 cells goes through a buffer, so that the copies
     // wrap at the end of the segment exactly as single cell accesses would.
     std::array<std::uint8_t, 2 * 256> line{};
     const auto bytes = std::span(line).first(width * 2);
