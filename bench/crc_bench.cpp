@@ -42,7 +42,8 @@ void BM_TableCrc32k(benchmark::State& state) {
     const auto table = byte_table();
     for (auto _ : state) {
         std::uint16_t crc = 0;
-        for (const std::uint8_t b : text) crc = static_cast<std::uint16_t>((crc << 8) ^ table[(crc >> 8) ^ b]);
+        for (const std::uint8_t b : text)
+            crc = static_cast<std::uint16_t>((crc << 8) ^ table[(crc >> 8) ^ b]);
         benchmark::DoNotOptimize(crc);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * text_bytes);

@@ -15,7 +15,9 @@ inline constexpr std::int16_t lowest_base = 2;
 inline constexpr std::int16_t highest_base = 35;
 inline constexpr std::uint8_t no_digit = 0xFF;
 
-bool base_in_range(std::int16_t base) { return base >= lowest_base && base <= highest_base; }
+bool base_in_range(std::int16_t base) {
+    return base >= lowest_base && base <= highest_base;
+}
 
 std::uint8_t digit_value(std::uint8_t c) {
     if (c >= 'a' && c <= 'z') return static_cast<std::uint8_t>(c - 0x57);

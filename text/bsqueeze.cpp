@@ -22,7 +22,9 @@ inline constexpr std::uint16_t longest_run = 127;
 // Blanks that one count byte stands for: the count less 80h, as a byte. BSQ
 // only makes counts from 83h to FFh; a count of 80h stands for no blanks, and
 // one below 80h wraps exactly as the length sum does.
-std::uint8_t run_length(std::uint8_t count) { return static_cast<std::uint8_t>(count - run_marker); }
+std::uint8_t run_length(std::uint8_t count) {
+    return static_cast<std::uint8_t>(count - run_marker);
+}
 
 // Writes over the text being squeezed. The write position never passes the
 // read position, so every byte is read before anything lands on it.

@@ -62,9 +62,9 @@ std::uint16_t table_crc(std::uint16_t crc, std::span<const std::uint8_t> bytes) 
     for (; n >= slices; n -= slices, p += slices) {
         std::uint8_t b[slices];
         std::memcpy(b, p, slices);
-        crc = static_cast<std::uint16_t>(
-            tables[7][(crc >> 8) ^ b[0]] ^ tables[6][(crc & 0xFF) ^ b[1]] ^ tables[5][b[2]] ^
-            tables[4][b[3]] ^ tables[3][b[4]] ^ tables[2][b[5]] ^ tables[1][b[6]] ^ tables[0][b[7]]);
+        crc = static_cast<std::uint16_t>(tables[7][(crc >> 8) ^ b[0]] ^ tables[6][(crc & 0xFF) ^ b[1]] ^
+                                         tables[5][b[2]] ^ tables[4][b[3]] ^ tables[3][b[4]] ^
+                                         tables[2][b[5]] ^ tables[1][b[6]] ^ tables[0][b[7]]);
     }
     for (; n > 0; --n, ++p) crc = static_cast<std::uint16_t>((crc << 8) ^ tables[0][(crc >> 8) ^ *p]);
     return crc;

@@ -28,7 +28,9 @@ std::uint16_t strip_where(frame::StringArg& text, Removed removed) {
 }
 
 // Blanks are the space and every control character below it.
-bool is_blank(std::uint8_t c) { return c <= 0x20; }
+bool is_blank(std::uint8_t c) {
+    return c <= 0x20;
+}
 
 }  // namespace
 

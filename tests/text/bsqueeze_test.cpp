@@ -71,8 +71,8 @@ TEST_F(SqueezeTest, SqueezedFormByteForByte) {
 TEST_F(SqueezeTest, HelloWorldSqueezesToTwentyFiveBytes) {
     const std::string text = "Hello,  world   this is a test";
     int length = 0;
-    const std::string form = bytes({'H', 'e', 'l', 'l', 'o', ',', 0xA0, 'w', 'o', 'r', 'l', 'd', 0x80, 0x83, 't',
-                                    'h', 'i', 0xF3, 'i', 0xF3, 0xE1, 't', 'e', 's', 't'});
+    const std::string form = bytes({'H',  'e', 'l', 'l', 'o',  ',', 0xA0, 'w',  'o', 'r', 'l', 'd', 0x80,
+                                    0x83, 't', 'h', 'i', 0xF3, 'i', 0xF3, 0xE1, 't', 'e', 's', 't'});
     // The five bytes after the squeezed text are left over from the text.
     EXPECT_EQ(squeeze(text, length), form + " test");
     EXPECT_EQ(length, 25);
@@ -89,9 +89,9 @@ TEST_F(SqueezeTest, BusqlenCountsEachPiece) {
         {bytes({0x80, 0xFF}), 127},
         {bytes({'a', 0x80}), -1},
         {bytes({0x80}), -1},
-        {bytes({0x80, 0x80}), 0},        // count byte 80h: a run of no blanks
+        {bytes({0x80, 0x80}), 0},  // count byte 80h: a run of no blanks
         {bytes({0x80, 0x80, 0x80}), -1},
-        {bytes({0x80, 0x05}), 133},      // count below 80h wraps as a byte
+        {bytes({0x80, 0x05}), 133},  // count below 80h wraps as a byte
         {bytes({0xFF, 0x80, 0x83}), 5},
     };
     for (const auto& [form, length] : cases) {
@@ -108,11 +108,11 @@ TEST_F(SqueezeTest, BusqWritesFromTheStartAndKeepsTheRest) {
 
 TEST_F(SqueezeTest, BusqOfMalformedTextWritesNoMoreThanBusqlenSays) {
     const std::string forms[] = {
-        bytes({'a', 'b', 0x80}),              // marker without its count: rejected, nothing written
+        bytes({'a', 'b', 0x80}),  // marker without its count: rejected, nothing written
         bytes({0x80, 0x80, 0x80}),
-        bytes({'a', 0x80, 0x80, 'b'}),        // count 80h: no blanks
-        bytes({'a', 0x80, 0x80, 0x80, 0x83}), // a count of 80h, then a run of 3
-        bytes({0x80, 0x02, 'z'}),             // count below 80h: as many blanks as BUSQLEN counts
+        bytes({'a', 0x80, 0x80, 'b'}),         // count 80h: no blanks
+        bytes({'a', 0x80, 0x80, 0x80, 0x83}),  // a count of 80h, then a run of 3
+        bytes({0x80, 0x02, 'z'}),              // count below 80h: as many blanks as BUSQLEN counts
     };
     const std::string expected[] = {
         std::string(200, '.'),
@@ -126,7 +126,8 @@ TEST_F(SqueezeTest, BusqOfMalformedTextWritesNoMoreThanBusqlenSays) {
         const std::string out = expand(forms[i], 200);
         EXPECT_EQ(out, expected[i]);
         const int length = expanded_length(forms[i]);
-        const auto written = out.find_last_not_of('.') == std::string::npos ? 0 : out.find_last_not_of('.') + 1;
+        const auto written =
+            out.find_last_not_of('.') == std::string::npos ? 0 : out.find_last_not_of('.') + 1;
         EXPECT_LE(static_cast<int>(written), std::max(length, 0));
     }
 }

@@ -67,8 +67,8 @@ TEST_F(SearchTest, ExtractFields) {
         SCOPED_TRACE(testing::Message() << '"' << c.text << "\" field " << c.field);
         auto position = caller.integer_variable(-99);
         auto length = caller.integer_variable(-99);
-        caller.call("EXTRACT", {caller.str(c.text), caller.str(c.delimiter), caller.integer(c.field), position,
-                                length});
+        caller.call("EXTRACT",
+                    {caller.str(c.text), caller.str(c.delimiter), caller.integer(c.field), position, length});
         EXPECT_EQ(position.get(), c.position);
         EXPECT_EQ(length.get(), c.length);
     }
@@ -109,7 +109,9 @@ protected:
     }
     void put(int line, int column, std::string_view s) {
         for (std::size_t i = 0; i < s.size(); ++i)
-            memory().write8(ds(), static_cast<std::uint16_t>(image.offset() + (line - 1) * 160 + (column - 1 + static_cast<int>(i)) * 2),
+            memory().write8(ds(),
+                            static_cast<std::uint16_t>(image.offset() + (line - 1) * 160 +
+                                                       (column - 1 + static_cast<int>(i)) * 2),
                             static_cast<std::uint8_t>(s[i]));
     }
     int getline(int line, host::StringVar& out) {

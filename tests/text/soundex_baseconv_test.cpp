@@ -10,10 +10,10 @@ using SoundexTest = TextTest;
 
 TEST_F(SoundexTest, DigitsOfNames) {
     const std::pair<std::string, std::string> cases[] = {
-        {"Robert", "6163"}, {"Rupert", "6163"}, {"Tymczak", "3522"}, {"Pfister", "1236"},
-        {"Jackson", "225"}, {"Ashcraft", "22613"}, {"smith", "253"},  {"SMITH", "253"},
-        {"Schmidt", "253"}, {"Lee", "4"},         {"BB", "1"},        {"BAB", "11"},
-        {"BHB", "11"},      {"B-B", "11"},        {"B1B", "1"},  // a '1' separates, but as itself
+        {"Robert", "6163"}, {"Rupert", "6163"},    {"Tymczak", "3522"}, {"Pfister", "1236"},
+        {"Jackson", "225"}, {"Ashcraft", "22613"}, {"smith", "253"},    {"SMITH", "253"},
+        {"Schmidt", "253"}, {"Lee", "4"},          {"BB", "1"},         {"BAB", "11"},
+        {"BHB", "11"},      {"B-B", "11"},         {"B1B", "1"},  // a '1' separates, but as itself
         {"Bb", "1"},
     };
     for (const auto& [name, code] : cases) {
@@ -64,10 +64,21 @@ TEST_F(BaseTest, Any2decAcceptsDigitsOfTheBase) {
         int value;
     };
     const Case cases[] = {
-        {"FF", 16, 255},     {"ff", 16, 255},       {"777", 8, 511},      {"1010", 2, 10},
-        {"-0", 10, 0},       {"8000", 16, -32768},  {"ffff", 16, -1},     {"65535", 10, -1},
-        {"-32768", 10, -32768}, {"y", 35, 34},      {"-1", 10, -1},       {"32767", 10, 32767},
-        {"0000000000000000000001", 2, 1},           {"Yy", 35, 34 * 35 + 34}, {"-8000", 16, -32768},
+        {"FF", 16, 255},
+        {"ff", 16, 255},
+        {"777", 8, 511},
+        {"1010", 2, 10},
+        {"-0", 10, 0},
+        {"8000", 16, -32768},
+        {"ffff", 16, -1},
+        {"65535", 10, -1},
+        {"-32768", 10, -32768},
+        {"y", 35, 34},
+        {"-1", 10, -1},
+        {"32767", 10, 32767},
+        {"0000000000000000000001", 2, 1},
+        {"Yy", 35, 34 * 35 + 34},
+        {"-8000", 16, -32768},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.digits);
@@ -85,9 +96,9 @@ TEST_F(BaseTest, Any2decFailsAndLeavesTheValue) {
         std::int16_t base;
     };
     const Case cases[] = {
-        {"10000", 16}, {"65536", 10}, {"-32769", 10}, {"12", 2},  {"Z", 35},  {"1", 36},
-        {"1", 1},      {"0", 0},      {"1", -2},      {"", 10},   {"-", 10},  {" 1", 10},
-        {"+1", 10},    {"--1", 10},   {"1-", 10},     {"1 ", 10}, {"g", 16},  {"99999999", 10},
+        {"10000", 16}, {"65536", 10}, {"-32769", 10}, {"12", 2},  {"Z", 35}, {"1", 36},
+        {"1", 1},      {"0", 0},      {"1", -2},      {"", 10},   {"-", 10}, {" 1", 10},
+        {"+1", 10},    {"--1", 10},   {"1-", 10},     {"1 ", 10}, {"g", 16}, {"99999999", 10},
         {"-ffff", 16}, {"1:", 16},    {"1@", 16},
     };
     for (const auto& c : cases) {
@@ -158,7 +169,8 @@ TEST_F(BaseTest, RoundTripEveryValueInSomeBases) {
     for (const std::int16_t base : {std::int16_t{2}, std::int16_t{10}, std::int16_t{16}, std::int16_t{35}}) {
         for (int v = 0; v < 65536; v += base == 2 ? 1 : 7) {
             digits.set(std::string(16, ' '));
-            caller.call("DEC2ANY", {caller.integer(static_cast<std::int16_t>(v)), caller.integer(base), digits, count});
+            caller.call("DEC2ANY",
+                        {caller.integer(static_cast<std::int16_t>(v)), caller.integer(base), digits, count});
             ASSERT_GT(count.get(), 0);
             const std::string text = digits.get().substr(16 - static_cast<std::size_t>(count.get()));
             caller.call("ANY2DEC", {caller.str(text), caller.integer(base), value, status});

@@ -48,7 +48,8 @@ protected:
 // Checks that a routine left a string's descriptor alone.
 class DescriptorWatch {
 public:
-    explicit DescriptorWatch(const host::StringVar& s) : s_(s), length_(s.length()), offset_(s.text_offset()) {}
+    explicit DescriptorWatch(const host::StringVar& s)
+        : s_(s), length_(s.length()), offset_(s.text_offset()) {}
     ~DescriptorWatch() {
         EXPECT_EQ(s_.length(), length_);
         EXPECT_EQ(s_.text_offset(), offset_);
