@@ -62,15 +62,24 @@ void put_run(SqueezeWriter& out, std::uint16_t n) {
     }
 }
 
-// A squeezed text whose last byte is a run marker with no count after it.
-// Every byte other than 80h ends a piece of the squeezed form, so the bytes
-// after the last such byte pair up as marker and count from the start: an odd
-// number of them leaves a marker alone.
-bool missing_count(const frame::StringArg& squeezed) {
-    std::uint16_t trailing_markers = 0;
-    for (auto i = squeezed.length(); i > 0 && squeezed[static_cast<std::uint16_t>(i - 1)] == run_marker; --i)
-        ++trailing_markers;
-    return (trailing_markers & 1) != 0;
+// The length of the expanded text in full, or -1 when the squeezed text ends
+// in a run marker without its count.
+std::int32_t expanded_length(const frame::StringArg& squeezed) {
+    const std::uint16_t length = squeezed.length();
+    std::int32_t total = 0;
+    for (std::uint16_t i = 0; i < length; ++i) {
+        const std::uint8_t b = squeezed[i];
+        if (b < run_marker) {
+            total += 1;
+        } else if (b > run_marker) {
+            total += 2;
+        } else {
+            if (i + 1 == length) return -1;
+            ++i;
+            total += run_length(squeezed[i]);
+        }
+    }
+    return total;
 }
 
 }  // namespace
@@ -102,41 +111,31 @@ void BSQ(frame::CallContext& call) {
 }
 
 // BUSQLEN squeezed$, length%
-// The length BUSQ will write, summed in 16 bits; -1 when the text ends in a
-// run marker without its count.
+// The length BUSQ will write, as a 16-bit sum; -1 when the text ends in a run
+// marker without its count.
 void BUSQLEN(frame::CallContext& call) {
-    const auto squeezed = call.string(1);
-    const std::uint16_t length = squeezed.length();
-    std::uint16_t total = 0;
-    for (std::uint16_t i = 0; i < length; ++i) {
-        const std::uint8_t b = squeezed[i];
-        if (b < run_marker) {
-            total = static_cast<std::uint16_t>(total + 1);
-        } else if (b > run_marker) {
-            total = static_cast<std::uint16_t>(total + 2);
-        } else {
-            if (i + 1 == length) {
-                call.result(2, -1);
-                return;
-            }
-            ++i;
-            total = static_cast<std::uint16_t>(total + run_length(squeezed[i]));
-        }
-    }
-    call.result(2, total);
+    const std::int32_t total = expanded_length(call.string(1));
+    call.result(2, total < 0 ? -1 : static_cast<int>(total & 0xFFFF));
 }
 
 // BUSQ squeezed$, output$
 // Expands into the output from its text offset on, without reading its
-// length. A text BUSQLEN rejects writes nothing, and every count byte writes
-// exactly the blanks BUSQLEN counts for it, so the output never grows past
-// what BUSQLEN reported.
+// length. Every count byte gives exactly the blanks BUSQLEN counts for it
+// (80h none at all), so the output is as long as BUSQLEN says. Texts BSQ never
+// makes are not expanded at all: one that ends in a marker without its count,
+// which BUSQLEN rejects, and one that would expand past the 65535 bytes a
+// segment holds, which would write round the caller's whole data segment.
 void BUSQ(frame::CallContext& call) {
     const auto squeezed = call.string(1);
-    if (squeezed.empty() || missing_count(squeezed)) return;
+    const std::int32_t total = expanded_length(squeezed);
+    if (total <= 0 || total > 0xFFFF) return;
     auto out = call.string(2);
+    // An output laid over the squeezed text changes it while it is read; the
+    // count taken beforehand still bounds what is written.
     std::uint16_t at = 0;
-    auto put = [&](std::uint8_t c) { out.set(at++, c); };
+    auto put = [&](std::uint8_t c) {
+        if (at < total) out.set(at++, c);
+    };
     const std::uint16_t length = squeezed.length();
     for (std::uint16_t i = 0; i < length; ++i) {
         const std::uint8_t b = squeezed[i];

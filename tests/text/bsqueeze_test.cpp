@@ -132,6 +132,37 @@ TEST_F(SqueezeTest, BusqOfMalformedTextWritesNoMoreThanBusqlenSays) {
     }
 }
 
+TEST_F(SqueezeTest, BusqOfTextExpandingPastASegmentWritesNothing) {
+    // Count bytes below 80h stand for up to 255 blanks each. 258 such runs
+    // come to 65790 characters, more than a segment holds: BUSQLEN's 16-bit
+    // sum wraps to 254 and BUSQ writes nothing at all.
+    std::string form;
+    for (int i = 0; i < 258; ++i) form += bytes({0x80, 0x7F});
+    EXPECT_EQ(expanded_length(form), 254);
+    EXPECT_EQ(expand(form, 300), std::string(300, '.'));
+    // 128 of them still fit, and give exactly the blanks BUSQLEN counts.
+    form.resize(2 * 128);
+    EXPECT_EQ(expanded_length(form), 128 * 255);
+    EXPECT_EQ(expand(form, 32767), std::string(128 * 255, ' ') + std::string(32767 - 128 * 255, '.'));
+}
+
+TEST_F(SqueezeTest, BusqOverItsOwnTextWritesNoMoreThanBusqlenSays) {
+    // The output starts two bytes into the squeezed text 'm', 80h, 83h (four
+    // characters expanded). Its first character lands on the count byte
+    // before it is read, turning it into 'm' (237 blanks); the output still
+    // stops after the four characters BUSQLEN counts.
+    auto s = caller.string_variable(bytes({'m', 0x80, 0x83}) + std::string(300, '.'));
+    const std::uint16_t squeezed = caller.data().new_descriptor();
+    memory().write16(ds(), squeezed, 3);
+    memory().write16(ds(), static_cast<std::uint16_t>(squeezed + 2), s.text_offset());
+    const std::uint16_t output = caller.data().new_descriptor();
+    memory().write16(ds(), output, 300);
+    memory().write16(ds(), static_cast<std::uint16_t>(output + 2),
+                     static_cast<std::uint16_t>(s.text_offset() + 2));
+    caller.call("BUSQ", {host::Arg::at(squeezed), host::Arg::at(output)});
+    EXPECT_EQ(s.get(), bytes({'m', 0x80, 'm', ' ', ' ', ' '}) + std::string(297, '.'));
+}
+
 TEST_F(SqueezeTest, LongRunsSplitIntoRunsOf127) {
     EXPECT_EQ(squeezed(std::string(128, ' ')), bytes({0x80, 0xFF, ' '}));
     EXPECT_EQ(squeezed("a" + std::string(129, ' ') + "b"), bytes({'a', 0x80, 0xFF, 0xA0, 'b'}));
