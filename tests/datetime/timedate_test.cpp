@@ -147,20 +147,13 @@ TEST_F(TimeDate, DateTextsAreTwoCharacterFields) {
         int month, day, year;
         std::string text;
     } const cases[] = {
-        {12, 25, 1991, "12/25/91xx"},
-        {1, 2, 3, "01/02/03xx"},
-        {12, 25, 2005, "12/25/:5xx"},
-        {12, 25, 2027, "12/25/<7xx"},
-        {13, 40, 1900, "13/40/00xx"},    // written as passed
-        {100, 119, 1999, ":0/;9/99xx"},  // tens past '9' for 100 and more
-        {1, 1, 3979,
-         "01/01/\xFF"
-         "9xx"},                      // 2079, the last value with a pair of characters
-        {1, 1, 3980, "01/01/**xx"},   // 2080 has none
-        {-1, 1, 1991, "**/01/91xx"},  // negative: read as 65535
-        {1, 2079, -1,
-         "01/\xFF"
-         "9/**xx"},  // year 65535 - 1900
+        {12, 25, 1991, "12/25/91xx"},      {1, 2, 3, "01/02/03xx"},      {12, 25, 2005, "12/25/:5xx"},
+        {12, 25, 2027, "12/25/<7xx"},      {13, 40, 1900, "13/40/00xx"},  // written as passed
+        {100, 119, 1999, ":0/;9/99xx"},                                   // tens past '9' for 100 and more
+        {1, 1, 3979, "01/01/\xFF\x39xx"},   // 2079 (FFh, '9'): the last value with a pair of characters
+        {1, 1, 3980, "01/01/**xx"},         // 2080 has none
+        {-1, 1, 1991, "**/01/91xx"},        // negative: read as 65535
+        {1, 2079, -1, "01/\xFF\x39/**xx"},  // year 65535 - 1900
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -173,15 +166,21 @@ TEST_F(TimeDate, DateTextsAreReadByPositionAndExactLength) {
         std::string text;
         Triple date;
     } const cases[] = {
-        {"12/25/91", {12, 25, 1991}},    {"12-25-91", {12, 25, 1991}},  {"12/25/1991", {12, 25, 1991}},
-        {"01/01/00", {1, 1, 1900}},      {"01/01/1900", {1, 1, 1900}},  {"12/25/:5", {12, 25, 2005}},
-        {"12/25/199", {12, 25, 1919}},                                   // nine characters: two-digit year
-        {"12/25/91 / ", {12, 25, 1991}},                                 // eleven: two-digit year
-        {"01/01/2559", {1, 1, 2559}},    {"01/01/2560", {1, 1, 1900}},   // 256 keeps its low byte, 0, before
-                                                                         // the last digit
-        {"01/01/0091", {1, 1, 1991}},    {" 7/04/76", {2407, 4, 1976}},  // ' ' - 30h is F0h: 240, then 10 *
-                                                                         // 240 + 7
-        {"AB/01/91", {188, 1, 1991}},                                    // 'A' and 'B' count as 17 and 18
+        {"12/25/91", {12, 25, 1991}},
+        {"12-25-91", {12, 25, 1991}},
+        {"12/25/1991", {12, 25, 1991}},
+        {"01/01/00", {1, 1, 1900}},
+        {"01/01/1900", {1, 1, 1900}},
+        {"12/25/:5", {12, 25, 2005}},
+        {"12/25/199", {12, 25, 1919}},    // nine characters: two-digit year
+        {"12/25/91 / ", {12, 25, 1991}},  // eleven: two-digit year
+        {"01/01/2559", {1, 1, 2559}},
+        {"01/01/2560", {1, 1, 1900}},  // 256 keeps its low byte, 0, before
+                                       // the last digit
+        {"01/01/0091", {1, 1, 1991}},
+        {" 7/04/76", {2407, 4, 1976}},  // ' ' - 30h is F0h: 240, then 10 *
+                                        // 240 + 7
+        {"AB/01/91", {188, 1, 1991}},   // 'A' and 'B' count as 17 and 18
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -201,14 +200,8 @@ TEST_F(TimeDate, TimeTextsAreTwoCharacterFields) {
         int h, m, s;
         std::string text;
     } const cases[] = {
-        {9, 5, 7, "09:05:07xx"},
-        {23, 59, 59, "23:59:59xx"},
-        {0, 0, 0, "00:00:00xx"},
-        {24, 60, 61, "24:60:61xx"},
-        {100, 0, 2079,
-         ":0:00:\xFF"
-         "9xx"},
-        {2080, -1, 5, "**:**:05xx"},
+        {9, 5, 7, "09:05:07xx"},    {23, 59, 59, "23:59:59xx"},         {0, 0, 0, "00:00:00xx"},
+        {24, 60, 61, "24:60:61xx"}, {100, 0, 2079, ":0:00:\xFF\x39xx"}, {2080, -1, 5, "**:**:05xx"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
