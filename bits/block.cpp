@@ -1,4 +1,5 @@
 // Module BLOCK: copy bytes between any two places of the 1 MiB.
+#include <algorithm>
 #include <cstring>
 #include <span>
 
@@ -20,6 +21,34 @@ bool apart(std::span<std::uint8_t> a, std::span<std::uint8_t> b) {
     return a.data() + a.size() <= b.data() || b.data() + b.size() <= a.data();
 }
 
+// An ascending byte copy onto a destination k bytes above its source, k < n,
+// reads back bytes it has just written: byte i of the destination ends up as
+// source byte i mod k. That is one copy of the first k source bytes (clear of
+// their destination), then copies of what is already in place, each twice as
+// long as the last, so every run stays a whole number of k-byte repeats.
+void repeat_up(const std::uint8_t* src, std::uint8_t* dst, std::size_t n) {
+    const auto k = static_cast<std::size_t>(dst - src);
+    std::memcpy(dst, src, k);
+    for (std::size_t done = k; done < n;) {
+        const std::size_t len = std::min(done, n - done);
+        std::memcpy(dst + done, dst, len);
+        done += len;
+    }
+}
+
+// The same going down, the destination k bytes below the source: counting
+// from the top, byte i of the destination ends up as the source's top byte
+// i mod k.
+void repeat_down(const std::uint8_t* src, std::uint8_t* dst, std::size_t n) {
+    const auto k = static_cast<std::size_t>(src - dst);
+    std::memcpy(dst + n - k, src + n - k, k);
+    for (std::size_t done = k; done < n;) {
+        const std::size_t len = std::min(done, n - done);
+        std::memcpy(dst + n - done - len, dst + n - len, len);
+        done += len;
+    }
+}
+
 // Ascending: byte i goes from src+i to dst+i, lowest first.
 void copy_up(machine::Memory& mem, std::uint16_t src_seg, std::uint16_t src, std::uint16_t dst_seg,
              std::uint16_t dst, std::uint16_t count) {
@@ -31,7 +60,7 @@ void copy_up(machine::Memory& mem, std::uint16_t src_seg, std::uint16_t src, std
         if (to.data() <= from.data() || apart(from, to)) {
             std::memmove(to.data(), from.data(), count);
         } else {
-            for (std::size_t i = 0; i < count; ++i) to[i] = from[i];
+            repeat_up(from.data(), to.data(), count);
         }
         return;
     }
@@ -54,7 +83,7 @@ void copy_down(machine::Memory& mem, std::uint16_t src_seg, std::uint16_t src, s
             if (to.data() >= from.data() || apart(from, to)) {
                 std::memmove(to.data(), from.data(), count);
             } else {
-                for (std::size_t i = count; i-- > 0;) to[i] = from[i];
+                repeat_down(from.data(), to.data(), count);
             }
             return;
         }
