@@ -39,8 +39,8 @@ inline std::optional<FieldPlace> place_field(std::uint16_t width, std::uint16_t 
                       static_cast<std::uint16_t>(top_mask >> offset)};
 }
 
-// The word at array + index, first byte high; both bytes wrap within the
-// caller's data segment.
+// The byte at `at` and the one after it as one word, the first byte high;
+// both offsets wrap within the caller's data segment.
 inline std::uint16_t read_pair(const frame::CallContext& call, std::uint16_t at) {
     return static_cast<std::uint16_t>(call.byte(at) << 8 | call.byte(static_cast<std::uint16_t>(at + 1)));
 }

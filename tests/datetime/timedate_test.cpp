@@ -116,7 +116,7 @@ TEST_F(TimeDate, TimeIntegersKeepEvenSecondsAndPackModulo) {
     }
 }
 
-TEST_F(TimeDate, UnpackersStoreInTheirOwnOrder) {
+TEST_F(TimeDate, ResultsAreStoredInTheirOwnOrder) {
     // One variable passed for two results keeps the value stored last.
     auto shared = caller.integer_variable();
     auto other = caller.integer_variable();
