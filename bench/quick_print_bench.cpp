@@ -18,7 +18,9 @@ void BM_Memcpy160(benchmark::State& state) {
     std::array<std::uint8_t, 160> dst{};
     for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint8_t>(i);
     for (auto _ : state) {
+        // Both buffers escape, so the copy cannot be hoisted out of the loop.
         benchmark::DoNotOptimize(src.data());
+        benchmark::DoNotOptimize(dst.data());
         std::memcpy(dst.data(), src.data(), dst.size());
         benchmark::ClobberMemory();
     }

@@ -49,15 +49,10 @@ void DataSegment::release_string(std::uint16_t descriptor) {
 }
 
 std::uint16_t DataSegment::allocate_text(std::uint16_t length) {
-    const std::uint32_t size = block_size(length);
-    if (string_top_ + size > layout_.stack_base) {
-        compact();
-        if (string_top_ + size > layout_.stack_base) throw BasicError(14, "Out of string space");
-    }
     const auto block = static_cast<std::uint16_t>(string_top_);
     write16(block, length);
     write16(static_cast<std::uint16_t>(block + 2), 0);
-    string_top_ += size;
+    string_top_ += block_size(length);
     return static_cast<std::uint16_t>(block + block_header);
 }
 
@@ -66,7 +61,18 @@ void DataSegment::assign(std::uint16_t descriptor, std::string_view text) {
     const auto length = static_cast<std::uint16_t>(text.size());
     // The new text may be a piece of the old one, so it is copied out first.
     const std::string copy(text);
-    release_string(descriptor);
+    if (length != 0 && string_top_ + block_size(length) > layout_.stack_base) {
+        // Full at the top: the old text's room counts too, once it is freed.
+        // Refuse before touching anything, so a failed assignment keeps the
+        // variable's old value.
+        const std::uint16_t old_length = string_length(descriptor);
+        const std::size_t reclaimable = string_space_free() + (old_length != 0 ? block_size(old_length) : 0);
+        if (reclaimable < block_size(length)) throw BasicError(14, "Out of string space");
+        release_string(descriptor);
+        compact();
+    } else {
+        release_string(descriptor);
+    }
     if (length == 0) return;
     const std::uint16_t at = allocate_text(length);
     memory_->write_block(segment_, at, {reinterpret_cast<const std::uint8_t*>(copy.data()), copy.size()});

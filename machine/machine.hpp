@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+#include "machine/bios_keyboard.hpp"
+#include "machine/bios_video.hpp"
 #include "machine/memory.hpp"
 #include "machine/ports.hpp"
 #include "machine/registers.hpp"
@@ -71,6 +73,10 @@ public:
     // or a mode set: equipment bits, mode, columns, controller port, page size.
     void configure_display(Display display, std::uint16_t columns);
 
+    // The ROM BIOS services the machine answers with.
+    BiosVideo& bios_video() { return bios_video_; }
+    Keyboard& keyboard() { return keyboard_; }
+
 private:
     void initialise_bios_data_area();
 
@@ -79,6 +85,8 @@ private:
     PortBus ports_;
     CrtStatusPort mono_status_;
     CrtStatusPort colour_status_;
+    BiosVideo bios_video_{memory_};
+    Keyboard keyboard_{*this};
     std::array<Service, 256> services_{};
     bool interrupts_enabled_ = true;
     InterruptFlagCounts flag_counts_{};

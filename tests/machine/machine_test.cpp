@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "machine/bios_data_area.hpp"
+#include "machine/machine.hpp"
+
+using namespace qbcall::machine;
+
+struct DisplayCase {
+    Display display;
+    std::uint16_t columns;
+    std::uint16_t equipment_video_bits;
+    std::uint8_t mode;
+    std::uint16_t crtc;
+};
+
+class BiosDataArea : public ::testing::TestWithParam<DisplayCase> {};
+
+TEST_P(BiosDataArea, DescribesTheConfiguredDisplay) {
+    const auto c = GetParam();
+    MachineConfig config;
+    config.display = c.display;
+    config.columns = c.columns;
+    Machine m(config);
+    const auto& mem = m.memory();
+    EXPECT_EQ(mem.read16(bda::segment, bda::equipment_word) & 0x30, c.equipment_video_bits);
+    EXPECT_EQ(mem.read8(bda::segment, bda::video_mode), c.mode);
+    EXPECT_EQ(mem.read16(bda::segment, bda::columns), c.display == Display::monochrome ? 80 : c.columns);
+    EXPECT_EQ(mem.read16(bda::segment, bda::crtc_base), c.crtc);
+    EXPECT_EQ(m.display(), c.display);
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, BiosDataArea,
+                         ::testing::Values(DisplayCase{Display::colour, 80, 0x20, 3, 0x3D4},
+                                           DisplayCase{Display::colour, 40, 0x10, 1, 0x3D4},
+                                           DisplayCase{Display::monochrome, 80, 0x30, 7, 0x3B4}));
+
+TEST(CrtStatus, VirtualTimeAlternatesAndCountsRetraceStarts) {
+    Machine m;
+    std::uint8_t previous = m.in(0x3DA) & 1;
+    int changes = 0;
+    for (int i = 0; i < 10; ++i) {
+        const std::uint8_t bit = m.in(0x3DA) & 1;
+        changes += bit != previous;
+        previous = bit;
+    }
+    EXPECT_EQ(changes, 10);
+    EXPECT_EQ(m.crt_status(Display::colour).retraces_seen(), 5u);
+    EXPECT_EQ(m.crt_status(Display::monochrome).retraces_seen(), 0u);
+    EXPECT_EQ(m.in(0x3BA) & 0xF0, 0xF0);  // undriven bits of the monochrome card
+}
+
+TEST(CrtStatus, RealTimeFollowsTheClock) {
+    MachineConfig config;
+    config.video_timing = VideoTiming::real_time;
+    Machine m(config);
+    // A full retrace wait (out of retrace, then into it) ends within a few lines.
+    const auto start = std::chrono::steady_clock::now();
+    for (int line = 0; line < 100; ++line) {
+        while ((m.in(0x3DA) & 1) != 0) {
+        }
+        while ((m.in(0x3DA) & 1) == 0) {
+        }
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(m.crt_status(Display::colour).retraces_seen(), 100u);
+    // 100 scan lines at 15.7 kHz take about 6.4 ms; a real wait cannot be instant.
+    EXPECT_GE(elapsed, std::chrono::milliseconds(5));
+}
+
+TEST(Machine, InterruptServicesAnswerByVector) {
+    Machine m;
+    Registers r;
+    r.ax = 0x1234;
+    m.interrupt(0x60, r);  // no service: as an IRET
+    EXPECT_EQ(r.ax, 0x1234);
+    m.set_service(0x60, [](Registers& regs) { regs.set_al(static_cast<std::uint8_t>(regs.ah() + 1)); });
+    m.interrupt(0x60, r);
+    EXPECT_EQ(r.ax, 0x1213);
+}
+
+TEST(Machine, TwoMachinesShareNoMemory) {
+    Machine a;
+    Machine b;
+    a.memory().write8(0x2000, 0, 0x55);
+    EXPECT_EQ(b.memory().read8(0x2000, 0), 0);
+}
+
+TEST(Ports, RegistrationEndsWithItsOwner) {
+    struct Latch : PortHandler {
+        std::uint8_t value = 0;
+        std::uint8_t read(std::uint16_t) override { return value; }
+        void write(std::uint16_t, std::uint8_t v) override { value = v; }
+    } latch;
+    PortBus bus;
+    {
+        auto reg = bus.attach(0x300, 0x301, latch);
+        bus.out(0x301, 0x42);
+        EXPECT_EQ(bus.in(0x300), 0x42);
+    }
+    EXPECT_EQ(bus.in(0x300), 0xFF);  // open bus once released
+}
