@@ -20,6 +20,7 @@ public:
 
     std::vector<Token> run() {
         while (i_ < text_.size()) step();
+        token_pos_ = here();
         if (!out_.empty() && out_.back().kind != Tok::end_of_line) push(Tok::end_of_line, "");
         return std::move(out_);
     }

@@ -527,7 +527,7 @@ void Compiler::print_statement() {
 }
 
 void Compiler::if_statement() {
-    const Pos pos = peek().pos;
+    const Pos pos = tokens_[i_ - 1].pos;
     auto cond = condition(expression(), pos);
     auto* cj = emit<CondJump>(pos);
     cj->cond = std::move(cond);
@@ -567,7 +567,7 @@ void Compiler::if_statement() {
 }
 
 void Compiler::select_statement() {
-    const Pos pos = peek().pos;
+    const Pos pos = tokens_[i_ - 1].pos;
     expect_word("CASE");
     auto value = expression();
     auto selector = hidden(value->type == Type::integer ? Type::integer : value->type);
@@ -578,7 +578,7 @@ void Compiler::select_statement() {
 }
 
 void Compiler::for_statement() {
-    const Pos pos = peek().pos;
+    const Pos pos = tokens_[i_ - 1].pos;
     const Token& name = next();
     if (name.kind != Tok::name) syntax_error(name, "Expected: variable");
     auto var = variable(name);
@@ -610,9 +610,9 @@ void Compiler::for_statement() {
 }
 
 void Compiler::next_statement() {
-    const Pos pos = peek().pos;
+    const Pos pos = tokens_[i_ - 1].pos;
     auto close = [&](const Token* name) {
-        if (blocks_.empty() || blocks_.back().kind != Block::for_) syntax_error(peek(), "NEXT without FOR");
+        if (blocks_.empty() || blocks_.back().kind != Block::for_) throw SyntaxError(pos, "NEXT without FOR");
         auto b = std::move(blocks_.back());
         blocks_.pop_back();
         std::unique_ptr<LValue> var(b.for_var);
@@ -641,7 +641,7 @@ void Compiler::next_statement() {
 }
 
 void Compiler::do_statement() {
-    const Pos pos = peek().pos;
+    const Pos pos = tokens_[i_ - 1].pos;
     Block b(Block::do_, pos, nullptr);
     b.start = here();
     if (at_word("WHILE") || at_word("UNTIL")) {
@@ -656,7 +656,7 @@ void Compiler::do_statement() {
 }
 
 void Compiler::loop_statement() {
-    const Pos pos = peek().pos;
+    const Pos pos = tokens_[i_ - 1].pos;
     if (blocks_.empty() || blocks_.back().kind != Block::do_) syntax_error(peek(), "LOOP without DO");
     auto b = std::move(blocks_.back());
     blocks_.pop_back();
@@ -676,7 +676,7 @@ void Compiler::loop_statement() {
 }
 
 void Compiler::while_statement() {
-    const Pos pos = peek().pos;
+    const Pos pos = tokens_[i_ - 1].pos;
     Block b(Block::while_, pos, nullptr);
     b.start = here();
     auto* cj = emit<CondJump>(pos);
@@ -881,8 +881,7 @@ NodePtr Compiler::name_expression(const Token& t) {
     const std::string full = t.suffix == '$' ? t.text + "$" : t.text;
     if (const BuiltinInfo* info = find_builtin(full); info != nullptr && (t.suffix == 0 || t.suffix == '$')) {
         std::vector<NodePtr> args;
-        auto node = std::make_unique<Builtin>(Type::integer, info->id);
-        node->pos = t.pos;
+        std::optional<ArrayRef> array_arg;
         if (accept_op("(")) {
             std::size_t k = 0;
             if (!at_op(")")) {
@@ -894,7 +893,7 @@ NodePtr Compiler::name_expression(const Token& t) {
                         if (accept_op("(")) expect_op(")");
                         auto ref = find_array(a.text, name_type(a));
                         if (!ref) syntax_error(a, "Array not defined");
-                        node->array = *ref;
+                        array_arg = *ref;
                         args.push_back(nullptr);
                     } else {
                         args.push_back(expression());
@@ -906,6 +905,7 @@ NodePtr Compiler::name_expression(const Token& t) {
         }
         bool found = true;
         auto built = builtin(t, args, found);
+        if (found && array_arg) static_cast<Builtin&>(*built).array = *array_arg;
         if (found) return built;
     }
     // FUNCTION procedures.

@@ -51,6 +51,10 @@ RunResult run_program(host::Caller& caller, const Program& program) {
         r.status = RunStatus::call_error;
         r.message = e.what();
         locate();
+    } catch (const machine::InputExhausted& e) {
+        r.status = RunStatus::keyboard_exhausted;
+        r.message = e.what();
+        locate();
     } catch (const KeyboardExhausted& e) {
         r.status = RunStatus::keyboard_exhausted;
         r.message = e.what();
