@@ -1,7 +1,18 @@
 // qbcall run PROGRAM.BAS: compile a QuickBASIC program and run it on the
 // modelled PC, with the library's routines to CALL.
+//
+// Batch (scripted keys, --text, or no terminal): the program runs to its end
+// and the final screen is shown, in colour or as plain text; a key wait after
+// the script is used up stops the run with a message. Interactive (a terminal
+// and no batch options): the modelled screen is drawn live in the terminal's
+// alternate screen, and the terminal's keys go into the modelled keyboard.
 #include <fmt/core.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -10,8 +21,10 @@
 #include <vector>
 
 #include "cli/commands.hpp"
+#include "cli/terminal_view.hpp"
 #include "frame/library.hpp"
 #include "host/basic/program.hpp"
+#include "machine/bios_data_area.hpp"
 
 namespace qbcall::cli {
 
@@ -23,6 +36,7 @@ struct RunOptions {
     bool mono = false;
     bool realtime = false;
     std::string keys;
+    bool keys_given = false;
     bool text = false;
 };
 
@@ -34,6 +48,119 @@ std::optional<std::string> read_file(const std::filesystem::path& path) {
     return s.str();
 }
 
+// ---- the interactive terminal ------------------------------------------------------
+
+termios saved_termios{};
+bool terminal_raw = false;
+
+void restore_terminal() {
+    if (!terminal_raw) return;
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+    const char leave[] = "\x1b[?1049l";
+    (void)!write(STDOUT_FILENO, leave, sizeof leave - 1);
+    terminal_raw = false;
+}
+
+extern "C" void on_interrupt(int) {
+    restore_terminal();
+    std::_Exit(130);
+}
+
+void enter_terminal() {
+    tcgetattr(STDIN_FILENO, &saved_termios);
+    termios raw = saved_termios;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | IXON));
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    terminal_raw = true;
+    std::signal(SIGINT, on_interrupt);
+    std::signal(SIGTERM, on_interrupt);
+    std::cout << "\x1b[?1049h" << std::flush;
+}
+
+void draw(const machine::Machine& m) {
+    const std::uint16_t cursor = m.memory().read16(machine::bda::segment, machine::bda::cursor_positions);
+    std::cout << "\x1b[H" << render_ansi(m)
+              << fmt::format("\x1b[{};{}H", (cursor >> 8) + 1, (cursor & 0xFF) + 1) << std::flush;
+}
+
+bool input_ready(int timeout_ms) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    return ::poll(&p, 1, timeout_ms) > 0;
+}
+
+int read_byte(int timeout_ms) {
+    if (!input_ready(timeout_ms)) return -1;
+    unsigned char c = 0;
+    if (read(STDIN_FILENO, &c, 1) != 1) return -2;
+    return c;
+}
+
+// Terminal bytes to PC keys: plain characters, and the escape sequences of
+// the cursor and function keys.
+std::optional<machine::Key> read_terminal_key(bool& closed) {
+    const int c = read_byte(-1);
+    if (c == -2) {
+        closed = true;
+        return std::nullopt;
+    }
+    if (c == '\r' || c == '\n') return machine::keys::enter;
+    if (c == 127 || c == 8) return machine::keys::backspace;
+    if (c != 0x1B) return machine::keys::for_char(static_cast<std::uint8_t>(c));
+    const int b = read_byte(30);
+    if (b < 0) return machine::keys::escape;
+    std::string seq(1, static_cast<char>(b));
+    while (true) {
+        const int n = read_byte(30);
+        if (n < 0) break;
+        seq += static_cast<char>(n);
+        if ((n >= 'A' && n <= 'Z') || n == '~') break;
+    }
+    using namespace machine::keys;
+    static const std::vector<std::pair<std::string, machine::Key>> table = {
+        {"[A", up},          {"[B", down},           {"[C", right},          {"[D", left},
+        {"[H", home},        {"[F", end},            {"[2~", insert},        {"[3~", del},
+        {"[5~", page_up},    {"[6~", page_down},     {"OP", function(1)},    {"OQ", function(2)},
+        {"OR", function(3)}, {"OS", function(4)},    {"[15~", function(5)},  {"[17~", function(6)},
+        {"[18~", function(7)}, {"[19~", function(8)}, {"[20~", function(9)}, {"[21~", function(10)},
+        {"[1~", home},       {"[4~", end},           {"OH", home},           {"OF", end}};
+    for (const auto& [s, k] : table)
+        if (s == seq) return k;
+    return std::nullopt;
+}
+
+class TerminalKeys final : public machine::KeySource {
+public:
+    bool supply(machine::Machine& m) override {
+        draw(m);
+        while (true) {
+            bool closed = false;
+            const auto key = read_terminal_key(closed);
+            if (closed) return false;
+            if (key) {
+                m.keyboard().press(*key);
+                return true;
+            }
+        }
+    }
+    bool poll(machine::Machine& m) override {
+        // An INKEY$ loop: show the screen now and then, and pass on what was typed.
+        if (++polls_ % 256 == 0) draw(m);
+        while (input_ready(0)) {
+            bool closed = false;
+            const auto key = read_terminal_key(closed);
+            if (closed) return false;
+            if (key) m.keyboard().press(*key);
+        }
+        return true;
+    }
+
+private:
+    std::uint64_t polls_ = 0;
+};
+
 int run_program(const RunOptions& options) {
     const std::filesystem::path path(options.program);
     const auto source = read_file(path);
@@ -41,21 +168,48 @@ int run_program(const RunOptions& options) {
         std::cerr << "qbcall run: cannot read " << options.program << "\n";
         return 2;
     }
+    for (const auto& d : options.drives) {
+        if (d.size() < 3 || d[1] != '=' || !std::isalpha(static_cast<unsigned char>(d[0]))) {
+            std::cerr << "qbcall run: --drive wants LETTER=DIRECTORY, not " << d << "\n";
+            return 2;
+        }
+    }
     machine::MachineConfig config;
     if (options.mono) config.display = machine::Display::monochrome;
     if (options.realtime) config.video_timing = machine::VideoTiming::real_time;
     machine::Machine machine(config);
     frame::Library library(machine);
     host::Caller caller(library);
+
+    const bool batch = options.keys_given || options.text || !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO);
+    if (batch) {
+        try {
+            machine.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(options.keys));
+        } catch (const std::invalid_argument& e) {
+            std::cerr << "qbcall run: --keys: " << e.what() << "\n";
+            return 2;
+        }
+    } else {
+        machine.keyboard().set_source(std::make_unique<TerminalKeys>());
+        machine.keyboard().set_idle_poll_limit(0);
+    }
+
     // Included files are looked up beside the program.
     const auto directory = path.parent_path();
     host::basic::IncludeLoader loader = [&](const std::string& name) { return read_file(directory / name); };
-    const auto result = host::basic::run_source(caller, *source, path.filename().string(), loader);
-    if (result.status == host::basic::RunStatus::syntax_error) {
-        std::cerr << result.describe() << "\n";
+    std::unique_ptr<host::basic::Program> program;
+    try {
+        program = host::basic::compile(*source, path.filename().string(), loader, library.registry(),
+                                       caller.data().heap_mark());
+    } catch (const host::basic::SyntaxError& e) {
+        std::cerr << path.filename().string() << ":" << e.pos().line << ":" << e.pos().column << ": " << e.what()
+                  << "\n";
         return 1;
     }
-    for (const auto& row : host::basic::screen_rows(machine)) std::cout << row << "\n";
+    if (!batch) enter_terminal();
+    const auto result = host::basic::run_program(caller, *program);
+    if (!batch) restore_terminal();
+    std::cout << (options.text ? render_text(machine) : render_ansi(machine)) << std::flush;
     if (result.status != host::basic::RunStatus::ended) {
         std::cerr << result.describe() << "\n";
         return 1;
@@ -69,10 +223,11 @@ void add_run_command(CLI::App& app) {
     auto* run = app.add_subcommand("run", "Run a QuickBASIC program that calls the library");
     static RunOptions options;
     run->add_option("program", options.program, "the .BAS file")->required();
-    run->add_option("--drive", options.drives, "map a DOS drive onto a directory, e.g. C=DIR");
+    run->add_option("--drive", options.drives, "map a DOS drive onto a directory, e.g. C=DIR (repeatable)");
     run->add_flag("--mono", options.mono, "a monochrome display adapter");
     run->add_flag("--realtime", options.realtime, "video timing in real time");
-    run->add_option("--keys", options.keys, "scripted keyboard input, e.g. \"HELLO{Enter}\"");
+    run->add_option("--keys", options.keys, "scripted keyboard input, e.g. \"HELLO{Enter}{F1}\"")
+        ->each([](const std::string&) { options.keys_given = true; });
     run->add_flag("--text", options.text, "show the final screen as plain text");
     run->callback([] {
         const int rc = run_program(options);
