@@ -81,6 +81,25 @@ void DataSegment::assign(std::uint16_t descriptor, std::string_view text) {
     write16(static_cast<std::uint16_t>(descriptor + 2), at);
 }
 
+bool DataSegment::append_in_place(std::uint16_t descriptor, std::string_view tail) {
+    const std::uint16_t length = string_length(descriptor);
+    const std::uint16_t text = string_offset(descriptor);
+    if (length == 0 || text < layout_.strings_base + block_header || text >= layout_.stack_base) return false;
+    const auto block = static_cast<std::uint16_t>(text - block_header);
+    if (read16(static_cast<std::uint16_t>(block + 2)) != descriptor || read16(block) != length) return false;
+    if (block + block_size(length) != string_top_) return false;
+    const std::size_t new_length = length + tail.size();
+    if (new_length > 0x7FFF) return false;
+    const std::uint32_t new_top = block + block_size(static_cast<std::uint32_t>(new_length));
+    if (new_top > layout_.stack_base) return false;
+    memory_->write_block(segment_, static_cast<std::uint16_t>(text + length),
+                         {reinterpret_cast<const std::uint8_t*>(tail.data()), tail.size()});
+    write16(block, static_cast<std::uint16_t>(new_length));
+    write16(descriptor, static_cast<std::uint16_t>(new_length));
+    string_top_ = new_top;
+    return true;
+}
+
 void DataSegment::compact() {
     ++compactions_;
     std::uint32_t read = layout_.strings_base;

@@ -63,6 +63,10 @@ public:
     std::uint16_t new_descriptor();  // an empty string variable
     void assign(std::uint16_t descriptor, std::string_view text);
     std::string text(std::uint16_t descriptor) const;
+    // Appends to a string whose text is the last block of the string space,
+    // growing the block where it lies. False (and nothing changed) when the
+    // text is elsewhere or there is no room; the caller then assigns anew.
+    bool append_in_place(std::uint16_t descriptor, std::string_view tail);
     void release_string(std::uint16_t descriptor);  // frees the text; the descriptor becomes ""
     std::uint16_t string_length(std::uint16_t descriptor) const { return memory_->read16(segment_, descriptor); }
     std::uint16_t string_offset(std::uint16_t descriptor) const {

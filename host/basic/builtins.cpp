@@ -81,7 +81,10 @@ const BuiltinInfo* find_builtin(std::string_view name) {
 
 std::int32_t Builtin::whole(Runtime& rt) {
     switch (id) {
-    case b_len: return static_cast<std::int32_t>(args[0]->str(rt).size());
+    case b_len:
+        // A variable's length is in its descriptor; no need to copy the text.
+        if (auto* v = dynamic_cast<LValue*>(args[0].get()); v != nullptr) return rt.ds->string_length(v->address(rt));
+        return static_cast<std::int32_t>(args[0]->str(rt).size());
     case b_instr: {
         const std::int32_t start = whole_arg(rt, args, 0, 1);
         const std::string hay = args[1]->str(rt);

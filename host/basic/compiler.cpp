@@ -386,6 +386,16 @@ NodePtr Compiler::builtin(const Token& t, std::vector<NodePtr>& args, bool& foun
 void Compiler::emit_assign(LValuePtr target, NodePtr value, Pos pos) {
     if ((target->type == Type::string) != (value->type == Type::string)) throw SyntaxError(pos, "Type mismatch");
     value = convert(std::move(value), target->type, pos);
+    if (auto* cat = dynamic_cast<Concat*>(value.get())) {
+        auto* head = dynamic_cast<LValue*>(cat->a.get());
+        if (head != nullptr && dynamic_cast<VarRef*>(head) != nullptr && dynamic_cast<VarRef*>(target.get()) != nullptr &&
+            same_variable(*head, *target)) {
+            auto* s = emit<AppendString>(pos);
+            s->target = std::move(target);
+            s->tail = std::move(cat->b);
+            return;
+        }
+    }
     if (auto* g = dynamic_cast<GlobalWhole*>(target.get())) {
         auto* s = emit<AssignGlobalWhole>(pos);
         s->offset = g->offset;

@@ -220,6 +220,13 @@ struct AssignGlobalWhole : Stmt {
     }
 };
 
+// s$ = s$ + tail: grows the text where it lies when it can.
+struct AppendString : Stmt {
+    LValuePtr target;
+    NodePtr tail;
+    void exec(Runtime& rt) override;
+};
+
 struct Jump : Stmt {
     std::size_t target = 0;
     void exec(Runtime& rt) override { rt.pc = target; }

@@ -29,6 +29,16 @@ void Assign::exec(Runtime& rt) {
     }
 }
 
+void AppendString::exec(Runtime& rt) {
+    const std::string more = tail->str(rt);
+    const std::uint16_t d = target->address(rt);
+    if (rt.ds->append_in_place(d, more)) return;
+    std::string whole = rt.load_string(d);
+    whole += more;
+    if (whole.size() > 0x7FFF) fail(15);
+    rt.store_string(d, whole);
+}
+
 void ForStep::exec(Runtime& rt) {
     if (is_whole(var->type)) {
         std::int64_t v = var->whole(rt);

@@ -71,6 +71,10 @@ const Case cases[] = {
      "PRINT UCASE$(\"abC\"); LCASE$(\"ABc\"); \"[\"; LTRIM$(\"  x  \"); \"][\"; RTRIM$(\"  x  \"); \"]\"\n"
      "PRINT STRING$(3, \"*\"); STRING$(2, 65); SPACE$(2); CHR$(66)",
      "Hello|World|World|ll\n 5  9  0  12  65\nABCabc[x  ][  x]\n***AA  B"},
+    {"appending_to_a_string",
+     "s$ = \"ab\": s$ = s$ + \"cd\": t$ = \"x\": s$ = s$ + \"ef\": t$ = t$ + t$\n"
+     "FOR i = 1 TO 3: u$ = u$ + CHR$(48 + i): NEXT\nPRINT s$; \" \"; t$; \" \"; u$; LEN(u$)",
+     "abcdef xx 123 3"},
     {"block_and_single_line_if",
      "x = 5\nIF x > 3 THEN PRINT \"big\" ELSE PRINT \"small\"\n"
      "IF x = 1 THEN\n PRINT \"one\"\nELSEIF x = 5 THEN\n PRINT \"five\"\nELSE\n PRINT \"other\"\nEND IF\n"
