@@ -202,7 +202,7 @@ int run_program(const RunOptions& options) {
         program = host::basic::compile(*source, path.filename().string(), loader, library.registry(),
                                        caller.data().heap_mark());
     } catch (const host::basic::SyntaxError& e) {
-        std::cerr << path.filename().string() << ":" << e.pos().line << ":" << e.pos().column << ": " << e.what()
+        std::cerr << e.file() << ":" << e.pos().line << ":" << e.pos().column << ": " << e.what()
                   << "\n";
         return 1;
     }

@@ -106,7 +106,13 @@ LValuePtr Compiler::hidden(Type t) {
     return make_var(t, global ? Scope::global : Scope::local, at);
 }
 
-LValuePtr Compiler::variable(const Token& t, bool) { return variable_of(t.text, name_type(t), t.pos); }
+LValuePtr Compiler::variable(const Token& t, bool) {
+    // Inside a FUNCTION its name, with or without the suffix, is the value it returns.
+    if (proc_ != nullptr && proc_->is_function && t.text == proc_->name &&
+        (t.suffix == 0 || name_type(t) == proc_->result_type))
+        return make_var(proc_->result_type, proc_->result_static ? Scope::global : Scope::local, proc_->result_offset);
+    return variable_of(t.text, name_type(t), t.pos);
+}
 
 LValuePtr Compiler::variable_of(const std::string& name, Type t, Pos pos) {
     const std::string k = key(name, t);
@@ -574,7 +580,9 @@ void Compiler::sub_statement(bool is_function) {
         if (b.kind != Block::proc) syntax_error(name, "SUB or FUNCTION not allowed in a control block");
     (void)param_list();
     const bool is_static = accept_word("STATIC");
-    Procedure* proc = procs_.at(name.text);
+    auto found = procs_.find(name.text);
+    if (found == procs_.end()) syntax_error(name, "Syntax error");
+    Procedure* proc = found->second;
     // Module-level code flows around the procedure's body.
     auto* skip = emit<Jump>(name.pos);
     proc_skip_jump_ = here() - 1;

@@ -79,6 +79,12 @@ void Compiler::prescan() {
             next();
             continue;
         }
+        if (t.line_start && (t.kind == Tok::number || (t.kind == Tok::name && peek(1).kind == Tok::op &&
+                                                        peek(1).text == ":"))) {
+            // A line number or label: the statement follows it.
+            next();
+            continue;
+        }
         if (!statement_start || t.kind != Tok::name || t.suffix != 0) {
             statement_start = false;
             next();

@@ -9,11 +9,16 @@ std::unique_ptr<Program> compile(std::string_view source, const std::string& fil
     auto program = std::make_unique<Program>();
     SourceFiles files;
     files.names.push_back(file_name);
-    auto tokens = tokenize(source, 0, files, loader);
-    program->files = files.names;
-    program->data_start = data_start;
-    Compiler compiler(std::move(tokens), registry, *program);
-    compiler.compile();
+    try {
+        auto tokens = tokenize(source, 0, files, loader);
+        program->files = files.names;
+        program->data_start = data_start;
+        Compiler compiler(std::move(tokens), registry, *program);
+        compiler.compile();
+    } catch (SyntaxError& e) {
+        e.set_file(e.pos().file < files.names.size() ? files.names[e.pos().file] : file_name);
+        throw;
+    }
     return program;
 }
 
@@ -59,6 +64,12 @@ RunResult run_program(host::Caller& caller, const Program& program) {
         r.status = RunStatus::keyboard_exhausted;
         r.message = e.what();
         locate();
+    } catch (const std::exception& e) {
+        // A fault of this host, not of the program: reported, never a crash.
+        r.status = RunStatus::runtime_error;
+        r.code = 51;
+        r.message = std::string("Internal error: ") + e.what();
+        locate();
     }
     return r;
 }
@@ -72,9 +83,15 @@ RunResult run_source(host::Caller& caller, std::string_view source, const std::s
         RunResult r;
         r.status = RunStatus::syntax_error;
         r.message = e.what();
-        r.file = file_name;
+        r.file = e.file();
         r.line = e.pos().line;
         r.column = e.pos().column;
+        return r;
+    } catch (const std::exception& e) {
+        RunResult r;
+        r.status = RunStatus::syntax_error;
+        r.message = std::string("Internal error: ") + e.what();
+        r.file = file_name;
         return r;
     }
     return run_program(caller, *program);

@@ -52,9 +52,13 @@ class SyntaxError : public std::runtime_error {
 public:
     SyntaxError(Pos pos, const std::string& message) : std::runtime_error(message), pos_(pos) {}
     Pos pos() const { return pos_; }
+    // The name of the file the position is in, once the compiler knows it.
+    const std::string& file() const { return file_; }
+    void set_file(std::string name) { file_ = std::move(name); }
 
 private:
     Pos pos_;
+    std::string file_;
 };
 
 // Run-time errors carry BASIC's own message and number.

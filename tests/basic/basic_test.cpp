@@ -270,6 +270,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"PRINT 1 +* 2", RunStatus::syntax_error, "T.BAS:1:10: Syntax error"},
         ErrorCase{"'$INCLUDE: 'NONE.BI'", RunStatus::syntax_error, "T.BAS:1:1: File not found: NONE.BI"}));
 
+TEST(BasicCalls, SyntaxErrorsInIncludedFilesNameThatFile) {
+    const auto out = run("PRINT 1\n'$INCLUDE: 'BAD.BI'\n", "", {{"BAD.BI", "DECLARE SUB X (a%)\nFOR\n"}});
+    EXPECT_EQ(out.result.describe(), "BAD.BI:2:4: Expected: variable");
+}
+
 TEST(BasicKeyboard, BatchRunStopsWhenScriptedKeysRunOut) {
     const auto out = run("INPUT a$\nPRINT a$\nINPUT b$", "one{Enter}");
     EXPECT_EQ(out.result.status, RunStatus::keyboard_exhausted);
