@@ -23,7 +23,8 @@ RowRest locate_cell(frame::CallContext& call) {
 }
 
 // One cell word moved, after a held retrace wait, on either adapter.
-void move_cell(machine::Machine& m, const screen::ScreenParams& screen, std::uint16_t from, std::uint16_t to) {
+void move_cell(machine::Machine& m, const screen::ScreenParams& screen, std::uint16_t from,
+               std::uint16_t to) {
     auto& mem = m.memory();
     screen::held_wait(m, screen.status_port,
                       [&] { mem.write16(screen.segment, to, mem.read16(screen.segment, from)); });
@@ -42,7 +43,8 @@ void DELCHR(frame::CallContext& call) {
     const auto at = locate_cell(call);
     auto& m = call.machine();
     for (std::uint16_t i = 0; i < at.count; ++i)
-        move_cell(m, at.screen, cell_after(at.offset, static_cast<std::uint16_t>(i + 1)), cell_after(at.offset, i));
+        move_cell(m, at.screen, cell_after(at.offset, static_cast<std::uint16_t>(i + 1)),
+                  cell_after(at.offset, i));
     m.memory().write8(at.screen.segment, cell_after(at.offset, at.count), blank);
 }
 
@@ -54,7 +56,8 @@ void INSCHR(frame::CallContext& call) {
     const auto at = locate_cell(call);
     auto& m = call.machine();
     for (std::uint16_t i = at.count; i > 0; --i)
-        move_cell(m, at.screen, cell_after(at.offset, static_cast<std::uint16_t>(i - 1)), cell_after(at.offset, i));
+        move_cell(m, at.screen, cell_after(at.offset, static_cast<std::uint16_t>(i - 1)),
+                  cell_after(at.offset, i));
     m.memory().write8(at.screen.segment, at.offset, blank);
 }
 

@@ -15,7 +15,9 @@ struct ScreenArea {
 };
 
 // Page 0, whatever the adapter.
-ScreenArea locate_page_zero(frame::CallContext& call) { return {screen::locate_screen(call.machine()), 0}; }
+ScreenArea locate_page_zero(frame::CallContext& call) {
+    return {screen::locate_screen(call.machine()), 0};
+}
 
 // The page of argument 2, on both adapters: the monochrome one too takes
 // pages 1000h bytes apart.
@@ -57,21 +59,33 @@ void copy_with_waits(frame::CallContext& call, const ScreenArea& area, Direction
 }  // namespace
 
 // SCRSAVE buffer%
-void SCRSAVE(frame::CallContext& call) { copy_with_waits(call, locate_page_zero(call), Direction::save); }
+void SCRSAVE(frame::CallContext& call) {
+    copy_with_waits(call, locate_page_zero(call), Direction::save);
+}
 
 // SCRREST buffer%
-void SCRREST(frame::CallContext& call) { copy_with_waits(call, locate_page_zero(call), Direction::restore); }
+void SCRREST(frame::CallContext& call) {
+    copy_with_waits(call, locate_page_zero(call), Direction::restore);
+}
 
 // SCRSAVEP buffer%, page%
-void SCRSAVEP(frame::CallContext& call) { copy_with_waits(call, locate_page(call), Direction::save); }
+void SCRSAVEP(frame::CallContext& call) {
+    copy_with_waits(call, locate_page(call), Direction::save);
+}
 
 // SCRRESTP buffer%, page%
-void SCRRESTP(frame::CallContext& call) { copy_with_waits(call, locate_page(call), Direction::restore); }
+void SCRRESTP(frame::CallContext& call) {
+    copy_with_waits(call, locate_page(call), Direction::restore);
+}
 
 // SCRSAVEPD buffer%, page%: never waits.
-void SCRSAVEPD(frame::CallContext& call) { copy_screen(call, locate_page(call), Direction::save, false); }
+void SCRSAVEPD(frame::CallContext& call) {
+    copy_screen(call, locate_page(call), Direction::save, false);
+}
 
 // SCRRESTPD buffer%, page%: never waits.
-void SCRRESTPD(frame::CallContext& call) { copy_screen(call, locate_page(call), Direction::restore, false); }
+void SCRRESTPD(frame::CallContext& call) {
+    copy_screen(call, locate_page(call), Direction::restore, false);
+}
 
 }  // namespace qbcall::routines

@@ -36,7 +36,8 @@ Rectangle work_out(frame::CallContext& call) {
     r.screen = screen::locate_screen(call.machine());
     if (r.screen.mono) r.no_wait = 1;
     const auto top_row = static_cast<std::uint8_t>(top - 1);
-    r.start = static_cast<std::uint16_t>(page + row_bytes * top_row + 2 * static_cast<std::uint16_t>(left - 1));
+    r.start =
+        static_cast<std::uint16_t>(page + row_bytes * top_row + 2 * static_cast<std::uint16_t>(left - 1));
     return r;
 }
 
@@ -78,9 +79,13 @@ void transfer(frame::CallContext& call, Direction direction) {
 }  // namespace
 
 // GETSCREEN block%(0), top%, left%, bottom%, right%, page%, nowait%
-void GETSCREEN(frame::CallContext& call) { transfer(call, Direction::get); }
+void GETSCREEN(frame::CallContext& call) {
+    transfer(call, Direction::get);
+}
 
 // PUTSCREEN block%(0), top%, left%, bottom%, right%, page%, nowait%
-void PUTSCREEN(frame::CallContext& call) { transfer(call, Direction::put); }
+void PUTSCREEN(frame::CallContext& call) {
+    transfer(call, Direction::put);
+}
 
 }  // namespace qbcall::routines

@@ -29,7 +29,9 @@ constexpr std::array<FrameStyle, 5> frame_styles{{
 }};
 
 // Style 4 stands for every value without a style of its own.
-const FrameStyle& frame_style(std::uint8_t style) { return frame_styles[style < 4 ? style : 4]; }
+const FrameStyle& frame_style(std::uint8_t style) {
+    return frame_styles[style < 4 ? style : 4];
+}
 
 // The window edges; every coordinate is one byte.
 struct Edges {
@@ -53,7 +55,9 @@ struct WindowParams {
 constexpr std::size_t max_total_width = 255 + 2;
 using Pattern = std::array<std::uint8_t, max_total_width>;
 
-std::uint8_t byte_minus(std::uint8_t value, std::uint8_t by) { return static_cast<std::uint8_t>(value - by); }
+std::uint8_t byte_minus(std::uint8_t value, std::uint8_t by) {
+    return static_cast<std::uint8_t>(value - by);
+}
 
 // Writes a run of cells of one attribute from a row and column. The colour
 // adapter gets the page offset and a held retrace wait per cell; the
@@ -156,7 +160,8 @@ void MAKEWINDOW(frame::CallContext& call) {
         screen,
         static_cast<std::uint8_t>(screen.columns),
         screen::page_offset(call.low_byte(10)),
-        static_cast<std::uint8_t>(((background & 0x07) << 4) | (foreground & 0x0F) | ((foreground & 0x10) << 3)),
+        static_cast<std::uint8_t>(((background & 0x07) << 4) | (foreground & 0x0F) |
+                                  ((foreground & 0x10) << 3)),
         static_cast<std::uint8_t>(foreground & 0x0F),
         call.low_byte(6),
         mode > 1,

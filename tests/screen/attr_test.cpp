@@ -5,22 +5,24 @@
 
 using namespace qbcall;
 using qbcall::testing::ScreenRig;
-using qbcall::testing::Timing;
 using qbcall::testing::timed;
+using qbcall::testing::Timing;
 
 TEST(Calcattr, ComposesTheAttributeByte) {
     struct Case {
         std::int16_t foreground, background, attribute;
     };
     const Case cases[] = {
-        {14, 1, 0x1E}, {20, 1, 0x94}, {31, 7, 0xFF}, {15, 9, 0x1F}, {32, 0, 0x00},
+        {14, 1, 0x1E}, {20, 1, 0x94}, {31, 7, 0xFF}, {15, 9, 0x1F},  {32, 0, 0x00},
         {7, 0, 0x07},  {16, 0, 0x80}, {0, 7, 0x70},  {-1, -1, 0xFF}, {0x7FF5, 0x7FF2, 0xA5},
     };
     ScreenRig rig;
     for (const auto& c : cases) {
         auto result = rig.caller.integer_variable(0x5A5A);
-        rig.caller.call("CALCATTR", {rig.caller.integer(c.foreground), rig.caller.integer(c.background), result});
-        EXPECT_EQ(result.get(), c.attribute) << "foreground " << c.foreground << " background " << c.background;
+        rig.caller.call("CALCATTR",
+                        {rig.caller.integer(c.foreground), rig.caller.integer(c.background), result});
+        EXPECT_EQ(result.get(), c.attribute)
+            << "foreground " << c.foreground << " background " << c.background;
     }
 }
 
@@ -45,7 +47,9 @@ TEST_P(RecolorOn, SwapsOneAttributeAndUndoesItself) {
     paint_page_zero(rig);
     const auto before = rig.video();
 
-    const auto t = timed(rig, [&] { rig.caller.call("RECOLOR", {rig.caller.integer(0x07), rig.caller.integer(0x70)}); });
+    const auto t = timed(rig, [&] {
+        rig.caller.call("RECOLOR", {rig.caller.integer(0x07), rig.caller.integer(0x70)});
+    });
     const auto after = rig.video();
     std::uint64_t changed = 0;
     for (std::uint32_t i = 0; i < 0x10000; ++i) {
@@ -73,8 +77,9 @@ TEST_P(RecolorOn, UsesOnlyTheLowBytesAndRewritesEqualAttributes) {
     const auto before = rig.video();
     // 0107h looks for 07h; FF07h puts 07h back: nothing changes on screen,
     // but each matching cell is still rewritten after its own wait.
-    const auto t =
-        timed(rig, [&] { rig.caller.call("RECOLOR", {rig.caller.integer(0x0107), rig.caller.integer(-249)}); });
+    const auto t = timed(rig, [&] {
+        rig.caller.call("RECOLOR", {rig.caller.integer(0x0107), rig.caller.integer(-249)});
+    });
     EXPECT_EQ(rig.video(), before);
     EXPECT_EQ(t, (Timing{2000 + 667, 2000, 2000}));
 

@@ -8,8 +8,8 @@
 using namespace qbcall;
 using qbcall::testing::Bytes;
 using qbcall::testing::ScreenRig;
-using qbcall::testing::Timing;
 using qbcall::testing::timed;
+using qbcall::testing::Timing;
 
 namespace {
 
@@ -34,18 +34,21 @@ Bytes paint_hello(ScreenRig& rig, std::uint16_t columns) {
 std::string row_text(ScreenRig& rig, std::uint16_t columns) {
     std::string s;
     for (std::uint16_t c = 0; c < columns; ++c)
-        s += static_cast<char>(rig.mem().read8(rig.segment(), static_cast<std::uint16_t>(((hello_row - 1) * columns + c) * 2)));
+        s += static_cast<char>(
+            rig.mem().read8(rig.segment(), static_cast<std::uint16_t>(((hello_row - 1) * columns + c) * 2)));
     return s;
 }
 Bytes row_attributes(ScreenRig& rig, std::uint16_t columns) {
     Bytes a;
     for (std::uint16_t c = 0; c < columns; ++c)
-        a.push_back(rig.mem().read8(rig.segment(), static_cast<std::uint16_t>(((hello_row - 1) * columns + c) * 2 + 1)));
+        a.push_back(rig.mem().read8(rig.segment(),
+                                    static_cast<std::uint16_t>(((hello_row - 1) * columns + c) * 2 + 1)));
     return a;
 }
 
 // Attributes 1..columns (one per column), with the listed 0-based ones replaced.
-Bytes attributes_with(std::uint16_t columns, const std::vector<std::pair<std::size_t, std::uint8_t>>& changes) {
+Bytes attributes_with(std::uint16_t columns,
+                      const std::vector<std::pair<std::size_t, std::uint8_t>>& changes) {
     Bytes a(columns);
     for (std::uint16_t c = 0; c < columns; ++c) a[c] = static_cast<std::uint8_t>(c + 1);
     for (const auto& [i, v] : changes) a[i] = v;
@@ -75,7 +78,9 @@ TEST_P(InsertDelete, DelchrClosesTheGapFromTheRight) {
     const auto [display, columns] = GetParam();
     ScreenRig rig(display, columns);
     const auto before = paint_hello(rig, columns);
-    const auto t = timed(rig, [&] { rig.caller.call("DELCHR", {rig.caller.integer(hello_row), rig.caller.integer(2)}); });
+    const auto t = timed(rig, [&] {
+        rig.caller.call("DELCHR", {rig.caller.integer(hello_row), rig.caller.integer(2)});
+    });
 
     EXPECT_EQ(row_text(rig, columns), "HLLO" + std::string(columns - 4u, ' '));
     // Columns 2..C-1 took the attribute of their right neighbour; column C
@@ -93,9 +98,12 @@ TEST_P(InsertDelete, InschrOpensABlankWithTheAttributeThatWasThere) {
     ScreenRig rig(display, columns);
     // The last column holds a character that is pushed out.
     paint_hello(rig, columns);
-    rig.mem().write8(rig.segment(), static_cast<std::uint16_t>(((hello_row - 1) * columns + columns - 1) * 2), 'Z');
+    rig.mem().write8(rig.segment(), static_cast<std::uint16_t>(((hello_row - 1) * columns + columns - 1) * 2),
+                     'Z');
     const auto before = rig.video();
-    const auto t = timed(rig, [&] { rig.caller.call("INSCHR", {rig.caller.integer(hello_row), rig.caller.integer(2)}); });
+    const auto t = timed(rig, [&] {
+        rig.caller.call("INSCHR", {rig.caller.integer(hello_row), rig.caller.integer(2)});
+    });
 
     EXPECT_EQ(row_text(rig, columns), "H ELLO" + std::string(columns - 6u, ' '));
     std::vector<std::pair<std::size_t, std::uint8_t>> moved;
@@ -116,7 +124,8 @@ TEST_P(InsertDelete, AtTheLastColumnOnlyTheCharacterIsBlanked) {
         Bytes expected = rig.video();
         expected[last] = ' ';
         const auto t = timed(rig, [&] {
-            rig.caller.call(routine, {rig.caller.integer(hello_row), rig.caller.integer(static_cast<std::int16_t>(columns))});
+            rig.caller.call(routine, {rig.caller.integer(hello_row),
+                                      rig.caller.integer(static_cast<std::int16_t>(columns))});
         });
         EXPECT_EQ(rig.video(), expected) << routine;
         EXPECT_EQ(t, (Timing{0, 0, 0})) << routine;
@@ -124,8 +133,10 @@ TEST_P(InsertDelete, AtTheLastColumnOnlyTheCharacterIsBlanked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, InsertDelete,
-                         ::testing::Values(Screen{machine::Display::colour, 80}, Screen{machine::Display::colour, 40},
+                         ::testing::Values(Screen{machine::Display::colour, 80},
+                                           Screen{machine::Display::colour, 40},
                                            Screen{machine::Display::monochrome, 80}),
                          [](const auto& p) {
-                             return qbcall::testing::display_name(p.param.display) + std::to_string(p.param.columns);
+                             return qbcall::testing::display_name(p.param.display) +
+                                    std::to_string(p.param.columns);
                          });

@@ -8,8 +8,8 @@
 using namespace qbcall;
 using qbcall::testing::Bytes;
 using qbcall::testing::ScreenRig;
-using qbcall::testing::Timing;
 using qbcall::testing::timed;
+using qbcall::testing::Timing;
 
 namespace {
 
@@ -51,9 +51,9 @@ TEST_P(BlockTransfer, GetscreenLaysTheRectangleOutRowAfterRow) {
     auto block = rig.caller.integer_array(words + 2, 0x5A5A);
 
     const auto t = timed(rig, [&] {
-        rig.caller.call("GETSCREEN", {block[0], rig.caller.integer(5), rig.caller.integer(11), rig.caller.integer(7),
-                                      rig.caller.integer(20), rig.caller.integer(c.page),
-                                      rig.caller.integer(c.no_wait)});
+        rig.caller.call("GETSCREEN",
+                        {block[0], rig.caller.integer(5), rig.caller.integer(11), rig.caller.integer(7),
+                         rig.caller.integer(20), rig.caller.integer(c.page), rig.caller.integer(c.no_wait)});
     });
     for (std::uint16_t k = 0; k < words; ++k)
         EXPECT_EQ(block[k].get_unsigned(), rig.word_at(screen_offset_of_word(c, k))) << "word " << k;
@@ -76,9 +76,9 @@ TEST_P(BlockTransfer, PutscreenWritesOnlyTheRectangle) {
     }
 
     const auto t = timed(rig, [&] {
-        rig.caller.call("PUTSCREEN", {block[0], rig.caller.integer(5), rig.caller.integer(11), rig.caller.integer(7),
-                                      rig.caller.integer(20), rig.caller.integer(c.page),
-                                      rig.caller.integer(c.no_wait)});
+        rig.caller.call("PUTSCREEN",
+                        {block[0], rig.caller.integer(5), rig.caller.integer(11), rig.caller.integer(7),
+                         rig.caller.integer(20), rig.caller.integer(c.page), rig.caller.integer(c.no_wait)});
     });
     EXPECT_EQ(rig.video(), expected_video);
     EXPECT_EQ(t, expected(c));
@@ -108,8 +108,9 @@ TEST(BlockTransfer, WholeScreenMatchesTheSavedImageAndGoesBack) {
     auto image = rig.caller.integer_array(2000);
     auto image_at = rig.caller.integer_variable(static_cast<std::int16_t>(image.offset()));
     const auto whole = [&](const char* routine) {
-        rig.caller.call(routine, {block[0], rig.caller.integer(1), rig.caller.integer(1), rig.caller.integer(25),
-                                  rig.caller.integer(80), rig.caller.integer(0), rig.caller.integer(1)});
+        rig.caller.call(routine,
+                        {block[0], rig.caller.integer(1), rig.caller.integer(1), rig.caller.integer(25),
+                         rig.caller.integer(80), rig.caller.integer(0), rig.caller.integer(1)});
     };
     whole("GETSCREEN");
     rig.caller.call("SCRSAVE", {image_at});
@@ -127,8 +128,9 @@ TEST(BlockTransfer, OneCellCopiesOneWordAndCopiesGoBetweenPages) {
     const auto before = rig.video();
     auto block = rig.caller.integer_array(2, 0x1111);
     const auto rect = [&](const char* routine, std::int16_t page) {
-        rig.caller.call(routine, {block[0], rig.caller.integer(25), rig.caller.integer(80), rig.caller.integer(25),
-                                  rig.caller.integer(80), rig.caller.integer(page), rig.caller.integer(0)});
+        rig.caller.call(routine,
+                        {block[0], rig.caller.integer(25), rig.caller.integer(80), rig.caller.integer(25),
+                         rig.caller.integer(80), rig.caller.integer(page), rig.caller.integer(0)});
     };
     rect("GETSCREEN", 0);
     EXPECT_EQ(block[0].get_unsigned(), rig.word_at(3998));
@@ -147,8 +149,9 @@ TEST(BlockTransfer, RowNumbersAndCountsAreKeptInOneByte) {
     auto block = rig.caller.integer_array(3, 0x1111);
     // Top 258 is row 2 (its 257 modulo 256, plus 1); bottom 514 gives
     // 514 - 257 = 257 rows, held as 1; right 259 gives 258 columns, held as 2.
-    rig.caller.call("GETSCREEN", {block[0], rig.caller.integer(258), rig.caller.integer(2), rig.caller.integer(514),
-                                  rig.caller.integer(259), rig.caller.integer(0), rig.caller.integer(1)});
+    rig.caller.call("GETSCREEN",
+                    {block[0], rig.caller.integer(258), rig.caller.integer(2), rig.caller.integer(514),
+                     rig.caller.integer(259), rig.caller.integer(0), rig.caller.integer(1)});
     EXPECT_EQ(block[0].get_unsigned(), rig.word_at(162));
     EXPECT_EQ(block[1].get_unsigned(), rig.word_at(164));
     EXPECT_EQ(block[2].get(), 0x1111);

@@ -69,7 +69,8 @@ inline Timing timed(ScreenRig& rig, const std::function<void()>& body) {
 }
 
 inline std::ostream& operator<<(std::ostream& os, const Timing& t) {
-    return os << "{retraces " << t.retraces << ", disables " << t.disables << ", enables " << t.enables << "}";
+    return os << "{retraces " << t.retraces << ", disables " << t.disables << ", enables " << t.enables
+              << "}";
 }
 
 // A status port that stands in for the display's own: bit 0 flips at every

@@ -9,8 +9,8 @@
 using namespace qbcall;
 using qbcall::testing::Bytes;
 using qbcall::testing::ScreenRig;
-using qbcall::testing::Timing;
 using qbcall::testing::timed;
+using qbcall::testing::Timing;
 
 namespace {
 
@@ -24,9 +24,15 @@ struct SaveCase {
     std::int16_t page;  // ignored by the routines without a page argument
 };
 
-bool has_page(const SaveCase& c) { return c.routine.size() > 7; }
-bool saves(const SaveCase& c) { return c.routine.starts_with("SCRSAVE"); }
-bool never_waits(const SaveCase& c) { return c.routine.ends_with("PD"); }
+bool has_page(const SaveCase& c) {
+    return c.routine.size() > 7;
+}
+bool saves(const SaveCase& c) {
+    return c.routine.starts_with("SCRSAVE");
+}
+bool never_waits(const SaveCase& c) {
+    return c.routine.ends_with("PD");
+}
 
 std::uint16_t screen_offset(const SaveCase& c) {
     return has_page(c) ? static_cast<std::uint16_t>(static_cast<std::uint16_t>(c.page) * 0x1000u) : 0;
@@ -42,7 +48,8 @@ std::vector<SaveCase> save_cases() {
     for (const auto display : {machine::Display::colour, machine::Display::monochrome}) {
         for (const std::string r : {"SCRSAVE", "SCRREST"}) cases.push_back({r, display, 80, 0});
         for (const std::string r : {"SCRSAVEP", "SCRRESTP", "SCRSAVEPD", "SCRRESTPD"})
-            for (const std::int16_t page : std::initializer_list<std::int16_t>{0, 1, 2, 16, -1}) cases.push_back({r, display, 80, page});
+            for (const std::int16_t page : std::initializer_list<std::int16_t>{0, 1, 2, 16, -1})
+                cases.push_back({r, display, 80, page});
     }
     // On a 40-column screen the copy is still 2000 cells from the page start.
     for (const std::string r : {"SCRSAVE", "SCRRESTP", "SCRSAVEPD"})
@@ -109,8 +116,8 @@ TEST(SaveRestore, ImageTakesBackAChangedScreenAndMovesToAnotherPage) {
     auto buffer = rig.caller.integer_variable(static_cast<std::int16_t>(image.offset()));
     rig.caller.call("SCRSAVE", {buffer});
     EXPECT_EQ(image.byte(0), before[0]);
-    EXPECT_EQ(image.byte(161), before[161]);   // row 2, column 1: attribute
-    EXPECT_EQ(image.byte(3998), before[3998]); // row 25, column 80: character
+    EXPECT_EQ(image.byte(161), before[161]);    // row 2, column 1: attribute
+    EXPECT_EQ(image.byte(3998), before[3998]);  // row 25, column 80: character
 
     rig.mem().fill(rig.segment(), 0, 4000, 0x41);
     rig.caller.call("SCRREST", {buffer});
@@ -138,10 +145,12 @@ TEST(SaveRestore, ImageOffsetWrapsWithinTheDataSegment) {
         // The top of the segment holds the call's stack frame; the restore
         // reads the data segment only, so what is there now is what it read.
         EXPECT_EQ(rig.snapshot(rig.segment(), 0, 0x100), rig.snapshot(ds, 0xFF00, 0x100)) << routine;
-        EXPECT_EQ(rig.snapshot(rig.segment(), 0x100, image_bytes - 0x100), rig.snapshot(ds, 0, image_bytes - 0x100))
+        EXPECT_EQ(rig.snapshot(rig.segment(), 0x100, image_bytes - 0x100),
+                  rig.snapshot(ds, 0, image_bytes - 0x100))
             << routine;
         EXPECT_EQ(rig.snapshot(rig.segment(), 0x100, bottom.size()), bottom) << routine;
-        EXPECT_EQ(rig.snapshot(rig.segment(), 0x80, 8), (Bytes{0x80, 0x83, 0x86, 0x89, 0x8C, 0x8F, 0x92, 0x95}));
+        EXPECT_EQ(rig.snapshot(rig.segment(), 0x80, 8),
+                  (Bytes{0x80, 0x83, 0x86, 0x89, 0x8C, 0x8F, 0x92, 0x95}));
         EXPECT_EQ(rig.mem().read8(rig.segment(), image_bytes), 0) << routine;
     }
 }

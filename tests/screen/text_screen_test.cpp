@@ -1,9 +1,10 @@
 // The block copy the unsynchronised paths share: it must give what an
 // ascending word copy with wrapping offsets gives, wherever the two ends lie.
+#include "screen/text_screen.hpp"
+
 #include <gtest/gtest.h>
 
 #include "machine/memory.hpp"
-#include "screen/text_screen.hpp"
 
 using namespace qbcall;
 
@@ -49,7 +50,9 @@ TEST(CopyWords, MatchesTheAscendingWordCopy) {
         fill(slow);
         screen::copy_words(fast, c.src_segment, c.src_offset, c.dst_segment, c.dst_offset, c.bytes);
         word_by_word(slow, c.src_segment, c.src_offset, c.dst_segment, c.dst_offset, c.bytes);
-        EXPECT_TRUE(std::equal(fast.linear_bytes().begin(), fast.linear_bytes().end(), slow.linear_bytes().begin()))
-            << std::hex << c.src_segment << ":" << c.src_offset << " -> " << c.dst_segment << ":" << c.dst_offset;
+        EXPECT_TRUE(
+            std::equal(fast.linear_bytes().begin(), fast.linear_bytes().end(), slow.linear_bytes().begin()))
+            << std::hex << c.src_segment << ":" << c.src_offset << " -> " << c.dst_segment << ":"
+            << c.dst_offset;
     }
 }

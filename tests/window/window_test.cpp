@@ -10,8 +10,8 @@
 using namespace qbcall;
 using qbcall::testing::Bytes;
 using qbcall::testing::ScreenRig;
-using qbcall::testing::Timing;
 using qbcall::testing::timed;
+using qbcall::testing::Timing;
 using qbcall::testing::WatchingStatusPort;
 
 namespace {
@@ -78,7 +78,8 @@ void paint(Canvas& canvas, const Edges& e, const Style& s, const std::string& ti
     const int interior = e.right - e.left + 1;
     if (shadow) {
         for (int row = e.top; row <= e.bottom + 2; ++row)
-            for (int column = e.left - 3; column <= e.right - 1; ++column) canvas.put(row, column, ' ', shadow_attr);
+            for (int column = e.left - 3; column <= e.right - 1; ++column)
+                canvas.put(row, column, ' ', shadow_attr);
     }
     auto top = line(s[0], s[1], interior, s[2]);
     const int n = static_cast<int>(title.size());
@@ -88,7 +89,8 @@ void paint(Canvas& canvas, const Edges& e, const Style& s, const std::string& ti
         top[static_cast<std::size_t>(n) + 2] = ']';
     }
     canvas.run(e.top - 1, e.left - 1, top, attr);
-    for (int row = e.top; row <= e.bottom; ++row) canvas.run(row, e.left - 1, line(s[3], ' ', interior, s[3]), attr);
+    for (int row = e.top; row <= e.bottom; ++row)
+        canvas.run(row, e.left - 1, line(s[3], ' ', interior, s[3]), attr);
     canvas.run(e.bottom + 1, e.left - 1, line(s[4], s[1], interior, s[5]), attr);
 }
 
@@ -167,8 +169,8 @@ TEST(Makewindow, ShadowedWindowIsDrawnInItsOrder) {
 
 TEST(Makewindow, FrameStylesAndTheirFallback) {
     const std::pair<std::int16_t, Style> cases[] = {
-        {0, blank_style},          {1, single_style},       {2, double_style},       {3, double_sides_style},
-        {4, double_lines_style},   {5, double_lines_style}, {7, double_lines_style}, {255, double_lines_style},
+        {0, blank_style},        {1, single_style},       {2, double_style},       {3, double_sides_style},
+        {4, double_lines_style}, {5, double_lines_style}, {7, double_lines_style}, {255, double_lines_style},
         {0x0102, double_style},  // only the low byte counts
     };
     for (const auto& [style, chars] : cases) {
@@ -205,7 +207,8 @@ TEST(Makewindow, TitleIsSetInWholeOrLeftOut) {
         rig.fill_video();
         Canvas expected{rig.video(), 0};
         expected.run(c.edges.top - 1, c.edges.left - 1, c.top_line, 0x1E);
-        const Style all_styles[] = {blank_style, single_style, double_style, double_sides_style, double_lines_style};
+        const Style all_styles[] = {blank_style, single_style, double_style, double_sides_style,
+                                    double_lines_style};
         const auto& s = all_styles[c.style];
         const int interior = c.edges.right - c.edges.left + 1;
         for (int row = c.edges.top; row <= c.edges.bottom; ++row)
@@ -246,7 +249,9 @@ TEST(Makewindow, ArgumentsAreTakenByTheirLowBytes) {
     make_window(plain, {{10, 5, 20, 8}, "OK", 3, 2, 12, 3, 0});
     ScreenRig high;
     high.fill_video();
-    make_window(high, {{0x0A00 + 10, 0x7F00 + 5, -256 + 20, 0x0100 + 8}, "OK", 0x0303, 0x0202, 0x010C, 0x0F03, 0x0100});
+    make_window(
+        high,
+        {{0x0A00 + 10, 0x7F00 + 5, -256 + 20, 0x0100 + 8}, "OK", 0x0303, 0x0202, 0x010C, 0x0F03, 0x0100});
     EXPECT_EQ(high.video(), plain.video());
 }
 
@@ -269,7 +274,8 @@ TEST(Makewindow, ExplosionDrawsTenGrowingWindows) {
     std::vector<Bytes> seen;
     {
         WatchingStatusPort port(rig.m, [&](std::uint64_t done) {
-            if (std::find(ends.begin(), ends.end(), done) != ends.end()) seen.push_back(rig.snapshot(rig.segment(), 0, 4000));
+            if (std::find(ends.begin(), ends.end(), done) != ends.end())
+                seen.push_back(rig.snapshot(rig.segment(), 0, 4000));
         });
         make_window(rig, {{10, 5, 70, 20}, "TITLE", 1, 1, 15, 4, 0});
         seen.push_back(rig.snapshot(rig.segment(), 0, 4000));
@@ -324,7 +330,7 @@ TEST(Makewindow, NumberOfDrawingsWhileExploding) {
             make_window(rig, {c.edges, "", 1, 1, 7, 0, 0});
             count();
         }
-        EXPECT_EQ(drawings, c.drawings) << c.edges.left << "-" << c.edges.right << " x " << c.edges.top << "-"
-                                        << c.edges.bottom;
+        EXPECT_EQ(drawings, c.drawings)
+            << c.edges.left << "-" << c.edges.right << " x " << c.edges.top << "-" << c.edges.bottom;
     }
 }
