@@ -19,10 +19,10 @@ inline constexpr std::uint16_t full_screen_bytes = 2 * full_screen_cells;
 inline constexpr std::uint16_t page_bytes = 0x1000;
 
 struct ScreenParams {
-    bool mono;                  // equipment bits 4-5 both set
-    std::uint16_t segment;      // B000h or B800h
-    std::uint16_t columns;      // row stride in cells, from the BIOS column count
-    std::uint16_t status_port;  // CRT controller base + 6
+    bool mono;                 // equipment bits 4-5 both set
+    std::uint16_t segment;     // B000h or B800h
+    std::uint16_t columns;     // row stride in cells, from the BIOS column count
+    std::uint16_t status_port; // CRT controller base + 6
 };
 
 ScreenParams locate_screen(const machine::Machine& machine);
@@ -42,11 +42,11 @@ constexpr std::uint16_t page_offset(std::uint16_t page) {
 
 namespace detail {
 inline void poll_while_retrace(machine::Machine& m, std::uint16_t port) {
-    while ((m.in(port)&machine::status_display_disabled) != 0) {
+    while ((m.in(port) & machine::status_display_disabled) != 0) {
     }
 }
 inline void poll_while_display(machine::Machine& m, std::uint16_t port) {
-    while ((m.in(port)&machine::status_display_disabled) == 0) {
+    while ((m.in(port) & machine::status_display_disabled) == 0) {
     }
 }
 }  // namespace detail
