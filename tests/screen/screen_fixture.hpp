@@ -103,3 +103,21 @@ private:
 };
 
 }  // namespace qbcall::testing
+
+namespace qbcall::testing {
+
+// The whole 1 MiB except the display's video segment and the caller's data
+// segment (where the call itself leaves its frame and temporaries): a
+// routine given any argument values must not change a byte of it.
+inline Bytes outside_video_and_data(ScreenRig& rig) {
+    const auto all = rig.mem().linear_bytes();
+    const std::uint32_t video = machine::linear(rig.segment(), 0);
+    const std::uint32_t data = machine::linear(rig.caller.segment(), 0);
+    Bytes out;
+    out.reserve(all.size());
+    for (std::uint32_t i = 0; i < all.size(); ++i)
+        if ((i < video || i >= video + 0x10000) && (i < data || i >= data + 0x10000)) out.push_back(all[i]);
+    return out;
+}
+
+}  // namespace qbcall::testing

@@ -334,3 +334,24 @@ TEST(Makewindow, NumberOfDrawingsWhileExploding) {
             << c.edges.left << "-" << c.edges.right << " x " << c.edges.top << "-" << c.edges.bottom;
     }
 }
+
+TEST(Makewindow, WildEdgesStayInsideTheVideoSegment) {
+    struct Case {
+        machine::Display display;
+        Window window;
+    };
+    const Case cases[] = {
+        {machine::Display::monochrome, {{1, 1, 255, 255}, std::string(300, 'T'), 9, 3, 31, 7, 0}},
+        {machine::Display::monochrome,
+         {{255, 250, 0, 3}, "X", 1, 1, 7, 0, 0}},                         // left past right, top past bottom
+        {machine::Display::colour, {{0, 0, 30, 4}, "", 2, 3, 7, 0, -1}},  // row and column 0, page FFh
+        {machine::Display::colour, {{200, 20, 240, 22}, "OUT", 4, 2, 7, 0, 7}},  // beyond the 80 columns
+    };
+    for (const auto& c : cases) {
+        ScreenRig rig(c.display);
+        const auto before = qbcall::testing::outside_video_and_data(rig);
+        make_window(rig, c.window);
+        EXPECT_EQ(qbcall::testing::outside_video_and_data(rig), before);
+        EXPECT_TRUE(rig.m.interrupts_enabled());
+    }
+}
