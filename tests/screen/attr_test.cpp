@@ -109,3 +109,18 @@ TEST(Getcrt, ReportsWhetherTheBiosModeIsMonochromeText) {
         EXPECT_EQ(asked, 0x0F);
     }
 }
+
+TEST(Getcrt, FollowsTheMachinesOwnBios) {
+    struct Case {
+        machine::Display display;
+        std::uint16_t columns;
+        std::int16_t expected;
+    };
+    for (const auto& c : {Case{machine::Display::monochrome, 80, 0}, Case{machine::Display::colour, 80, -1},
+                          Case{machine::Display::colour, 40, -1}}) {
+        ScreenRig rig(c.display, c.columns);
+        auto colour = rig.caller.integer_variable(0x1234);
+        rig.caller.call("GETCRT", {colour});
+        EXPECT_EQ(colour.get(), c.expected) << qbcall::testing::display_name(c.display) << c.columns;
+    }
+}
