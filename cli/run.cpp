@@ -11,7 +11,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <memory>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -192,6 +194,16 @@ int run_program(const RunOptions& options) {
     } else {
         machine.keyboard().set_source(std::make_unique<TerminalKeys>());
         machine.keyboard().set_idle_poll_limit(0);
+        // Routines that wait for the retrace show their work as it happens.
+        auto last = std::make_shared<std::chrono::steady_clock::time_point>();
+        auto redraw = [&machine, last] {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - *last < std::chrono::milliseconds(33)) return;
+            *last = now;
+            draw(machine);
+        };
+        machine.crt_status(machine::Display::colour).on_frame(redraw);
+        machine.crt_status(machine::Display::monochrome).on_frame(redraw);
     }
 
     // Included files are looked up beside the program.
