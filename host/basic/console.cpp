@@ -50,7 +50,7 @@ std::uint16_t Console::cursor_row() {
 
 std::uint16_t Console::cursor_column() {
     begin_output();
-    return column_;
+    return column_ > columns_ ? columns_ : column_;
 }
 
 void Console::begin_output() {
@@ -68,15 +68,21 @@ void Console::begin_output() {
         r = static_cast<std::uint8_t>(pos >> 8);
         c = static_cast<std::uint8_t>(pos);
     }
-    row_ = static_cast<std::uint16_t>(r + 1);
-    column_ = static_cast<std::uint16_t>(c + 1);
-    if (row_ > 25) row_ = 25;
-    if (column_ > columns_) column_ = columns_;
+    const auto row = static_cast<std::uint16_t>(r + 1);
+    const auto column = static_cast<std::uint16_t>(c + 1);
+    // A line filled to its last column wraps only when the next character
+    // comes; the BIOS cursor meanwhile stays on the last column.
+    const bool still_pending = pending_wrap_ && row == row_ && column == columns_;
+    row_ = row > 25 ? 25 : row;
+    column_ = column > columns_ ? columns_ : column;
+    if (still_pending) column_ = static_cast<std::uint16_t>(columns_ + 1);
+    pending_wrap_ = false;
 }
 
 void Console::end_output() {
+    pending_wrap_ = column_ > columns_;
     const auto r = static_cast<std::uint8_t>(row_ - 1);
-    const auto c = static_cast<std::uint8_t>(column_ - 1);
+    const auto c = static_cast<std::uint8_t>((pending_wrap_ ? columns_ : column_) - 1);
     if (machine_->has_service(video_int)) {
         machine::Registers regs;
         regs.ax = 0x0200;
@@ -97,8 +103,9 @@ void Console::write_cell(std::uint16_t row, std::uint16_t column, std::uint8_t c
 
 void Console::put(std::string_view text) {
     for (const char ch : text) {
+        if (column_ > columns_) newline();
         write_cell(row_, column_, static_cast<std::uint8_t>(ch));
-        if (++column_ > columns_) newline();
+        ++column_;
     }
 }
 
@@ -139,6 +146,7 @@ void Console::scroll_up() {
 
 void Console::locate(std::uint16_t row, std::uint16_t column) {
     sync_geometry();
+    pending_wrap_ = false;
     row_ = row;
     column_ = column;
     end_output();

@@ -75,6 +75,7 @@ private:
     std::uint16_t segment_ = 0xB800;
     std::uint16_t page_ = 0;
     std::uint8_t attribute_ = 0x07;
+    bool pending_wrap_ = false;
 };
 
 }  // namespace qbcall::host::basic
