@@ -922,6 +922,19 @@ NodePtr Compiler::name_expression(const Token& t) {
         if (accept_op("(")) {
             if (!at_op(")")) {
                 do {
+                    const Token& a = peek();
+                    if (a.kind == Tok::name && peek(1).kind == Tok::op && peek(1).text == "(" &&
+                        peek(2).kind == Tok::op && peek(2).text == ")") {
+                        next();
+                        next();
+                        next();
+                        auto ref = find_array(a.text, name_type(a));
+                        if (!ref) syntax_error(a, "Array not defined");
+                        values.push_back(nullptr);
+                        arrays.push_back(true);
+                        refs.push_back(*ref);
+                        continue;
+                    }
                     values.push_back(expression());
                     arrays.push_back(false);
                     refs.emplace_back();

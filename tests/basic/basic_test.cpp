@@ -60,6 +60,14 @@ const Case cases[] = {
     {"full_line_wraps_once", "PRINT STRING$(80, \"a\")\nPRINT \"b\";: LOCATE 3, 79: PRINT \"cde\"",
      "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\nb\n                                                                              cd\ne"},
     {"scrolls_at_the_bottom", "FOR i = 1 TO 30: PRINT i: NEXT", " 8\n 9\n 10\n 11\n 12\n 13\n 14\n 15\n 16\n 17\n 18\n 19\n 20\n 21\n 22\n 23\n 24\n 25\n 26\n 27\n 28\n 29\n 30"},
+    {"rnd_sequence", "PRINT RND; RND; RND(0)", " .7055475  .533424  .533424"},
+    {"strings_and_arrays_through_procedures",
+     "DIM names$(2)\nnames$(0) = \"ann\": names$(1) = \"bob\": names$(2) = \"cy\"\nCALL Shout(names$())\n"
+     "PRINT Joined$(names$(), \"+\")\n"
+     "SUB Shout (n$())\nFOR i = 0 TO UBOUND(n$): t$ = n$(i): CALL UPCASE(t$): n$(i) = t$: NEXT\nEND SUB\n"
+     "FUNCTION Joined$ (n$(), sep$)\nFOR i = 0 TO UBOUND(n$)\nIF i > 0 THEN r$ = r$ + sep$\nr$ = r$ + n$(i)\nNEXT\n"
+     "Joined$ = r$\nEND FUNCTION",
+     "ANN+BOB+CY"},
     {"str_val_hex_oct", "PRINT STR$(42); STR$(-1.5); VAL(\" 1 2.5E1x\"); HEX$(-1); HEX$(255); OCT$(8); VAL(\"&H10\")",
      " 42-1.5 125 FFFFFF10 16"},
     {"operators_and_precedence",
