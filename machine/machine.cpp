@@ -1,6 +1,7 @@
 #include "machine/machine.hpp"
 
 #include "machine/bios_data_area.hpp"
+#include "machine/dos/dos.hpp"
 
 namespace qbcall::machine {
 
@@ -20,6 +21,9 @@ Machine::Machine(MachineConfig config)
     initialise_bios_data_area();
     // BIOS services (video 10h, keyboard 16h) are installed here.
     // DOS services (21h) are installed here.
+    dos_ = std::make_unique<dos::Dos>(
+        *this, dos::DosSettings{config_.drives, config_.dos_version_major, config_.dos_version_minor, config_.dos_files});
+    set_service(0x21, [this](Registers& r) { dos_->service(r); });
 }
 
 Machine::~Machine() = default;

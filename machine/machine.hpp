@@ -10,7 +10,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "machine/dos/drive_mapping.hpp"
 #include "machine/memory.hpp"
 #include "machine/ports.hpp"
 #include "machine/registers.hpp"
@@ -18,12 +21,21 @@
 
 namespace qbcall::machine {
 
+namespace dos {
+class Dos;
+}
+
 struct MachineConfig {
     Display display = Display::colour;
     std::uint16_t columns = 80;  // 40 or 80 on the colour adapter; always 80 on the monochrome one
     std::uint16_t rows = 25;
     VideoTiming video_timing = VideoTiming::virtual_time;
     std::uint16_t conventional_kb = 640;
+    // DOS: drives on host directories, the version it reports, handles per program (FILES=).
+    std::vector<DriveMapping> drives = {{'C', ".", ""}};
+    std::uint8_t dos_version_major = 5;
+    std::uint8_t dos_version_minor = 0;
+    std::uint16_t dos_files = 20;
 };
 
 // Counters of the interrupt flag: how often it was cleared and set again.
@@ -71,6 +83,9 @@ public:
     // or a mode set: equipment bits, mode, columns, controller port, page size.
     void configure_display(Display display, std::uint16_t columns);
 
+    // The DOS behind interrupt 21h.
+    dos::Dos& dos() { return *dos_; }
+
 private:
     void initialise_bios_data_area();
 
@@ -82,6 +97,7 @@ private:
     std::array<Service, 256> services_{};
     bool interrupts_enabled_ = true;
     InterruptFlagCounts flag_counts_{};
+    std::unique_ptr<dos::Dos> dos_;
 };
 
 }  // namespace qbcall::machine
