@@ -70,9 +70,9 @@ constexpr std::uint8_t kept_bits = attribute::hidden | attribute::system | attri
 
 std::optional<std::uint32_t> parse_dos_attrib(std::span<const std::uint8_t> value) {
     if (const auto layout = binary_layout(value)) return read_le(value, layout->attrib_at, 4);
+    // Otherwise the text up to its zero, if it has one.
     std::string_view text(reinterpret_cast<const char*>(value.data()), value.size());
-    if (!text.empty() && text.back() == '\0') text.remove_suffix(1);
-    return parse_hex_text(text);
+    return parse_hex_text(text.substr(0, text.find('\0')));
 }
 
 std::vector<std::uint8_t> updated_dos_attrib(std::span<const std::uint8_t> old_value, std::uint32_t attrib) {
