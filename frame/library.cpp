@@ -26,14 +26,23 @@ CallStatus Library::far_call(const RoutineInfo& routine, machine::Registers& cpu
     mem.write16(cpu.ss, cpu.sp, caller_bp);
     cpu.bp = cpu.sp;
 
+    // POP BP; RETF 2n. This also runs when a routine is cut short by the
+    // host (a batch run whose scripted keys are used up), so the caller's
+    // stack is whole whichever way the routine ends.
+    struct Return {
+        machine::Registers& cpu;
+        std::uint16_t bp, ds, ss, sp;
+        ~Return() {
+            cpu.bp = bp;
+            cpu.ds = ds;
+            cpu.ss = ss;
+            cpu.sp = sp;
+        }
+    } on_return{cpu, caller_bp, caller_ds, caller_ss,
+                static_cast<std::uint16_t>(entry_sp + 4 + 2 * routine.arg_count)};
+
     CallContext call(*this, cpu, routine.arg_count);
     routine.entry(call);
-
-    // POP BP; RETF 2n.
-    cpu.bp = caller_bp;
-    cpu.ds = caller_ds;
-    cpu.ss = caller_ss;
-    cpu.sp = static_cast<std::uint16_t>(entry_sp + 4 + 2 * routine.arg_count);
     return CallStatus::done;
 }
 

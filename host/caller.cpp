@@ -96,10 +96,20 @@ void Caller::call(const frame::RoutineInfo& routine, std::span<const Arg> args) 
     mem.write16(cpu_.ss, cpu_.sp, return_offset);
     cpu_.ds = cpu_.es = data_.segment();
 
-    library_->far_call(routine, cpu_);
-
-    for (std::uint16_t i = 0; i < temp_count; ++i) data_.release_string(temp_strings[i]);
-    data_.release_to(mark);
+    // The temporaries go whichever way the routine ends.
+    struct Temporaries {
+        DataSegment& data;
+        std::span<const std::uint16_t> strings;
+        std::uint16_t mark;
+        ~Temporaries() {
+            for (const auto descriptor : strings) data.release_string(descriptor);
+            data.release_to(mark);
+        }
+    };
+    {
+        Temporaries temporaries{data_, std::span<const std::uint16_t>(temp_strings.data(), temp_count), mark};
+        library_->far_call(routine, cpu_);
+    }
     if (cpu_.sp != sp_before) {
         cpu_.sp = sp_before;
         throw CallError(std::string(routine.name) + " did not remove exactly its arguments from the stack");

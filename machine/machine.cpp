@@ -20,6 +20,10 @@ Machine::Machine(MachineConfig config)
     set_video_timing(config_.video_timing);
     initialise_bios_data_area();
     // BIOS services (video 10h, keyboard 16h) are installed here.
+    set_service(0x10, [this](Registers& r) { bios_video_.service(r); });
+    set_service(0x16, [this](Registers& r) { keyboard_.service(r); });
+    set_service(0x11, [this](Registers& r) { r.ax = memory_.read16(bda::segment, bda::equipment_word); });
+    set_service(0x12, [this](Registers& r) { r.ax = memory_.read16(bda::segment, bda::memory_size_kb); });
     // DOS services (21h) are installed here.
     dos_ = std::make_unique<dos::Dos>(
         *this, dos::DosSettings{config_.drives, config_.dos_version_major, config_.dos_version_minor, config_.dos_files});

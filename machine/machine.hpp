@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "machine/bios_keyboard.hpp"
+#include "machine/bios_video.hpp"
 #include "machine/dos/drive_mapping.hpp"
 #include "machine/memory.hpp"
 #include "machine/ports.hpp"
@@ -83,6 +85,9 @@ public:
     // or a mode set: equipment bits, mode, columns, controller port, page size.
     void configure_display(Display display, std::uint16_t columns);
 
+    // The ROM BIOS services the machine answers with.
+    BiosVideo& bios_video() { return bios_video_; }
+    Keyboard& keyboard() { return keyboard_; }
     // The DOS behind interrupt 21h.
     dos::Dos& dos() { return *dos_; }
 
@@ -94,6 +99,8 @@ private:
     PortBus ports_;
     CrtStatusPort mono_status_;
     CrtStatusPort colour_status_;
+    BiosVideo bios_video_{memory_};
+    Keyboard keyboard_{*this};
     std::array<Service, 256> services_{};
     bool interrupts_enabled_ = true;
     InterruptFlagCounts flag_counts_{};

@@ -28,7 +28,7 @@ struct Registers {
         r = static_cast<std::uint16_t>((r & 0xFF00u) | v);
     }
     static constexpr void set_high(std::uint16_t& r, std::uint8_t v) {
-        r = static_cast<std::uint16_t>((r & 0x00FFu) | (std::uint16_t{v} << 8));
+        r = static_cast<std::uint16_t>((r & 0x00FFu) | (static_cast<unsigned>(v) << 8));
     }
 
     constexpr std::uint8_t al() const { return low(ax); }

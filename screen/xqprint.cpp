@@ -1,5 +1,7 @@
 // Module XQPRINT: characters with one attribute, on a chosen page.
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <utility>
 
 #include "screen/routines.hpp"
@@ -35,10 +37,25 @@ void store_cells(machine::Memory& mem, const frame::StringArg& text, std::uint16
     const auto dst = mem.run(at.screen.segment, at.offset, 2 * n);
     const bool apart = src.data() + src.size() <= dst.data() || dst.data() + dst.size() <= src.data();
     if (src.size() == n && dst.size() == 2 * n && apart) {
-        std::uint8_t* d = dst.data();
-        for (std::size_t i = 0; i < n; ++i) {
-            d[2 * i] = src[i];
-            d[2 * i + 1] = at.attribute;
+        // Four characters at a time: spread them to every other byte of a
+        // 64-bit word and fill the gaps with the attribute.
+        const std::uint8_t* from = src.data();
+        std::uint8_t* to = dst.data();
+        const std::uint64_t attributes = 0x0100010001000100ull * at.attribute;
+        std::size_t i = 0;
+        // (The word trick needs a little-endian host; elsewhere the plain loop does it all.)
+        for (; std::endian::native == std::endian::little && i + 4 <= n; i += 4) {
+            std::uint32_t four;
+            std::memcpy(&four, from + i, 4);
+            std::uint64_t x = four;
+            x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+            x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+            x |= attributes;
+            std::memcpy(to + 2 * i, &x, 8);
+        }
+        for (; i < n; ++i) {
+            to[2 * i] = from[i];
+            to[2 * i + 1] = at.attribute;
         }
         return;
     }

@@ -1,0 +1,12 @@
+// Module DATASEG: the segment of the caller's data.
+#include "bits/routines.hpp"
+
+namespace qbcall::routines {
+
+// DATASEG segment%
+// The segment in which all the caller's variables and string texts live.
+void DATASEG(frame::CallContext& call) {
+    call.result(1, call.data_segment());
+}
+
+}  // namespace qbcall::routines

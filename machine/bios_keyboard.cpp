@@ -1,0 +1,312 @@
+#include "machine/bios_keyboard.hpp"
+
+#include <array>
+#include <charconv>
+#include <string>
+
+#include "machine/bios_data_area.hpp"
+#include "machine/machine.hpp"
+
+namespace qbcall::machine {
+
+namespace {
+
+// Scan codes of the US layout for the characters 00h-7Fh: the key that gives
+// the character, with Shift or Ctrl where needed.
+constexpr std::array<std::uint8_t, 128> scan_codes = [] {
+    std::array<std::uint8_t, 128> t{};
+    constexpr std::string_view letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    constexpr std::array<std::uint8_t, 26> letter_scans = {
+        0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
+        0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+        t[static_cast<std::size_t>(letters[i])] = letter_scans[i];
+        t[static_cast<std::size_t>(letters[i] + 0x20)] = letter_scans[i];
+        t[i + 1] = letter_scans[i];  // Ctrl + letter
+    }
+    t['1'] = 0x02;
+    for (char d = '2'; d <= '9'; ++d) t[static_cast<std::size_t>(d)] = static_cast<std::uint8_t>(d - '0' + 1);
+    t['0'] = 0x0B;
+    constexpr std::string_view shifted_digits = ")!@#$%^&*(";
+    for (std::size_t i = 0; i < shifted_digits.size(); ++i)
+        t[static_cast<std::size_t>(shifted_digits[i])] = t['0' + i];
+    constexpr std::string_view pairs = "-_=+[{]}\\|;:'\"`~,<.>/?";
+    constexpr std::array<std::uint8_t, 11> pair_scans = {0x0C, 0x0D, 0x1A, 0x1B, 0x2B, 0x27,
+                                                         0x28, 0x29, 0x33, 0x34, 0x35};
+    for (std::size_t i = 0; i < pairs.size(); ++i) t[static_cast<std::size_t>(pairs[i])] = pair_scans[i / 2];
+    t[0x00] = 0x03;  // Ctrl+2
+    t[0x08] = 0x0E;  // Backspace
+    t[0x09] = 0x0F;  // Tab
+    t[0x0A] = 0x1C;  // Ctrl+Enter
+    t[0x0D] = 0x1C;  // Enter
+    t[0x1B] = 0x01;  // Esc
+    t[0x1C] = 0x2B;  // Ctrl+backslash
+    t[0x1D] = 0x1B;  // Ctrl+]
+    t[0x1E] = 0x07;  // Ctrl+6
+    t[0x1F] = 0x0C;  // Ctrl+-
+    t[0x20] = 0x39;  // Space
+    t[0x7F] = 0x0E;  // Ctrl+Backspace
+    return t;
+}();
+
+// A repeat count in a script is for a few keys, not for filling memory.
+constexpr unsigned max_repeat = 1000;
+
+char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c;
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upper(a[i]) != upper(b[i])) return false;
+    return true;
+}
+
+struct NamedKey {
+    std::string_view name;
+    Key key;
+};
+
+constexpr std::array<NamedKey, 23> named_keys = {{
+    {"Enter", keys::enter},    {"Esc", keys::escape},          {"Escape", keys::escape},
+    {"Tab", keys::tab},        {"Shift+Tab", keys::shift_tab}, {"Backspace", keys::backspace},
+    {"BS", keys::backspace},   {"Space", keys::space},         {"Home", keys::home},
+    {"End", keys::end},        {"PgUp", keys::page_up},        {"PageUp", keys::page_up},
+    {"PgDn", keys::page_down}, {"PageDown", keys::page_down},  {"Up", keys::up},
+    {"Down", keys::down},      {"Left", keys::left},           {"Right", keys::right},
+    {"Ins", keys::insert},     {"Insert", keys::insert},       {"Del", keys::del},
+    {"Delete", keys::del},     {"Bell", {0x07, 0x22}},
+}};
+
+bool starts_with_name(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && same_name(s.substr(0, prefix.size()), prefix);
+}
+
+// F1..F10 after an optional Shift+, Ctrl+ or Alt+ prefix.
+std::optional<Key> function_key(std::string_view name) {
+    Key (*make)(unsigned) = keys::function;
+    if (starts_with_name(name, "Shift+")) {
+        make = keys::shift_function;
+        name.remove_prefix(6);
+    } else if (starts_with_name(name, "Ctrl+")) {
+        make = keys::ctrl_function;
+        name.remove_prefix(5);
+    } else if (starts_with_name(name, "Alt+")) {
+        make = keys::alt_function;
+        name.remove_prefix(4);
+    }
+    if (name.size() < 2 || upper(name[0]) != 'F') return std::nullopt;
+    unsigned n = 0;
+    const auto* last = name.data() + name.size();
+    const auto [ptr, ec] = std::from_chars(name.data() + 1, last, n);
+    if (ec != std::errc{} || ptr != last || n < 1 || n > 10) return std::nullopt;
+    return make(n);
+}
+
+std::optional<Key> key_by_name(std::string_view name) {
+    if (name.size() == 1) return keys::for_char(static_cast<std::uint8_t>(name[0]));
+    for (const auto& named : named_keys)
+        if (same_name(named.name, name)) return named.key;
+    if (auto key = function_key(name)) return key;
+    if (name.size() == 6 && starts_with_name(name, "Ctrl+")) {
+        const char c = upper(name[5]);
+        if (c >= 'A' && c <= 'Z')
+            return Key{static_cast<std::uint8_t>(c - 0x40), scan_codes[static_cast<std::size_t>(c)]};
+    }
+    if (name.size() == 5 && starts_with_name(name, "Alt+"))
+        return keys::alt(static_cast<std::uint8_t>(name[4]));
+    return std::nullopt;
+}
+
+}  // namespace
+
+Key keys::for_char(std::uint8_t c) {
+    return {c, c < scan_codes.size() ? scan_codes[c] : std::uint8_t{0}};
+}
+
+std::optional<Key> keys::alt(std::uint8_t c) {
+    const char u = upper(static_cast<char>(c));
+    if (u >= 'A' && u <= 'Z') return Key{0, scan_codes[static_cast<std::size_t>(u)]};
+    // Alt+1 .. Alt+9, Alt+0 follow one another from 78h.
+    if (c >= '1' && c <= '9') return Key{0, static_cast<std::uint8_t>(0x78 + (c - '1'))};
+    if (c == '0') return Key{0, 0x81};
+    return std::nullopt;
+}
+
+std::vector<Key> parse_key_script(std::string_view script) {
+    std::vector<Key> out;
+    std::size_t i = 0;
+    while (i < script.size()) {
+        const char c = script[i];
+        if (c != '{') {
+            out.push_back(keys::for_char(static_cast<std::uint8_t>(c)));
+            ++i;
+            continue;
+        }
+        // The name runs to the next '}' after the first character of the name,
+        // so that "{{}" and "{}}" stand for the braces themselves.
+        const auto close = script.find('}', i + 2);
+        if (close == std::string_view::npos)
+            throw std::invalid_argument("unclosed '{' in key script at position " + std::to_string(i));
+        const auto body = script.substr(i + 1, close - i - 1);
+        auto name = body;
+        unsigned count = 1;
+        if (const auto space = body.rfind(' '); space != std::string_view::npos) {
+            const auto digits = body.substr(space + 1);
+            const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
+            if (ec != std::errc{} || ptr != digits.data() + digits.size() || digits.empty() ||
+                count > max_repeat)
+                throw std::invalid_argument("bad repeat count in key script: {" + std::string(body) + "}");
+            name = body.substr(0, space);
+        }
+        const auto key = key_by_name(name);
+        if (!key) throw std::invalid_argument("unknown key name in key script: {" + std::string(body) + "}");
+        out.insert(out.end(), count, *key);
+        i = close + 1;
+    }
+    return out;
+}
+
+ScriptedKeys::ScriptedKeys(std::string_view script) : keys_(parse_key_script(script)) {}
+
+bool ScriptedKeys::supply(Machine& machine) {
+    if (next_ == keys_.size()) return false;
+    if (machine.keyboard().press(keys_[next_])) ++next_;
+    return true;
+}
+
+Keyboard::Keyboard(Machine& machine) : machine_(machine) {}
+
+void Keyboard::service(Registers& regs) {
+    switch (regs.ah()) {
+    case 0x00:
+        regs.ax = read_key().word();
+        break;
+    case 0x01: {
+        const auto key = peek_key();
+        regs.zero = !key.has_value();
+        if (key) regs.ax = key->word();
+        break;
+    }
+    case 0x02:
+        regs.set_al(flags());
+        break;
+    default:
+        break;
+    }
+}
+
+std::uint16_t Keyboard::advance(std::uint16_t slot) const {
+    const auto& m = machine_.memory();
+    slot = static_cast<std::uint16_t>(slot + 2);
+    if (slot >= m.read16(bda::segment, bda::keyboard_buffer_end_ptr))
+        slot = m.read16(bda::segment, bda::keyboard_buffer_start_ptr);
+    return slot;
+}
+
+bool Keyboard::press(std::uint8_t ascii, std::uint8_t scan) {
+    auto& m = machine_.memory();
+    const auto tail = m.read16(bda::segment, bda::keyboard_tail);
+    const auto next = advance(tail);
+    if (next == m.read16(bda::segment, bda::keyboard_head)) return false;
+    m.write16(bda::segment, tail, Key{ascii, scan}.word());
+    m.write16(bda::segment, bda::keyboard_tail, next);
+    empty_polls_ = 0;
+    return true;
+}
+
+std::size_t Keyboard::type(std::string_view text) {
+    std::size_t n = 0;
+    for (const char c : text) {
+        if (!press_char(static_cast<std::uint8_t>(c))) break;
+        ++n;
+    }
+    return n;
+}
+
+std::size_t Keyboard::press_script(std::string_view script) {
+    std::size_t n = 0;
+    for (const auto key : parse_key_script(script)) {
+        if (!press(key)) break;
+        ++n;
+    }
+    return n;
+}
+
+std::optional<Key> Keyboard::front() const {
+    const auto& m = machine_.memory();
+    const auto head = m.read16(bda::segment, bda::keyboard_head);
+    if (head == m.read16(bda::segment, bda::keyboard_tail)) return std::nullopt;
+    const auto word = m.read16(bda::segment, head);
+    return Key{Registers::low(word), Registers::high(word)};
+}
+
+void Keyboard::pop() {
+    auto& m = machine_.memory();
+    m.write16(bda::segment, bda::keyboard_head, advance(m.read16(bda::segment, bda::keyboard_head)));
+}
+
+std::size_t Keyboard::pending() const {
+    const auto& m = machine_.memory();
+    auto slot = m.read16(bda::segment, bda::keyboard_head);
+    const auto tail = m.read16(bda::segment, bda::keyboard_tail);
+    // Bounded, so that pointers a program has spoiled cannot make it loop.
+    std::size_t n = 0;
+    while (slot != tail && n < 0x8000) {
+        slot = advance(slot);
+        ++n;
+    }
+    return n;
+}
+
+void Keyboard::clear() {
+    auto& m = machine_.memory();
+    m.write16(bda::segment, bda::keyboard_head, m.read16(bda::segment, bda::keyboard_tail));
+}
+
+std::uint8_t Keyboard::flags() const {
+    return machine_.memory().read8(bda::segment, bda::keyboard_flags);
+}
+
+void Keyboard::set_flags(std::uint8_t value) {
+    machine_.memory().write8(bda::segment, bda::keyboard_flags, value);
+}
+
+void Keyboard::set_flag(std::uint8_t mask, bool on) {
+    const auto f = flags();
+    set_flags(static_cast<std::uint8_t>(on ? (f | mask) : (f & ~mask)));
+}
+
+Key Keyboard::read_key() {
+    for (;;) {
+        if (const auto key = front()) {
+            pop();
+            empty_polls_ = 0;
+            return *key;
+        }
+        if (!source_ || !source_->supply(machine_)) throw InputExhausted();
+    }
+}
+
+std::optional<Key> Keyboard::peek_key() {
+    if (const auto key = front()) {
+        empty_polls_ = 0;
+        return key;
+    }
+    ++empty_polls_;
+    bool more_to_come = false;
+    // The source is asked from the second empty poll in a row on: what a
+    // program finds on its first look is only what was typed before it.
+    if (source_ && empty_polls_ > 1) {
+        more_to_come = source_->poll(machine_);
+        if (const auto key = front()) {
+            empty_polls_ = 0;
+            return key;
+        }
+    }
+    if (!more_to_come && idle_poll_limit_ != 0 && empty_polls_ > idle_poll_limit_) throw InputExhausted();
+    return std::nullopt;
+}
+
+}  // namespace qbcall::machine

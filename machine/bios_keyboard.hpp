@@ -1,0 +1,208 @@
+// The ROM BIOS keyboard service, interrupt 16h, and the host's side of the
+// keyboard: key presses go into the type-ahead buffer, programs take them out.
+//
+// The state lives in the BIOS data area, where programs also look:
+//
+//   0040:0017  flag byte: 80h Insert, 40h Caps Lock, 20h Num Lock,
+//              10h Scroll Lock, 08h Alt, 04h Ctrl, 02h left Shift, 01h right Shift
+//   0040:001A  head: offset (in segment 0040h) of the next key to read
+//   0040:001C  tail: offset of the slot the next key press fills
+//   0040:001E  the buffer, 16 word slots: character code low, scan code high
+//   0040:0080  start and 0040:0082 end of the buffer (end is one past it)
+//
+// The buffer is a ring: head == tail is empty, and it is full when advancing
+// the tail would make it equal the head, so 15 of the 16 slots hold keys.
+//
+// Functions (AH): 00h waits for a key and removes it (AL = character,
+// AH = scan code); 01h reports a waiting key without removing it (zero flag
+// set when there is none, else AX = the key); 02h returns the flag byte in AL.
+//
+// Waiting. Nothing runs beside the program, so when 00h finds the buffer
+// empty it asks the keyboard's KeySource for input. An interactive source
+// blocks until the user types; a scripted one presses its next key or, used
+// up, says so, and the wait throws InputExhausted. Without a source a wait
+// on an empty buffer throws at once. A program that polls with 01h (as an
+// INKEY$ loop does) gets the source's keys too, one poll late: the source is
+// asked only once the program has found the buffer empty, so that a program
+// emptying the buffer removes only what was already typed. When the source
+// is used up (or there is none), the polls that keep finding nothing are
+// counted, and past the idle poll limit 01h throws InputExhausted as well,
+// so that a batch run never spins forever.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "machine/registers.hpp"
+
+namespace qbcall::machine {
+
+class Machine;
+
+// A program waits for a key that its scripted input will never give.
+class InputExhausted : public std::runtime_error {
+public:
+    InputExhausted() : std::runtime_error("the program waits for a key, but its scripted input is used up") {}
+};
+
+// One keystroke as the BIOS stores it. Extended keys (function and cursor
+// keys) have character code 0.
+struct Key {
+    std::uint8_t ascii = 0;
+    std::uint8_t scan = 0;
+    constexpr std::uint16_t word() const { return static_cast<std::uint16_t>(ascii | (scan << 8)); }
+    friend constexpr bool operator==(const Key&, const Key&) = default;
+};
+
+namespace keys {
+inline constexpr Key enter{0x0D, 0x1C};
+inline constexpr Key escape{0x1B, 0x01};
+inline constexpr Key tab{0x09, 0x0F};
+inline constexpr Key shift_tab{0x00, 0x0F};
+inline constexpr Key backspace{0x08, 0x0E};
+inline constexpr Key space{0x20, 0x39};
+inline constexpr Key home{0x00, 0x47};
+inline constexpr Key up{0x00, 0x48};
+inline constexpr Key page_up{0x00, 0x49};
+inline constexpr Key left{0x00, 0x4B};
+inline constexpr Key right{0x00, 0x4D};
+inline constexpr Key end{0x00, 0x4F};
+inline constexpr Key down{0x00, 0x50};
+inline constexpr Key page_down{0x00, 0x51};
+inline constexpr Key insert{0x00, 0x52};
+inline constexpr Key del{0x00, 0x53};
+// F1 to F10, plain and with Shift, Ctrl or Alt held; n from 1 to 10.
+constexpr Key function(unsigned n) {
+    return {0x00, static_cast<std::uint8_t>(0x3A + n)};
+}
+constexpr Key shift_function(unsigned n) {
+    return {0x00, static_cast<std::uint8_t>(0x53 + n)};
+}
+constexpr Key ctrl_function(unsigned n) {
+    return {0x00, static_cast<std::uint8_t>(0x5D + n)};
+}
+constexpr Key alt_function(unsigned n) {
+    return {0x00, static_cast<std::uint8_t>(0x67 + n)};
+}
+
+// The key a character is typed with on a US keyboard, with the character
+// itself as the code: 'a' and 'A' share scan code 1Eh, CHR$(1) is Ctrl+A.
+// Characters no key gives (80h and up) come with scan code 0, as when they
+// are typed with Alt and the numeric pad.
+Key for_char(std::uint8_t c);
+// Alt with a letter or digit gives code 0 and the key's scan code.
+std::optional<Key> alt(std::uint8_t c);
+}  // namespace keys
+
+namespace key_flags {
+inline constexpr std::uint8_t right_shift = 0x01;
+inline constexpr std::uint8_t left_shift = 0x02;
+inline constexpr std::uint8_t ctrl = 0x04;
+inline constexpr std::uint8_t alt = 0x08;
+inline constexpr std::uint8_t scroll_lock = 0x10;
+inline constexpr std::uint8_t num_lock = 0x20;
+inline constexpr std::uint8_t caps_lock = 0x40;
+inline constexpr std::uint8_t insert = 0x80;
+}  // namespace key_flags
+
+// Where keys come from when a program wants one and the buffer is empty.
+class KeySource {
+public:
+    virtual ~KeySource() = default;
+    // A program waits (00h): press at least one key and return true, blocking
+    // as long as needed, or return false when no more input will come.
+    virtual bool supply(Machine& machine) = 0;
+    // A program polls (01h): press whatever is at hand without blocking.
+    // Returns false when no more input will come. By default nothing is at
+    // hand between waits.
+    virtual bool poll(Machine& machine) {
+        (void)machine;
+        return true;
+    }
+};
+
+// Keys from a script such as "DIR{Enter}{F1}{Esc}". See parse_key_script.
+// Each wait or poll that asks for input gets the next key.
+class ScriptedKeys final : public KeySource {
+public:
+    explicit ScriptedKeys(std::string_view script);
+    explicit ScriptedKeys(std::vector<Key> keys) : keys_(std::move(keys)) {}
+
+    bool supply(Machine& machine) override;
+    bool poll(Machine& machine) override { return supply(machine); }
+
+    std::size_t remaining() const { return keys_.size() - next_; }
+
+private:
+    std::vector<Key> keys_;
+    std::size_t next_ = 0;
+};
+
+// Turns a key script into key presses. Plain characters stand for
+// themselves (typed as keys::for_char gives them); names in braces stand for
+// special keys, case-insensitive, with an optional repeat count (at most 1000):
+// "{Enter}", "{Down 3}", "{F10}", "{Shift+F1}", "{Ctrl+C}", "{Alt+X}".
+// A single character in braces is that character: "{{}" is "{", "{x 5}"
+// is five x. An unknown name or an unclosed brace throws
+// std::invalid_argument naming it.
+std::vector<Key> parse_key_script(std::string_view script);
+
+class Keyboard {
+public:
+    explicit Keyboard(Machine& machine);
+
+    // INT 16h: dispatches on AH. Functions other than 00h-02h change nothing.
+    void service(Registers& regs);
+
+    // Host side: a key press goes into the buffer; false when it is full and
+    // the key is lost (the real machine beeps).
+    bool press(std::uint8_t ascii, std::uint8_t scan);
+    bool press(Key key) { return press(key.ascii, key.scan); }
+    bool press_char(std::uint8_t c) { return press(keys::for_char(c)); }
+    // Presses each character of a text or each key of a script; returns how
+    // many went in before the buffer was full.
+    std::size_t type(std::string_view text);
+    std::size_t press_script(std::string_view script);
+
+    std::size_t pending() const;
+    void clear();
+
+    // The flag byte: lock states and held shift keys.
+    std::uint8_t flags() const;
+    void set_flags(std::uint8_t flags);
+    bool flag(std::uint8_t mask) const { return (flags() & mask) != 0; }
+    void set_flag(std::uint8_t mask, bool on);
+
+    // The program's side: 00h and 01h as the service does them, source and
+    // idle poll limit included. DOS console input goes through these too.
+    Key read_key();
+    std::optional<Key> peek_key();
+
+    void set_source(std::unique_ptr<KeySource> source) { source_ = std::move(source); }
+    KeySource* source() const { return source_.get(); }
+
+    // Polls in a row that found nothing, with nothing more to come, before
+    // 01h throws InputExhausted. 0 lets them go on for ever.
+    void set_idle_poll_limit(std::uint64_t polls) { idle_poll_limit_ = polls; }
+    std::uint64_t idle_poll_limit() const { return idle_poll_limit_; }
+    std::uint64_t empty_polls() const { return empty_polls_; }
+
+    static constexpr std::uint64_t default_idle_poll_limit = 100'000;
+
+private:
+    std::optional<Key> front() const;
+    void pop();
+    std::uint16_t advance(std::uint16_t slot) const;
+
+    Machine& machine_;
+    std::unique_ptr<KeySource> source_;
+    std::uint64_t idle_poll_limit_ = default_idle_poll_limit;
+    std::uint64_t empty_polls_ = 0;
+    bool source_used_up_ = false;
+};
+
+}  // namespace qbcall::machine

@@ -1,0 +1,106 @@
+// The ROM BIOS video service, interrupt 10h, for the text modes.
+//
+// Everything it knows it keeps where the BIOS keeps it, in the BIOS data
+// area, so a program that reads or writes those fields directly sees the same
+// state as one that asks the service:
+//
+//   0040:0049  video mode (7 = monochrome text, 0-3 = colour text)
+//   0040:004A  columns per row        0040:004C  bytes per display page
+//   0040:004E  offset of the displayed page
+//   0040:0050  cursor of pages 0-7, one word each: column low, row high
+//   0040:0060  cursor shape           0040:0062  displayed page
+//   0040:0084  rows - 1
+//
+// The buffer is at B000h in mode 7 and at B800h otherwise; page p starts
+// p x (page size) bytes in. A cell's offset is page start + (row x columns +
+// column) x 2, all 16-bit, so a column one past the last is the first cell
+// of the next row. Page numbers are taken modulo 8, the number of cursor
+// slots the data area holds.
+//
+// Functions (AH): 01h cursor shape, 02h set cursor, 03h read cursor, 05h
+// select the displayed page, 06h/07h scroll the displayed page up/down, 08h
+// read character and attribute, 09h write character and attribute, 0Eh
+// teletype output, 0Fh video mode. Any other function returns the registers
+// as they came.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "machine/registers.hpp"
+
+namespace qbcall::machine {
+
+class Memory;
+
+struct CursorPosition {
+    std::uint8_t row = 0;
+    std::uint8_t column = 0;
+    friend bool operator==(const CursorPosition&, const CursorPosition&) = default;
+};
+
+struct CharAttr {
+    std::uint8_t character = 0;
+    std::uint8_t attribute = 0;
+    friend bool operator==(const CharAttr&, const CharAttr&) = default;
+};
+
+// A rectangle of the screen, inclusive, counted from 0.
+struct ScreenRect {
+    std::uint8_t top = 0;
+    std::uint8_t left = 0;
+    std::uint8_t bottom = 0;
+    std::uint8_t right = 0;
+};
+
+struct VideoModeInfo {
+    std::uint8_t mode = 0;
+    std::uint8_t columns = 0;
+    std::uint8_t page = 0;
+};
+
+class BiosVideo {
+public:
+    explicit BiosVideo(Memory& memory) : memory_(memory) {}
+
+    // INT 10h: dispatches on AH.
+    void service(Registers& regs);
+
+    void set_cursor_shape(std::uint8_t start_line, std::uint8_t end_line);               // 01h
+    void set_cursor_position(std::uint8_t page, std::uint8_t row, std::uint8_t column);  // 02h
+    CursorPosition cursor_position(std::uint8_t page) const;                             // 03h
+    std::uint16_t cursor_shape() const;                                                  // 03h, CX
+    void select_active_page(std::uint8_t page);                                          // 05h
+    // 06h and 07h: a count of 0, or one of at least the rectangle's height,
+    // blanks the whole rectangle in the fill attribute.
+    void scroll_up(std::uint8_t lines, std::uint8_t fill_attribute, ScreenRect rect);
+    void scroll_down(std::uint8_t lines, std::uint8_t fill_attribute, ScreenRect rect);
+    CharAttr read_char_attr(std::uint8_t page) const;                             // 08h
+    void write_char_attr(std::uint8_t page, CharAttr cell, std::uint16_t count);  // 09h
+    void teletype(std::uint8_t page, std::uint8_t character);                     // 0Eh
+    VideoModeInfo video_mode() const;                                             // 0Fh
+
+    // The screen's geometry as the data area gives it.
+    std::uint16_t columns() const;
+    std::uint16_t rows() const;
+    std::uint16_t segment() const;
+
+    // Bell (07h) through the teletype: the speaker beeps. The host sees it
+    // as a count and, if it wants, a callback.
+    std::uint64_t bells() const { return bells_; }
+    void on_bell(std::function<void()> handler) { bell_handler_ = std::move(handler); }
+
+private:
+    std::uint16_t page_start(std::uint8_t page) const;
+    std::uint16_t cell_offset(std::uint16_t page_start, CursorPosition at) const;
+    void scroll(std::uint16_t page_start, bool up, std::uint8_t lines, std::uint8_t fill_attribute,
+                ScreenRect rect);
+    void line_feed(std::uint8_t page, CursorPosition at);
+    void ring_bell();
+
+    Memory& memory_;
+    std::uint64_t bells_ = 0;
+    std::function<void()> bell_handler_;
+};
+
+}  // namespace qbcall::machine

@@ -1,0 +1,47 @@
+// Module EXTRACT: where one field of a delimited string lies.
+#include <cstdint>
+
+#include "text/routines.hpp"
+
+namespace qbcall::routines {
+
+// EXTRACT text$, delimiter$, field%, position%, length%
+// Fields count from 1 in an 8-bit counter, so only the field number's low
+// byte matters and 0 stands for field 256. A field past the last one, like
+// the empty field after a final delimiter, is reported one past the text's
+// end with length 0. An empty delimiter gives length -1 and leaves the
+// position alone.
+void EXTRACT(frame::CallContext& call) {
+    const auto delimiters = call.string(2);
+    if (delimiters.empty()) {
+        call.result(5, -1);
+        return;
+    }
+    const std::uint8_t delimiter = delimiters[0];
+    const std::uint8_t wanted = call.low_byte(3);
+    const auto text = call.string(1);
+    const std::uint16_t length = text.length();
+    if (length == 0) {
+        call.result(4, 1);
+        call.result(5, 0);
+        return;
+    }
+    std::uint8_t field = 1;
+    std::uint16_t start = 0;
+    for (;;) {
+        std::uint16_t end = start;
+        while (end < length && text[end] != delimiter) ++end;
+        if (field == wanted) {
+            call.result(4, start + 1);
+            call.result(5, end - start);
+            return;
+        }
+        if (end >= length - 1) break;  // no delimiter left, or it was the last character
+        start = static_cast<std::uint16_t>(end + 1);
+        ++field;
+    }
+    call.result(4, length + 1);
+    call.result(5, 0);
+}
+
+}  // namespace qbcall::routines

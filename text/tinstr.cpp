@@ -1,0 +1,46 @@
+// Module TINSTR: the first character of a string in chosen classes.
+#include <cstdint>
+
+#include "text/routines.hpp"
+
+namespace qbcall::routines {
+
+namespace {
+
+namespace class_bit {
+inline constexpr std::uint8_t letter = 1;
+inline constexpr std::uint8_t digit = 2;
+inline constexpr std::uint8_t other_printable = 4;
+inline constexpr std::uint8_t control = 8;
+inline constexpr std::uint8_t high = 16;
+inline constexpr std::uint8_t blank = 32;
+}  // namespace class_bit
+
+// Every byte is in exactly one class; the tests run in this order.
+std::uint8_t class_of(std::uint8_t c) {
+    if (c == 0x20) return class_bit::blank;
+    if (c < 0x20 || c == 0x7F) return class_bit::control;
+    if (c >= 0x80) return class_bit::high;
+    if (c >= '0' && c <= '9') return class_bit::digit;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return class_bit::letter;
+    return class_bit::other_printable;
+}
+
+}  // namespace
+
+// TINSTR text$, mask%, position%
+// Low byte of the mask; bits 6 and 7 select no class. Position from 1, or 0.
+void TINSTR(frame::CallContext& call) {
+    const auto text = call.string(1);
+    const std::uint8_t mask = call.low_byte(2);
+    int position = 0;
+    for (std::uint16_t i = 0; i < text.length(); ++i) {
+        if (class_of(text[i]) & mask) {
+            position = i + 1;
+            break;
+        }
+    }
+    call.result(3, position);
+}
+
+}  // namespace qbcall::routines
