@@ -598,7 +598,7 @@ void Dos::find_first(Registers& r) {
             }
         }
     } else if (pattern) {
-        const auto index = drives_.index(n.parent.get());
+        const auto index = drives_.index(n.parent.get(), true);  // each search reads its directory afresh, once
         if (!index) {
             searches_.invalidate(memory, dta_segment_, dta_offset_);
             return fail(r, error::path_not_found);
