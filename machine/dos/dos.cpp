@@ -291,7 +291,7 @@ std::uint16_t Dos::open_device(Device device, Access access, std::uint16_t& hand
 void Dos::create_file(Registers& r) {
     if (r.cx & (attribute::volume | attribute::directory)) return fail(r, error::access_denied);
     Resolved n;
-    if (resolve_name(r, n) != 0 || n.is_root()) return fail(r, error::path_not_found);
+    if (resolve_name(r, n) != 0 || n.is_root() || n.trailing_separator) return fail(r, error::path_not_found);
     std::uint16_t handle = 0;
     if (n.device != Device::none) {
         if (const auto e = open_device(n.device, Access::read_write, handle)) return fail(r, e);
@@ -340,6 +340,7 @@ void Dos::open_file(Registers& r) {
     const auto sharing = static_cast<Sharing>(sharing_code);
     Resolved n;
     if (const auto e = resolve_name(r, n)) return fail(r, e);
+    if (n.trailing_separator) return fail(r, error::path_not_found);
     std::uint16_t handle = 0;
     if (n.device != Device::none) {
         if (const auto e = open_device(n.device, access, handle)) return fail(r, e);

@@ -107,6 +107,7 @@ std::uint16_t Drives::resolve(std::string_view text, Resolved& out, bool wildcar
     out.device = device;
     out.dos = std::move(*full);
     out.exists = false;
+    out.trailing_separator = parsed.name.trailing_separator;
 
     const std::size_t dirs = device != Device::none ? out.dos.size() : (out.dos.empty() ? 0 : out.dos.size() - 1);
     std::size_t text_length = 0;

@@ -49,6 +49,7 @@ struct Resolved {
     HostFd parent;                    // O_PATH descriptor of that directory
     std::string host_name;            // host name of the last component (existing, or DOS's own)
     bool exists = false;              // the last component is listed in its directory
+    bool trailing_separator = false;  // written as a directory ("NAME\\")
     bool is_root() const { return dos.empty() && device == Device::none; }
     std::string host_path() const {
         if (dos.empty()) return ".";

@@ -1,3 +1,4 @@
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "tests/machine/dos_fixture.hpp"
@@ -102,6 +103,7 @@ TEST_F(DosFiles, ErrorCodes) {
         {"unmapped drive", 0x3D, "Q:\\A.TXT", 0, 0, 3},
         {"wildcard in a name", 0x3D, "A?.TXT", 0, 0, 2},
         {"two dots", 0x3D, "A.B.C", 0, 0, 2},
+        {"open a file written as a directory", 0x3D, "RO.TXT\\", 0, 0, 3},
     };
     for (const auto& c : cases) {
         const auto r = named(c.ah, c.name, c.al, c.cx);
@@ -174,6 +176,39 @@ TEST(DosHandleLimit, FollowsTheConfiguredTableSize) {
         ++opened;
     }
     EXPECT_EQ(opened, 3);
+}
+
+TEST_F(DosFiles, HostRefusingADescriptorIsError4) {
+    host_file("F.TXT");
+    machine::MachineConfig c;
+    c.drives = {{'C', root.string(), ""}};
+    c.dos_files = 200;
+    machine::Machine big(c);
+    const std::uint8_t name[] = "F.TXT";
+    big.memory().write_block(data, name_at, name);
+    std::size_t in_use = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++in_use;
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = in_use + 10;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<std::uint16_t> handles;
+    machine::Registers r;
+    for (int i = 0; i < 50; ++i) {
+        r = {};
+        r.ax = 0x3D00;
+        r.ds = data;
+        r.dx = name_at;
+        big.interrupt(0x21, r);
+        if (r.carry) break;
+        handles.push_back(r.ax);
+    }
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_TRUE(r.carry);
+    EXPECT_EQ(r.ax, 4);
+    EXPECT_GT(handles.size(), 3u);
+    EXPECT_LT(handles.size(), 12u);
 }
 
 TEST_F(DosFiles, SharingModesBetweenHandles) {
