@@ -15,10 +15,14 @@ std::optional<std::uint32_t> parse_hex_text(std::string_view text) {
     std::uint32_t value = 0;
     for (char c : text.substr(2)) {
         int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return std::nullopt;
         if (value > 0x0FFFFFFFu) return std::nullopt;
         value = (value << 4) | static_cast<std::uint32_t>(digit);
     }
@@ -31,7 +35,9 @@ std::uint32_t read_le(std::span<const std::uint8_t> v, std::size_t at, int bytes
     return x;
 }
 
-constexpr std::size_t align(std::size_t at, std::size_t to) { return (at + to - 1) / to * to; }
+constexpr std::size_t align(std::size_t at, std::size_t to) {
+    return (at + to - 1) / to * to;
+}
 
 // The binary form: the hex text and its zero, then (aligned as the record's
 // marshalling aligns it, from the start of the value) the version twice as
@@ -62,7 +68,9 @@ std::string hex_text(std::uint32_t attrib) {
     return text;
 }
 
-bool refuses_xattrs(int err) { return err == ENOTSUP || err == EPERM || err == EACCES; }
+bool refuses_xattrs(int err) {
+    return err == ENOTSUP || err == EPERM || err == EACCES;
+}
 
 constexpr std::uint8_t kept_bits = attribute::hidden | attribute::system | attribute::archive;
 
@@ -79,7 +87,8 @@ std::vector<std::uint8_t> updated_dos_attrib(std::span<const std::uint8_t> old_v
     const std::string text = hex_text(attrib);
     if (const auto layout = binary_layout(old_value)) {
         std::vector<std::uint8_t> v(old_value.begin(), old_value.end());
-        for (std::size_t i = 0; i < 4; ++i) v[layout->attrib_at + i] = static_cast<std::uint8_t>(attrib >> (8 * i));
+        for (std::size_t i = 0; i < 4; ++i)
+            v[layout->attrib_at + i] = static_cast<std::uint8_t>(attrib >> (8 * i));
         if (layout->text.size() == text.size()) std::copy(text.begin(), text.end(), v.begin());
         return v;
     }
@@ -131,11 +140,13 @@ std::uint8_t FileProperties::attribute(const std::string& xattr_path, bool follo
     return result;
 }
 
-bool FileProperties::set_attribute(const std::string& xattr_path, const struct stat& st, std::uint8_t attrib) {
+bool FileProperties::set_attribute(const std::string& xattr_path, const struct stat& st,
+                                   std::uint8_t attrib) {
     const bool dir = S_ISDIR(st.st_mode);
     bool ok = true;
     if (!dir) {
-        const mode_t mode = (attrib & attribute::read_only) ? (st.st_mode & ~mode_t{S_IWUSR}) : (st.st_mode | S_IWUSR);
+        const mode_t mode =
+            (attrib & attribute::read_only) ? (st.st_mode & ~mode_t{S_IWUSR}) : (st.st_mode | S_IWUSR);
         if ((mode & 07777) != (st.st_mode & 07777)) ok = ::chmod(xattr_path.c_str(), mode & 07777) == 0;
     }
     const std::uint8_t value = static_cast<std::uint8_t>((attrib & (kept_bits | attribute::read_only)) |
@@ -158,7 +169,8 @@ bool FileProperties::set_attribute(const std::string& xattr_path, const struct s
 DosStamp FileProperties::stamp(const struct stat& st) const {
     if (const auto it = stamps_.find(file_id(st)); it != stamps_.end()) {
         const auto& kept = it->second;
-        if (kept.mtime.tv_sec == st.st_mtim.tv_sec && kept.mtime.tv_nsec == st.st_mtim.tv_nsec) return kept.stamp;
+        if (kept.mtime.tv_sec == st.st_mtim.tv_sec && kept.mtime.tv_nsec == st.st_mtim.tv_nsec)
+            return kept.stamp;
     }
     return dos_stamp(st.st_mtime);
 }
@@ -171,7 +183,11 @@ void FileProperties::remember_stamp(const struct stat& st_after_set, DosStamp gi
         stamps_[file_id(st_after_set)] = {st_after_set.st_mtim, given};
 }
 
-std::string fd_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-std::string fd_path(int dir_fd, const std::string& name) { return fd_path(dir_fd) + "/" + name; }
+std::string fd_path(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+std::string fd_path(int dir_fd, const std::string& name) {
+    return fd_path(dir_fd) + "/" + name;
+}
 
 }  // namespace qbcall::machine::dos

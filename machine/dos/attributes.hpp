@@ -52,7 +52,9 @@ DosStamp dos_stamp(std::time_t t);
 std::time_t host_time(DosStamp stamp);
 
 using FileId = std::pair<dev_t, ino_t>;
-inline FileId file_id(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+inline FileId file_id(const struct stat& st) {
+    return {st.st_dev, st.st_ino};
+}
 
 class FileProperties {
 public:

@@ -63,7 +63,8 @@ int walk_beneath(int root, std::string_view path, int flags, mode_t mode) {
         }
         const bool last = todo.empty();
         HostFd fd(::openat(top(), name.c_str(),
-                           last ? (flags | O_NOFOLLOW) : (O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC), mode));
+                           last ? (flags | O_NOFOLLOW) : (O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC),
+                           mode));
         if (!fd) {
             // ELOOP (or ENOTDIR for an intermediate name) may be a link to follow.
             if (errno != ELOOP && errno != ENOTDIR) return -1;

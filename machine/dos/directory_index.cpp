@@ -11,7 +11,8 @@
 namespace qbcall::machine::dos {
 
 DirectoryIndex::DirectoryIndex(std::vector<HostName> names) {
-    std::sort(names.begin(), names.end(), [](const HostName& a, const HostName& b) { return a.name < b.name; });
+    std::sort(names.begin(), names.end(),
+              [](const HostName& a, const HostName& b) { return a.name < b.name; });
     std::vector<std::string> dos(names.size());
     std::unordered_set<std::string> taken;
     taken.reserve(names.size() * 2);
@@ -38,7 +39,8 @@ DirectoryIndex::DirectoryIndex(std::vector<HostName> names) {
         e.field = eleven_byte_form(e.dos);
         entries_.push_back(std::move(e));
     }
-    std::sort(entries_.begin(), entries_.end(), [](const IndexEntry& a, const IndexEntry& b) { return a.dos < b.dos; });
+    std::sort(entries_.begin(), entries_.end(),
+              [](const IndexEntry& a, const IndexEntry& b) { return a.dos < b.dos; });
     by_dos_.reserve(entries_.size());
     for (std::size_t i = 0; i < entries_.size(); ++i) by_dos_.emplace(entries_[i].dos, i);
 }
@@ -64,7 +66,10 @@ std::shared_ptr<const DirectoryIndex> read_directory(int dir_fd) {
         if (type == DT_UNKNOWN) {
             struct stat st {};
             if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_UNKNOWN;
+            type = S_ISREG(st.st_mode)   ? DT_REG
+                   : S_ISDIR(st.st_mode) ? DT_DIR
+                   : S_ISLNK(st.st_mode) ? DT_LNK
+                                         : DT_UNKNOWN;
         }
         if (type != DT_REG && type != DT_DIR && type != DT_LNK) continue;
         names.push_back({std::string(name), type != DT_REG});

@@ -18,9 +18,9 @@
 namespace qbcall::machine::dos {
 
 struct IndexEntry {
-    std::string host;   // name on the host
-    std::string dos;    // 8.3 name DOS sees
-    NameField field;    // dos in its 11-byte form
+    std::string host;      // name on the host
+    std::string dos;       // 8.3 name DOS sees
+    NameField field;       // dos in its 11-byte form
     bool maybe_directory;  // directory or symbolic link (which may lead to one)
 };
 

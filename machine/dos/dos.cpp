@@ -17,7 +17,9 @@ namespace qbcall::machine::dos {
 
 namespace {
 
-void succeed(Registers& r) { r.carry = false; }
+void succeed(Registers& r) {
+    r.carry = false;
+}
 void fail(Registers& r, std::uint16_t code) {
     r.ax = code;
     r.carry = true;
@@ -27,12 +29,17 @@ void fail(Registers& r, std::uint16_t code) {
 std::uint16_t open_error(int err, bool creating) {
     switch (err) {
     case EMFILE:
-    case ENFILE: return error::too_many_open_files;
-    case ENOENT: return creating ? error::path_not_found : error::file_not_found;
+    case ENFILE:
+        return error::too_many_open_files;
+    case ENOENT:
+        return creating ? error::path_not_found : error::file_not_found;
     case EXDEV:  // a link that leads out of the drive
-    case ELOOP: return creating ? error::access_denied : error::file_not_found;
-    case ENOTDIR: return error::path_not_found;
-    default: return error::access_denied;
+    case ELOOP:
+        return creating ? error::access_denied : error::file_not_found;
+    case ENOTDIR:
+        return error::path_not_found;
+    default:
+        return error::access_denied;
     }
 }
 
@@ -50,8 +57,8 @@ bool clear_nonblock(int fd) {
     return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
-constexpr std::uint8_t file_attributes_mask = attribute::read_only | attribute::hidden | attribute::system |
-                                              attribute::archive;
+constexpr std::uint8_t file_attributes_mask =
+    attribute::read_only | attribute::hidden | attribute::system | attribute::archive;
 constexpr std::uint8_t bios_video = 0x10;
 constexpr std::uint8_t bios_keyboard = 0x16;
 
@@ -73,28 +80,72 @@ Dos::~Dos() {
 
 void Dos::service(Registers& r) {
     switch (r.ah()) {
-    case 0x06: direct_console(r); break;
-    case 0x0E: select_disk(r); break;
-    case 0x19: current_disk(r); break;
-    case 0x1A: set_transfer_area(r); break;
-    case 0x2A: get_date(r); break;
-    case 0x2F: get_transfer_area(r); break;
-    case 0x30: get_version(r); break;
-    case 0x36: free_space(r); break;
-    case 0x39: make_directory(r); break;
-    case 0x3A: remove_directory(r); break;
-    case 0x3B: change_directory(r); break;
-    case 0x3C: create_file(r); break;
-    case 0x3D: open_file(r); break;
-    case 0x3E: close_file(r); break;
-    case 0x3F: read_file(r); break;
-    case 0x40: write_file(r); break;
-    case 0x42: move_pointer(r); break;
-    case 0x43: file_attributes(r); break;
-    case 0x47: current_directory(r); break;
-    case 0x4E: find_first(r); break;
-    case 0x4F: find_next(r); break;
-    case 0x57: file_stamp(r); break;
+    case 0x06:
+        direct_console(r);
+        break;
+    case 0x0E:
+        select_disk(r);
+        break;
+    case 0x19:
+        current_disk(r);
+        break;
+    case 0x1A:
+        set_transfer_area(r);
+        break;
+    case 0x2A:
+        get_date(r);
+        break;
+    case 0x2F:
+        get_transfer_area(r);
+        break;
+    case 0x30:
+        get_version(r);
+        break;
+    case 0x36:
+        free_space(r);
+        break;
+    case 0x39:
+        make_directory(r);
+        break;
+    case 0x3A:
+        remove_directory(r);
+        break;
+    case 0x3B:
+        change_directory(r);
+        break;
+    case 0x3C:
+        create_file(r);
+        break;
+    case 0x3D:
+        open_file(r);
+        break;
+    case 0x3E:
+        close_file(r);
+        break;
+    case 0x3F:
+        read_file(r);
+        break;
+    case 0x40:
+        write_file(r);
+        break;
+    case 0x42:
+        move_pointer(r);
+        break;
+    case 0x43:
+        file_attributes(r);
+        break;
+    case 0x47:
+        current_directory(r);
+        break;
+    case 0x4E:
+        find_first(r);
+        break;
+    case 0x4F:
+        find_next(r);
+        break;
+    case 0x57:
+        file_stamp(r);
+        break;
     default:
         // Functions this DOS does not offer answer as DOS does for them.
         r.set_al(0);
@@ -168,7 +219,9 @@ void Dos::select_disk(Registers& r) {
     r.set_al(drives_.last_drive());
 }
 
-void Dos::current_disk(Registers& r) { r.set_al(drives_.current()); }
+void Dos::current_disk(Registers& r) {
+    r.set_al(drives_.current());
+}
 
 void Dos::set_transfer_area(Registers& r) {
     dta_segment_ = r.ds;
@@ -244,8 +297,10 @@ void Dos::remove_directory(Registers& r) {
     struct stat st {};
     if (::fstatat(n.parent.get(), n.host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return fail(r, error::path_not_found);
-    if (!S_ISDIR(st.st_mode)) return fail(r, S_ISLNK(st.st_mode) ? error::access_denied : error::path_not_found);
-    if (::unlinkat(n.parent.get(), n.host_name.c_str(), AT_REMOVEDIR) != 0) return fail(r, error::access_denied);
+    if (!S_ISDIR(st.st_mode))
+        return fail(r, S_ISLNK(st.st_mode) ? error::access_denied : error::path_not_found);
+    if (::unlinkat(n.parent.get(), n.host_name.c_str(), AT_REMOVEDIR) != 0)
+        return fail(r, error::access_denied);
     drives_.forget(n.parent.get());
     succeed(r);
 }
@@ -437,7 +492,8 @@ void Dos::write_file(Registers& r) {
     std::size_t put = 0;
     if (buffer.empty()) {
         // A write of nothing makes the pointer the end of the file.
-        if (::ftruncate(f->fd.get(), static_cast<off_t>(f->position)) != 0) return fail(r, error::access_denied);
+        if (::ftruncate(f->fd.get(), static_cast<off_t>(f->position)) != 0)
+            return fail(r, error::access_denied);
     } else {
         // The pointer is 32 bits: a file never grows past 4 GiB - 1.
         const std::size_t room = 0xFFFFFFFFu - f->position;
@@ -447,7 +503,8 @@ void Dos::write_file(Registers& r) {
                                     static_cast<off_t>(f->position) + static_cast<off_t>(put));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
-                if (put == 0 && n < 0 && errno != ENOSPC && errno != EFBIG) return fail(r, error::access_denied);
+                if (put == 0 && n < 0 && errno != ENOSPC && errno != EFBIG)
+                    return fail(r, error::access_denied);
                 break;  // a full disk: fewer bytes, no error
             }
             put += static_cast<std::size_t>(n);
@@ -541,7 +598,8 @@ void Dos::file_attributes(Registers& r) {
     }
     const std::uint16_t allowed = file_attributes_mask | (S_ISDIR(st.st_mode) ? attribute::directory : 0);
     if (r.cx & ~allowed) return fail(r, error::access_denied);
-    if (!properties_.set_attribute(path, st, static_cast<std::uint8_t>(r.cx))) return fail(r, error::access_denied);
+    if (!properties_.set_attribute(path, st, static_cast<std::uint8_t>(r.cx)))
+        return fail(r, error::access_denied);
     succeed(r);
 }
 
@@ -599,13 +657,14 @@ void Dos::find_first(Registers& r) {
             }
         }
     } else if (pattern) {
-        const auto index = drives_.index(n.parent.get(), true);  // each search reads its directory afresh, once
+        const auto index =
+            drives_.index(n.parent.get(), true);  // each search reads its directory afresh, once
         if (!index) {
             searches_.invalidate(memory, dta_segment_, dta_offset_);
             return fail(r, error::path_not_found);
         }
-        const std::uint8_t shown = static_cast<std::uint8_t>(mask) &
-                                   (attribute::hidden | attribute::system | attribute::directory);
+        const std::uint8_t shown =
+            static_cast<std::uint8_t>(mask) & (attribute::hidden | attribute::system | attribute::directory);
         auto wanted = [&](std::uint8_t a) {
             return (a & (attribute::hidden | attribute::system | attribute::directory) & ~shown) == 0;
         };
@@ -628,7 +687,8 @@ void Dos::find_first(Registers& r) {
             ++searches_.counters().entries_examined;
             if (!template_matches(*pattern, entry.field)) continue;
             FindEntry found;
-            if (collect_entry(n, entry, found) && wanted(found.attribute)) matches.push_back(std::move(found));
+            if (collect_entry(n, entry, found) && wanted(found.attribute))
+                matches.push_back(std::move(found));
         }
     }
     if (matches.empty()) {

@@ -49,7 +49,8 @@ std::shared_ptr<const DirectoryIndex> Drives::index(int dir_fd, bool fresh) {
     const auto key = std::make_pair(st.st_dev, st.st_ino);
     if (!fresh) {
         const auto it = cache_.find(key);
-        if (it != cache_.end() && same_time(it->second.mtime, st.st_mtim) && same_time(it->second.ctime, st.st_ctim))
+        if (it != cache_.end() && same_time(it->second.mtime, st.st_mtim) &&
+            same_time(it->second.ctime, st.st_ctim))
             return it->second.index;
     }
     ++counters_.index_builds;
@@ -109,7 +110,8 @@ std::uint16_t Drives::resolve(std::string_view text, Resolved& out, bool wildcar
     out.exists = false;
     out.trailing_separator = parsed.name.trailing_separator;
 
-    const std::size_t dirs = device != Device::none ? out.dos.size() : (out.dos.empty() ? 0 : out.dos.size() - 1);
+    const std::size_t dirs =
+        device != Device::none ? out.dos.size() : (out.dos.empty() ? 0 : out.dos.size() - 1);
     std::size_t text_length = 0;
     for (std::size_t i = 0; i < dirs; ++i) text_length += out.dos[i].size() + (i ? 1 : 0);
     if (text_length > max_directory_text) return 3;

@@ -34,9 +34,9 @@ inline constexpr unsigned drive_count = 26;
 inline constexpr std::size_t max_directory_text = 63;
 
 struct Drive {
-    HostFd root;                      // O_PATH descriptor of the host directory
-    std::vector<std::string> cwd;     // current directory, 8.3 names from the root
-    std::string label;                // volume label, empty for none
+    HostFd root;                   // O_PATH descriptor of the host directory
+    std::vector<std::string> cwd;  // current directory, 8.3 names from the root
+    std::string label;             // volume label, empty for none
 };
 
 // A DOS name after both stages.
@@ -58,15 +58,17 @@ struct Resolved {
 };
 
 struct ResolveCounters {
-    std::uint64_t index_builds = 0;     // host directories read
-    std::uint64_t host_opens = 0;       // host objects opened
+    std::uint64_t index_builds = 0;  // host directories read
+    std::uint64_t host_opens = 0;    // host objects opened
 };
 
 class Drives {
 public:
     explicit Drives(const std::vector<DriveMapping>& mappings);
 
-    Drive* drive(std::uint8_t number) { return number < drive_count && drives_[number].root ? &drives_[number] : nullptr; }
+    Drive* drive(std::uint8_t number) {
+        return number < drive_count && drives_[number].root ? &drives_[number] : nullptr;
+    }
     std::uint8_t current() const { return current_; }
     void select(std::uint8_t number) {
         if (drive(number)) current_ = number;

@@ -2,8 +2,12 @@
 
 namespace qbcall::machine::dos {
 
-bool can_read(Access a) { return a == Access::read || a == Access::read_write; }
-bool can_write(Access a) { return a == Access::write || a == Access::read_write; }
+bool can_read(Access a) {
+    return a == Access::read || a == Access::read_write;
+}
+bool can_write(Access a) {
+    return a == Access::write || a == Access::read_write;
+}
 
 HandleTable::HandleTable(std::uint16_t size) : slots_(size < 5 ? 5 : size) {
     constexpr Device standard[5] = {Device::con, Device::con, Device::con, Device::aux, Device::prn};
@@ -38,10 +42,14 @@ namespace {
 // Does `sharing`, held by one side, allow the other side's `access`?
 bool allows(Sharing sharing, Access access) {
     switch (sharing) {
-    case Sharing::deny_all: return false;
-    case Sharing::deny_write: return !can_write(access);
-    case Sharing::deny_read: return !can_read(access);
-    default: return true;
+    case Sharing::deny_all:
+        return false;
+    case Sharing::deny_write:
+        return !can_write(access);
+    case Sharing::deny_read:
+        return !can_read(access);
+    default:
+        return true;
     }
 }
 

@@ -18,10 +18,16 @@
 namespace qbcall::machine::dos {
 
 enum class Access : std::uint8_t { read = 0, write = 1, read_write = 2 };
-enum class Sharing : std::uint8_t { compatibility = 0, deny_all = 1, deny_write = 2, deny_read = 3, deny_none = 4 };
+enum class Sharing : std::uint8_t {
+    compatibility = 0,
+    deny_all = 1,
+    deny_write = 2,
+    deny_read = 3,
+    deny_none = 4
+};
 
 struct OpenFile {
-    Device device = Device::none;   // a device, or none for a host file
+    Device device = Device::none;  // a device, or none for a host file
     HostFd fd;
     FileId id{};
     Access access = Access::read_write;

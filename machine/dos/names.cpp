@@ -9,9 +9,13 @@ namespace {
 constexpr std::size_t name_chars = 8;
 constexpr std::size_t extension_chars = 3;
 
-constexpr char to_upper_char(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char to_upper_char(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
+bool is_separator(char c) {
+    return c == '\\' || c == '/';
+}
 
 bool legal_or_wildcard(char c, bool wildcards) {
     return legal_name_char(static_cast<std::uint8_t>(c)) || (wildcards && (c == '?' || c == '*'));
@@ -97,9 +101,9 @@ std::optional<NameField> search_template(std::string_view component) {
     field.fill(' ');
     if (component == "." || component == "..") return eleven_byte_form(component);
     const auto dot = component.find('.');
-    const std::string_view parts[2] = {
-        component.substr(0, dot),
-        dot == std::string_view::npos ? std::string_view{} : component.substr(dot + 1)};
+    const std::string_view parts[2] = {component.substr(0, dot), dot == std::string_view::npos
+                                                                     ? std::string_view{}
+                                                                     : component.substr(dot + 1)};
     if (parts[1].find('.') != std::string_view::npos) return std::nullopt;
     const std::size_t starts[2] = {0, name_chars};
     const std::size_t widths[2] = {name_chars, extension_chars};
@@ -148,7 +152,8 @@ ParseResult parse_path(std::string_view text, bool wildcards) {
     if (text.empty()) return result;
     std::size_t start = 0;
     while (start <= text.size()) {
-        const auto sep = std::find_if(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), is_separator);
+        const auto sep =
+            std::find_if(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), is_separator);
         const std::size_t end = static_cast<std::size_t>(sep - text.begin());
         const bool last = sep == text.end();
         const std::string_view part = text.substr(start, end - start);

@@ -43,9 +43,9 @@ bool template_matches(const NameField& pattern, const NameField& name);
 
 // A name as DOS reads it: optional drive, separators '\' or '/', components.
 struct ParsedName {
-    std::optional<std::uint8_t> drive;     // 0 = A; absent: the current drive
-    bool absolute = false;                 // begins at the drive's root
-    std::vector<std::string> components;   // upper case, truncated to 8.3; may be "." or ".."
+    std::optional<std::uint8_t> drive;    // 0 = A; absent: the current drive
+    bool absolute = false;                // begins at the drive's root
+    std::vector<std::string> components;  // upper case, truncated to 8.3; may be "." or ".."
     bool trailing_separator = false;
 };
 

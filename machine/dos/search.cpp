@@ -15,7 +15,8 @@ constexpr std::uint8_t check_seed = 0x5A;
 
 std::uint8_t check_byte(const State& s) {
     std::uint8_t c = check_seed;
-    for (std::size_t i = 0; i + 1 < s.size(); ++i) c = static_cast<std::uint8_t>(((c << 1) | (c >> 7)) ^ s[i]);
+    for (std::size_t i = 0; i + 1 < s.size(); ++i)
+        c = static_cast<std::uint8_t>(((c << 1) | (c >> 7)) ^ s[i]);
     return c;
 }
 
@@ -55,7 +56,8 @@ void Searches::write_record(Memory& memory, std::uint16_t seg, std::uint16_t off
     memory.write16(seg, at(find_record::size), static_cast<std::uint16_t>(e.size));
     memory.write16(seg, at(find_record::size + 2), static_cast<std::uint16_t>(e.size >> 16));
     std::array<std::uint8_t, find_record::name_size> name{};
-    for (std::size_t i = 0; i < e.name.size() && i + 1 < name.size(); ++i) name[i] = static_cast<std::uint8_t>(e.name[i]);
+    for (std::size_t i = 0; i < e.name.size() && i + 1 < name.size(); ++i)
+        name[i] = static_cast<std::uint8_t>(e.name[i]);
     memory.write_block(seg, at(find_record::name), name);
 }
 
@@ -91,7 +93,8 @@ std::uint16_t Searches::next(Memory& memory, std::uint16_t seg, std::uint16_t of
     if (id == 0 || id > slots_.size()) return over;
     Slot& s = slots_[id - 1];
     const auto generation = static_cast<std::uint16_t>(st[0x0F] | (st[0x10] << 8));
-    const std::uint32_t position = st[0x11] | (std::uint32_t{st[0x12]} << 8) | (std::uint32_t{st[0x13]} << 16);
+    const std::uint32_t position =
+        st[0x11] | (std::uint32_t{st[0x12]} << 8) | (std::uint32_t{st[0x13]} << 16);
     if (!s.used || s.generation != generation || st[0] != s.drive + 1 || st[0x0C] != s.mask) return over;
     for (std::size_t i = 0; i < 11; ++i)
         if (st[1 + i] != static_cast<std::uint8_t>(s.pattern[i])) return over;

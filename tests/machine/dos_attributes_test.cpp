@@ -14,7 +14,9 @@ using machine::dos::parse_dos_attrib;
 using machine::dos::updated_dos_attrib;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes bytes(std::string_view s) { return {s.begin(), s.end()}; }
+Bytes bytes(std::string_view s) {
+    return {s.begin(), s.end()};
+}
 
 // A binary record as file servers write it: hex text and zero, padding to
 // 2, the version twice, padding to 4, then the record's words.
@@ -132,7 +134,8 @@ TEST_F(DosAttributes, RoundTripsThroughTheHost) {
     EXPECT_TRUE(owner_writable("F.TXT"));
     EXPECT_EQ(get("F.TXT"), 0x20);
     // Bits DOS cannot set on a file.
-    for (const int bad : {0x08, 0x10, 0x40, 0x100}) EXPECT_EQ(named(0x43, "F.TXT", 1, static_cast<std::uint16_t>(bad)).ax, 5) << bad;
+    for (const int bad : {0x08, 0x10, 0x40, 0x100})
+        EXPECT_EQ(named(0x43, "F.TXT", 1, static_cast<std::uint16_t>(bad)).ax, 5) << bad;
 
     // A directory keeps read-only in the attribute, never in its permissions.
     fs::create_directory(root / "D");

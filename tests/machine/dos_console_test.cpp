@@ -16,14 +16,15 @@ protected:
     }
     // Row and column of page 0's cursor.
     std::pair<int, int> cursor(std::uint8_t page = 0) {
-        const auto w = m.memory().read16(machine::bda::segment,
-                                         static_cast<std::uint16_t>(machine::bda::cursor_positions + 2 * page));
+        const auto w = m.memory().read16(
+            machine::bda::segment, static_cast<std::uint16_t>(machine::bda::cursor_positions + 2 * page));
         return {w >> 8, w & 0xFF};
     }
     std::string row_text(int row, int columns, std::uint16_t page_offset = 0) {
         std::string s;
         for (int c = 0; c < columns; ++c)
-            s += static_cast<char>(m.memory().read8(screen, static_cast<std::uint16_t>(page_offset + (row * 80 + c) * 2)));
+            s += static_cast<char>(
+                m.memory().read8(screen, static_cast<std::uint16_t>(page_offset + (row * 80 + c) * 2)));
         return s;
     }
     // 06h with DL = FFh: the character, or nullopt when the zero flag says none.
@@ -38,7 +39,8 @@ protected:
 };
 
 TEST_F(DosConsole, OutputGoesThroughTheTeletypeKeepingAttributes) {
-    for (std::uint16_t i = 0; i < 2000; ++i) m.memory().write16(screen, static_cast<std::uint16_t>(2 * i), 0x1E20);
+    for (std::uint16_t i = 0; i < 2000; ++i)
+        m.memory().write16(screen, static_cast<std::uint16_t>(2 * i), 0x1E20);
     out("AB\rC\nD");
     EXPECT_EQ(row_text(0, 3), "CB ");
     EXPECT_EQ(row_text(1, 3), " D ");

@@ -11,7 +11,8 @@ protected:
         r.set_dl(dl);
         r.ds = data;
         r.si = buffer_at;
-        for (std::uint16_t i = 0; i < 64; ++i) m.memory().write8(data, static_cast<std::uint16_t>(buffer_at + i), '#');
+        for (std::uint16_t i = 0; i < 64; ++i)
+            m.memory().write8(data, static_cast<std::uint16_t>(buffer_at + i), '#');
         r = int21(r);
         EXPECT_FALSE(r.carry);
         std::string text;
@@ -116,7 +117,7 @@ TEST_F(DosDirectories, EachDriveHasItsOwnCurrentDirectory) {
         two.interrupt(0x21, r);
         return r;
     };
-    EXPECT_EQ(call(0x19, "").al(), 2);  // C: is current
+    EXPECT_EQ(call(0x19, "").al(), 2);           // C: is current
     EXPECT_FALSE(call(0x3B, "D:\\TEMP").carry);  // D:'s directory changes, the drive does not
     EXPECT_EQ(call(0x19, "").al(), 2);
     EXPECT_FALSE(call(0x47, "", 4).carry);
@@ -142,7 +143,7 @@ TEST_F(DosDirectories, FreeSpaceAsALargeDiskReportsIt) {
     EXPECT_LE(r.bx, r.dx);
     EXPECT_LT(std::uint64_t{r.bx} * r.ax * r.cx, 0x80000000u);
     EXPECT_LT(std::uint64_t{r.dx} * r.ax * r.cx, 0x80000000u);
-    EXPECT_EQ(plain(0x36, 3).ax, r.ax);  // 3 = C:
+    EXPECT_EQ(plain(0x36, 3).ax, r.ax);    // 3 = C:
     EXPECT_EQ(plain(0x36, 1).ax, 0xFFFF);  // A: is not mapped
     EXPECT_EQ(plain(0x36, 27).ax, 0xFFFF);
 }

@@ -215,19 +215,20 @@ TEST_F(DosFiles, SharingModesBetweenHandles) {
     host_file("S.DAT", "s");
     host_file("sub/other.dat", "o");
     struct Case {
-        std::uint8_t first;   // sharing * 16 + access
+        std::uint8_t first;  // sharing * 16 + access
         std::uint8_t second;
         bool allowed;
     };
-    constexpr std::uint8_t compat = 0x00, deny_all = 0x10, deny_write = 0x20, deny_read = 0x30, deny_none = 0x40;
+    constexpr std::uint8_t compat = 0x00, deny_all = 0x10, deny_write = 0x20, deny_read = 0x30,
+                           deny_none = 0x40;
     constexpr std::uint8_t rd = 0, wr = 1, rw = 2;
     const Case cases[] = {
-        {compat | rd, compat | rw, true},          {compat | rw, deny_none | rd, false},
-        {deny_none | rd, compat | rd, false},      {deny_all | rd, deny_none | rd, false},
-        {deny_none | rd, deny_all | rd, false},    {deny_write | rd, deny_none | rd, true},
-        {deny_write | rd, deny_none | wr, false},  {deny_none | wr, deny_write | rd, false},
-        {deny_read | wr, deny_none | rd, false},   {deny_read | wr, deny_none | wr, true},
-        {deny_none | rw, deny_none | rw, true},    {deny_none | rd, deny_read | rd, false},
+        {compat | rd, compat | rw, true},         {compat | rw, deny_none | rd, false},
+        {deny_none | rd, compat | rd, false},     {deny_all | rd, deny_none | rd, false},
+        {deny_none | rd, deny_all | rd, false},   {deny_write | rd, deny_none | rd, true},
+        {deny_write | rd, deny_none | wr, false}, {deny_none | wr, deny_write | rd, false},
+        {deny_read | wr, deny_none | rd, false},  {deny_read | wr, deny_none | wr, true},
+        {deny_none | rw, deny_none | rw, true},   {deny_none | rd, deny_read | rd, false},
         {deny_none | wr, deny_read | rd, true},
     };
     for (const auto& c : cases) {
@@ -235,8 +236,10 @@ TEST_F(DosFiles, SharingModesBetweenHandles) {
         // The second open uses another spelling of the same file.
         const auto r = named(0x3D, "c:\\sub\\..\\s.dat", c.second);
         EXPECT_EQ(!r.carry, c.allowed) << std::hex << int(c.first) << " then " << int(c.second);
-        if (r.carry) EXPECT_EQ(r.ax, 0x20);
-        else close(r.ax);
+        if (r.carry)
+            EXPECT_EQ(r.ax, 0x20);
+        else
+            close(r.ax);
         // Another file is never affected.
         close(open("SUB\\OTHER.DAT", c.second));
         close(first);
@@ -327,8 +330,9 @@ TEST_F(DosFiles, DescriptorsAreClosedWithTheMachine) {
         machine::Machine other(c);
         machine::Registers r;
         for (int i = 0; i < 3; ++i) {
-            other.memory().write_block(data, name_at, std::span<const std::uint8_t>(
-                                                          reinterpret_cast<const std::uint8_t*>("A.TXT"), 6));
+            other.memory().write_block(
+                data, name_at,
+                std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>("A.TXT"), 6));
             r = {};
             r.ax = 0x3D00;
             r.ds = data;

@@ -61,7 +61,8 @@ protected:
         return r;
     }
     // A function that takes a name at DS:DX.
-    machine::Registers named(std::uint8_t ah, std::string_view name, std::uint8_t al = 0, std::uint16_t cx = 0) {
+    machine::Registers named(std::uint8_t ah, std::string_view name, std::uint8_t al = 0,
+                             std::uint16_t cx = 0) {
         put_name(name);
         machine::Registers r;
         r.set_ah(ah);
@@ -72,8 +73,8 @@ protected:
         return int21(r);
     }
     // A function on a handle with DS:DX at the buffer.
-    machine::Registers on_handle(std::uint8_t ah, std::uint16_t handle, std::uint16_t cx = 0, std::uint8_t al = 0,
-                                 std::uint16_t dx = buffer_at) {
+    machine::Registers on_handle(std::uint8_t ah, std::uint16_t handle, std::uint16_t cx = 0,
+                                 std::uint8_t al = 0, std::uint16_t dx = buffer_at) {
         machine::Registers r;
         r.set_ah(ah);
         r.set_al(al);
@@ -112,7 +113,8 @@ protected:
     }
     machine::Registers write(std::uint16_t handle, std::string_view bytes) {
         for (std::size_t i = 0; i < bytes.size(); ++i)
-            m.memory().write8(data, static_cast<std::uint16_t>(buffer_at + i), static_cast<std::uint8_t>(bytes[i]));
+            m.memory().write8(data, static_cast<std::uint16_t>(buffer_at + i),
+                              static_cast<std::uint8_t>(bytes[i]));
         return on_handle(0x40, handle, static_cast<std::uint16_t>(bytes.size()));
     }
 

@@ -22,17 +22,17 @@ std::map<std::string, std::string> aliases(std::vector<std::string> host) {
 }
 
 TEST(DosNames, ShortNamesAndAliases) {
-    const auto a = aliases({"readme.txt", "README.TXT", "Makefile", "archive.tar.gz", ".profile", "a b.c",
-                            "con", "nul.txt", "caf\xC3\xA9.txt", "Long File Name.html", "long file name.htm",
-                            "x.y"});
+    const auto a =
+        aliases({"readme.txt", "README.TXT", "Makefile", "archive.tar.gz", ".profile", "a b.c", "con",
+                 "nul.txt", "caf\xC3\xA9.txt", "Long File Name.html", "long file name.htm", "x.y"});
     const std::map<std::string, std::string> expected = {
-        {"README.TXT", "README.TXT"},            // the upper-case one keeps the name
-        {"readme.txt", "README~1.TXT"},          // its clash gets an alias
+        {"README.TXT", "README.TXT"},    // the upper-case one keeps the name
+        {"readme.txt", "README~1.TXT"},  // its clash gets an alias
         {"Makefile", "MAKEFILE"},
         {"archive.tar.gz", "ARCHIV~1.GZ"},
         {".profile", "PROFIL~1"},
         {"a b.c", "AB~1.C"},
-        {"con", "CON~1"},                        // a device name is never a host file's name
+        {"con", "CON~1"},  // a device name is never a host file's name
         {"nul.txt", "NUL~1.TXT"},
         {"caf\xC3\xA9.txt", "CAF__~1.TXT"},
         {"Long File Name.html", "LONGFI~1.HTM"},

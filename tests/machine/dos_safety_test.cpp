@@ -56,7 +56,8 @@ TEST_P(DosSafety, LinksThatLeaveTheDriveAreRefused) {
     while (!r.carry) {
         std::string name;
         for (std::uint16_t i = 0; i < 13; ++i) {
-            const auto c = m.memory().read8(machine::memory_map::psp_segment, static_cast<std::uint16_t>(0x80 + 0x1E + i));
+            const auto c = m.memory().read8(machine::memory_map::psp_segment,
+                                            static_cast<std::uint16_t>(0x80 + 0x1E + i));
             if (!c) break;
             name += static_cast<char>(c);
         }
@@ -79,7 +80,8 @@ TEST_P(DosSafety, LinksThatStayOnTheDriveAreFollowed) {
 
 TEST_P(DosSafety, UnterminatedNamesStopAtThePathLimit) {
     // 200 letters and no zero: DOS gives up at its 128-byte limit.
-    for (std::uint16_t i = 0; i < 200; ++i) m.memory().write8(data, static_cast<std::uint16_t>(name_at + i), 'A');
+    for (std::uint16_t i = 0; i < 200; ++i)
+        m.memory().write8(data, static_cast<std::uint16_t>(name_at + i), 'A');
     machine::Registers r;
     r.ax = 0x3D00;
     r.ds = data;
@@ -105,8 +107,11 @@ TEST_P(DosSafety, UnterminatedNamesStopAtThePathLimit) {
 
 TEST_P(DosSafety, CharactersDosCannotHoldAreRefused) {
     host_file("ODD NAME.TXT", "o");
-    for (const char* name : {"A<B.TXT", "A|B", "A\x01" "B", "\xE9T\xE9.TXT", "ODD NAME.TXT", "A\"B", "A+B", "SUB\\\\REAL.TXT",
-                             "\\\\host\\share"}) {
+    for (const char* name :
+         {"A<B.TXT", "A|B",
+          "A\x01"
+          "B",
+          "\xE9T\xE9.TXT", "ODD NAME.TXT", "A\"B", "A+B", "SUB\\\\REAL.TXT", "\\\\host\\share"}) {
         const auto r = named(0x3D, name);
         EXPECT_TRUE(r.carry) << name;
         EXPECT_TRUE(r.ax == 2 || r.ax == 3) << name << " gave " << r.ax;
@@ -174,8 +179,11 @@ TEST_P(DosSafety, OpenBeneathRefusesEveryWayOut) {
     ::close(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothMethods, DosSafety, ::testing::Values(BeneathMethod::kernel, BeneathMethod::walk),
-                         [](const ::testing::TestParamInfo<BeneathMethod>& p) { return p.param == BeneathMethod::kernel ? "kernel" : "walk"; });
+INSTANTIATE_TEST_SUITE_P(BothMethods, DosSafety,
+                         ::testing::Values(BeneathMethod::kernel, BeneathMethod::walk),
+                         [](const ::testing::TestParamInfo<BeneathMethod>& p) {
+                             return p.param == BeneathMethod::kernel ? "kernel" : "walk";
+                         });
 
 }  // namespace
 }  // namespace qbcall::testing

@@ -69,14 +69,15 @@ TEST_F(DosSearch, NoMatchNoPath) {
 }
 
 TEST_F(DosSearch, TemplatesFollowTheElevenByteForm) {
-    for (const char* n : {"AXB.TXT", "ABC.TXT", "A.TXT", "ANOEXT", "B.TXT", "README", "READ.ME"}) host_file(n);
+    for (const char* n : {"AXB.TXT", "ABC.TXT", "A.TXT", "ANOEXT", "B.TXT", "README", "READ.ME"})
+        host_file(n);
     struct Case {
         const char* spec;
         Names names;
     };
     const Case cases[] = {
         {"A*B.TXT", {"A.TXT", "ABC.TXT", "AXB.TXT"}},  // the star fills the field; B is ignored
-        {"*", {"ANOEXT", "README"}},                     // no dot: only names without extension
+        {"*", {"ANOEXT", "README"}},                   // no dot: only names without extension
         {"*.", {"ANOEXT", "README"}},
         {"*.*", {"A.TXT", "ABC.TXT", "ANOEXT", "AXB.TXT", "B.TXT", "READ.ME", "README"}},
         {"?.TXT", {"A.TXT", "B.TXT"}},
@@ -107,7 +108,7 @@ TEST_F(DosSearch, AttributeRules) {
         {0x04, {"PLAIN.TXT", "RO.TXT", "SYSTEM.TXT"}},
         {0x10, {"DIR", "PLAIN.TXT", "RO.TXT"}},  // no . and .. in the root
         {0x16, {"DIR", "HIDDEN.TXT", "PLAIN.TXT", "RO.TXT", "SYSTEM.TXT"}},
-        {0x08, {}},                               // no volume label on this drive
+        {0x08, {}},                              // no volume label on this drive
         {0x18, {"DIR", "PLAIN.TXT", "RO.TXT"}},  // the label only for exactly 08h
     };
     for (const auto& c : cases) EXPECT_EQ(list("*.*", c.mask), c.names) << std::hex << c.mask;
@@ -160,11 +161,11 @@ TEST_F(DosSearch, FindRecordLayout) {
     std::array<std::uint8_t, 0x2B - 0x15> record{};
     m.memory().read_block(data, dta + 0x15, record);
     const std::array<std::uint8_t, 0x2B - 0x15> expected = {
-        0x20,                                        // archive
-        0xAF, 0x6D,                                  // 13:45:30 = (13 << 11) | (45 << 5) | 15
-        0x99, 0x1F,                                  // 1995-12-25 = (15 << 9) | (12 << 5) | 25
-        0x70, 0x11, 0x01, 0x00,                      // 70000
-        'R', 'E', 'A', 'D', 'M', 'E', '.', 'T', 'X', 'T', 0, 0, 0};
+        0x20,                    // archive
+        0xAF, 0x6D,              // 13:45:30 = (13 << 11) | (45 << 5) | 15
+        0x99, 0x1F,              // 1995-12-25 = (15 << 9) | (12 << 5) | 25
+        0x70, 0x11, 0x01, 0x00,  // 70000
+        'R',  'E',  'A',  'D',  'M', 'E', '.', 'T', 'X', 'T', 0, 0, 0};
     EXPECT_EQ(record, expected);
     EXPECT_EQ(m.memory().read8(data, dta + 0x2B), 0xEE);  // nothing past the record
 }
@@ -203,7 +204,8 @@ TEST_F(DosSearch, StaleOrForeignAreasGiveNoMoreFiles) {
     m.memory().write8(data, dta + 0x11, static_cast<std::uint8_t>(saved[0x11] + 1));
     EXPECT_EQ(plain(0x4F).ax, 0x12);
     // Bytes that never came from a search: refused.
-    for (std::uint16_t i = 0; i < 0x15; ++i) m.memory().write8(data, static_cast<std::uint16_t>(dta + i), static_cast<std::uint8_t>(i * 37));
+    for (std::uint16_t i = 0; i < 0x15; ++i)
+        m.memory().write8(data, static_cast<std::uint16_t>(dta + i), static_cast<std::uint8_t>(i * 37));
     EXPECT_EQ(plain(0x4F).ax, 0x12);
     // The saved state still works; once the search ends, a copy of its state is stale.
     m.memory().write_block(data, dta, saved);
@@ -213,7 +215,8 @@ TEST_F(DosSearch, StaleOrForeignAreasGiveNoMoreFiles) {
     m.memory().write_block(data, dta, saved);
     EXPECT_EQ(plain(0x4F).ax, 0x12);
     // A state whose slot has since been given to another search is stale too.
-    for (std::size_t i = 0; i <= machine::dos::Searches::max_slots; ++i) ASSERT_FALSE(named(0x4E, "*.TXT").carry);
+    for (std::size_t i = 0; i <= machine::dos::Searches::max_slots; ++i)
+        ASSERT_FALSE(named(0x4E, "*.TXT").carry);
     std::array<std::uint8_t, 0x15> newest{};
     m.memory().read_block(data, dta, newest);
     EXPECT_NE(newest, saved);
