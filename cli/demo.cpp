@@ -2,10 +2,14 @@
 // registry and the caller model, then shown in the terminal.
 #include <fmt/core.h>
 
+#include <chrono>
 #include <iostream>
 #include <string>
+#include <thread>
 
 #include "cli/commands.hpp"
+#include <functional>
+
 #include "cli/terminal_view.hpp"
 #include "host/caller.hpp"
 
@@ -16,6 +20,7 @@ namespace {
 struct DemoOptions {
     bool text = false;
     bool mono = false;
+    bool realtime = false;
 };
 
 DemoOptions& options() {
@@ -67,8 +72,53 @@ void draw_quick_print(host::Caller& c) {
     c.call("QPRINT", {c.str(" QPRINT writes characters only: the bar keeps its colour"), c.integer(23),
                       c.integer(3)});
 
+}
+
+// Pop-up windows of several styles with titles and shadows, then a save of
+// the screen, a change to it, and the restore that takes the change back.
+void draw_windows(host::Caller& c, const std::function<void()>& pause) {
+    const bool mono = c.machine().display() == machine::Display::monochrome;
+    auto window = [&](int left, int top, int right, int bottom, const char* title, int style, int mode, int fore,
+                      int back) {
+        c.call("MAKEWINDOW", {c.integer(static_cast<std::int16_t>(left)), c.integer(static_cast<std::int16_t>(top)),
+                              c.integer(static_cast<std::int16_t>(right)),
+                              c.integer(static_cast<std::int16_t>(bottom)), c.str(title),
+                              c.integer(static_cast<std::int16_t>(style)), c.integer(static_cast<std::int16_t>(mode)),
+                              c.integer(static_cast<std::int16_t>(fore)),
+                              c.integer(static_cast<std::int16_t>(mono ? 0 : back)), c.integer(0)});
+    };
+    auto say = [&](const std::string& text, int row, int col, int attribute) {
+        c.call("XQPRINT", {c.str(text), c.integer(static_cast<std::int16_t>(row)),
+                           c.integer(static_cast<std::int16_t>(col)), c.integer(static_cast<std::int16_t>(attribute)),
+                           c.integer(0)});
+    };
+    // Mode 3: exploding, with a shadow; 2: shadow only; 1: exploding only.
+    window(6, 4, 36, 11, "Files", 2, 3, 15, 1);
+    say("MAKEWINDOW style 2, exploded", 6, 8, mono ? 0x0F : 0x1F);
+    say("with a title and a shadow", 7, 8, mono ? 0x07 : 0x1E);
+    pause();
+    window(46, 6, 74, 13, "Help", 1, 2, 0, 3);
+    say("Style 1 over cyan, shadow", 8, 48, mono ? 0x07 : 0x30);
+    pause();
+    window(10, 15, 32, 21, "Notes", 3, 1, 14, 4);
+    say("Style 3, no shadow", 17, 12, mono ? 0x0F : 0x4E);
+    window(50, 16, 72, 21, "Style 0", 0, 2, 0, 7);
+    say("A bare box", 18, 52, 0x70);
+    pause();
+
+    // SCRSAVE takes the offset of a 4000-byte buffer: a 2000-element array.
+    auto image = c.integer_array(2000);
+    auto image_at = c.integer_variable(static_cast<std::int16_t>(image.offset()));
+    c.call("SCRSAVE", {image_at});
+    window(20, 9, 60, 15, "Message", 4, 3, 30, 4);
+    say("The screen was saved; this will go.", 11, 23, mono ? 0x8F : 0x4F);
+    c.call("RECOLOR", {c.integer(mono ? 0x0F : 0x1F), c.integer(mono ? 0x70 : 0x4E)});
+    pause();
+    c.call("SCRREST", {image_at});
+
+    auto& m = c.machine();
     const auto& status = m.crt_status(m.display());
-    c.call("QPRINT", {c.str(fmt::format("Retrace intervals waited for so far: {}   interrupt flag cleared {} times",
+    c.call("QPRINT", {c.str(fmt::format("Retrace intervals waited for: {}   interrupt flag cleared {} times",
                                         status.retraces_seen(), m.interrupt_flag_counts().disables)),
                       c.integer(25), c.integer(3)});
 }
@@ -78,16 +128,40 @@ void draw_quick_print(host::Caller& c) {
 void add_demo_options(CLI::App& app) {
     app.add_flag("--text", options().text, "show the screen as plain text instead of in colour");
     app.add_flag("--mono", options().mono, "use the monochrome display adapter");
+    app.add_flag("--realtime", options().realtime,
+                 "run the video adapter in real time and redraw the terminal as the screen changes");
 }
 
 int run_demo() {
     machine::MachineConfig config;
     config.display = options().mono ? machine::Display::monochrome : machine::Display::colour;
+    const bool live = options().realtime && !options().text;
+    if (options().realtime) config.video_timing = machine::VideoTiming::real_time;
     machine::Machine m(config);
     frame::Library library(m);
     host::Caller caller(library);
+
+    auto redraw = [&m] { std::cout << "\x1b[H" << render_ansi(m) << std::flush; };
+    std::function<void()> pause = [] {};
+    if (live) {
+        // Redraw at every frame the adapter shows, so the explosion is seen
+        // at the speed the retrace waits give it; hold each step a moment.
+        std::cout << "\x1b[2J\x1b[?25l";
+        m.crt_status(m.display()).on_frame(redraw);
+        pause = [redraw] {
+            redraw();
+            std::this_thread::sleep_for(std::chrono::milliseconds(900));
+        };
+    }
     clear_screen(m);
     draw_quick_print(caller);
+    pause();
+    draw_windows(caller, pause);
+    if (live) {
+        redraw();
+        std::cout << "\x1b[?25h\n";
+        return 0;
+    }
     std::cout << (options().text ? render_text(m) : render_ansi(m));
     return 0;
 }

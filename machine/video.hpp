@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 #include "machine/ports.hpp"
 
@@ -47,12 +48,18 @@ public:
     void set_timing(VideoTiming timing) { timing_ = timing; }
     VideoTiming timing() const { return timing_; }
 
+    // Called when a reader of the port sees a new frame begin (a vertical
+    // retrace on the real-time clock; every 262 scan lines in virtual time),
+    // so a host can redraw its view of the screen while a routine runs.
+    void on_frame(std::function<void()> hook) { frame_hook_ = std::move(hook); }
+
     // Retrace intervals whose start a reader of this port observed.
     std::uint64_t retraces_seen() const { return retraces_seen_; }
     std::uint64_t reads() const { return reads_; }
 
 private:
     bool in_retrace_now();
+    void note_frame();
 
     VideoTiming timing_ = VideoTiming::virtual_time;
     std::chrono::nanoseconds line_period_;
@@ -62,6 +69,8 @@ private:
     bool last_bit_ = true;
     std::uint64_t retraces_seen_ = 0;
     std::uint64_t reads_ = 0;
+    std::int64_t last_frame_ = 0;
+    std::function<void()> frame_hook_;
     PortRegistration registration_;
 };
 

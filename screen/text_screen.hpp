@@ -6,6 +6,7 @@
 // takes effect at once. Offset arithmetic is unsigned 16-bit and wraps.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "machine/machine.hpp"
@@ -50,15 +51,22 @@ inline void poll_while_display(machine::Machine& m, std::uint16_t port) {
 }
 }  // namespace detail
 
+// Both polls of a retrace wait, leaving the interrupt flag alone: returns at
+// the start of a retrace interval (bit 0 of the status port going from 0 to 1).
+// For a caller that keeps interrupts off across more than one wait.
+inline void wait_for_retrace_start(machine::Machine& m, std::uint16_t status_port) {
+    detail::poll_while_retrace(m, status_port);
+    detail::poll_while_display(m, status_port);
+}
+
 // The three forms of retrace wait. Each makes one access at the start of a
-// retrace interval (bit 0 of the status port going from 0 to 1).
+// retrace interval.
 
 // Held: interrupts off for both polls and the access.
 template <class Access>
 void held_wait(machine::Machine& m, std::uint16_t status_port, Access&& access) {
     m.disable_interrupts();
-    detail::poll_while_retrace(m, status_port);
-    detail::poll_while_display(m, status_port);
+    wait_for_retrace_start(m, status_port);
     access();
     m.enable_interrupts();
 }
@@ -84,5 +92,13 @@ void open_first_phase_wait(machine::Machine& m, std::uint16_t status_port, Acces
     access();
     m.enable_interrupts();
 }
+
+// Copies count bytes from one segment to another as REP MOVSW does: both
+// offsets advance together and each wraps within its own segment. The copy
+// goes as one host block per stretch that wraps neither offset; where source
+// and destination overlap in the model it falls back to word-by-word order,
+// so the result is the one the ascending word copy gives. count must be even.
+void copy_words(machine::Memory& mem, std::uint16_t src_segment, std::uint16_t src_offset,
+                std::uint16_t dst_segment, std::uint16_t dst_offset, std::size_t count);
 
 }  // namespace qbcall::screen

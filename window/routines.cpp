@@ -6,7 +6,8 @@
 namespace qbcall::frame {
 
 void bind_window_routines(RoutineBinder& binder) {
-    (void)binder;
+    using namespace qbcall::routines;
+    binder.bind("MAKEWINDOW", &MAKEWINDOW);
 }
 
 }  // namespace qbcall::frame

@@ -4,4 +4,8 @@
 #include "frame/call_context.hpp"
 
 namespace qbcall::routines {
+
+// Module WINDOW
+void MAKEWINDOW(frame::CallContext& call);
+
 }  // namespace qbcall::routines

@@ -99,3 +99,12 @@ TEST(Ports, RegistrationEndsWithItsOwner) {
     }
     EXPECT_EQ(bus.in(0x300), 0xFF);  // open bus once released
 }
+
+TEST(CrtStatus, FrameHookFollowsTheRetraces) {
+    Machine m;
+    int frames = 0;
+    m.crt_status(Display::colour).on_frame([&frames] { ++frames; });
+    for (int i = 0; i < 2 * 262 * 3; ++i) m.in(0x3DA);  // two reads per scan line
+    EXPECT_EQ(frames, 3);
+    EXPECT_EQ(m.crt_status(Display::colour).retraces_seen(), 3u * 262u);
+}
