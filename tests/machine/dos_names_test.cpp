@@ -97,8 +97,8 @@ TEST(DosNames, ParsePath) {
 }
 
 TEST(DosNames, SearchTemplates) {
-    auto t = [](const char* spec) {
-        const auto f = search_template(spec);
+    auto t = [](const char* pattern) {
+        const auto f = search_template(pattern);
         return f ? std::string(f->begin(), f->end()) : std::string("<bad>");
     };
     EXPECT_EQ(t("*.*"), "???????????");

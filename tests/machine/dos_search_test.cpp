@@ -30,10 +30,10 @@ protected:
         return name;
     }
     // Every name a search gives, in order; the last status in `end`.
-    std::vector<std::string> list(std::string_view spec, std::uint16_t mask, std::uint16_t* end = nullptr) {
+    std::vector<std::string> list(std::string_view pattern, std::uint16_t mask, std::uint16_t* end = nullptr) {
         set_dta(dta);
         std::vector<std::string> names;
-        auto r = named(0x4E, spec, 0, mask);
+        auto r = named(0x4E, pattern, 0, mask);
         while (!r.carry) {
             EXPECT_EQ(r.ax, 0);
             names.push_back(found_name());
@@ -72,7 +72,7 @@ TEST_F(DosSearch, TemplatesFollowTheElevenByteForm) {
     for (const char* n : {"AXB.TXT", "ABC.TXT", "A.TXT", "ANOEXT", "B.TXT", "README", "READ.ME"})
         host_file(n);
     struct Case {
-        const char* spec;
+        const char* pattern;
         Names names;
     };
     const Case cases[] = {
@@ -85,7 +85,7 @@ TEST_F(DosSearch, TemplatesFollowTheElevenByteForm) {
         {"read*.m?", {"READ.ME"}},
         {"R*", {"README"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(list(c.spec, 0), c.names) << c.spec;
+    for (const auto& c : cases) EXPECT_EQ(list(c.pattern, 0), c.names) << c.pattern;
 }
 
 TEST_F(DosSearch, AttributeRules) {
@@ -124,8 +124,8 @@ TEST(DosVolumeLabel, OnlyForMaskEight) {
     machine::MachineConfig c;
     c.drives = {{'C', t.path.string(), "WORKDISK01"}};
     machine::Machine m(c);
-    const std::uint8_t spec[] = "*.*";
-    m.memory().write_block(machine::memory_map::caller_data_segment, 0, spec);
+    const std::uint8_t pattern[] = "*.*";
+    m.memory().write_block(machine::memory_map::caller_data_segment, 0, pattern);
     machine::Registers r;
     r.ax = 0x4E00;
     r.cx = 0x08;
