@@ -1,6 +1,7 @@
 #include "machine/machine.hpp"
 
 #include "machine/bios_data_area.hpp"
+#include "machine/dos/dos.hpp"
 
 namespace qbcall::machine {
 
@@ -24,6 +25,9 @@ Machine::Machine(MachineConfig config)
     set_service(0x11, [this](Registers& r) { r.ax = memory_.read16(bda::segment, bda::equipment_word); });
     set_service(0x12, [this](Registers& r) { r.ax = memory_.read16(bda::segment, bda::memory_size_kb); });
     // DOS services (21h) are installed here.
+    dos_ = std::make_unique<dos::Dos>(
+        *this, dos::DosSettings{config_.drives, config_.dos_version_major, config_.dos_version_minor, config_.dos_files});
+    set_service(0x21, [this](Registers& r) { dos_->service(r); });
 }
 
 Machine::~Machine() = default;

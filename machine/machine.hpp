@@ -10,9 +10,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "machine/bios_keyboard.hpp"
 #include "machine/bios_video.hpp"
+#include "machine/dos/drive_mapping.hpp"
 #include "machine/memory.hpp"
 #include "machine/ports.hpp"
 #include "machine/registers.hpp"
@@ -20,12 +23,21 @@
 
 namespace qbcall::machine {
 
+namespace dos {
+class Dos;
+}
+
 struct MachineConfig {
     Display display = Display::colour;
     std::uint16_t columns = 80;  // 40 or 80 on the colour adapter; always 80 on the monochrome one
     std::uint16_t rows = 25;
     VideoTiming video_timing = VideoTiming::virtual_time;
     std::uint16_t conventional_kb = 640;
+    // DOS: drives on host directories, the version it reports, handles per program (FILES=).
+    std::vector<DriveMapping> drives = {{'C', ".", ""}};
+    std::uint8_t dos_version_major = 5;
+    std::uint8_t dos_version_minor = 0;
+    std::uint16_t dos_files = 20;
 };
 
 // Counters of the interrupt flag: how often it was cleared and set again.
@@ -76,6 +88,8 @@ public:
     // The ROM BIOS services the machine answers with.
     BiosVideo& bios_video() { return bios_video_; }
     Keyboard& keyboard() { return keyboard_; }
+    // The DOS behind interrupt 21h.
+    dos::Dos& dos() { return *dos_; }
 
 private:
     void initialise_bios_data_area();
@@ -90,6 +104,7 @@ private:
     std::array<Service, 256> services_{};
     bool interrupts_enabled_ = true;
     InterruptFlagCounts flag_counts_{};
+    std::unique_ptr<dos::Dos> dos_;
 };
 
 }  // namespace qbcall::machine
