@@ -170,13 +170,23 @@ int run_program(const RunOptions& options) {
         std::cerr << "qbcall run: cannot read " << options.program << "\n";
         return 2;
     }
+    machine::MachineConfig config;
+    // Drives: C: is the current directory unless --drive maps it elsewhere.
     for (const auto& d : options.drives) {
         if (d.size() < 3 || d[1] != '=' || !std::isalpha(static_cast<unsigned char>(d[0]))) {
             std::cerr << "qbcall run: --drive wants LETTER=DIRECTORY, not " << d << "\n";
             return 2;
         }
+        const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(d[0])));
+        const std::string directory = d.substr(2);
+        std::error_code ec;
+        if (!std::filesystem::is_directory(directory, ec)) {
+            std::cerr << "qbcall run: --drive " << letter << ": " << directory << " is not a directory\n";
+            return 2;
+        }
+        std::erase_if(config.drives, [&](const machine::DriveMapping& m) { return m.letter == letter; });
+        config.drives.push_back({letter, directory, ""});
     }
-    machine::MachineConfig config;
     if (options.mono) config.display = machine::Display::monochrome;
     if (options.realtime) config.video_timing = machine::VideoTiming::real_time;
     machine::Machine machine(config);
