@@ -2,9 +2,16 @@
 // control structures as jumps.
 #include "host/basic/compiler.hpp"
 
+#include <algorithm>
+
 #include "frame/library.hpp"
 
 namespace qbcall::host::basic {
+
+namespace {
+// Deeper expressions than any program writes would only risk the host's stack.
+constexpr std::uint32_t max_expression_depth = 400;
+}  // namespace
 
 // Constant subexpressions are evaluated once, here, on a machine of their own.
 struct Compiler::Folder {
@@ -246,6 +253,8 @@ NodePtr Compiler::condition(NodePtr n, Pos pos) {
 }
 
 NodePtr Compiler::binary(Op op, NodePtr a, NodePtr b, Pos pos) {
+    const std::uint32_t depth = std::max(a->depth, b->depth) + 2;
+    if (depth > max_expression_depth) throw SyntaxError(pos, "Expression too complex");
     NodePtr out;
     const bool strings = a->type == Type::string || b->type == Type::string;
     const bool compare = op == Op::eq || op == Op::ne || op == Op::lt || op == Op::le || op == Op::gt || op == Op::ge;
@@ -301,11 +310,14 @@ NodePtr Compiler::binary(Op op, NodePtr a, NodePtr b, Pos pos) {
         }
     }
     out->pos = pos;
+    out->depth = depth;
     return fold(std::move(out));
 }
 
 NodePtr Compiler::unary(Op op, NodePtr a, Pos pos) {
     if (a->type == Type::string) throw SyntaxError(pos, "Type mismatch");
+    const std::uint32_t depth = a->depth + 2;
+    if (depth > max_expression_depth) throw SyntaxError(pos, "Expression too complex");
     NodePtr out;
     if (op == Op::neg) {
         const Type t = a->type;
@@ -315,6 +327,7 @@ NodePtr Compiler::unary(Op op, NodePtr a, Pos pos) {
         out = std::make_unique<Not>(w, convert(std::move(a), w, pos));
     }
     out->pos = pos;
+    out->depth = depth;
     return fold(std::move(out));
 }
 

@@ -122,6 +122,14 @@ private:
     // ---- state
     std::vector<Token> tokens_;
     std::size_t i_ = 0;
+    int nesting_ = 0;
+    struct Nesting {
+        Compiler& compiler;
+        explicit Nesting(Compiler& c);
+        ~Nesting();
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+    };
     const frame::Registry* registry_;
     Program* program_;
     host::DataSegmentLayout layout_{};

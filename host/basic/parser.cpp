@@ -552,6 +552,7 @@ void Compiler::if_statement() {
         return;
     }
     // Single-line IF.
+    const Nesting nesting(*this);
     auto branch = [&] {
         if (peek().kind == Tok::number) {
             const Token& l = next();
@@ -764,10 +765,21 @@ void Compiler::input_statement(bool line) {
 
 // ---- expressions -------------------------------------------------------------------
 
+// Each level of nesting costs host stack in the parser; no program needs more
+// than a few dozen.
+Compiler::Nesting::Nesting(Compiler& c) : compiler(c) {
+    if (++compiler.nesting_ > 200) {
+        --compiler.nesting_;
+        compiler.syntax_error(compiler.peek(), "Expression too complex");
+    }
+}
+Compiler::Nesting::~Nesting() { --compiler.nesting_; }
+
 NodePtr Compiler::expression() { return binary_level(0); }
 
 NodePtr Compiler::binary_level(int level) {
     if (level == 5) {
+        const Nesting nesting(*this);
         const Pos pos = peek().pos;
         if (accept_word("NOT")) return unary(Op::not_, binary_level(5), pos);
         return binary_level(6);
@@ -814,6 +826,7 @@ NodePtr Compiler::binary_level(int level) {
 }
 
 NodePtr Compiler::unary_level() {
+    const Nesting nesting(*this);
     const Pos pos = peek().pos;
     if (accept_op("-")) return unary(Op::neg, unary_level(), pos);
     if (accept_op("+")) return unary_level();
@@ -849,6 +862,7 @@ std::vector<NodePtr> Compiler::argument_list() {
 }
 
 NodePtr Compiler::primary() {
+    const Nesting nesting(*this);
     const Token& t = next();
     switch (t.kind) {
     case Tok::number:

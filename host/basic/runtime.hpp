@@ -33,6 +33,7 @@ struct Runtime;
 // strings as text.
 struct Node {
     Type type = Type::integer;
+    std::uint32_t depth = 1;  // height of the tree below, bounded by the compiler
     Pos pos;
     Node() = default;
     explicit Node(Type t) : type(t) {}

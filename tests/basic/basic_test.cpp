@@ -300,3 +300,26 @@ TEST(BasicRecursion, DeepRecursionIsAnErrorNotACrash) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BasicLimits, DeepNestingIsASyntaxErrorNotACrash) {
+    for (const std::string& source : {"PRINT " + std::string(5000, '(') + "1" + std::string(5000, ')'),
+                                      "x = " + std::string(20000, '-') + "1",
+                                      [] {
+                                          std::string s = "x = ";
+                                          for (int i = 0; i < 5000; ++i) s += "NOT ";
+                                          return s + "1";
+                                      }(),
+                                      [] {
+                                          std::string s;
+                                          for (int i = 0; i < 5000; ++i) s += "IF 1 THEN ";
+                                          return s + "PRINT 1";
+                                      }()}) {
+        const auto out = run(source);
+        EXPECT_EQ(out.result.status, RunStatus::syntax_error);
+        EXPECT_EQ(out.result.message, "Expression too complex");
+    }
+}
+
+}  // namespace
