@@ -148,8 +148,15 @@ public:
         }
     }
     bool poll(machine::Machine& m) override {
-        // An INKEY$ loop: show the screen now and then, and pass on what was typed.
-        if (++polls_ % 256 == 0) draw(m);
+        // An INKEY$ loop: show the screen some 30 times a second, pass on what
+        // was typed, and wait a moment when nothing was, as a PC idles
+        // between keys rather than spinning the host.
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_draw_ > std::chrono::milliseconds(33)) {
+            last_draw_ = now;
+            draw(m);
+        }
+        if (!input_ready(1)) return true;
         while (input_ready(0)) {
             bool closed = false;
             const auto key = read_terminal_key(closed);
@@ -160,7 +167,7 @@ public:
     }
 
 private:
-    std::uint64_t polls_ = 0;
+    std::chrono::steady_clock::time_point last_draw_{};
 };
 
 int run_program(const RunOptions& options) {
