@@ -38,8 +38,8 @@ void BM_BasicLongLoop1000(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         host::Caller caller(lib);
-        const auto program = host::basic::compile("DEFLNG A-Z\nFOR i = 1 TO 1000: s = s + i MOD 7: NEXT", "B.BAS",
-                                                  {}, lib.registry(), caller.data().heap_mark());
+        const auto program = host::basic::compile("DEFLNG A-Z\nFOR i = 1 TO 1000: s = s + i MOD 7: NEXT",
+                                                  "B.BAS", {}, lib.registry(), caller.data().heap_mark());
         state.ResumeTiming();
         const auto result = host::basic::run_program(caller, *program);
         benchmark::DoNotOptimize(result.status);

@@ -13,11 +13,11 @@
 
 #include <chrono>
 #include <csignal>
-#include <memory>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -121,13 +121,30 @@ std::optional<machine::Key> read_terminal_key(bool& closed) {
         if ((n >= 'A' && n <= 'Z') || n == '~') break;
     }
     using namespace machine::keys;
-    static const std::vector<std::pair<std::string, machine::Key>> table = {
-        {"[A", up},          {"[B", down},           {"[C", right},          {"[D", left},
-        {"[H", home},        {"[F", end},            {"[2~", insert},        {"[3~", del},
-        {"[5~", page_up},    {"[6~", page_down},     {"OP", function(1)},    {"OQ", function(2)},
-        {"OR", function(3)}, {"OS", function(4)},    {"[15~", function(5)},  {"[17~", function(6)},
-        {"[18~", function(7)}, {"[19~", function(8)}, {"[20~", function(9)}, {"[21~", function(10)},
-        {"[1~", home},       {"[4~", end},           {"OH", home},           {"OF", end}};
+    static const std::vector<std::pair<std::string, machine::Key>> table = {{"[A", up},
+                                                                            {"[B", down},
+                                                                            {"[C", right},
+                                                                            {"[D", left},
+                                                                            {"[H", home},
+                                                                            {"[F", end},
+                                                                            {"[2~", insert},
+                                                                            {"[3~", del},
+                                                                            {"[5~", page_up},
+                                                                            {"[6~", page_down},
+                                                                            {"OP", function(1)},
+                                                                            {"OQ", function(2)},
+                                                                            {"OR", function(3)},
+                                                                            {"OS", function(4)},
+                                                                            {"[15~", function(5)},
+                                                                            {"[17~", function(6)},
+                                                                            {"[18~", function(7)},
+                                                                            {"[19~", function(8)},
+                                                                            {"[20~", function(9)},
+                                                                            {"[21~", function(10)},
+                                                                            {"[1~", home},
+                                                                            {"[4~", end},
+                                                                            {"OH", home},
+                                                                            {"OF", end}};
     for (const auto& [s, k] : table)
         if (s == seq) return k;
     return std::nullopt;
@@ -231,8 +248,7 @@ int run_program(const RunOptions& options) {
         program = host::basic::compile(*source, path.filename().string(), loader, library.registry(),
                                        caller.data().heap_mark());
     } catch (const host::basic::SyntaxError& e) {
-        std::cerr << e.file() << ":" << e.pos().line << ":" << e.pos().column << ": " << e.what()
-                  << "\n";
+        std::cerr << e.file() << ":" << e.pos().line << ":" << e.pos().column << ": " << e.what() << "\n";
         return 1;
     }
     if (!batch) enter_terminal();

@@ -12,36 +12,81 @@ namespace qbcall::host::basic {
 namespace {
 
 enum Id : int {
-    b_len, b_left, b_right, b_mid, b_instr, b_chr, b_asc, b_space, b_string, b_str, b_val, b_hex, b_oct,
-    b_ucase, b_lcase, b_ltrim, b_rtrim, b_int, b_fix, b_cint, b_clng, b_csng, b_cdbl, b_abs, b_sgn, b_sqr,
-    b_sin, b_cos, b_tan, b_atn, b_exp, b_log, b_rnd, b_timer, b_date, b_time, b_inkey, b_csrlin, b_pos,
-    b_fre, b_varptr, b_varseg, b_sadd, b_lbound, b_ubound, b_peek, b_inp
+    b_len,
+    b_left,
+    b_right,
+    b_mid,
+    b_instr,
+    b_chr,
+    b_asc,
+    b_space,
+    b_string,
+    b_str,
+    b_val,
+    b_hex,
+    b_oct,
+    b_ucase,
+    b_lcase,
+    b_ltrim,
+    b_rtrim,
+    b_int,
+    b_fix,
+    b_cint,
+    b_clng,
+    b_csng,
+    b_cdbl,
+    b_abs,
+    b_sgn,
+    b_sqr,
+    b_sin,
+    b_cos,
+    b_tan,
+    b_atn,
+    b_exp,
+    b_log,
+    b_rnd,
+    b_timer,
+    b_date,
+    b_time,
+    b_inkey,
+    b_csrlin,
+    b_pos,
+    b_fre,
+    b_varptr,
+    b_varseg,
+    b_sadd,
+    b_lbound,
+    b_ubound,
+    b_peek,
+    b_inp
 };
 
 constexpr BuiltinInfo table[] = {
-    {"LEN", b_len, 'i', "s"},        {"LEFT$", b_left, 's', "sl"},    {"RIGHT$", b_right, 's', "sl"},
-    {"MID$", b_mid, 's', "sl|l"},    {"INSTR", b_instr, 'i', "lss"},  {"CHR$", b_chr, 's', "l"},
-    {"ASC", b_asc, 'i', "s"},        {"SPACE$", b_space, 's', "l"},   {"STRING$", b_string, 's', "l*"},
-    {"STR$", b_str, 's', "x"},       {"VAL", b_val, 'd', "s"},        {"HEX$", b_hex, 's', "l"},
-    {"OCT$", b_oct, 's', "l"},       {"UCASE$", b_ucase, 's', "s"},   {"LCASE$", b_lcase, 's', "s"},
-    {"LTRIM$", b_ltrim, 's', "s"},   {"RTRIM$", b_rtrim, 's', "s"},   {"INT", b_int, 'x', "x"},
-    {"FIX", b_fix, 'x', "x"},        {"CINT", b_cint, 'i', "d"},      {"CLNG", b_clng, 'l', "d"},
-    {"CSNG", b_csng, 'f', "d"},      {"CDBL", b_cdbl, 'd', "d"},      {"ABS", b_abs, 'x', "x"},
-    {"SGN", b_sgn, 'i', "x"},        {"SQR", b_sqr, 'r', "x"},        {"SIN", b_sin, 'r', "x"},
-    {"COS", b_cos, 'r', "x"},        {"TAN", b_tan, 'r', "x"},        {"ATN", b_atn, 'r', "x"},
-    {"EXP", b_exp, 'r', "x"},        {"LOG", b_log, 'r', "x"},        {"RND", b_rnd, 'f', "|d"},
-    {"TIMER", b_timer, 'f', ""},     {"DATE$", b_date, 's', ""},      {"TIME$", b_time, 's', ""},
-    {"INKEY$", b_inkey, 's', ""},    {"CSRLIN", b_csrlin, 'i', ""},   {"POS", b_pos, 'i', "|*"},
-    {"FRE", b_fre, 'l', "|*"},       {"VARPTR", b_varptr, 'i', "v"},  {"VARSEG", b_varseg, 'i', "v"},
-    {"SADD", b_sadd, 'i', "v"},      {"LBOUND", b_lbound, 'i', "a|l"}, {"UBOUND", b_ubound, 'i', "a|l"},
-    {"PEEK", b_peek, 'i', "l"},      {"INP", b_inp, 'i', "l"},
+    {"LEN", b_len, 'i', "s"},      {"LEFT$", b_left, 's', "sl"},     {"RIGHT$", b_right, 's', "sl"},
+    {"MID$", b_mid, 's', "sl|l"},  {"INSTR", b_instr, 'i', "lss"},   {"CHR$", b_chr, 's', "l"},
+    {"ASC", b_asc, 'i', "s"},      {"SPACE$", b_space, 's', "l"},    {"STRING$", b_string, 's', "l*"},
+    {"STR$", b_str, 's', "x"},     {"VAL", b_val, 'd', "s"},         {"HEX$", b_hex, 's', "l"},
+    {"OCT$", b_oct, 's', "l"},     {"UCASE$", b_ucase, 's', "s"},    {"LCASE$", b_lcase, 's', "s"},
+    {"LTRIM$", b_ltrim, 's', "s"}, {"RTRIM$", b_rtrim, 's', "s"},    {"INT", b_int, 'x', "x"},
+    {"FIX", b_fix, 'x', "x"},      {"CINT", b_cint, 'i', "d"},       {"CLNG", b_clng, 'l', "d"},
+    {"CSNG", b_csng, 'f', "d"},    {"CDBL", b_cdbl, 'd', "d"},       {"ABS", b_abs, 'x', "x"},
+    {"SGN", b_sgn, 'i', "x"},      {"SQR", b_sqr, 'r', "x"},         {"SIN", b_sin, 'r', "x"},
+    {"COS", b_cos, 'r', "x"},      {"TAN", b_tan, 'r', "x"},         {"ATN", b_atn, 'r', "x"},
+    {"EXP", b_exp, 'r', "x"},      {"LOG", b_log, 'r', "x"},         {"RND", b_rnd, 'f', "|d"},
+    {"TIMER", b_timer, 'f', ""},   {"DATE$", b_date, 's', ""},       {"TIME$", b_time, 's', ""},
+    {"INKEY$", b_inkey, 's', ""},  {"CSRLIN", b_csrlin, 'i', ""},    {"POS", b_pos, 'i', "|*"},
+    {"FRE", b_fre, 'l', "|*"},     {"VARPTR", b_varptr, 'i', "v"},   {"VARSEG", b_varseg, 'i', "v"},
+    {"SADD", b_sadd, 'i', "v"},    {"LBOUND", b_lbound, 'i', "a|l"}, {"UBOUND", b_ubound, 'i', "a|l"},
+    {"PEEK", b_peek, 'i', "l"},    {"INP", b_inp, 'i', "l"},
 };
 
 std::int32_t whole_arg(Runtime& rt, const std::vector<NodePtr>& args, std::size_t k, std::int32_t fallback) {
     return k < args.size() && args[k] ? args[k]->whole(rt) : fallback;
 }
 
-double number_arg(Runtime& rt, const NodePtr& n) { return is_whole(n->type) ? n->whole(rt) : n->real(rt); }
+double number_arg(Runtime& rt, const NodePtr& n) {
+    return is_whole(n->type) ? n->whole(rt) : n->real(rt);
+}
 
 std::int32_t as_integer_result(std::int32_t v) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
@@ -83,7 +128,8 @@ std::int32_t Builtin::whole(Runtime& rt) {
     switch (id) {
     case b_len:
         // A variable's length is in its descriptor; no need to copy the text.
-        if (auto* v = dynamic_cast<LValue*>(args[0].get()); v != nullptr) return rt.ds->string_length(v->address(rt));
+        if (auto* v = dynamic_cast<LValue*>(args[0].get()); v != nullptr)
+            return rt.ds->string_length(v->address(rt));
         return static_cast<std::int32_t>(args[0]->str(rt).size());
     case b_instr: {
         const std::int32_t start = whole_arg(rt, args, 0, 1);
@@ -113,23 +159,31 @@ std::int32_t Builtin::whole(Runtime& rt) {
             return type == Type::integer ? check_integer(static_cast<std::int32_t>(r)) : check_long(r);
         }
         break;
-    case b_cint: return round_to_integer(args[0]->real(rt));
-    case b_clng: return round_to_long(args[0]->real(rt));
+    case b_cint:
+        return round_to_integer(args[0]->real(rt));
+    case b_clng:
+        return round_to_long(args[0]->real(rt));
     case b_sgn: {
         const double v = number_arg(rt, args[0]);
         return v > 0 ? 1 : (v < 0 ? -1 : 0);
     }
-    case b_csrlin: return rt.console.cursor_row();
-    case b_pos: return rt.console.cursor_column();
+    case b_csrlin:
+        return rt.console.cursor_row();
+    case b_pos:
+        return rt.console.cursor_column();
     case b_fre: {
         if (!args.empty() && args[0] && args[0]->type != Type::string && args[0]->whole(rt) == -1)
-            return static_cast<std::int32_t>((machine::memory_map::top_of_conventional - machine::memory_map::free_memory_segment) * 16);
+            return static_cast<std::int32_t>(
+                (machine::memory_map::top_of_conventional - machine::memory_map::free_memory_segment) * 16);
         rt.ds->compact();
         return static_cast<std::int32_t>(rt.ds->string_space_free());
     }
-    case b_varptr: return as_integer_result(refs[0]->address(rt));
-    case b_varseg: return as_integer_result(rt.segment);
-    case b_sadd: return as_integer_result(rt.ds->string_offset(refs[0]->address(rt)));
+    case b_varptr:
+        return as_integer_result(refs[0]->address(rt));
+    case b_varseg:
+        return as_integer_result(rt.segment);
+    case b_sadd:
+        return as_integer_result(rt.ds->string_offset(refs[0]->address(rt)));
     case b_lbound:
     case b_ubound: {
         const ArrayDesc& a = array.get(rt);
@@ -148,29 +202,41 @@ std::int32_t Builtin::whole(Runtime& rt) {
         if (port < 0 || port > 65535) fail(5);
         return rt.machine->in(static_cast<std::uint16_t>(port));
     }
-    default: break;
+    default:
+        break;
     }
     throw std::logic_error("built-in without a whole-number value");
 }
 
 double Builtin::real(Runtime& rt) {
     switch (id) {
-    case b_val: return parse_val(args[0]->str(rt));
-    case b_int: return std::floor(args[0]->real(rt));
-    case b_fix: return std::trunc(args[0]->real(rt));
-    case b_abs: return std::fabs(args[0]->real(rt));
-    case b_csng: return check_real(args[0]->real(rt), Type::single);
-    case b_cdbl: return args[0]->real(rt);
+    case b_val:
+        return parse_val(args[0]->str(rt));
+    case b_int:
+        return std::floor(args[0]->real(rt));
+    case b_fix:
+        return std::trunc(args[0]->real(rt));
+    case b_abs:
+        return std::fabs(args[0]->real(rt));
+    case b_csng:
+        return check_real(args[0]->real(rt), Type::single);
+    case b_cdbl:
+        return args[0]->real(rt);
     case b_sqr: {
         const double v = args[0]->real(rt);
         if (v < 0) fail(5);
         return check_real(std::sqrt(v), type);
     }
-    case b_sin: return check_real(std::sin(args[0]->real(rt)), type);
-    case b_cos: return check_real(std::cos(args[0]->real(rt)), type);
-    case b_tan: return check_real(std::tan(args[0]->real(rt)), type);
-    case b_atn: return check_real(std::atan(args[0]->real(rt)), type);
-    case b_exp: return check_real(std::exp(args[0]->real(rt)), type);
+    case b_sin:
+        return check_real(std::sin(args[0]->real(rt)), type);
+    case b_cos:
+        return check_real(std::cos(args[0]->real(rt)), type);
+    case b_tan:
+        return check_real(std::tan(args[0]->real(rt)), type);
+    case b_atn:
+        return check_real(std::atan(args[0]->real(rt)), type);
+    case b_exp:
+        return check_real(std::exp(args[0]->real(rt)), type);
     case b_log: {
         const double v = args[0]->real(rt);
         if (v <= 0) fail(5);
@@ -189,10 +255,13 @@ double Builtin::real(Runtime& rt) {
     case b_timer: {
         const auto now = std::chrono::system_clock::now();
         const std::tm tm = local_now();
-        const auto frac = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-        return static_cast<float>(tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec + static_cast<double>(frac) / 1000.0);
+        const auto frac =
+            std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+        return static_cast<float>(tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec +
+                                  static_cast<double>(frac) / 1000.0);
     }
-    default: break;
+    default:
+        break;
     }
     throw std::logic_error("built-in without a real value");
 }
@@ -240,9 +309,12 @@ std::string Builtin::str(Runtime& rt) {
         }
         return std::string(static_cast<std::size_t>(n), ch);
     }
-    case b_str: return format_number(number_arg(rt, args[0]), args[0]->type);
-    case b_hex: return radix(args[0]->whole(rt), 16);
-    case b_oct: return radix(args[0]->whole(rt), 8);
+    case b_str:
+        return format_number(number_arg(rt, args[0]), args[0]->type);
+    case b_hex:
+        return radix(args[0]->whole(rt), 16);
+    case b_oct:
+        return radix(args[0]->whole(rt), 8);
     case b_ucase:
     case b_lcase: {
         std::string s = args[0]->str(rt);
@@ -273,8 +345,10 @@ std::string Builtin::str(Runtime& rt) {
         std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
         return buf;
     }
-    case b_inkey: return rt.console.poll_key();
-    default: break;
+    case b_inkey:
+        return rt.console.poll_key();
+    default:
+        break;
     }
     throw std::logic_error("built-in without a string value");
 }

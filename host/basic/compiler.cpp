@@ -31,23 +31,36 @@ NodePtr Compiler::fold(NodePtr n) {
     if (n->is_constant()) return n;
     auto constant = [](const NodePtr& c) { return c && c->is_constant(); };
     bool all = false;
-    if (auto* w = dynamic_cast<WholeBinary*>(n.get())) all = constant(w->a) && constant(w->b);
-    else if (auto* r = dynamic_cast<RealBinary*>(n.get())) all = constant(r->a) && constant(r->b);
-    else if (auto* c = dynamic_cast<Compare*>(n.get())) all = constant(c->a) && constant(c->b);
-    else if (auto* s = dynamic_cast<Concat*>(n.get())) all = constant(s->a) && constant(s->b);
-    else if (auto* g = dynamic_cast<Negate*>(n.get())) all = constant(g->a);
-    else if (auto* t = dynamic_cast<Not*>(n.get())) all = constant(t->a);
-    else if (auto* x = dynamic_cast<WholeToReal*>(n.get())) all = constant(x->a);
-    else if (auto* y = dynamic_cast<RealToWhole*>(n.get())) all = constant(y->a);
-    else if (auto* z = dynamic_cast<LongToInteger*>(n.get())) all = constant(z->a);
-    else if (auto* d = dynamic_cast<DoubleToSingle*>(n.get())) all = constant(d->a);
+    if (auto* w = dynamic_cast<WholeBinary*>(n.get()))
+        all = constant(w->a) && constant(w->b);
+    else if (auto* r = dynamic_cast<RealBinary*>(n.get()))
+        all = constant(r->a) && constant(r->b);
+    else if (auto* c = dynamic_cast<Compare*>(n.get()))
+        all = constant(c->a) && constant(c->b);
+    else if (auto* s = dynamic_cast<Concat*>(n.get()))
+        all = constant(s->a) && constant(s->b);
+    else if (auto* g = dynamic_cast<Negate*>(n.get()))
+        all = constant(g->a);
+    else if (auto* t = dynamic_cast<Not*>(n.get()))
+        all = constant(t->a);
+    else if (auto* x = dynamic_cast<WholeToReal*>(n.get()))
+        all = constant(x->a);
+    else if (auto* y = dynamic_cast<RealToWhole*>(n.get()))
+        all = constant(y->a);
+    else if (auto* z = dynamic_cast<LongToInteger*>(n.get()))
+        all = constant(z->a);
+    else if (auto* d = dynamic_cast<DoubleToSingle*>(n.get()))
+        all = constant(d->a);
     if (!all) return n;
     try {
         Runtime& rt = fold_runtime();
         NodePtr out;
-        if (n->type == Type::string) out = std::make_unique<ConstString>(n->str(rt));
-        else if (is_whole(n->type)) out = std::make_unique<ConstWhole>(n->type, n->whole(rt));
-        else out = std::make_unique<ConstReal>(n->type, n->real(rt));
+        if (n->type == Type::string)
+            out = std::make_unique<ConstString>(n->str(rt));
+        else if (is_whole(n->type))
+            out = std::make_unique<ConstWhole>(n->type, n->whole(rt));
+        else
+            out = std::make_unique<ConstReal>(n->type, n->real(rt));
         out->pos = n->pos;
         return out;
     } catch (const BasicError&) {
@@ -65,12 +78,18 @@ Type Compiler::default_type(const std::string& name) const {
 
 Type Compiler::name_type(const Token& t) const {
     switch (t.suffix) {
-    case '%': return Type::integer;
-    case '&': return Type::long_;
-    case '!': return Type::single;
-    case '#': return Type::double_;
-    case '$': return Type::string;
-    default: break;
+    case '%':
+        return Type::integer;
+    case '&':
+        return Type::long_;
+    case '!':
+        return Type::single;
+    case '#':
+        return Type::double_;
+    case '$':
+        return Type::string;
+    default:
+        break;
     }
     if (proc_ != nullptr) {
         if (auto d = locals_.declared_as.find(t.text); d != locals_.declared_as.end()) return d->second;
@@ -117,7 +136,8 @@ LValuePtr Compiler::variable(const Token& t, bool) {
     // Inside a FUNCTION its name, with or without the suffix, is the value it returns.
     if (proc_ != nullptr && proc_->is_function && t.text == proc_->name &&
         (t.suffix == 0 || name_type(t) == proc_->result_type))
-        return make_var(proc_->result_type, proc_->result_static ? Scope::global : Scope::local, proc_->result_offset);
+        return make_var(proc_->result_type, proc_->result_static ? Scope::global : Scope::local,
+                        proc_->result_offset);
     return variable_of(t.text, name_type(t), t.pos);
 }
 
@@ -182,8 +202,10 @@ ArrayRef Compiler::declare_array(const std::string& name, Type t, Pos pos, bool 
         locals_.arrays[k] = ref;
     } else {
         ref.index = static_cast<std::uint16_t>(program_->global_arrays++);
-        if (proc_ != nullptr && !shared) locals_.arrays[k] = ref;
-        else globals_.arrays[k] = ref;
+        if (proc_ != nullptr && !shared)
+            locals_.arrays[k] = ref;
+        else
+            globals_.arrays[k] = ref;
     }
     return ref;
 }
@@ -257,12 +279,16 @@ NodePtr Compiler::binary(Op op, NodePtr a, NodePtr b, Pos pos) {
     if (depth > max_expression_depth) throw SyntaxError(pos, "Expression too complex");
     NodePtr out;
     const bool strings = a->type == Type::string || b->type == Type::string;
-    const bool compare = op == Op::eq || op == Op::ne || op == Op::lt || op == Op::le || op == Op::gt || op == Op::ge;
+    const bool compare =
+        op == Op::eq || op == Op::ne || op == Op::lt || op == Op::le || op == Op::gt || op == Op::ge;
     if (strings) {
         if (a->type != b->type) throw SyntaxError(pos, "Type mismatch");
-        if (op == Op::add) out = std::make_unique<Concat>(std::move(a), std::move(b));
-        else if (compare) out = std::make_unique<Compare>(op, Type::string, std::move(a), std::move(b));
-        else throw SyntaxError(pos, "Type mismatch");
+        if (op == Op::add)
+            out = std::make_unique<Concat>(std::move(a), std::move(b));
+        else if (compare)
+            out = std::make_unique<Compare>(op, Type::string, std::move(a), std::move(b));
+        else
+            throw SyntaxError(pos, "Type mismatch");
     } else {
         const Type t = wider(a->type, b->type);
         switch (op) {
@@ -365,14 +391,19 @@ NodePtr Compiler::builtin(const Token& t, std::vector<NodePtr>& args, bool& foun
             if (a->type != Type::string) syntax_error(t, "Type mismatch");
             break;
         case 'i':
-        case 'l': a = convert(std::move(a), Type::long_, t.pos); break;
-        case 'd': a = convert(std::move(a), Type::double_, t.pos); break;
+        case 'l':
+            a = convert(std::move(a), Type::long_, t.pos);
+            break;
+        case 'd':
+            a = convert(std::move(a), Type::double_, t.pos);
+            break;
         case 'x':
             if (a->type == Type::string) syntax_error(t, "Type mismatch");
             break;
         case 'v': {
             auto* v = dynamic_cast<LValue*>(a.get());
-            if (v == nullptr || dynamic_cast<Paren*>(a.get()) != nullptr) syntax_error(t, "Expected: variable");
+            if (v == nullptr || dynamic_cast<Paren*>(a.get()) != nullptr)
+                syntax_error(t, "Expected: variable");
             if (full == "SADD" && v->type != Type::string) syntax_error(t, "Type mismatch");
             node->refs.push_back(v);
             break;
@@ -380,22 +411,36 @@ NodePtr Compiler::builtin(const Token& t, std::vector<NodePtr>& args, bool& foun
         case '*':
             if (a->type != Type::string) a = convert(std::move(a), Type::long_, t.pos);
             break;
-        default: break;
+        default:
+            break;
         }
         node->args.push_back(std::move(a));
     }
     switch (info->result) {
-    case 's': node->type = Type::string; break;
-    case 'i': node->type = Type::integer; break;
-    case 'l': node->type = Type::long_; break;
-    case 'f': node->type = Type::single; break;
-    case 'd': node->type = Type::double_; break;
-    case 'x': node->type = first; break;
+    case 's':
+        node->type = Type::string;
+        break;
+    case 'i':
+        node->type = Type::integer;
+        break;
+    case 'l':
+        node->type = Type::long_;
+        break;
+    case 'f':
+        node->type = Type::single;
+        break;
+    case 'd':
+        node->type = Type::double_;
+        break;
+    case 'x':
+        node->type = first;
+        break;
     case 'r':
         node->type = first == Type::double_ ? Type::double_ : Type::single;
         node->args[0] = convert(std::move(node->args[0]), Type::double_, t.pos);
         break;
-    default: break;
+    default:
+        break;
     }
     return node;
 }
@@ -403,12 +448,13 @@ NodePtr Compiler::builtin(const Token& t, std::vector<NodePtr>& args, bool& foun
 // ---- statements ---------------------------------------------------------------------
 
 void Compiler::emit_assign(LValuePtr target, NodePtr value, Pos pos) {
-    if ((target->type == Type::string) != (value->type == Type::string)) throw SyntaxError(pos, "Type mismatch");
+    if ((target->type == Type::string) != (value->type == Type::string))
+        throw SyntaxError(pos, "Type mismatch");
     value = convert(std::move(value), target->type, pos);
     if (auto* cat = dynamic_cast<Concat*>(value.get())) {
         auto* head = dynamic_cast<LValue*>(cat->a.get());
-        if (head != nullptr && dynamic_cast<VarRef*>(head) != nullptr && dynamic_cast<VarRef*>(target.get()) != nullptr &&
-            same_variable(*head, *target)) {
+        if (head != nullptr && dynamic_cast<VarRef*>(head) != nullptr &&
+            dynamic_cast<VarRef*>(target.get()) != nullptr && same_variable(*head, *target)) {
             auto* s = emit<AppendString>(pos);
             s->target = std::move(target);
             s->tail = std::move(cat->b);
@@ -437,7 +483,8 @@ Argument Compiler::make_argument(NodePtr value, std::optional<Type> wanted, Pos 
         return arg;
     }
     const Type t = wanted ? *wanted : value->type;
-    if ((t == Type::string) != (value->type == Type::string)) throw SyntaxError(pos, "Parameter type mismatch");
+    if ((t == Type::string) != (value->type == Type::string))
+        throw SyntaxError(pos, "Parameter type mismatch");
     arg.temp_type = t;
     arg.value = convert(std::move(value), t, pos);
     return arg;
@@ -451,13 +498,17 @@ std::vector<Argument> Compiler::call_arguments(const Procedure* proc, const fram
     const std::size_t wanted = proc != nullptr ? proc->params.size() : routine->arg_count;
     if (values.size() != wanted) throw SyntaxError(pos, "Argument-count mismatch");
     const std::vector<Procedure::Param>* declared = nullptr;
-    if (proc != nullptr) declared = &proc->params;
-    else if (auto d = declared_.find(name); d != declared_.end()) declared = &d->second;
+    if (proc != nullptr)
+        declared = &proc->params;
+    else if (auto d = declared_.find(name); d != declared_.end())
+        declared = &d->second;
     for (std::size_t k = 0; k < values.size(); ++k) {
         const Procedure::Param* p = declared != nullptr && k < declared->size() ? &(*declared)[k] : nullptr;
         if (arrays[k]) {
-            if (proc == nullptr) throw SyntaxError(pos, "Arrays are passed to library routines by an element");
-            if (p == nullptr || !p->is_array || p->type != refs[k].type) throw SyntaxError(pos, "Parameter type mismatch");
+            if (proc == nullptr)
+                throw SyntaxError(pos, "Arrays are passed to library routines by an element");
+            if (p == nullptr || !p->is_array || p->type != refs[k].type)
+                throw SyntaxError(pos, "Parameter type mismatch");
             Argument a;
             a.array = true;
             a.array_ref = refs[k];
@@ -465,7 +516,8 @@ std::vector<Argument> Compiler::call_arguments(const Procedure* proc, const fram
             continue;
         }
         if (p != nullptr && p->is_array) throw SyntaxError(pos, "Parameter type mismatch");
-        out.push_back(make_argument(std::move(values[k]), p ? std::optional<Type>(p->type) : std::nullopt, pos));
+        out.push_back(
+            make_argument(std::move(values[k]), p ? std::optional<Type>(p->type) : std::nullopt, pos));
     }
     return out;
 }
@@ -494,9 +546,12 @@ void Compiler::resolve_labels() {
     for (auto& j : pending_jumps_) {
         auto l = labels_.find(j.label);
         if (l == labels_.end()) throw SyntaxError(j.pos, "Label not defined");
-        if (auto* jump = dynamic_cast<Jump*>(j.stmt)) jump->target = l->second;
-        else if (auto* g = dynamic_cast<Gosub*>(j.stmt)) g->target = l->second;
-        else if (auto* c = dynamic_cast<CondJump*>(j.stmt)) c->target = l->second;
+        if (auto* jump = dynamic_cast<Jump*>(j.stmt))
+            jump->target = l->second;
+        else if (auto* g = dynamic_cast<Gosub*>(j.stmt))
+            g->target = l->second;
+        else if (auto* c = dynamic_cast<CondJump*>(j.stmt))
+            c->target = l->second;
     }
     pending_jumps_.clear();
     labels_.clear();
@@ -529,10 +584,12 @@ void Compiler::dim_statement(bool) {
                 (proc_ != nullptr ? locals_ : globals_).declared_as[name.text] = type;
             }
             if (bounds.size() > ArrayDesc::max_dims) syntax_error(name, "Too many dimensions");
-            const auto ref = declare_array(name.text, type, name.pos, shared, static_cast<int>(bounds.size()));
+            const auto ref =
+                declare_array(name.text, type, name.pos, shared, static_cast<int>(bounds.size()));
             if (shared) shared_globals_.insert(key(name.text, type) + "()");
             bool constant = ref.scope == Scope::global;
-            for (auto& b : bounds) constant = constant && (!b.first || b.first->is_constant()) && b.second->is_constant();
+            for (auto& b : bounds)
+                constant = constant && (!b.first || b.first->is_constant()) && b.second->is_constant();
             if (constant) {
                 ArrayDesc shape;
                 shape.type = type;
@@ -578,10 +635,14 @@ void Compiler::const_statement() {
         auto value = expression();
         if (name.suffix != 0) value = convert(std::move(value), name_type(name), name.pos);
         Const c{value->type, 0, {}};
-        if (auto* w = dynamic_cast<ConstWhole*>(value.get())) c.number = w->value;
-        else if (auto* r = dynamic_cast<ConstReal*>(value.get())) c.number = r->value;
-        else if (auto* s = dynamic_cast<ConstString*>(value.get())) c.text = s->value;
-        else syntax_error(name, "Invalid constant");
+        if (auto* w = dynamic_cast<ConstWhole*>(value.get()))
+            c.number = w->value;
+        else if (auto* r = dynamic_cast<ConstReal*>(value.get()))
+            c.number = r->value;
+        else if (auto* s = dynamic_cast<ConstString*>(value.get()))
+            c.text = s->value;
+        else
+            syntax_error(name, "Invalid constant");
         if (!consts_.emplace(name.text, c).second) syntax_error(name, "Duplicate definition");
     } while (accept_op(","));
 }
@@ -655,13 +716,19 @@ void Compiler::end_statement() {
 
 std::string Compiler::open_block_message() const {
     switch (blocks_.back().kind) {
-    case Block::if_: return "Block IF without END IF";
-    case Block::for_: return "FOR without NEXT";
-    case Block::do_: return "DO without LOOP";
-    case Block::while_: return "WHILE without WEND";
-    case Block::select_: return "SELECT without END SELECT";
-    case Block::proc: return proc_ != nullptr && proc_->is_function ? "FUNCTION without END FUNCTION"
-                                                                    : "SUB without END SUB";
+    case Block::if_:
+        return "Block IF without END IF";
+    case Block::for_:
+        return "FOR without NEXT";
+    case Block::do_:
+        return "DO without LOOP";
+    case Block::while_:
+        return "WHILE without WEND";
+    case Block::select_:
+        return "SELECT without END SELECT";
+    case Block::proc:
+        return proc_ != nullptr && proc_->is_function ? "FUNCTION without END FUNCTION"
+                                                      : "SUB without END SUB";
     }
     return "Syntax error";
 }
@@ -680,7 +747,8 @@ void Compiler::shared_statement() {
         if (auto as = as_type()) {
             type = *as;
             locals_.declared_as[name.text] = type;
-        } else if (auto d = globals_.declared_as.find(name.text); d != globals_.declared_as.end() && name.suffix == 0) {
+        } else if (auto d = globals_.declared_as.find(name.text);
+                   d != globals_.declared_as.end() && name.suffix == 0) {
             type = d->second;
             locals_.declared_as[name.text] = type;
         }
@@ -729,8 +797,10 @@ void Compiler::compile() {
 // ---- variables copied for a second use --------------------------------------------------
 
 LValuePtr clone_lvalue(const LValue& v) {
-    if (auto* g = dynamic_cast<const GlobalWhole*>(&v)) return std::make_unique<GlobalWhole>(g->type, g->offset);
-    if (auto* r = dynamic_cast<const VarRef*>(&v)) return std::make_unique<VarRef>(r->type, r->scope, r->slot);
+    if (auto* g = dynamic_cast<const GlobalWhole*>(&v))
+        return std::make_unique<GlobalWhole>(g->type, g->offset);
+    if (auto* r = dynamic_cast<const VarRef*>(&v))
+        return std::make_unique<VarRef>(r->type, r->scope, r->slot);
     throw std::logic_error("only simple variables are copied");
 }
 
@@ -740,7 +810,8 @@ bool same_variable(const LValue& a, const LValue& b) {
     if (ga != nullptr || gb != nullptr) return ga != nullptr && gb != nullptr && ga->offset == gb->offset;
     auto ra = dynamic_cast<const VarRef*>(&a);
     auto rb = dynamic_cast<const VarRef*>(&b);
-    return ra != nullptr && rb != nullptr && ra->scope == rb->scope && ra->slot == rb->slot && ra->type == rb->type;
+    return ra != nullptr && rb != nullptr && ra->scope == rb->scope && ra->slot == rb->slot &&
+           ra->type == rb->type;
 }
 
 }  // namespace qbcall::host::basic

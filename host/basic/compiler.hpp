@@ -118,7 +118,6 @@ private:
     LValuePtr make_var(Type t, Scope s, std::uint16_t slot);
     std::string open_block_message() const;
 
-
     // ---- state
     std::vector<Token> tokens_;
     std::size_t i_ = 0;

@@ -23,7 +23,8 @@ std::vector<std::string> screen_rows(const machine::Machine& machine) {
     for (std::uint16_t r = 0; r < 25; ++r) {
         std::string row;
         for (std::uint16_t c = 0; c < columns; ++c)
-            row += static_cast<char>(mem.read8(segment, static_cast<std::uint16_t>(page + (r * columns + c) * 2)));
+            row += static_cast<char>(
+                mem.read8(segment, static_cast<std::uint16_t>(page + (r * columns + c) * 2)));
         for (auto& ch : row)
             if (ch == '\0') ch = ' ';
         row.erase(row.find_last_not_of(' ') + 1);
@@ -32,7 +33,9 @@ std::vector<std::string> screen_rows(const machine::Machine& machine) {
     return rows;
 }
 
-Console::Console(machine::Machine& machine) : machine_(&machine) { sync_geometry(); }
+Console::Console(machine::Machine& machine) : machine_(&machine) {
+    sync_geometry();
+}
 
 void Console::sync_geometry() {
     auto& mem = machine_->memory();
@@ -90,7 +93,8 @@ void Console::end_output() {
         regs.dx = static_cast<std::uint16_t>((r << 8) | c);
         machine_->interrupt(video_int, regs);
     } else {
-        machine_->memory().write16(bda::segment, bda::cursor_positions, static_cast<std::uint16_t>((r << 8) | c));
+        machine_->memory().write16(bda::segment, bda::cursor_positions,
+                                   static_cast<std::uint16_t>((r << 8) | c));
     }
 }
 
@@ -207,7 +211,8 @@ std::string Console::wait_key() {
     regs.ax = 0x0000;
     machine_->interrupt(keyboard_int, regs);
     const char ascii = static_cast<char>(regs.al());
-    if (ascii == 0 || static_cast<std::uint8_t>(ascii) == 0xE0) return std::string{'\0', static_cast<char>(regs.ah())};
+    if (ascii == 0 || static_cast<std::uint8_t>(ascii) == 0xE0)
+        return std::string{'\0', static_cast<char>(regs.ah())};
     return std::string(1, ascii);
 }
 

@@ -5,24 +5,36 @@
 
 namespace qbcall::host::basic {
 
-std::int32_t Node::whole(Runtime&) { throw std::logic_error("not a whole-number node"); }
-double Node::real(Runtime&) { throw std::logic_error("not a real-number node"); }
-std::string Node::str(Runtime&) { throw std::logic_error("not a string node"); }
+std::int32_t Node::whole(Runtime&) {
+    throw std::logic_error("not a whole-number node");
+}
+double Node::real(Runtime&) {
+    throw std::logic_error("not a real-number node");
+}
+std::string Node::str(Runtime&) {
+    throw std::logic_error("not a string node");
+}
 
 std::uint16_t VarRef::address(Runtime& rt) {
     switch (scope) {
-    case Scope::global: return slot;
-    case Scope::local: return static_cast<std::uint16_t>(rt.frame->base + slot);
-    case Scope::param: return rt.frame->params[slot];
+    case Scope::global:
+        return slot;
+    case Scope::local:
+        return static_cast<std::uint16_t>(rt.frame->base + slot);
+    case Scope::param:
+        return rt.frame->params[slot];
     }
     return slot;
 }
 
 ArrayDesc& ArrayRef::get(Runtime& rt) const {
     switch (scope) {
-    case Scope::global: return rt.global_arrays[index];
-    case Scope::local: return rt.frame->arrays[index];
-    case Scope::param: return *rt.frame->array_params[index];
+    case Scope::global:
+        return rt.global_arrays[index];
+    case Scope::local:
+        return rt.frame->arrays[index];
+    case Scope::param:
+        return *rt.frame->array_params[index];
     }
     return rt.global_arrays[index];
 }
@@ -44,9 +56,15 @@ std::int32_t WholeBinary::whole(Runtime& rt) {
     const std::int64_t y = b->whole(rt);
     std::int64_t r = 0;
     switch (op) {
-    case Op::add: r = x + y; break;
-    case Op::sub: r = x - y; break;
-    case Op::mul: r = x * y; break;
+    case Op::add:
+        r = x + y;
+        break;
+    case Op::sub:
+        r = x - y;
+        break;
+    case Op::mul:
+        r = x * y;
+        break;
     case Op::idiv:
         if (y == 0) fail(11);
         r = x / y;
@@ -55,12 +73,18 @@ std::int32_t WholeBinary::whole(Runtime& rt) {
         if (y == 0) fail(11);
         r = x % y;
         break;
-    case Op::and_: return static_cast<std::int32_t>(x & y);
-    case Op::or_: return static_cast<std::int32_t>(x | y);
-    case Op::xor_: return static_cast<std::int32_t>(x ^ y);
-    case Op::eqv: return static_cast<std::int32_t>(~(x ^ y));
-    case Op::imp: return static_cast<std::int32_t>(~x | y);
-    default: break;
+    case Op::and_:
+        return static_cast<std::int32_t>(x & y);
+    case Op::or_:
+        return static_cast<std::int32_t>(x | y);
+    case Op::xor_:
+        return static_cast<std::int32_t>(x ^ y);
+    case Op::eqv:
+        return static_cast<std::int32_t>(~(x ^ y));
+    case Op::imp:
+        return static_cast<std::int32_t>(~x | y);
+    default:
+        break;
     }
     if (type == Type::integer) {
         if (r < -32768 || r > 32767) fail(6);
@@ -74,9 +98,15 @@ double RealBinary::real(Runtime& rt) {
     const double y = b->real(rt);
     double r = 0;
     switch (op) {
-    case Op::add: r = x + y; break;
-    case Op::sub: r = x - y; break;
-    case Op::mul: r = x * y; break;
+    case Op::add:
+        r = x + y;
+        break;
+    case Op::sub:
+        r = x - y;
+        break;
+    case Op::mul:
+        r = x * y;
+        break;
     case Op::div:
         if (y == 0) fail(11);
         r = x / y;
@@ -86,7 +116,8 @@ double RealBinary::real(Runtime& rt) {
         if (x < 0 && y != std::floor(y)) fail(5);
         r = std::pow(x, y);
         break;
-    default: break;
+    default:
+        break;
     }
     return check_real(r, type);
 }
@@ -109,13 +140,26 @@ std::int32_t Compare::whole(Runtime& rt) {
     }
     bool r = false;
     switch (op) {
-    case Op::eq: r = c == 0; break;
-    case Op::ne: r = c != 0; break;
-    case Op::lt: r = c < 0; break;
-    case Op::le: r = c <= 0; break;
-    case Op::gt: r = c > 0; break;
-    case Op::ge: r = c >= 0; break;
-    default: break;
+    case Op::eq:
+        r = c == 0;
+        break;
+    case Op::ne:
+        r = c != 0;
+        break;
+    case Op::lt:
+        r = c < 0;
+        break;
+    case Op::le:
+        r = c <= 0;
+        break;
+    case Op::gt:
+        r = c > 0;
+        break;
+    case Op::ge:
+        r = c >= 0;
+        break;
+    default:
+        break;
     }
     return r ? -1 : 0;
 }

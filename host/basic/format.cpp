@@ -32,9 +32,11 @@ std::string format_number(double v, Type t) {
     std::string out;
     if (exponent >= 0 && exponent < digits) {
         // Plain, with the point after exponent+1 figures.
-        if (n <= exponent + 1) out = figures + std::string(static_cast<std::size_t>(exponent + 1 - n), '0');
-        else out = figures.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
-                   figures.substr(static_cast<std::size_t>(exponent + 1));
+        if (n <= exponent + 1)
+            out = figures + std::string(static_cast<std::size_t>(exponent + 1 - n), '0');
+        else
+            out = figures.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
+                  figures.substr(static_cast<std::size_t>(exponent + 1));
     } else if (exponent < 0 && n - exponent - 1 <= digits) {
         out = "." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + figures;
     } else {
@@ -62,12 +64,15 @@ double parse_val(std::string_view text) {
         for (; i < text.size(); ++i) {
             const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
             int d = -1;
-            if (c >= '0' && c <= '9') d = c - '0';
-            else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+            if (c >= '0' && c <= '9')
+                d = c - '0';
+            else if (c >= 'A' && c <= 'F')
+                d = c - 'A' + 10;
             if (d < 0 || d >= base) break;
             v = v * static_cast<unsigned>(base) + static_cast<unsigned>(d);
         }
-        return v <= 0xFFFF ? static_cast<std::int16_t>(static_cast<std::uint16_t>(v)) : static_cast<double>(static_cast<std::int32_t>(v));
+        return v <= 0xFFFF ? static_cast<std::int16_t>(static_cast<std::uint16_t>(v))
+                           : static_cast<double>(static_cast<std::int32_t>(v));
     }
     // Blanks inside the number are ignored, as BASIC does.
     std::string clean;

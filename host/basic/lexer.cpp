@@ -8,14 +8,23 @@ namespace qbcall::host::basic {
 
 namespace {
 
-bool is_name_start(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
-bool is_name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+bool is_name_start(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) != 0;
+}
+bool is_name_char(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.';
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+char upper(char c) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
 
 class Lexer {
 public:
-    Lexer(std::string_view text, std::uint32_t file, SourceFiles& files, const IncludeLoader& loader, int depth)
+    Lexer(std::string_view text, std::uint32_t file, SourceFiles& files, const IncludeLoader& loader,
+          int depth)
         : text_(text), file_(file), files_(files), loader_(loader), depth_(depth) {}
 
     std::vector<Token> run() {
@@ -134,7 +143,8 @@ private:
         if (k >= body.size() || body[k] != '$') return;
         std::string word;
         ++k;
-        while (k < body.size() && std::isalpha(static_cast<unsigned char>(body[k])) != 0) word += upper(body[k++]);
+        while (k < body.size() && std::isalpha(static_cast<unsigned char>(body[k])) != 0)
+            word += upper(body[k++]);
         if (word != "INCLUDE") return;
         const std::size_t q1 = body.find('\'', k);
         const std::size_t q2 = q1 == std::string::npos ? q1 : body.find('\'', q1 + 1);
@@ -209,16 +219,29 @@ private:
         const double value = std::strtod(digits.c_str(), nullptr);
         Type type;
         switch (suffix) {
-        case '%': type = Type::integer; break;
-        case '&': type = Type::long_; break;
-        case '!': type = Type::single; break;
-        case '#': type = Type::double_; break;
+        case '%':
+            type = Type::integer;
+            break;
+        case '&':
+            type = Type::long_;
+            break;
+        case '!':
+            type = Type::single;
+            break;
+        case '#':
+            type = Type::double_;
+            break;
         default:
-            if (exp_letter == 'D') type = Type::double_;
-            else if (point || exponent) type = significant > 7 ? Type::double_ : Type::single;
-            else if (value <= 32767) type = Type::integer;
-            else if (value <= 2147483647.0) type = Type::long_;
-            else type = Type::double_;
+            if (exp_letter == 'D')
+                type = Type::double_;
+            else if (point || exponent)
+                type = significant > 7 ? Type::double_ : Type::single;
+            else if (value <= 32767)
+                type = Type::integer;
+            else if (value <= 2147483647.0)
+                type = Type::long_;
+            else
+                type = Type::double_;
         }
         if ((type == Type::integer && value > 32767) || (type == Type::long_ && value > 2147483647.0))
             throw SyntaxError(token_pos_, "Overflow");
@@ -243,8 +266,10 @@ private:
         while (j < text_.size()) {
             const char c = upper(text_[j]);
             int d = -1;
-            if (is_digit(c)) d = c - '0';
-            else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+            if (is_digit(c))
+                d = c - '0';
+            else if (base == 16 && c >= 'A' && c <= 'F')
+                d = c - 'A' + 10;
             if (d < 0 || d >= base) break;
             v = v * static_cast<unsigned>(base) + static_cast<unsigned>(d);
             if (v > 0xFFFFFFFFu) throw SyntaxError(token_pos_, "Overflow");

@@ -21,9 +21,9 @@ enum class Tok : std::uint8_t { name, number, string, op, end_of_line, end_of_fi
 
 struct Token {
     Tok kind = Tok::end_of_file;
-    std::string text;      // name: upper case, no suffix; op: the symbol; string: the characters
-    char suffix = 0;       // name or number: %, &, !, #, $ or 0
-    double number = 0;     // number: its value
+    std::string text;   // name: upper case, no suffix; op: the symbol; string: the characters
+    char suffix = 0;    // name or number: %, &, !, #, $ or 0
+    double number = 0;  // number: its value
     Type number_type = Type::integer;
     bool line_start = false;  // the first token of a physical line
     Pos pos;

@@ -66,7 +66,8 @@ struct ArrayRef {
 struct ArrayElement : LValue {
     ArrayRef array;
     std::vector<NodePtr> indices;  // whole-number nodes
-    ArrayElement(Type t, ArrayRef a, std::vector<NodePtr> idx) : LValue(t), array(a), indices(std::move(idx)) {}
+    ArrayElement(Type t, ArrayRef a, std::vector<NodePtr> idx)
+        : LValue(t), array(a), indices(std::move(idx)) {}
     std::uint16_t address(Runtime& rt) override;
     std::int32_t whole(Runtime& rt) override { return rt.load_whole(address(rt), type); }
     double real(Runtime& rt) override { return rt.load_real(address(rt), type); }
@@ -113,7 +114,29 @@ struct DoubleToSingle : Node {
 
 // ---- operators --------------------------------------------------------------
 
-enum class Op : std::uint8_t { add, sub, mul, div, idiv, mod, pow, eq, ne, lt, le, gt, ge, and_, or_, xor_, eqv, imp, neg, not_, concat };
+enum class Op : std::uint8_t {
+    add,
+    sub,
+    mul,
+    div,
+    idiv,
+    mod,
+    pow,
+    eq,
+    ne,
+    lt,
+    le,
+    gt,
+    ge,
+    and_,
+    or_,
+    xor_,
+    eqv,
+    imp,
+    neg,
+    not_,
+    concat
+};
 
 struct WholeBinary : Node {
     Op op;
@@ -134,7 +157,8 @@ struct Compare : Node {
     Op op;
     Type operands;
     NodePtr a, b;
-    Compare(Op o, Type t, NodePtr x, NodePtr y) : Node(Type::integer), op(o), operands(t), a(std::move(x)), b(std::move(y)) {}
+    Compare(Op o, Type t, NodePtr x, NodePtr y)
+        : Node(Type::integer), op(o), operands(t), a(std::move(x)), b(std::move(y)) {}
     std::int32_t whole(Runtime& rt) override;
 };
 
@@ -215,8 +239,10 @@ struct AssignGlobalWhole : Stmt {
     NodePtr value;
     void exec(Runtime& rt) override {
         const std::int32_t v = value->whole(rt);
-        if (type == Type::integer) rt.set16(offset, static_cast<std::int16_t>(check_integer(v)));
-        else rt.set32(offset, v);
+        if (type == Type::integer)
+            rt.set16(offset, static_cast<std::int16_t>(check_integer(v)));
+        else
+            rt.set32(offset, v);
     }
 };
 
@@ -233,7 +259,7 @@ struct Jump : Stmt {
 };
 
 struct CondJump : Stmt {
-    NodePtr cond;  // whole
+    NodePtr cond;       // whole
     bool when = false;  // jump when the condition is true (or when false)
     std::size_t target = 0;
     void exec(Runtime& rt) override {
@@ -243,7 +269,7 @@ struct CondJump : Stmt {
 
 struct ForStep : Stmt {
     LValuePtr var, limit, step;
-    bool initial = false;  // the test at entry, before the first pass
+    bool initial = false;    // the test at entry, before the first pass
     std::size_t target = 0;  // entry: past NEXT; NEXT: the loop body
     void exec(Runtime& rt) override;
 };
@@ -308,8 +334,22 @@ namespace qbcall::host::basic {
 
 // Statements done by Action, by id.
 enum ActionId : int {
-    act_cls, act_locate, act_color, act_beep, act_randomize, act_sleep, act_def_seg, act_poke, act_out,
-    act_swap, act_mid, act_input, act_line_input, act_stop, act_width, act_nothing
+    act_cls,
+    act_locate,
+    act_color,
+    act_beep,
+    act_randomize,
+    act_sleep,
+    act_def_seg,
+    act_poke,
+    act_out,
+    act_swap,
+    act_mid,
+    act_input,
+    act_line_input,
+    act_stop,
+    act_width,
+    act_nothing
 };
 
 // Built-in functions: the argument forms are letters, one per argument:
@@ -319,7 +359,8 @@ enum ActionId : int {
 struct BuiltinInfo {
     std::string_view name;  // with its $ where it has one
     int id;
-    char result;  // s i l f (SINGLE) d (DOUBLE) x (the argument's type) r (SINGLE, or DOUBLE for a DOUBLE argument)
+    char result;  // s i l f (SINGLE) d (DOUBLE) x (the argument's type) r (SINGLE, or DOUBLE for a DOUBLE
+                  // argument)
     std::string_view args;
 };
 const BuiltinInfo* find_builtin(std::string_view name);

@@ -9,16 +9,18 @@ namespace qbcall::host::basic {
 namespace {
 // Words that cannot be labels or variables.
 const std::set<std::string, std::less<>> reserved = {
-    "ABS", "AND", "AS", "ASC", "ATN", "BASE", "BEEP", "CALL", "CASE", "CDBL", "CHR", "CINT", "CLNG", "CLS",
-    "COLOR", "CONST", "COS", "CSNG", "CSRLIN", "DATE", "DECLARE", "DEF", "DEFDBL", "DEFINT", "DEFLNG",
-    "DEFSNG", "DEFSTR", "DIM", "DO", "DOUBLE", "ELSE", "ELSEIF", "END", "EQV", "EXIT", "EXP", "FIX", "FOR",
-    "FRE", "FUNCTION", "GOSUB", "GOTO", "HEX", "IF", "IMP", "INKEY", "INP", "INPUT", "INSTR", "INT",
-    "INTEGER", "IS", "LBOUND", "LCASE", "LEFT", "LEN", "LET", "LINE", "LOCATE", "LOG", "LONG", "LOOP",
-    "LTRIM", "MID", "MOD", "NEXT", "NOT", "OCT", "OPTION", "OR", "OUT", "PEEK", "POKE", "POS", "PRINT",
-    "RANDOMIZE", "REDIM", "RETURN", "RIGHT", "RND", "RTRIM", "SADD", "SEG", "SELECT", "SGN", "SHARED",
-    "SIN", "SINGLE", "SLEEP", "SPACE", "SPC", "SQR", "STATIC", "STEP", "STOP", "STR", "STRING", "SUB",
-    "SWAP", "SYSTEM", "TAB", "TAN", "THEN", "TIME", "TIMER", "TO", "UBOUND", "UCASE", "UNTIL", "VAL",
-    "VARPTR", "VARSEG", "WEND", "WHILE", "XOR", "KEY", "SCREEN", "WIDTH"};
+    "ABS",     "AND",    "AS",     "ASC",    "ATN",    "BASE",      "BEEP",   "CALL",   "CASE",   "CDBL",
+    "CHR",     "CINT",   "CLNG",   "CLS",    "COLOR",  "CONST",     "COS",    "CSNG",   "CSRLIN", "DATE",
+    "DECLARE", "DEF",    "DEFDBL", "DEFINT", "DEFLNG", "DEFSNG",    "DEFSTR", "DIM",    "DO",     "DOUBLE",
+    "ELSE",    "ELSEIF", "END",    "EQV",    "EXIT",   "EXP",       "FIX",    "FOR",    "FRE",    "FUNCTION",
+    "GOSUB",   "GOTO",   "HEX",    "IF",     "IMP",    "INKEY",     "INP",    "INPUT",  "INSTR",  "INT",
+    "INTEGER", "IS",     "LBOUND", "LCASE",  "LEFT",   "LEN",       "LET",    "LINE",   "LOCATE", "LOG",
+    "LONG",    "LOOP",   "LTRIM",  "MID",    "MOD",    "NEXT",      "NOT",    "OCT",    "OPTION", "OR",
+    "OUT",     "PEEK",   "POKE",   "POS",    "PRINT",  "RANDOMIZE", "REDIM",  "RETURN", "RIGHT",  "RND",
+    "RTRIM",   "SADD",   "SEG",    "SELECT", "SGN",    "SHARED",    "SIN",    "SINGLE", "SLEEP",  "SPACE",
+    "SPC",     "SQR",    "STATIC", "STEP",   "STOP",   "STR",       "STRING", "SUB",    "SWAP",   "SYSTEM",
+    "TAB",     "TAN",    "THEN",   "TIME",   "TIMER",  "TO",        "UBOUND", "UCASE",  "UNTIL",  "VAL",
+    "VARPTR",  "VARSEG", "WEND",   "WHILE",  "XOR",    "KEY",       "SCREEN", "WIDTH"};
 }  // namespace
 
 Compiler::Compiler(std::vector<Token> tokens, const frame::Registry& registry, Program& program)
@@ -38,7 +40,9 @@ const Token& Compiler::next() {
     if (i_ + 1 < tokens_.size()) ++i_;
     return t;
 }
-bool Compiler::at_op(std::string_view op) const { return peek().kind == Tok::op && peek().text == op; }
+bool Compiler::at_op(std::string_view op) const {
+    return peek().kind == Tok::op && peek().text == op;
+}
 bool Compiler::at_word(std::string_view w) const {
     return peek().kind == Tok::name && peek().suffix == 0 && peek().text == w;
 }
@@ -79,8 +83,8 @@ void Compiler::prescan() {
             next();
             continue;
         }
-        if (t.line_start && (t.kind == Tok::number || (t.kind == Tok::name && peek(1).kind == Tok::op &&
-                                                        peek(1).text == ":"))) {
+        if (t.line_start && (t.kind == Tok::number ||
+                             (t.kind == Tok::name && peek(1).kind == Tok::op && peek(1).text == ":"))) {
             // A line number or label: the statement follows it.
             next();
             continue;
@@ -92,10 +96,10 @@ void Compiler::prescan() {
         }
         statement_start = false;
         static const std::map<std::string, Type, std::less<>> defs = {{"DEFINT", Type::integer},
-                                                                     {"DEFLNG", Type::long_},
-                                                                     {"DEFSNG", Type::single},
-                                                                     {"DEFDBL", Type::double_},
-                                                                     {"DEFSTR", Type::string}};
+                                                                      {"DEFLNG", Type::long_},
+                                                                      {"DEFSNG", Type::single},
+                                                                      {"DEFDBL", Type::double_},
+                                                                      {"DEFSTR", Type::string}};
         if (auto d = defs.find(t.text); d != defs.end()) {
             next();
             deftype_statement(d->second);
@@ -153,8 +157,10 @@ void Compiler::statement_line() {
         next();
     }
     statements_until_end_of_line(false);
-    if (peek().kind == Tok::end_of_line) next();
-    else if (peek().kind != Tok::end_of_file) syntax_error(peek(), "Expected: end-of-statement");
+    if (peek().kind == Tok::end_of_line)
+        next();
+    else if (peek().kind != Tok::end_of_file)
+        syntax_error(peek(), "Expected: end-of-statement");
 }
 
 void Compiler::statements_until_end_of_line(bool in_single_if) {
@@ -227,10 +233,16 @@ void Compiler::statement(bool in_single_if) {
     if (t.kind != Tok::name) syntax_error(t);
     const std::string word = t.suffix == 0 ? t.text : std::string();
     const Pos pos = t.pos;
-    if (word == "PRINT") { next(); print_statement(); }
-    else if (word == "LET") { next(); assignment_or_call(true); }
-    else if (word == "IF") { next(); if_statement(); }
-    else if (word == "ELSEIF" || word == "ELSE") {
+    if (word == "PRINT") {
+        next();
+        print_statement();
+    } else if (word == "LET") {
+        next();
+        assignment_or_call(true);
+    } else if (word == "IF") {
+        next();
+        if_statement();
+    } else if (word == "ELSEIF" || word == "ELSE") {
         if (in_single_if) syntax_error(t);
         next();
         if (blocks_.empty() || blocks_.back().kind != Block::if_ || blocks_.back().saw_else)
@@ -251,9 +263,10 @@ void Compiler::statement(bool in_single_if) {
         } else {
             blocks_.back().saw_else = true;
         }
-    }
-    else if (word == "SELECT") { next(); select_statement(); }
-    else if (word == "CASE") {
+    } else if (word == "SELECT") {
+        next();
+        select_statement();
+    } else if (word == "CASE") {
         next();
         if (blocks_.empty() || blocks_.back().kind != Block::select_) syntax_error(t, "CASE without SELECT");
         auto& b = blocks_.back();
@@ -275,8 +288,9 @@ void Compiler::statement(bool in_single_if) {
             NodePtr one;
             if (accept_word("IS")) {
                 const Token& op = next();
-                static const std::map<std::string, Op, std::less<>> ops = {
-                    {"=", Op::eq}, {"<>", Op::ne}, {"<", Op::lt}, {"<=", Op::le}, {">", Op::gt}, {">=", Op::ge}};
+                static const std::map<std::string, Op, std::less<>> ops = {{"=", Op::eq}, {"<>", Op::ne},
+                                                                           {"<", Op::lt}, {"<=", Op::le},
+                                                                           {">", Op::gt}, {">=", Op::ge}};
                 auto o = ops.find(op.text);
                 if (op.kind != Tok::op || o == ops.end()) syntax_error(op, "Expected: relational operator");
                 one = binary(o->second, clone_lvalue(*b.selector), expression(), p);
@@ -296,13 +310,22 @@ void Compiler::statement(bool in_single_if) {
         cj->cond = std::move(test);
         cj->when = false;
         blocks_.back().pending = cj;
-    }
-    else if (word == "FOR") { next(); for_statement(); }
-    else if (word == "NEXT") { next(); next_statement(); }
-    else if (word == "DO") { next(); do_statement(); }
-    else if (word == "LOOP") { next(); loop_statement(); }
-    else if (word == "WHILE") { next(); while_statement(); }
-    else if (word == "WEND") {
+    } else if (word == "FOR") {
+        next();
+        for_statement();
+    } else if (word == "NEXT") {
+        next();
+        next_statement();
+    } else if (word == "DO") {
+        next();
+        do_statement();
+    } else if (word == "LOOP") {
+        next();
+        loop_statement();
+    } else if (word == "WHILE") {
+        next();
+        while_statement();
+    } else if (word == "WEND") {
         next();
         if (blocks_.empty() || blocks_.back().kind != Block::while_) syntax_error(t, "WEND without WHILE");
         auto b = std::move(blocks_.back());
@@ -311,70 +334,114 @@ void Compiler::statement(bool in_single_if) {
         j->target = b.start;
         for (auto e : b.exits) static_cast<Jump*>(program_->code[e].get())->target = here();
         if (b.pending) b.pending->target = here();
-    }
-    else if (word == "EXIT") { next(); exit_statement(); }
-    else if (word == "GOTO" || word == "GOSUB") {
+    } else if (word == "EXIT") {
+        next();
+        exit_statement();
+    } else if (word == "GOTO" || word == "GOSUB") {
         next();
         const Token& l = next();
         Stmt* s = word == "GOTO" ? static_cast<Stmt*>(emit<Jump>(pos)) : static_cast<Stmt*>(emit<Gosub>(pos));
         pending_jumps_.push_back({s, label_name(l), l.pos});
-    }
-    else if (word == "RETURN") {
+    } else if (word == "RETURN") {
         next();
         if (!at_statement_end()) syntax_error(peek(), "RETURN to a label is not supported");
         emit<Return>(pos);
-    }
-    else if (word == "DIM") { next(); dim_statement(true); }
-    else if (word == "REDIM") syntax_error(t, "REDIM is not supported yet");
-    else if (word == "CONST") { next(); const_statement(); }
-    else if (word == "DEFINT") { next(); deftype_statement(Type::integer); }
-    else if (word == "DEFLNG") { next(); deftype_statement(Type::long_); }
-    else if (word == "DEFSNG") { next(); deftype_statement(Type::single); }
-    else if (word == "DEFDBL") { next(); deftype_statement(Type::double_); }
-    else if (word == "DEFSTR") { next(); deftype_statement(Type::string); }
-    else if (word == "OPTION") {
+    } else if (word == "DIM") {
+        next();
+        dim_statement(true);
+    } else if (word == "REDIM")
+        syntax_error(t, "REDIM is not supported yet");
+    else if (word == "CONST") {
+        next();
+        const_statement();
+    } else if (word == "DEFINT") {
+        next();
+        deftype_statement(Type::integer);
+    } else if (word == "DEFLNG") {
+        next();
+        deftype_statement(Type::long_);
+    } else if (word == "DEFSNG") {
+        next();
+        deftype_statement(Type::single);
+    } else if (word == "DEFDBL") {
+        next();
+        deftype_statement(Type::double_);
+    } else if (word == "DEFSTR") {
+        next();
+        deftype_statement(Type::string);
+    } else if (word == "OPTION") {
         next();
         expect_word("BASE");
         const Token& n = next();
         if (n.kind != Tok::number || (n.number != 0 && n.number != 1)) syntax_error(n, "Expected: 0 or 1");
         option_base_ = static_cast<int>(n.number);
-    }
-    else if (word == "DECLARE") { next(); declare_statement(); }
-    else if (word == "SUB") { next(); sub_statement(false); }
-    else if (word == "FUNCTION") { next(); sub_statement(true); }
-    else if (word == "END") { next(); end_statement(); }
-    else if (word == "STOP") { next(); emit<End>(pos); }
-    else if (word == "SYSTEM") { next(); emit<End>(pos); }
-    else if (word == "CALL") {
+    } else if (word == "DECLARE") {
+        next();
+        declare_statement();
+    } else if (word == "SUB") {
+        next();
+        sub_statement(false);
+    } else if (word == "FUNCTION") {
+        next();
+        sub_statement(true);
+    } else if (word == "END") {
+        next();
+        end_statement();
+    } else if (word == "STOP") {
+        next();
+        emit<End>(pos);
+    } else if (word == "SYSTEM") {
+        next();
+        emit<End>(pos);
+    } else if (word == "CALL") {
         next();
         const Token& name = next();
         if (name.kind != Tok::name) syntax_error(name, "Expected: identifier");
         call_statement(name, true);
-    }
-    else if (word == "SHARED") { next(); shared_statement(); }
-    else if (word == "STATIC") { next(); static_statement(); }
-    else if (word == "CLS") { next(); action(act_cls, 0, 1); }
-    else if (word == "LOCATE") { next(); action(act_locate, 0, 5); }
-    else if (word == "COLOR") { next(); action(act_color, 0, 3); }
-    else if (word == "BEEP") { next(); action(act_beep, 0, 0); }
-    else if (word == "RANDOMIZE") { next(); action(act_randomize, 0, 1); }
-    else if (word == "SLEEP") { next(); action(act_sleep, 0, 1); }
-    else if (word == "POKE") { next(); action(act_poke, 2, 2); }
-    else if (word == "OUT") { next(); action(act_out, 2, 2); }
-    else if (word == "WIDTH") { next(); action(act_width, 0, 2); }
-    else if (word == "KEY" || word == "SCREEN") {
+    } else if (word == "SHARED") {
+        next();
+        shared_statement();
+    } else if (word == "STATIC") {
+        next();
+        static_statement();
+    } else if (word == "CLS") {
+        next();
+        action(act_cls, 0, 1);
+    } else if (word == "LOCATE") {
+        next();
+        action(act_locate, 0, 5);
+    } else if (word == "COLOR") {
+        next();
+        action(act_color, 0, 3);
+    } else if (word == "BEEP") {
+        next();
+        action(act_beep, 0, 0);
+    } else if (word == "RANDOMIZE") {
+        next();
+        action(act_randomize, 0, 1);
+    } else if (word == "SLEEP") {
+        next();
+        action(act_sleep, 0, 1);
+    } else if (word == "POKE") {
+        next();
+        action(act_poke, 2, 2);
+    } else if (word == "OUT") {
+        next();
+        action(act_out, 2, 2);
+    } else if (word == "WIDTH") {
+        next();
+        action(act_width, 0, 2);
+    } else if (word == "KEY" || word == "SCREEN") {
         // KEY OFF / KEY ON / SCREEN 0: the text screen is all there is.
         next();
         while (!at_statement_end()) next();
-    }
-    else if (word == "DEF") {
+    } else if (word == "DEF") {
         next();
         expect_word("SEG");
         auto* a = emit<Action>(pos);
         a->id = act_def_seg;
         if (accept_op("=")) a->args.push_back(convert(expression(), Type::long_, pos));
-    }
-    else if (word == "SWAP") {
+    } else if (word == "SWAP") {
         next();
         auto* a = emit<Action>(pos);
         a->id = act_swap;
@@ -392,14 +459,14 @@ void Compiler::statement(bool in_single_if) {
         e2.release();
         a->targets.emplace_back(v1);
         a->targets.emplace_back(v2);
-    }
-    else if (word == "INPUT") { next(); input_statement(false); }
-    else if (word == "LINE") {
+    } else if (word == "INPUT") {
+        next();
+        input_statement(false);
+    } else if (word == "LINE") {
         next();
         expect_word("INPUT");
         input_statement(true);
-    }
-    else if (t.text == "MID" && t.suffix == '$' && peek(1).kind == Tok::op && peek(1).text == "(") {
+    } else if (t.text == "MID" && t.suffix == '$' && peek(1).kind == Tok::op && peek(1).text == "(") {
         next();
         expect_op("(");
         auto target = expression();
@@ -411,13 +478,15 @@ void Compiler::statement(bool in_single_if) {
         a->targets.emplace_back(v);
         expect_op(",");
         a->args.push_back(convert(expression(), Type::long_, pos));
-        if (accept_op(",")) a->args.push_back(convert(expression(), Type::long_, pos));
-        else a->args.push_back(nullptr);
+        if (accept_op(","))
+            a->args.push_back(convert(expression(), Type::long_, pos));
+        else
+            a->args.push_back(nullptr);
         expect_op(")");
         expect_op("=");
         a->args.push_back(convert(expression(), Type::string, pos));
-    }
-    else assignment_or_call(false);
+    } else
+        assignment_or_call(false);
 }
 
 void Compiler::action(int id, int min_args, int max_args, bool) {
@@ -435,18 +504,19 @@ void Compiler::action(int id, int min_args, int max_args, bool) {
             ++count;
         } while (accept_op(","));
     }
-    if (count < min_args || count > max_args) syntax_error(peek(), count < min_args ? "Expected: expression" : "Syntax error");
+    if (count < min_args || count > max_args)
+        syntax_error(peek(), count < min_args ? "Expected: expression" : "Syntax error");
 }
 
 void Compiler::assignment_or_call(bool let) {
     const Token& t = peek();
-    if (t.kind != Tok::name || (t.suffix == 0 && reserved.count(t.text) != 0 && !let))
-        syntax_error(t);
+    if (t.kind != Tok::name || (t.suffix == 0 && reserved.count(t.text) != 0 && !let)) syntax_error(t);
     const bool next_is_assign = peek(1).kind == Tok::op && peek(1).text == "=";
     if (!let && !next_is_assign && t.suffix == 0) {
-        const bool known_sub = (procs_.count(t.text) != 0 && !procs_[t.text]->is_function) ||
-                               declared_.count(t.text) != 0;
-        const bool routine = registry_->find(t.text) != nullptr && find_array(t.text, name_type(t)) == std::nullopt;
+        const bool known_sub =
+            (procs_.count(t.text) != 0 && !procs_[t.text]->is_function) || declared_.count(t.text) != 0;
+        const bool routine =
+            registry_->find(t.text) != nullptr && find_array(t.text, name_type(t)) == std::nullopt;
         if (known_sub || (routine && !(peek(1).kind == Tok::op && peek(1).text == "("))) {
             const Token& name = next();
             call_statement(name, false);
@@ -475,8 +545,8 @@ void Compiler::call_statement(const Token& name, bool parenthesised) {
         do {
             // An array passed whole: name().
             const Token& a = peek();
-            if (a.kind == Tok::name && peek(1).kind == Tok::op && peek(1).text == "(" && peek(2).kind == Tok::op &&
-                peek(2).text == ")") {
+            if (a.kind == Tok::name && peek(1).kind == Tok::op && peek(1).text == "(" &&
+                peek(2).kind == Tok::op && peek(2).text == ")") {
                 next();
                 next();
                 next();
@@ -595,8 +665,10 @@ void Compiler::for_statement() {
     expect_word("TO");
     auto limit = expression();
     NodePtr step;
-    if (accept_word("STEP")) step = expression();
-    else step = std::make_unique<ConstWhole>(Type::integer, 1);
+    if (accept_word("STEP"))
+        step = expression();
+    else
+        step = std::make_unique<ConstWhole>(Type::integer, 1);
     auto limit_slot = hidden(var->type);
     auto step_slot = hidden(var->type);
     emit_assign(clone_lvalue(*var), std::move(start), pos);
@@ -703,9 +775,12 @@ void Compiler::exit_statement() {
         return;
     }
     Block::Kind kind;
-    if (what.kind == Tok::name && what.text == "FOR") kind = Block::for_;
-    else if (what.kind == Tok::name && what.text == "DO") kind = Block::do_;
-    else syntax_error(what, "Expected: DO, FOR, SUB or FUNCTION");
+    if (what.kind == Tok::name && what.text == "FOR")
+        kind = Block::for_;
+    else if (what.kind == Tok::name && what.text == "DO")
+        kind = Block::do_;
+    else
+        syntax_error(what, "Expected: DO, FOR, SUB or FUNCTION");
     for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it) {
         if (it->kind == Block::proc) break;
         if (it->kind == kind) {
@@ -720,7 +795,8 @@ void Compiler::exit_statement() {
 void Compiler::deftype_statement(Type t) {
     do {
         const Token& a = next();
-        if (a.kind != Tok::name || a.text.size() != 1 || a.suffix != 0) syntax_error(a, "Expected: letter range");
+        if (a.kind != Tok::name || a.text.size() != 1 || a.suffix != 0)
+            syntax_error(a, "Expected: letter range");
         char first = a.text[0];
         char last = first;
         if (accept_op("-")) {
@@ -743,11 +819,14 @@ void Compiler::input_statement(bool line) {
     auto* a = emit<Action>(pos);
     a->id = line ? act_line_input : act_input;
     a->flag = true;  // show "? " after the prompt
-    if (accept_op(";")) {}
+    if (accept_op(";")) {
+    }
     if (peek().kind == Tok::string) {
         a->prompt = next().text;
-        if (accept_op(",")) a->flag = false;
-        else expect_op(";");
+        if (accept_op(","))
+            a->flag = false;
+        else
+            expect_op(";");
         if (line) a->flag = false;
     } else if (line) {
         a->flag = false;
@@ -773,9 +852,13 @@ Compiler::Nesting::Nesting(Compiler& c) : compiler(c) {
         compiler.syntax_error(compiler.peek(), "Expression too complex");
     }
 }
-Compiler::Nesting::~Nesting() { --compiler.nesting_; }
+Compiler::Nesting::~Nesting() {
+    --compiler.nesting_;
+}
 
-NodePtr Compiler::expression() { return binary_level(0); }
+NodePtr Compiler::expression() {
+    return binary_level(0);
+}
 
 NodePtr Compiler::binary_level(int level) {
     if (level == 5) {
@@ -792,30 +875,55 @@ NodePtr Compiler::binary_level(int level) {
         auto word = [&](std::string_view w) { return t.kind == Tok::name && t.suffix == 0 && t.text == w; };
         auto sym = [&](std::string_view s) { return t.kind == Tok::op && t.text == s; };
         switch (level) {
-        case 0: if (word("IMP")) op = Op::imp; break;
-        case 1: if (word("EQV")) op = Op::eqv; break;
-        case 2: if (word("XOR")) op = Op::xor_; break;
-        case 3: if (word("OR")) op = Op::or_; break;
-        case 4: if (word("AND")) op = Op::and_; break;
+        case 0:
+            if (word("IMP")) op = Op::imp;
+            break;
+        case 1:
+            if (word("EQV")) op = Op::eqv;
+            break;
+        case 2:
+            if (word("XOR")) op = Op::xor_;
+            break;
+        case 3:
+            if (word("OR")) op = Op::or_;
+            break;
+        case 4:
+            if (word("AND")) op = Op::and_;
+            break;
         case 6:
-            if (sym("=")) op = Op::eq;
-            else if (sym("<>")) op = Op::ne;
-            else if (sym("<")) op = Op::lt;
-            else if (sym("<=")) op = Op::le;
-            else if (sym(">")) op = Op::gt;
-            else if (sym(">=")) op = Op::ge;
+            if (sym("="))
+                op = Op::eq;
+            else if (sym("<>"))
+                op = Op::ne;
+            else if (sym("<"))
+                op = Op::lt;
+            else if (sym("<="))
+                op = Op::le;
+            else if (sym(">"))
+                op = Op::gt;
+            else if (sym(">="))
+                op = Op::ge;
             break;
         case 7:
-            if (sym("+")) op = Op::add;
-            else if (sym("-")) op = Op::sub;
+            if (sym("+"))
+                op = Op::add;
+            else if (sym("-"))
+                op = Op::sub;
             break;
-        case 8: if (word("MOD")) op = Op::mod; break;
-        case 9: if (sym("\\")) op = Op::idiv; break;
+        case 8:
+            if (word("MOD")) op = Op::mod;
+            break;
+        case 9:
+            if (sym("\\")) op = Op::idiv;
+            break;
         case 10:
-            if (sym("*")) op = Op::mul;
-            else if (sym("/")) op = Op::div;
+            if (sym("*"))
+                op = Op::mul;
+            else if (sym("/"))
+                op = Op::div;
             break;
-        default: break;
+        default:
+            break;
         }
         if (!op) return lhs;
         const Pos pos = t.pos;
@@ -866,10 +974,11 @@ NodePtr Compiler::primary() {
     const Token& t = next();
     switch (t.kind) {
     case Tok::number:
-        if (is_whole(t.number_type)) return std::make_unique<ConstWhole>(t.number_type, static_cast<std::int32_t>(t.number));
-        return std::make_unique<ConstReal>(t.number_type, t.number_type == Type::single
-                                                              ? static_cast<double>(static_cast<float>(t.number))
-                                                              : t.number);
+        if (is_whole(t.number_type))
+            return std::make_unique<ConstWhole>(t.number_type, static_cast<std::int32_t>(t.number));
+        return std::make_unique<ConstReal>(
+            t.number_type,
+            t.number_type == Type::single ? static_cast<double>(static_cast<float>(t.number)) : t.number);
     case Tok::string:
         return std::make_unique<ConstString>(t.text);
     case Tok::name:
@@ -878,7 +987,8 @@ NodePtr Compiler::primary() {
         if (t.text == "(") {
             auto inner = expression();
             expect_op(")");
-            if (dynamic_cast<LValue*>(inner.get()) != nullptr) return std::make_unique<Paren>(std::move(inner));
+            if (dynamic_cast<LValue*>(inner.get()) != nullptr)
+                return std::make_unique<Paren>(std::move(inner));
             return inner;
         }
         break;
@@ -886,15 +996,17 @@ NodePtr Compiler::primary() {
         break;
     }
     syntax_error(t, t.kind == Tok::end_of_line || t.kind == Tok::end_of_file ? "Expected: expression"
-                                                                               : "Syntax error");
+                                                                             : "Syntax error");
 }
 
 NodePtr Compiler::name_expression(const Token& t) {
     // Constants.
-    if (auto c = consts_.find(t.text); c != consts_.end() && (t.suffix == 0 || t.suffix == suffix_of(c->second.type))) {
+    if (auto c = consts_.find(t.text);
+        c != consts_.end() && (t.suffix == 0 || t.suffix == suffix_of(c->second.type))) {
         const Const& k = c->second;
         if (k.type == Type::string) return std::make_unique<ConstString>(k.text);
-        if (is_whole(k.type)) return std::make_unique<ConstWhole>(k.type, static_cast<std::int32_t>(k.number));
+        if (is_whole(k.type))
+            return std::make_unique<ConstWhole>(k.type, static_cast<std::int32_t>(k.number));
         return std::make_unique<ConstReal>(k.type, k.number);
     }
     // Built-in functions.

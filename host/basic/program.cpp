@@ -4,8 +4,9 @@
 
 namespace qbcall::host::basic {
 
-std::unique_ptr<Program> compile(std::string_view source, const std::string& file_name, const IncludeLoader& loader,
-                                 const frame::Registry& registry, std::uint16_t data_start) {
+std::unique_ptr<Program> compile(std::string_view source, const std::string& file_name,
+                                 const IncludeLoader& loader, const frame::Registry& registry,
+                                 std::uint16_t data_start) {
     auto program = std::make_unique<Program>();
     SourceFiles files;
     files.names.push_back(file_name);
@@ -24,15 +25,18 @@ std::unique_ptr<Program> compile(std::string_view source, const std::string& fil
 
 std::string RunResult::describe() const {
     switch (status) {
-    case RunStatus::ended: return {};
+    case RunStatus::ended:
+        return {};
     case RunStatus::syntax_error:
         return file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + message;
     case RunStatus::runtime_error:
-        return message + " (error " + std::to_string(code) + ") in line " + std::to_string(line) + " of " + file;
-    case RunStatus::call_error: return message + ", in line " + std::to_string(line) + " of " + file;
+        return message + " (error " + std::to_string(code) + ") in line " + std::to_string(line) + " of " +
+               file;
+    case RunStatus::call_error:
+        return message + ", in line " + std::to_string(line) + " of " + file;
     case RunStatus::keyboard_exhausted:
-        return "The program waits for a key, but the scripted keys are used up (line " + std::to_string(line) +
-               " of " + file + ")";
+        return "The program waits for a key, but the scripted keys are used up (line " +
+               std::to_string(line) + " of " + file + ")";
     }
     return message;
 }

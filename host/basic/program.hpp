@@ -20,15 +20,16 @@ namespace qbcall::host::basic {
 
 // Compiles; throws SyntaxError. Variables start at data_start in the data
 // segment, which must be the heap's first free byte when the program runs.
-std::unique_ptr<Program> compile(std::string_view source, const std::string& file_name, const IncludeLoader& loader,
-                                 const frame::Registry& registry, std::uint16_t data_start);
+std::unique_ptr<Program> compile(std::string_view source, const std::string& file_name,
+                                 const IncludeLoader& loader, const frame::Registry& registry,
+                                 std::uint16_t data_start);
 
 enum class RunStatus { ended, syntax_error, runtime_error, call_error, keyboard_exhausted };
 
 struct RunResult {
     RunStatus status = RunStatus::ended;
-    int code = 0;           // the BASIC error number of a runtime error
-    std::string message;    // BASIC's wording
+    int code = 0;         // the BASIC error number of a runtime error
+    std::string message;  // BASIC's wording
     std::string file;
     std::uint32_t line = 0;
     std::uint32_t column = 0;

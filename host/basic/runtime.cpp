@@ -8,13 +8,20 @@ constexpr int max_call_depth = 512;
 }
 
 Runtime::Runtime(host::Caller& c, const Program& p)
-    : caller(&c), ds(&c.data()), machine(&c.machine()), program(&p),
-      bytes(c.machine().memory().run(c.segment(), 0, 0x10000).data()), segment(c.segment()), console(c.machine()),
+    : caller(&c),
+      ds(&c.data()),
+      machine(&c.machine()),
+      program(&p),
+      bytes(c.machine().memory().run(c.segment(), 0, 0x10000).data()),
+      segment(c.segment()),
+      console(c.machine()),
       def_seg(c.segment()) {}
 
 void Runtime::store_whole(std::uint16_t a, Type t, std::int32_t v) {
-    if (t == Type::integer) set16(a, static_cast<std::int16_t>(check_integer(v)));
-    else set32(a, v);
+    if (t == Type::integer)
+        set16(a, static_cast<std::int16_t>(check_integer(v)));
+    else
+        set32(a, v);
 }
 
 void Runtime::store_whole_from_real(std::uint16_t a, Type t, double v) {
@@ -22,8 +29,10 @@ void Runtime::store_whole_from_real(std::uint16_t a, Type t, double v) {
 }
 
 void Runtime::store_real(std::uint16_t a, Type t, double v) {
-    if (t == Type::single) setf(a, static_cast<float>(check_real(v, Type::single)));
-    else setd(a, check_real(v, Type::double_));
+    if (t == Type::single)
+        setf(a, static_cast<float>(check_real(v, Type::single)));
+    else
+        setd(a, check_real(v, Type::double_));
 }
 
 void Runtime::execute() {
@@ -69,9 +78,9 @@ void Runtime::run() {
 
 namespace {
 
-
 void release_frame_strings(Runtime& rt, Frame& f) {
-    for (const std::uint16_t s : f.proc->local_strings) rt.ds->release_string(static_cast<std::uint16_t>(f.base + s));
+    for (const std::uint16_t s : f.proc->local_strings)
+        rt.ds->release_string(static_cast<std::uint16_t>(f.base + s));
     for (auto& a : f.arrays) {
         if (!a.allocated || a.type != Type::string) continue;
         for (std::uint32_t i = 0; i < a.elements(); ++i)
@@ -106,9 +115,13 @@ void ProcCall::invoke(Runtime& rt, Result&& result) const {
                 const std::uint16_t at = ds.allocate(size_of(a.temp_type));
                 switch (a.temp_type) {
                 case Type::integer:
-                case Type::long_: rt.store_whole(at, a.temp_type, a.value->whole(rt)); break;
+                case Type::long_:
+                    rt.store_whole(at, a.temp_type, a.value->whole(rt));
+                    break;
                 case Type::single:
-                case Type::double_: rt.store_real(at, a.temp_type, a.value->real(rt)); break;
+                case Type::double_:
+                    rt.store_real(at, a.temp_type, a.value->real(rt));
+                    break;
                 case Type::string:
                     temp_strings.push_back(at);
                     ds.assign(at, a.value->str(rt));

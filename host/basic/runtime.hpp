@@ -94,9 +94,9 @@ struct Procedure {
     std::size_t entry = 0;
     bool defined = false;
     std::uint16_t frame_size = 0;
-    std::uint16_t result_offset = 0;            // FUNCTION: its value, frame relative
-    bool result_static = false;                 // ... or at a fixed offset (STATIC FUNCTION)
-    std::vector<std::uint16_t> local_strings;   // descriptors to free on return
+    std::uint16_t result_offset = 0;           // FUNCTION: its value, frame relative
+    bool result_static = false;                // ... or at a fixed offset (STATIC FUNCTION)
+    std::vector<std::uint16_t> local_strings;  // descriptors to free on return
     std::size_t local_arrays = 0;
     Pos pos;
 };
@@ -104,9 +104,9 @@ struct Procedure {
 struct Frame {
     const Procedure* proc = nullptr;
     std::uint16_t base = 0;
-    std::vector<std::uint16_t> params;        // addresses of by-reference parameters
-    std::vector<ArrayDesc*> array_params;     // arrays passed as a()
-    std::vector<ArrayDesc> arrays;            // arrays DIMmed in the procedure
+    std::vector<std::uint16_t> params;     // addresses of by-reference parameters
+    std::vector<ArrayDesc*> array_params;  // arrays passed as a()
+    std::vector<ArrayDesc> arrays;         // arrays DIMmed in the procedure
     std::size_t gosub_depth = 0;
 };
 
@@ -118,7 +118,8 @@ struct Program {
     std::vector<StmtPtr> code;
     std::vector<std::unique_ptr<Procedure>> procedures;
     std::size_t global_arrays = 0;
-    std::vector<std::pair<std::uint16_t, ArrayDesc>> static_arrays;  // module arrays of fixed shape, allocated at start
+    std::vector<std::pair<std::uint16_t, ArrayDesc>>
+        static_arrays;  // module arrays of fixed shape, allocated at start
     std::uint16_t globals_end = 0;
     std::uint16_t data_start = 0;
 };
@@ -175,7 +176,9 @@ struct Runtime {
     void setd(std::uint16_t a, double v) { std::memcpy(bytes + a, &v, 8); }
 
     // Loads and stores by type, with BASIC's conversions and range checks.
-    std::int32_t load_whole(std::uint16_t a, Type t) const { return t == Type::integer ? get16(a) : get32(a); }
+    std::int32_t load_whole(std::uint16_t a, Type t) const {
+        return t == Type::integer ? get16(a) : get32(a);
+    }
     double load_real(std::uint16_t a, Type t) const { return t == Type::single ? getf(a) : getd(a); }
     void store_whole(std::uint16_t a, Type t, std::int32_t v);
     void store_whole_from_real(std::uint16_t a, Type t, double v);

@@ -100,9 +100,13 @@ void CallLibrary::exec(Runtime& rt) {
                 offset = ds.allocate(size_of(a.temp_type));
                 switch (a.temp_type) {
                 case Type::integer:
-                case Type::long_: rt.store_whole(offset, a.temp_type, a.value->whole(rt)); break;
+                case Type::long_:
+                    rt.store_whole(offset, a.temp_type, a.value->whole(rt));
+                    break;
                 case Type::single:
-                case Type::double_: rt.store_real(offset, a.temp_type, a.value->real(rt)); break;
+                case Type::double_:
+                    rt.store_real(offset, a.temp_type, a.value->real(rt));
+                    break;
                 case Type::string:
                     temp_strings[temps++] = offset;
                     ds.assign(offset, a.value->str(rt));
@@ -137,7 +141,8 @@ void Print::exec(Runtime& rt) {
             const std::string text = value_text(rt, *item.expr);
             out.begin_output();
             // A number that does not fit on the rest of the line starts the next one.
-            if (item.expr->type != Type::string && out.column() > 1 && out.column() + text.size() > out.width() + 1u)
+            if (item.expr->type != Type::string && out.column() > 1 &&
+                out.column() + text.size() > out.width() + 1u)
                 out.newline();
             out.put(text);
             out.end_output();
@@ -147,8 +152,10 @@ void Print::exec(Runtime& rt) {
             out.begin_output();
             const std::uint16_t next_zone =
                 static_cast<std::uint16_t>(((out.column() - 1) / zone_width + 1) * zone_width + 1);
-            if (static_cast<unsigned>(next_zone + zone_width) > out.width() + 1u) out.newline();
-            else out.put(std::string(static_cast<std::size_t>(next_zone - out.column()), ' '));
+            if (static_cast<unsigned>(next_zone + zone_width) > out.width() + 1u)
+                out.newline();
+            else
+                out.put(std::string(static_cast<std::size_t>(next_zone - out.column()), ' '));
             out.end_output();
             break;
         }
@@ -171,7 +178,8 @@ void Print::exec(Runtime& rt) {
             out.end_output();
             break;
         }
-        case PrintItem::semicolon: break;
+        case PrintItem::semicolon:
+            break;
         }
     }
     if (newline) {
@@ -286,10 +294,16 @@ void store_value(Runtime& rt, LValue& target, const std::string& text) {
     const std::uint16_t a = target.address(rt);
     switch (target.type) {
     case Type::integer:
-    case Type::long_: rt.store_whole_from_real(a, target.type, parse_val(text)); break;
+    case Type::long_:
+        rt.store_whole_from_real(a, target.type, parse_val(text));
+        break;
     case Type::single:
-    case Type::double_: rt.store_real(a, target.type, parse_val(text)); break;
-    case Type::string: rt.store_string(a, text); break;
+    case Type::double_:
+        rt.store_real(a, target.type, parse_val(text));
+        break;
+    case Type::string:
+        rt.store_string(a, text);
+        break;
     }
 }
 
@@ -298,7 +312,9 @@ void store_value(Runtime& rt, LValue& target, const std::string& text) {
 void Action::exec(Runtime& rt) {
     Console& c = rt.console;
     switch (id) {
-    case act_cls: c.cls(); break;
+    case act_cls:
+        c.cls();
+        break;
     case act_locate: {
         c.begin_output();
         const std::int32_t row = arg_or(rt, args, 0, c.row());
@@ -315,7 +331,9 @@ void Action::exec(Runtime& rt) {
         c.color(fg, bg);
         break;
     }
-    case act_beep: c.beep(); break;
+    case act_beep:
+        c.beep();
+        break;
     case act_randomize: {
         const std::int32_t seed = arg_or(rt, args, 0, static_cast<std::int32_t>(std::time(nullptr)));
         rt.rnd_seed = (rt.rnd_seed & 0xFF) | ((static_cast<std::uint32_t>(seed) & 0xFFFF) << 8);
@@ -326,12 +344,15 @@ void Action::exec(Runtime& rt) {
         if (seconds <= 0) (void)c.wait_key();
         break;
     }
-    case act_def_seg: rt.def_seg = args.empty() ? rt.segment : static_cast<std::uint16_t>(args[0]->whole(rt)); break;
+    case act_def_seg:
+        rt.def_seg = args.empty() ? rt.segment : static_cast<std::uint16_t>(args[0]->whole(rt));
+        break;
     case act_poke: {
         const std::int32_t address = args[0]->whole(rt);
         const std::int32_t value = args[1]->whole(rt);
         if (address < -32768 || address > 65535 || value < 0 || value > 255) fail(5);
-        rt.machine->memory().write8(rt.def_seg, static_cast<std::uint16_t>(address), static_cast<std::uint8_t>(value));
+        rt.machine->memory().write8(rt.def_seg, static_cast<std::uint16_t>(address),
+                                    static_cast<std::uint8_t>(value));
         break;
     }
     case act_out: {
@@ -354,7 +375,8 @@ void Action::exec(Runtime& rt) {
             const std::uint16_t pa = a.address(rt);
             const std::uint16_t pb = b.address(rt);
             for (std::uint16_t i = 0; i < size_of(a.type); ++i)
-                std::swap(rt.bytes[static_cast<std::uint16_t>(pa + i)], rt.bytes[static_cast<std::uint16_t>(pb + i)]);
+                std::swap(rt.bytes[static_cast<std::uint16_t>(pa + i)],
+                          rt.bytes[static_cast<std::uint16_t>(pb + i)]);
         }
         break;
     }
@@ -365,7 +387,8 @@ void Action::exec(Runtime& rt) {
         const std::string text = args[2]->str(rt);
         const std::int32_t length = rt.ds->string_length(d);
         if (start < 1 || start > length || count < 0) fail(5);
-        std::int32_t n = std::min<std::int32_t>({count, static_cast<std::int32_t>(text.size()), length - start + 1});
+        std::int32_t n =
+            std::min<std::int32_t>({count, static_cast<std::int32_t>(text.size()), length - start + 1});
         const std::uint16_t at = rt.ds->string_offset(d);
         for (std::int32_t i = 0; i < n; ++i)
             rt.machine->memory().write8(rt.segment, static_cast<std::uint16_t>(at + start - 1 + i),
@@ -397,8 +420,10 @@ void Action::exec(Runtime& rt) {
         }
         break;
     }
-    case act_stop: throw ProgramEnd{};
-    default: break;
+    case act_stop:
+        throw ProgramEnd{};
+    default:
+        break;
     }
 }
 

@@ -53,31 +53,40 @@ TEST_P(Programs, FinalScreen) {
 }
 
 const Case cases[] = {
-    {"print_numbers_and_zones", "PRINT 1; -2; 3.5, \"A\"; \"B\"\nPRINT 1 / 3, 2 / 3#\nPRINT 12345678!, 1E-10, 100000",
+    {"print_numbers_and_zones",
+     "PRINT 1; -2; 3.5, \"A\"; \"B\"\nPRINT 1 / 3, 2 / 3#\nPRINT 12345678!, 1E-10, 100000",
      " 1 -2  3.5    AB\n .3333333      .6666666666666666\n 1.234568E+07                1E-10         100000"},
     {"print_tab_spc_and_semicolon", "PRINT \"A\"; TAB(5); \"B\"; SPC(2); \"C\"\nPRINT \"X\";\nPRINT \"Y\"",
      "A   B  C\nXY"},
     {"full_line_wraps_once", "PRINT STRING$(80, \"a\")\nPRINT \"b\";: LOCATE 3, 79: PRINT \"cde\"",
-     "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\nb\n                                                                              cd\ne"},
-    {"scrolls_at_the_bottom", "FOR i = 1 TO 30: PRINT i: NEXT", " 8\n 9\n 10\n 11\n 12\n 13\n 14\n 15\n 16\n 17\n 18\n 19\n 20\n 21\n 22\n 23\n 24\n 25\n 26\n 27\n 28\n 29\n 30"},
+     "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\nb\n                  "
+     "                                                            cd\ne"},
+    {"scrolls_at_the_bottom", "FOR i = 1 TO 30: PRINT i: NEXT",
+     " 8\n 9\n 10\n 11\n 12\n 13\n 14\n 15\n 16\n 17\n 18\n 19\n 20\n 21\n 22\n 23\n 24\n 25\n 26\n 27\n "
+     "28\n 29\n 30"},
     {"rnd_sequence", "PRINT RND; RND; RND(0)", " .7055475  .533424  .533424"},
     {"strings_and_arrays_through_procedures",
      "DIM names$(2)\nnames$(0) = \"ann\": names$(1) = \"bob\": names$(2) = \"cy\"\nCALL Shout(names$())\n"
      "PRINT Joined$(names$(), \"+\")\n"
      "SUB Shout (n$())\nFOR i = 0 TO UBOUND(n$): t$ = n$(i): CALL UPCASE(t$): n$(i) = t$: NEXT\nEND SUB\n"
-     "FUNCTION Joined$ (n$(), sep$)\nFOR i = 0 TO UBOUND(n$)\nIF i > 0 THEN r$ = r$ + sep$\nr$ = r$ + n$(i)\nNEXT\n"
+     "FUNCTION Joined$ (n$(), sep$)\nFOR i = 0 TO UBOUND(n$)\nIF i > 0 THEN r$ = r$ + sep$\nr$ = r$ + "
+     "n$(i)\nNEXT\n"
      "Joined$ = r$\nEND FUNCTION",
      "ANN+BOB+CY"},
-    {"str_val_hex_oct", "PRINT STR$(42); STR$(-1.5); VAL(\" 1 2.5E1x\"); HEX$(-1); HEX$(255); OCT$(8); VAL(\"&H10\")",
+    {"str_val_hex_oct",
+     "PRINT STR$(42); STR$(-1.5); VAL(\" 1 2.5E1x\"); HEX$(-1); HEX$(255); OCT$(8); VAL(\"&H10\")",
      " 42-1.5 125 FFFFFF10 16"},
     {"operators_and_precedence",
-     "PRINT -2 ^ 2; 2 + 3 * 4; 7 \\ 2; -7 MOD 3; 10 / 4; 2 ^ 3 ^ 2\nPRINT 1 < 2; 1 = 2; NOT 0; 5 AND 3; 5 OR 3; 5 XOR 3; 0 IMP 0; 5 EQV 5",
+     "PRINT -2 ^ 2; 2 + 3 * 4; 7 \\ 2; -7 MOD 3; 10 / 4; 2 ^ 3 ^ 2\nPRINT 1 < 2; 1 = 2; NOT 0; 5 AND 3; 5 OR "
+     "3; 5 XOR 3; 0 IMP 0; 5 EQV 5",
      "-4  14  3 -1  2.5  64\n-1  0 -1  1  7  6 -1 -1"},
-    {"rounding_and_conversions", "PRINT CINT(2.5); CINT(3.5); CINT(-2.5); INT(-2.5); FIX(-2.5); CLNG(1E6); ABS(-3); SGN(-7)",
+    {"rounding_and_conversions",
+     "PRINT CINT(2.5); CINT(3.5); CINT(-2.5); INT(-2.5); FIX(-2.5); CLNG(1E6); ABS(-3); SGN(-7)",
      " 2  4 -2 -3 -2  1000000  3 -1"},
     {"integer_assignment_rounds", "a% = 2.5: b% = 3.5: c& = -1.5: PRINT a%; b%; c&", " 2  4 -2"},
     {"string_functions",
-     "a$ = \"Hello, World\"\nPRINT LEFT$(a$, 5); \"|\"; RIGHT$(a$, 5); \"|\"; MID$(a$, 8); \"|\"; MID$(a$, 3, 2)\n"
+     "a$ = \"Hello, World\"\nPRINT LEFT$(a$, 5); \"|\"; RIGHT$(a$, 5); \"|\"; MID$(a$, 8); \"|\"; MID$(a$, "
+     "3, 2)\n"
      "PRINT INSTR(a$, \"o\"); INSTR(6, a$, \"o\"); INSTR(a$, \"z\"); LEN(a$); ASC(\"A\")\n"
      "PRINT UCASE$(\"abC\"); LCASE$(\"ABc\"); \"[\"; LTRIM$(\"  x  \"); \"][\"; RTRIM$(\"  x  \"); \"]\"\n"
      "PRINT STRING$(3, \"*\"); STRING$(2, 65); SPACE$(2); CHR$(66)",
@@ -98,7 +107,8 @@ const Case cases[] = {
      "onetwo-threetwo-threerangerangeelse less"},
     {"for_next_step",
      "FOR i = 10 TO 1 STEP -3: PRINT i;: NEXT i\nFOR j = 1 TO 0: PRINT \"never\": NEXT\nPRINT j\n"
-     "FOR a = 1 TO 2: FOR b = 1 TO 2: PRINT a * 10 + b;: NEXT b, a\nPRINT\nFOR x! = 0 TO 1 STEP .25: PRINT x!;: NEXT",
+     "FOR a = 1 TO 2: FOR b = 1 TO 2: PRINT a * 10 + b;: NEXT b, a\nPRINT\nFOR x! = 0 TO 1 STEP .25: PRINT "
+     "x!;: NEXT",
      " 10  7  4  1  1\n 11  12  21  22\n 0  .25  .5  .75  1"},
     {"while_and_do_loops",
      "i = 0: WHILE i < 3: i = i + 1: WEND: PRINT i\n"
@@ -108,7 +118,8 @@ const Case cases[] = {
      "FOR k = 1 TO 10: IF k = 4 THEN EXIT FOR\nNEXT: PRINT k",
      " 3\n 0\n 2\n 7\n 4"},
     {"goto_gosub_labels",
-     "GOSUB Greet\nGOSUB 200\nGOTO Done\nGreet:\nPRINT \"hi\"\nRETURN\n200 PRINT \"two hundred\": RETURN\nDone: PRINT \"done\"",
+     "GOSUB Greet\nGOSUB 200\nGOTO Done\nGreet:\nPRINT \"hi\"\nRETURN\n200 PRINT \"two hundred\": "
+     "RETURN\nDone: PRINT \"done\"",
      "hi\ntwo hundred\ndone"},
     {"sub_and_function_by_reference",
      "DECLARE FUNCTION Twice% (n%)\nDECLARE SUB Bump (n%)\nx% = 5\nBump x%\nCALL Bump(x%)\nCALL Bump((x%))\n"
@@ -121,18 +132,20 @@ const Case cases[] = {
      "SUB Count STATIC\n n% = n% + 1\n total% = total% + n%\n x% = 99\nEND SUB",
      " 6  1"},
     {"exit_sub_and_shared_statement",
-     "v = 3\nCALL S\nPRINT v\nSUB S\nSHARED v\nv = v * 2\nIF v > 0 THEN EXIT SUB\nv = 0\nEND SUB",
-     " 6"},
+     "v = 3\nCALL S\nPRINT v\nSUB S\nSHARED v\nv = v * 2\nIF v > 0 THEN EXIT SUB\nv = 0\nEND SUB", " 6"},
     {"arrays_bounds_and_dims",
      "OPTION BASE 1\nDIM a(3), m(-1 TO 1, 2) AS INTEGER, s$(2)\nFOR i = 1 TO 3: a(i) = i * i: NEXT\n"
-     "m(-1, 2) = 7: s$(2) = \"two\"\nPRINT a(3); m(-1, 2); s$(2); LBOUND(m); UBOUND(m); LBOUND(m, 2); UBOUND(a)\n"
+     "m(-1, 2) = 7: s$(2) = \"two\"\nPRINT a(3); m(-1, 2); s$(2); LBOUND(m); UBOUND(m); LBOUND(m, 2); "
+     "UBOUND(a)\n"
      "n = 4: DIM d(n): d(4) = 1: PRINT UBOUND(d); b(10)",
      " 9  7 two-1  1  1  3\n 4  0"},
     {"array_passed_to_sub",
-     "DIM v%(5)\nCALL Fill(v%())\nPRINT v%(0); v%(5)\nSUB Fill (a%())\nFOR i = LBOUND(a%) TO UBOUND(a%): a%(i) = i + 1: NEXT\nEND SUB",
+     "DIM v%(5)\nCALL Fill(v%())\nPRINT v%(0); v%(5)\nSUB Fill (a%())\nFOR i = LBOUND(a%) TO UBOUND(a%): "
+     "a%(i) = i + 1: NEXT\nEND SUB",
      " 1  6"},
     {"const_deftype_and_suffixes",
-     "DEFINT A-C\nDEFSTR S\nCONST Pi = 3.14159, N = 2 * 5, T$ = \"t\"\na = 7.6: s = \"str\": d# = 1 / 3#: e# = 1 / 3\n"
+     "DEFINT A-C\nDEFSTR S\nCONST Pi = 3.14159, N = 2 * 5, T$ = \"t\"\na = 7.6: s = \"str\": d# = 1 / 3#: e# "
+     "= 1 / 3\n"
      "PRINT a; s; N; Pi; T$; d#; e#",
      " 8 str 10  3.14159 t .3333333333333333  .3333333432674408"},
     {"swap_and_mid_statement",
@@ -140,19 +153,21 @@ const Case cases[] = {
      "c$ = \"abcdef\": MID$(c$, 2, 3) = \"XYZW\": MID$(c$, 5) = \"12345\"\nPRINT a$; b$; x; y; c$",
      "rightleft 2  1 aXYZ12"},
     {"locate_color_cls_csrlin_pos",
-     "PRINT \"gone\"\nCLS\nLOCATE 3, 5: PRINT \"here\";: r = CSRLIN: c = POS(0)\nLOCATE 1, 1: COLOR 14, 1: PRINT r; c",
+     "PRINT \"gone\"\nCLS\nLOCATE 3, 5: PRINT \"here\";: r = CSRLIN: c = POS(0)\nLOCATE 1, 1: COLOR 14, 1: "
+     "PRINT r; c",
      " 3  9\n\n    here"},
     {"peek_poke_def_seg_varptr",
-     "a% = &H1234\nPRINT HEX$(PEEK(VARPTR(a%))); \" \"; HEX$(PEEK(VARPTR(a%) + 1))\nPOKE VARPTR(a%), &H78: PRINT HEX$(a%)\n"
+     "a% = &H1234\nPRINT HEX$(PEEK(VARPTR(a%))); \" \"; HEX$(PEEK(VARPTR(a%) + 1))\nPOKE VARPTR(a%), &H78: "
+     "PRINT HEX$(a%)\n"
      "DEF SEG = &H5000: POKE 7, 65: v = PEEK(7): DEF SEG\nPRINT VARSEG(a%) = &H2000; v; PEEK(7) = 65",
      "34 12\n1278\n-1  65  0"},
     {"line_continuation_and_comments",
      "REM a comment\nPRINT \"a\"; _\n  \"b\" ' trailing comment\nPRINT 1: REM more", "ab\n 1"},
-    {"input_and_line_input",
-     "INPUT \"Name\"; n$\nINPUT a, b\nLINE INPUT \"Say: \"; l$\nPRINT n$; a + b; l$",
+    {"input_and_line_input", "INPUT \"Name\"; n$\nINPUT a, b\nLINE INPUT \"Say: \"; l$\nPRINT n$; a + b; l$",
      "Name? Bob\n? 1,x\nRedo from start\n? 2, 3\nSay: hi, there\nBob 5 hi, there",
      "Bob{Enter}1,x{Enter}2, 3{Enter}hi, there{Enter}"},
-    {"inkey_reads_keys", "k$ = INKEY$\nDO: k$ = INKEY$: LOOP WHILE k$ = \"\"\nPRINT k$; LEN(INKEY$)", "Q 0", "Q"},
+    {"inkey_reads_keys", "k$ = INKEY$\nDO: k$ = INKEY$: LOOP WHILE k$ = \"\"\nPRINT k$; LEN(INKEY$)", "Q 0",
+     "Q"},
     {"library_output_shares_the_screen",
      "LOCATE 2, 1: PRINT \"basic\";\nCALL QPRINT(\"lib\", 2, 10)\nPRINT \"!\"", "\nbasic!   lib"},
 };
@@ -163,26 +178,26 @@ INSTANTIATE_TEST_SUITE_P(Basic, Programs, ::testing::ValuesIn(cases),
 // ---- the calling convention -------------------------------------------------------
 
 TEST(BasicCalls, ResultsComeBackIntoVariablesButNotIntoTemporaries) {
-    const auto out = run(
-        "v% = 1: CALL SHIFTL(v%, 4)\n"            // a variable: the result lands in it
-        "w% = 3: CALL SHIFTL((w%), 2)\n"         // parenthesised: a copy
-        "CALL SHIFTL(w% + 0, 2)\n"              // an expression: a copy
-        "CALL SHIFTL(7, 1)\n"                   // a constant: a copy, the constant is unchanged
-        "DECLARE SUB SHIFTR (value AS INTEGER, count AS INTEGER)\n"
-        "l& = 64: CALL SHIFTR(l&, 2)\n"          // LONG where INTEGER is declared: a copy
-        "i% = 64: CALL SHIFTR(i%, 2)\n"
-        "PRINT v%; w%; l&; i%; 7");
+    const auto out =
+        run("v% = 1: CALL SHIFTL(v%, 4)\n"    // a variable: the result lands in it
+            "w% = 3: CALL SHIFTL((w%), 2)\n"  // parenthesised: a copy
+            "CALL SHIFTL(w% + 0, 2)\n"        // an expression: a copy
+            "CALL SHIFTL(7, 1)\n"             // a constant: a copy, the constant is unchanged
+            "DECLARE SUB SHIFTR (value AS INTEGER, count AS INTEGER)\n"
+            "l& = 64: CALL SHIFTR(l&, 2)\n"  // LONG where INTEGER is declared: a copy
+            "i% = 64: CALL SHIFTR(i%, 2)\n"
+            "PRINT v%; w%; l&; i%; 7");
     EXPECT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
     EXPECT_EQ(out.screen, " 16  3  64  16  7");
 }
 
 TEST(BasicCalls, StringDescriptorsAreUnchangedByRoutines) {
-    const auto out = run(
-        "a$ = \"Mixed Case\": d = VARPTR(a$): s = SADD(a$): n = LEN(a$)\n"
-        "CALL UPCASE(a$)\n"
-        "PRINT a$; d = VARPTR(a$); s = SADD(a$); n = LEN(a$); PEEK(d) = n\n"
-        "CALL UPCASE(\"temp\" + a$)\n"
-        "PRINT a$");
+    const auto out =
+        run("a$ = \"Mixed Case\": d = VARPTR(a$): s = SADD(a$): n = LEN(a$)\n"
+            "CALL UPCASE(a$)\n"
+            "PRINT a$; d = VARPTR(a$); s = SADD(a$); n = LEN(a$); PEEK(d) = n\n"
+            "CALL UPCASE(\"temp\" + a$)\n"
+            "PRINT a$");
     EXPECT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
     EXPECT_EQ(out.screen, "MIXED CASE-1 -1 -1 -1\nMIXED CASE");
 }
@@ -195,14 +210,15 @@ TEST(BasicCalls, ArrayElementsPassTheirOffsets) {
 }
 
 TEST(BasicCalls, CompactionUnderPressureKeepsStringsAroutineChanges) {
-    const auto out = run(
-        "DIM keep$(19)\njunk$ = SPACE$(3000): a$ = \"hello world\": junk$ = \"\": first = SADD(a$): moved = 0\n"
-        "FOR i = 1 TO 300\n"
-        "  b$ = STRING$(2000, \"x\")\n"
-        "  keep$(i MOD 20) = STRING$(500, CHR$(65 + i MOD 26))\n"
-        "  CALL UPCASE(a$): CALL LOCASE(a$)\n"
-        "  IF SADD(a$) <> first THEN moved = -1\n"
-        "NEXT\nCALL UPCASE(a$)\nPRINT a$; moved; LEN(keep$(5)); LEFT$(keep$(5), 3); LEN(b$)");
+    const auto out =
+        run("DIM keep$(19)\njunk$ = SPACE$(3000): a$ = \"hello world\": junk$ = \"\": first = SADD(a$): "
+            "moved = 0\n"
+            "FOR i = 1 TO 300\n"
+            "  b$ = STRING$(2000, \"x\")\n"
+            "  keep$(i MOD 20) = STRING$(500, CHR$(65 + i MOD 26))\n"
+            "  CALL UPCASE(a$): CALL LOCASE(a$)\n"
+            "  IF SADD(a$) <> first THEN moved = -1\n"
+            "NEXT\nCALL UPCASE(a$)\nPRINT a$; moved; LEN(keep$(5)); LEFT$(keep$(5), 3); LEN(b$)");
     EXPECT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
     EXPECT_EQ(out.screen, "HELLO WORLD-1  500 ZZZ 2000");
 }
@@ -233,8 +249,8 @@ TEST(BasicCalls, RoutineNotBuiltYetIsNamedAtRunTime) {
 }
 
 TEST(BasicCalls, IncludedDeclarationsAreHonoured) {
-    const auto out = run("'$INCLUDE: 'LIB.BI'\nx = 1: CALL SHIFTL(x, 1): PRINT x",
-                         "", {{"LIB.BI", "DECLARE SUB SHIFTL (v%, c%)\n"}});
+    const auto out = run("'$INCLUDE: 'LIB.BI'\nx = 1: CALL SHIFTL(x, 1): PRINT x", "",
+                         {{"LIB.BI", "DECLARE SUB SHIFTL (v%, c%)\n"}});
     EXPECT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
     // x is SINGLE, the declaration wants INTEGER: the routine works on a copy.
     EXPECT_EQ(out.screen, " 1");
@@ -259,17 +275,26 @@ TEST_P(Errors, Reported) {
 INSTANTIATE_TEST_SUITE_P(
     Basic, Errors,
     ::testing::Values(
-        ErrorCase{"x% = 32767\nx% = x% + 1", RunStatus::runtime_error, "Overflow (error 6) in line 2 of T.BAS"},
-        ErrorCase{"FOR i% = 32766 TO 32767: NEXT", RunStatus::runtime_error, "Overflow (error 6) in line 1 of T.BAS"},
-        ErrorCase{"a& = 2147483647\nPRINT a& + 1", RunStatus::runtime_error, "Overflow (error 6) in line 2 of T.BAS"},
-        ErrorCase{"PRINT 1\nPRINT 5 \\ 0", RunStatus::runtime_error, "Division by zero (error 11) in line 2 of T.BAS"},
-        ErrorCase{"z = 0: PRINT 1 / z", RunStatus::runtime_error, "Division by zero (error 11) in line 1 of T.BAS"},
-        ErrorCase{"DIM a(5)\na(6) = 1", RunStatus::runtime_error, "Subscript out of range (error 9) in line 2 of T.BAS"},
-        ErrorCase{"PRINT CHR$(256)", RunStatus::runtime_error, "Illegal function call (error 5) in line 1 of T.BAS"},
-        ErrorCase{"PRINT 1\nRETURN", RunStatus::runtime_error, "RETURN without GOSUB (error 3) in line 2 of T.BAS"},
+        ErrorCase{"x% = 32767\nx% = x% + 1", RunStatus::runtime_error,
+                  "Overflow (error 6) in line 2 of T.BAS"},
+        ErrorCase{"FOR i% = 32766 TO 32767: NEXT", RunStatus::runtime_error,
+                  "Overflow (error 6) in line 1 of T.BAS"},
+        ErrorCase{"a& = 2147483647\nPRINT a& + 1", RunStatus::runtime_error,
+                  "Overflow (error 6) in line 2 of T.BAS"},
+        ErrorCase{"PRINT 1\nPRINT 5 \\ 0", RunStatus::runtime_error,
+                  "Division by zero (error 11) in line 2 of T.BAS"},
+        ErrorCase{"z = 0: PRINT 1 / z", RunStatus::runtime_error,
+                  "Division by zero (error 11) in line 1 of T.BAS"},
+        ErrorCase{"DIM a(5)\na(6) = 1", RunStatus::runtime_error,
+                  "Subscript out of range (error 9) in line 2 of T.BAS"},
+        ErrorCase{"PRINT CHR$(256)", RunStatus::runtime_error,
+                  "Illegal function call (error 5) in line 1 of T.BAS"},
+        ErrorCase{"PRINT 1\nRETURN", RunStatus::runtime_error,
+                  "RETURN without GOSUB (error 3) in line 2 of T.BAS"},
         ErrorCase{"DIM a$(40)\nFOR i = 1 TO 40\na$(i) = SPACE$(1000)\nNEXT", RunStatus::runtime_error,
                   "Out of string space (error 14) in line 3 of T.BAS"},
-        ErrorCase{"n = 3\nFOR i = 1 TO 2\nDIM d(n)\nNEXT", RunStatus::runtime_error, "Duplicate definition (error 10) in line 3 of T.BAS"},
+        ErrorCase{"n = 3\nFOR i = 1 TO 2\nDIM d(n)\nNEXT", RunStatus::runtime_error,
+                  "Duplicate definition (error 10) in line 3 of T.BAS"},
         ErrorCase{"PRINT (1", RunStatus::syntax_error, "T.BAS:1:9: Expected: )"},
         ErrorCase{"FOR i = 1 10", RunStatus::syntax_error, "T.BAS:1:11: Expected: TO"},
         ErrorCase{"x = ", RunStatus::syntax_error, "T.BAS:1:5: Expected: expression"},

@@ -49,7 +49,8 @@ TEST(BasicExamples, AllRunToTheirEnd) {
 
 TEST(BasicExamples, StringsExampleShowsTheRoutinesResults) {
     host::basic::RunResult result;
-    const auto rows = run_example(std::filesystem::path(QBCALL_SOURCE_DIR) / "examples" / "strings.bas", result);
+    const auto rows =
+        run_example(std::filesystem::path(QBCALL_SOURCE_DIR) / "examples" / "strings.bas", result);
     ASSERT_EQ(result.status, host::basic::RunStatus::ended) << result.describe();
     EXPECT_EQ(rows[0], "Stripped: [QuickBASIC strings] length 18");
     EXPECT_EQ(rows[2], "Reversed: SGNIRTS CISABKCIUQ");
