@@ -553,6 +553,12 @@ void Compiler::resolve_labels() {
         else if (auto* c = dynamic_cast<CondJump*>(j.stmt))
             c->target = l->second;
     }
+    for (auto& j : pending_on_) {
+        auto l = labels_.find(j.label);
+        if (l == labels_.end()) throw SyntaxError(j.pos, "Label not defined");
+        j.stmt->targets[j.slot] = l->second;
+    }
+    pending_on_.clear();
     pending_jumps_.clear();
     labels_.clear();
 }
@@ -663,8 +669,10 @@ void Compiler::sub_statement(bool is_function) {
     (void)skip;
     module_labels_ = std::move(labels_);
     module_jumps_ = std::move(pending_jumps_);
+    module_on_ = std::move(pending_on_);
     labels_.clear();
     pending_jumps_.clear();
+    pending_on_.clear();
     proc->entry = here();
     proc_ = proc;
     proc_static_ = is_static;
@@ -705,6 +713,7 @@ void Compiler::end_statement() {
         resolve_labels();
         labels_ = std::move(module_labels_);
         pending_jumps_ = std::move(module_jumps_);
+        pending_on_ = std::move(module_on_);
         static_cast<Jump*>(program_->code[proc_skip_jump_].get())->target = here();
         proc_ = nullptr;
         proc_static_ = false;

@@ -179,6 +179,14 @@ private:
         Pos pos;
     };
     std::vector<PendingJump> pending_jumps_;
+    struct PendingOn {
+        OnJump* stmt;
+        std::size_t slot;
+        std::string label;
+        Pos pos;
+    };
+    std::vector<PendingOn> pending_on_;
+    std::vector<PendingOn> module_on_;
     std::map<std::uint16_t, std::size_t> static_dims_;  // global arrays: number of subscripts
     std::map<std::string, std::size_t> module_labels_;
     std::vector<PendingJump> module_jumps_;

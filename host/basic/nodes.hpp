@@ -274,6 +274,14 @@ struct ForStep : Stmt {
     void exec(Runtime& rt) override;
 };
 
+// ON n GOTO / GOSUB: the n-th label; past the list (or 0), the next statement.
+struct OnJump : Stmt {
+    NodePtr selector;  // whole
+    std::vector<std::size_t> targets;
+    bool gosub = false;
+    void exec(Runtime& rt) override;
+};
+
 struct Gosub : Stmt {
     std::size_t target = 0;
     void exec(Runtime& rt) override;

@@ -20,7 +20,16 @@ const std::set<std::string, std::less<>> reserved = {
     "RTRIM",   "SADD",   "SEG",    "SELECT", "SGN",    "SHARED",    "SIN",    "SINGLE", "SLEEP",  "SPACE",
     "SPC",     "SQR",    "STATIC", "STEP",   "STOP",   "STR",       "STRING", "SUB",    "SWAP",   "SYSTEM",
     "TAB",     "TAN",    "THEN",   "TIME",   "TIMER",  "TO",        "UBOUND", "UCASE",  "UNTIL",  "VAL",
-    "VARPTR",  "VARSEG", "WEND",   "WHILE",  "XOR",    "KEY",       "SCREEN", "WIDTH"};
+    "VARPTR",  "VARSEG", "WEND",   "WHILE",  "XOR",    "KEY",       "SCREEN", "WIDTH",  "ON",     "USING"};
+
+// Statements of QuickBASIC this host does not run yet: reported by name
+// rather than misread as assignments.
+const std::set<std::string, std::less<>> not_yet = {
+    "OPEN",   "CLOSE",  "DATA",    "READ",   "RESTORE", "TYPE",    "ERASE",  "LPRINT", "WRITE",
+    "FIELD",  "GET",    "PUT",     "RESUME", "ERROR",   "CHAIN",   "COMMON", "SHELL",  "KILL",
+    "NAME",   "MKDIR",  "RMDIR",   "CHDIR",  "FILES",   "PLAY",    "SOUND",  "DRAW",   "PSET",
+    "PRESET", "CIRCLE", "PAINT",   "VIEW",   "WINDOW",  "PALETTE", "LSET",   "RSET",   "SEEK",
+    "LOCK",   "UNLOCK", "ENVIRON", "IOCTL",  "TRON",    "TROFF",   "CLEAR",  "RUN",    "WAIT"};
 }  // namespace
 
 Compiler::Compiler(std::vector<Token> tokens, const frame::Registry& registry, Program& program)
@@ -349,9 +358,25 @@ void Compiler::statement(bool in_single_if) {
     } else if (word == "DIM") {
         next();
         dim_statement(true);
-    } else if (word == "REDIM")
+    } else if (word == "REDIM") {
         syntax_error(t, "REDIM is not supported yet");
-    else if (word == "CONST") {
+    } else if (not_yet.count(word) != 0) {
+        syntax_error(t, word + " is not supported yet");
+    } else if (word == "ON") {
+        next();
+        if (at_word("ERROR")) syntax_error(peek(), "ON ERROR is not supported yet");
+        auto* j = emit<OnJump>(pos);
+        j->selector = convert(expression(), Type::long_, pos);
+        if (accept_word("GOSUB"))
+            j->gosub = true;
+        else
+            expect_word("GOTO");
+        do {
+            const Token& l = next();
+            j->targets.push_back(0);
+            pending_on_.push_back({j, j->targets.size() - 1, label_name(l), l.pos});
+        } while (accept_op(","));
+    } else if (word == "CONST") {
         next();
         const_statement();
     } else if (word == "DEFINT") {
@@ -570,6 +595,8 @@ void Compiler::print_statement() {
     const Pos pos = peek().pos;
     auto* p = emit<Print>(pos);
     p->newline = true;
+    if (at_word("USING")) syntax_error(peek(), "PRINT USING is not supported yet");
+    if (at_op("#")) syntax_error(peek(), "PRINT # is not supported yet");
     while (!at_statement_end()) {
         if (accept_op(";")) {
             p->items.push_back({PrintItem::semicolon, nullptr});

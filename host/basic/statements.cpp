@@ -65,6 +65,17 @@ void ForStep::exec(Runtime& rt) {
     if (done == initial) rt.pc = target;
 }
 
+void OnJump::exec(Runtime& rt) {
+    const std::int32_t n = selector->whole(rt);
+    if (n < 0 || n > 255) fail(5);
+    if (n == 0 || static_cast<std::size_t>(n) > targets.size()) return;
+    if (gosub) {
+        if (rt.gosubs.size() >= 4096) throw BasicError(28, "Out of stack space");
+        rt.gosubs.push_back(rt.pc);
+    }
+    rt.pc = targets[static_cast<std::size_t>(n - 1)];
+}
+
 void Gosub::exec(Runtime& rt) {
     if (rt.gosubs.size() >= 4096) throw BasicError(28, "Out of stack space");
     rt.gosubs.push_back(rt.pc);

@@ -117,6 +117,10 @@ const Case cases[] = {
      "DO: i = i + 1: IF i = 7 THEN EXIT DO\nLOOP WHILE i < 100: PRINT i\n"
      "FOR k = 1 TO 10: IF k = 4 THEN EXIT FOR\nNEXT: PRINT k",
      " 3\n 0\n 2\n 7\n 4"},
+    {"on_goto_and_gosub",
+     "FOR i = 0 TO 3\nON i GOSUB one, two\nNEXT\nON 2 GOTO one, last\none: PRINT \"1\";: RETURN\n"
+     "two: PRINT \"2\";: RETURN\nlast: PRINT \"!\"",
+     "12!"},
     {"goto_gosub_labels",
      "GOSUB Greet\nGOSUB 200\nGOTO Done\nGreet:\nPRINT \"hi\"\nRETURN\n200 PRINT \"two hundred\": "
      "RETURN\nDone: PRINT \"done\"",
@@ -303,6 +307,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"PRINT 1\nNEXT", RunStatus::syntax_error, "T.BAS:2:1: NEXT without FOR"},
         ErrorCase{"GOTO nowhere", RunStatus::syntax_error, "T.BAS:1:6: Label not defined"},
         ErrorCase{"CALL NOSUCH(1)", RunStatus::syntax_error, "T.BAS:1:6: Subprogram not defined"},
+        ErrorCase{"OPEN \"F\" FOR INPUT AS #1", RunStatus::syntax_error,
+                  "T.BAS:1:1: OPEN is not supported yet"},
+        ErrorCase{"PRINT USING \"##\"; 5", RunStatus::syntax_error,
+                  "T.BAS:1:7: PRINT USING is not supported yet"},
         ErrorCase{"PRINT 1 +* 2", RunStatus::syntax_error, "T.BAS:1:10: Syntax error"},
         ErrorCase{"'$INCLUDE: 'NONE.BI'", RunStatus::syntax_error, "T.BAS:1:1: File not found: NONE.BI"}));
 
