@@ -365,23 +365,23 @@ NodePtr Compiler::builtin(const Token& t, std::vector<NodePtr>& args, bool& foun
     const std::string_view forms = info->args;
     const std::size_t bar = forms.find('|');
     std::size_t required = bar == std::string_view::npos ? forms.size() : bar;
-    std::string spec;
+    std::string wanted_forms;
     for (char c : forms)
-        if (c != '|') spec += c;
+        if (c != '|') wanted_forms += c;
     // INSTR([start,] a$, b$): the start is optional at the front.
     if (full == "INSTR") {
         if (args.size() == 2) args.insert(args.begin(), nullptr);
-        spec = "lss";
+        wanted_forms = "lss";
         required = 3;
     }
-    if (args.size() < required || args.size() > spec.size())
+    if (args.size() < required || args.size() > wanted_forms.size())
         syntax_error(t, args.size() < required ? "Argument-count mismatch" : "Argument-count mismatch");
     auto node = std::make_unique<Builtin>(Type::integer, info->id);
     node->pos = t.pos;
     Type first = args.empty() || !args[0] ? Type::single : args[0]->type;
     for (std::size_t k = 0; k < args.size(); ++k) {
         NodePtr& a = args[k];
-        const char form = spec[k];
+        const char form = wanted_forms[k];
         if (!a) {
             node->args.push_back(nullptr);
             continue;
