@@ -516,6 +516,17 @@ std::vector<Argument> Compiler::call_arguments(const Procedure* proc, const fram
             continue;
         }
         if (p != nullptr && p->is_array) throw SyntaxError(pos, "Parameter type mismatch");
+        if (p != nullptr && p->by_value) {
+            // One word goes on the stack, so only an INTEGER can go by value.
+            if (p->type != Type::integer)
+                throw SyntaxError(pos, "BYVAL parameters of library routines are INTEGERs");
+            Argument a;
+            a.by_value = true;
+            a.temp_type = Type::integer;
+            a.value = convert(std::move(values[k]), Type::integer, pos);
+            out.push_back(std::move(a));
+            continue;
+        }
         out.push_back(
             make_argument(std::move(values[k]), p ? std::optional<Type>(p->type) : std::nullopt, pos));
     }

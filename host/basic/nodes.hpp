@@ -193,6 +193,7 @@ struct Argument {
     NodePtr value;
     Type temp_type = Type::integer;
     bool array = false;
+    bool by_value = false;  // the INTEGER's value is pushed instead of an offset
     ArrayRef array_ref;
 };
 

@@ -119,6 +119,8 @@ void Compiler::prescan() {
             if (name.kind != Tok::name) syntax_error(name, "Expected: identifier");
             auto params = param_list();
             accept_word("STATIC");
+            for (const auto& p : params)
+                if (p.by_value) syntax_error(name, "BYVAL is only for DECLAREs of library routines");
             if (procs_.count(name.text) != 0 && procs_[name.text]->defined)
                 syntax_error(name, "Duplicate definition");
             auto proc = std::make_unique<Procedure>();
@@ -210,11 +212,11 @@ std::vector<Procedure::Param> Compiler::param_list() {
     if (!accept_op("(")) return params;
     if (!accept_op(")")) {
         do {
-            accept_word("BYVAL");
-            accept_word("SEG");
+            const bool by_value = accept_word("BYVAL");
+            if (at_word("SEG")) syntax_error(peek(), "SEG parameters are not supported");
             const Token& name = next();
             if (name.kind != Tok::name) syntax_error(name, "Expected: parameter");
-            Procedure::Param p{name.text, name_type(name), false};
+            Procedure::Param p{name.text, name_type(name), false, by_value};
             if (accept_op("(")) {
                 expect_op(")");
                 p.is_array = true;

@@ -89,6 +89,7 @@ struct Procedure {
         std::string name;
         Type type;
         bool is_array;
+        bool by_value = false;  // DECLARE ... BYVAL: the value itself is pushed
     };
     std::vector<Param> params;
     std::size_t entry = 0;

@@ -105,7 +105,9 @@ void CallLibrary::exec(Runtime& rt) {
         for (std::size_t k = 0; k < args.size() && k < pushed.size(); ++k) {
             const Argument& a = args[k];
             std::uint16_t offset;
-            if (a.direct != nullptr) {
+            if (a.by_value) {
+                offset = static_cast<std::uint16_t>(a.value->whole(rt));
+            } else if (a.direct != nullptr) {
                 offset = a.direct->address(rt);
             } else {
                 offset = ds.allocate(size_of(a.temp_type));

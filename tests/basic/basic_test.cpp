@@ -195,6 +195,19 @@ TEST(BasicCalls, ResultsComeBackIntoVariablesButNotIntoTemporaries) {
     EXPECT_EQ(out.screen, " 16  3  64  16  7");
 }
 
+TEST(BasicCalls, ByValPushesTheValueItself) {
+    // SETMATI reads the buffer's offset from the word its first argument
+    // points at. Declared BYVAL, the pushed word is a%(0)'s offset itself, so
+    // the routine takes a%(0)'s value, 0, as the buffer: it fills DS:0000.
+    const auto out =
+        run("DECLARE SUB SETMATI (BYVAL address AS INTEGER, count%, value%)\nDIM a%(3)\n"
+            "CALL SETMATI(VARPTR(a%(0)), 2, 5)\nPRINT a%(0); a%(1); PEEK(0); PEEK(2)");
+    EXPECT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
+    EXPECT_EQ(out.screen, " 0  0  5  5");
+    const auto sub = run("SUB S (BYVAL x%)\nEND SUB");
+    EXPECT_EQ(sub.result.status, RunStatus::syntax_error);
+}
+
 TEST(BasicCalls, StringDescriptorsAreUnchangedByRoutines) {
     const auto out =
         run("a$ = \"Mixed Case\": d = VARPTR(a$): s = SADD(a$): n = LEN(a$)\n"
