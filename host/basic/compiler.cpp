@@ -225,6 +225,8 @@ LValuePtr Compiler::element(const Token& t, std::vector<NodePtr> indices) {
             shape.lower[static_cast<std::size_t>(d)] = option_base_;
             shape.count[static_cast<std::size_t>(d)] = 11 - option_base_;
         }
+        static_bytes_ += std::uint64_t{shape.elements()} * shape.element_size;
+        if (global_top_ + static_bytes_ > layout_.strings_base) syntax_error(t, "Out of memory");
         program_->static_arrays.emplace_back(ref->index, shape);
         static_dims_[ref->index] = shape.dims;
     }
@@ -621,7 +623,9 @@ void Compiler::dim_statement(bool) {
                     shape.count[d] = hi - lo + 1;
                 }
                 const std::uint64_t bytes = std::uint64_t{shape.elements()} * shape.element_size;
-                if (bytes > 0x7000) syntax_error(name, "Out of memory");
+                static_bytes_ += bytes;
+                if (bytes > 0x7000 || global_top_ + static_bytes_ > layout_.strings_base)
+                    syntax_error(name, "Out of memory");
                 program_->static_arrays.emplace_back(ref.index, shape);
                 static_dims_[ref.index] = shape.dims;
             } else {

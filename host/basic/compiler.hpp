@@ -122,6 +122,7 @@ private:
     std::vector<Token> tokens_;
     std::size_t i_ = 0;
     int nesting_ = 0;
+    std::uint64_t static_bytes_ = 0;  // arrays of fixed shape, allocated after the variables
     struct Nesting {
         Compiler& compiler;
         explicit Nesting(Compiler& c);
