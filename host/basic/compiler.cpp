@@ -816,6 +816,7 @@ void Compiler::compile() {
     emit<End>(peek().pos);
     resolve_labels();
     program_->globals_end = global_top_;
+    if (global_top_ + static_bytes_ > layout_.strings_base) throw SyntaxError(peek().pos, "Out of memory");
 }
 
 // ---- variables copied for a second use --------------------------------------------------
