@@ -1,0 +1,62 @@
+// The qbcall run command as a user meets it: exit status, final screen and
+// messages.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct Output {
+    int status;
+    std::string text;  // stdout and stderr together
+};
+
+Output qbcall(const std::string& args) {
+    const std::string command = std::string(QBCALL_CLI_PATH) + " " + args + " 2>&1 </dev/null";
+    Output out{-1, {}};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    std::array<char, 4096> buf{};
+    std::size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) out.text.append(buf.data(), n);
+    const int raw = pclose(pipe);
+    out.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return out;
+}
+
+std::string write_program(const std::string& name, const std::string& text) {
+    const auto path = std::filesystem::temp_directory_path() / name;
+    std::ofstream(path) << text;
+    return path.string();
+}
+
+TEST(BasicRunCommand, BatchRunShowsTheFinalScreenAsText) {
+    const auto out = qbcall("run --text --keys \"Ann{Enter}\" " +
+                            write_program("qbrun1.bas", "INPUT \"Who\"; n$\nPRINT \"Hi \"; n$\n"));
+    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(out.text.substr(0, out.text.find("\n\n")), "Who? Ann\nHi Ann");
+}
+
+TEST(BasicRunCommand, ErrorsGiveMessagesAndStatus) {
+    const auto syntax = qbcall("run --text " + write_program("qbrun2.bas", "PRINT 1\nFOR i = 1 2\n"));
+    EXPECT_EQ(syntax.status, 1);
+    EXPECT_NE(syntax.text.find("qbrun2.bas:2:11: Expected: TO"), std::string::npos) << syntax.text;
+    const auto runtime = qbcall("run --text " + write_program("qbrun3.bas", "PRINT \"x\"\nPRINT 1 \\ 0\n"));
+    EXPECT_EQ(runtime.status, 1);
+    EXPECT_NE(runtime.text.find("Division by zero (error 11) in line 2 of qbrun3.bas"), std::string::npos);
+    EXPECT_EQ(runtime.text.substr(0, 2), "x\n");
+    const auto waiting = qbcall("run --text --keys \"\" " + write_program("qbrun4.bas", "INPUT a$\n"));
+    EXPECT_EQ(waiting.status, 1);
+    EXPECT_NE(waiting.text.find("scripted keys are used up"), std::string::npos) << waiting.text;
+    const auto missing = qbcall("run --text /nonexistent/none.bas");
+    EXPECT_EQ(missing.status, 2);
+    const auto bad_keys = qbcall("run --keys \"{Nope}\" " + write_program("qbrun5.bas", "PRINT 1\n"));
+    EXPECT_EQ(bad_keys.status, 2);
+}
+
+}  // namespace
