@@ -238,6 +238,12 @@ int run_program(const RunOptions& options) {
         };
         machine.crt_status(machine::Display::colour).on_frame(redraw);
         machine.crt_status(machine::Display::monochrome).on_frame(redraw);
+        // BASIC's own output goes through the BIOS video service: look after each call.
+        auto bios = std::make_shared<machine::Machine::Service>();
+        *bios = machine.set_service(0x10, [bios, redraw](machine::Registers& r) {
+            (*bios)(r);
+            redraw();
+        });
     }
 
     // Included files are looked up beside the program.
