@@ -107,6 +107,22 @@ void Console::write_cell(std::uint16_t row, std::uint16_t column, std::uint8_t c
 
 void Console::put(std::string_view text) {
     for (const char ch : text) {
+        // PRINT acts on a few control characters; the others show as their glyphs.
+        switch (ch) {
+        case '\a':
+            beep();
+            continue;
+        case '\r':
+            newline();
+            continue;
+        case '\t': {
+            const auto stop = static_cast<std::uint16_t>(((column_ - 1) / 8 + 1) * 8 + 1);
+            while (column_ < stop && column_ <= columns_) put(" ");
+            continue;
+        }
+        default:
+            break;
+        }
         if (column_ > columns_) newline();
         write_cell(row_, column_, static_cast<std::uint8_t>(ch));
         ++column_;

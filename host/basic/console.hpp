@@ -33,7 +33,8 @@ class Console {
 public:
     explicit Console(machine::Machine& machine);
 
-    // Output at the cursor with the current attribute; \n is not special here.
+    // Output at the cursor with the current attribute. CHR$(7) beeps, CHR$(9)
+    // moves to the next multiple of 8 columns, CHR$(13) starts a new line.
     void begin_output();  // fetch the cursor from the BIOS
     void put(std::string_view text);
     void newline();

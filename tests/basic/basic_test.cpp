@@ -56,6 +56,8 @@ const Case cases[] = {
     {"print_numbers_and_zones",
      "PRINT 1; -2; 3.5, \"A\"; \"B\"\nPRINT 1 / 3, 2 / 3#\nPRINT 12345678!, 1E-10, 100000",
      " 1 -2  3.5    AB\n .3333333      .6666666666666666\n 1.234568E+07                1E-10         100000"},
+    {"print_control_characters", "PRINT \"a\"; CHR$(9); \"b\"; CHR$(13); \"c\"; CHR$(7); CHR$(1)",
+     "a       b\nc\x01"},
     {"print_tab_spc_and_semicolon", "PRINT \"A\"; TAB(5); \"B\"; SPC(2); \"C\"\nPRINT \"X\";\nPRINT \"Y\"",
      "A   B  C\nXY"},
     {"full_line_wraps_once", "PRINT STRING$(80, \"a\")\nPRINT \"b\";: LOCATE 3, 79: PRINT \"cde\"",
