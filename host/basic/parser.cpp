@@ -151,6 +151,16 @@ void Compiler::prescan() {
             declared_[name.text] = std::move(params);
         }
     }
+    // A DECLARE of one of the program's own procedures must match its header.
+    for (const auto& [name, proc] : procs_) {
+        auto d = declared_.find(name);
+        if (d == declared_.end()) continue;
+        bool same = d->second.size() == proc->params.size();
+        for (std::size_t k = 0; same && k < proc->params.size(); ++k)
+            same = d->second[k].type == proc->params[k].type &&
+                   d->second[k].is_array == proc->params[k].is_array;
+        if (!same) throw SyntaxError(proc->pos, "Parameter type mismatch");
+    }
     deftype_ = saved_deftype;
     i_ = 0;
 }

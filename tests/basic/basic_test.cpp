@@ -326,6 +326,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "T.BAS:1:1: OPEN is not supported yet"},
         ErrorCase{"PRINT USING \"##\"; 5", RunStatus::syntax_error,
                   "T.BAS:1:7: PRINT USING is not supported yet"},
+        ErrorCase{"DECLARE SUB S (a%)\nCALL S(1)\nSUB S (a$)\nEND SUB", RunStatus::syntax_error,
+                  "T.BAS:3:5: Parameter type mismatch"},
         ErrorCase{"PRINT 1 +* 2", RunStatus::syntax_error, "T.BAS:1:10: Syntax error"},
         ErrorCase{"'$INCLUDE: 'NONE.BI'", RunStatus::syntax_error, "T.BAS:1:1: File not found: NONE.BI"}));
 
