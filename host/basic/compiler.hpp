@@ -18,6 +18,9 @@
 
 namespace qbcall::host::basic {
 
+// Keywords, which cannot name variables or labels.
+bool is_reserved_word(std::string_view word);
+
 class Compiler {
 public:
     Compiler(std::vector<Token> tokens, const frame::Registry& registry, Program& program);
