@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# The main job: build, then run the qbcall demonstration (any arguments are
-# passed on to qbcall).
+# The main job: build, then run a BASIC program that calls the library
+# (examples/window.bas). Any arguments are passed to qbcall instead, e.g.
+#   ./scripts/qbcall.sh run --text examples/strings.bas
+#   ./scripts/qbcall.sh --realtime
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/build.sh release >&2
+if [ $# -eq 0 ]; then
+  set -- run examples/window.bas
+fi
 exec ./build/release/qbcall "$@"
