@@ -77,6 +77,14 @@ private:
     NodePtr primary();
     NodePtr name_expression(const Token& t);
     std::vector<NodePtr> argument_list();
+    // The arguments of a CALL or a FUNCTION call, as parsed: an expression
+    // each, or an array passed whole as name() (then the value is null).
+    struct ProcedureArguments {
+        std::vector<NodePtr> values;
+        std::vector<bool> arrays;
+        std::vector<ArrayRef> refs;
+    };
+    void procedure_argument(ProcedureArguments& args);
 
     // ---- building (compiler.cpp)
     Type default_type(const std::string& name) const;

@@ -204,41 +204,43 @@ NodePtr Compiler::name_expression(const Token& t) {
     }
     // FUNCTION procedures.
     if (auto p = procs_.find(t.text); p != procs_.end() && p->second->is_function) {
-        std::vector<NodePtr> values;
-        std::vector<bool> arrays;
-        std::vector<ArrayRef> refs;
+        ProcedureArguments args;
         if (accept_op("(")) {
             if (!at_op(")")) {
-                do {
-                    const Token& a = peek();
-                    if (a.kind == Tok::name && peek(1).kind == Tok::op && peek(1).text == "(" &&
-                        peek(2).kind == Tok::op && peek(2).text == ")") {
-                        next();
-                        next();
-                        next();
-                        auto ref = find_array(a.text, name_type(a));
-                        if (!ref) syntax_error(a, "Array not defined");
-                        values.push_back(nullptr);
-                        arrays.push_back(true);
-                        refs.push_back(*ref);
-                        continue;
-                    }
-                    values.push_back(expression());
-                    arrays.push_back(false);
-                    refs.emplace_back();
-                } while (accept_op(","));
+                do procedure_argument(args);
+                while (accept_op(","));
             }
             expect_op(")");
         }
         auto call = std::make_unique<FunctionCall>(p->second->result_type);
         call->pos = t.pos;
         call->call.proc = p->second;
-        call->call.args = call_arguments(p->second, nullptr, std::move(values), arrays, refs, t.pos);
+        call->call.args = call_arguments(p->second, nullptr, std::move(args.values), args.arrays, args.refs, t.pos);
         return call;
     }
     if (t.suffix == 0 && is_reserved_word(t.text)) syntax_error(t, "Expected: expression");
     if (at_op("(")) return element(t, argument_list());
     return variable(t);
+}
+
+void Compiler::procedure_argument(ProcedureArguments& args) {
+    // An array passed whole: name().
+    const Token& a = peek();
+    if (a.kind == Tok::name && peek(1).kind == Tok::op && peek(1).text == "(" && peek(2).kind == Tok::op &&
+        peek(2).text == ")") {
+        next();
+        next();
+        next();
+        auto ref = find_array(a.text, name_type(a));
+        if (!ref) syntax_error(a, "Array not defined");
+        args.values.push_back(nullptr);
+        args.arrays.push_back(true);
+        args.refs.push_back(*ref);
+        return;
+    }
+    args.values.push_back(expression());
+    args.arrays.push_back(false);
+    args.refs.emplace_back();
 }
 
 }  // namespace qbcall::host::basic

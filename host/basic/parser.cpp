@@ -577,34 +577,15 @@ void Compiler::assignment_or_call(bool let) {
 }
 
 void Compiler::call_statement(const Token& name, bool parenthesised) {
-    std::vector<NodePtr> values;
-    std::vector<bool> arrays;
-    std::vector<ArrayRef> refs;
+    ProcedureArguments args;
     const bool parens = parenthesised ? accept_op("(") : false;
     const bool any = parens ? !at_op(")") : !at_statement_end();
     if (any) {
-        do {
-            // An array passed whole: name().
-            const Token& a = peek();
-            if (a.kind == Tok::name && peek(1).kind == Tok::op && peek(1).text == "(" &&
-                peek(2).kind == Tok::op && peek(2).text == ")") {
-                next();
-                next();
-                next();
-                auto ref = find_array(a.text, name_type(a));
-                if (!ref) syntax_error(a, "Array not defined");
-                values.push_back(nullptr);
-                arrays.push_back(true);
-                refs.push_back(*ref);
-                continue;
-            }
-            values.push_back(expression());
-            arrays.push_back(false);
-            refs.emplace_back();
-        } while (accept_op(","));
+        do procedure_argument(args);
+        while (accept_op(","));
     }
     if (parens) expect_op(")");
-    emit_call(name.text, name, std::move(values), std::move(arrays), std::move(refs));
+    emit_call(name.text, name, std::move(args.values), std::move(args.arrays), std::move(args.refs));
 }
 
 void Compiler::print_statement() {
