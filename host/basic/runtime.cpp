@@ -35,6 +35,24 @@ void Runtime::store_real(std::uint16_t a, Type t, double v) {
         setd(a, check_real(v, Type::double_));
 }
 
+std::uint16_t Runtime::store_temporary(Type t, Node& value) {
+    const std::uint16_t at = ds->allocate(size_of(t));
+    switch (t) {
+    case Type::integer:
+    case Type::long_:
+        store_whole(at, t, value.whole(*this));
+        break;
+    case Type::single:
+    case Type::double_:
+        store_real(at, t, value.real(*this));
+        break;
+    case Type::string:
+        store_string(at, value.str(*this));
+        break;
+    }
+    return at;
+}
+
 void Runtime::execute() {
     const auto& code = program->code;
     try {
@@ -112,21 +130,8 @@ void ProcCall::invoke(Runtime& rt, Result&& result) const {
             } else if (a.direct != nullptr) {
                 f.params[k] = a.direct->address(rt);
             } else {
-                const std::uint16_t at = ds.allocate(size_of(a.temp_type));
-                switch (a.temp_type) {
-                case Type::integer:
-                case Type::long_:
-                    rt.store_whole(at, a.temp_type, a.value->whole(rt));
-                    break;
-                case Type::single:
-                case Type::double_:
-                    rt.store_real(at, a.temp_type, a.value->real(rt));
-                    break;
-                case Type::string:
-                    temp_strings.push_back(at);
-                    ds.assign(at, a.value->str(rt));
-                    break;
-                }
+                const std::uint16_t at = rt.store_temporary(a.temp_type, *a.value);
+                if (a.temp_type == Type::string) temp_strings.push_back(at);
                 f.params[k] = at;
             }
         }

@@ -186,6 +186,9 @@ struct Runtime {
     void store_real(std::uint16_t a, Type t, double v);
     void store_string(std::uint16_t descriptor, std::string_view text) { ds->assign(descriptor, text); }
     std::string load_string(std::uint16_t descriptor) const { return ds->text(descriptor); }
+    // A temporary copy of a value in the data segment, as BASIC makes for an
+    // argument that is not a variable. The caller releases a string one.
+    std::uint16_t store_temporary(Type t, Node& value);
 
     // Runs statements from pc until the current procedure returns.
     void execute();

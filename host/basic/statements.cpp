@@ -110,21 +110,8 @@ void CallLibrary::exec(Runtime& rt) {
             } else if (a.direct != nullptr) {
                 offset = a.direct->address(rt);
             } else {
-                offset = ds.allocate(size_of(a.temp_type));
-                switch (a.temp_type) {
-                case Type::integer:
-                case Type::long_:
-                    rt.store_whole(offset, a.temp_type, a.value->whole(rt));
-                    break;
-                case Type::single:
-                case Type::double_:
-                    rt.store_real(offset, a.temp_type, a.value->real(rt));
-                    break;
-                case Type::string:
-                    temp_strings[temps++] = offset;
-                    ds.assign(offset, a.value->str(rt));
-                    break;
-                }
+                offset = rt.store_temporary(a.temp_type, *a.value);
+                if (a.temp_type == Type::string) temp_strings[temps++] = offset;
             }
             pushed[k] = host::Arg::at(offset);
         }
