@@ -26,6 +26,7 @@
 #include "cli/terminal_view.hpp"
 #include "frame/library.hpp"
 #include "host/basic/program.hpp"
+#include "host/key_script.hpp"
 #include "machine/bios_data_area.hpp"
 
 namespace qbcall::cli {
@@ -220,7 +221,7 @@ int run_program(const RunOptions& options) {
     const bool batch = options.keys_given || options.text || !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO);
     if (batch) {
         try {
-            machine.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(options.keys));
+            machine.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(host::parse_key_script(options.keys)));
         } catch (const std::invalid_argument& e) {
             std::cerr << "qbcall run: --keys: " << e.what() << "\n";
             return 2;
