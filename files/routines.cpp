@@ -14,6 +14,8 @@ void bind_files_routines(RoutineBinder& binder) {
     binder.bind("FSETREC", &FSETREC);
     binder.bind("FSETEND", &FSETEND);
     binder.bind("FCLOSE", &FCLOSE);
+    binder.bind("COPYFILE", &COPYFILE);
+    binder.bind("MLOAD", &MLOAD);
 }
 
 }  // namespace qbcall::frame

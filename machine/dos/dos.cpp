@@ -146,6 +146,9 @@ void Dos::service(Registers& r) {
     case 0x57:
         file_stamp(r);
         break;
+    case 0x60:
+        true_name(r);
+        break;
     default:
         // Functions this DOS does not offer answer as DOS does for them.
         r.set_al(0);

@@ -80,6 +80,7 @@ private:
     void find_first(Registers& r);         // 4Eh
     void find_next(Registers& r);          // 4Fh
     void file_stamp(Registers& r);         // 57h
+    void true_name(Registers& r);          // 60h (true_name.cpp)
 
     std::optional<std::string> read_name(std::uint16_t seg, std::uint16_t off) const;
     // Reads and resolves the name at DS:DX; 0 or the DOS error.
@@ -88,6 +89,7 @@ private:
     void close(OpenFile& file);
     void console_out(std::uint8_t c);
     std::optional<std::uint8_t> console_in();
+    std::string dos_name_of(int fd);
     bool collect_entry(const Resolved& dir, const IndexEntry& e, FindEntry& out);
 
     Machine& machine_;

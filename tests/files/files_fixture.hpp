@@ -3,7 +3,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+#include <vector>
 
 #include <deque>
 #include <filesystem>
@@ -13,6 +19,7 @@
 
 #include "frame/library.hpp"
 #include "host/caller.hpp"
+#include "machine/dos/dos.hpp"
 #include "machine/machine.hpp"
 
 namespace qbcall::testing {
@@ -38,8 +45,8 @@ class FilesTest : public ::testing::Test {
 protected:
     FilesTempDir temp;
     fs::path root = make(temp.path / "c");
-    fs::path second = make(temp.path / "d");
-    machine::Machine m{config(root, second)};
+    fs::path drive_d = make(temp.path / "d");
+    machine::Machine m{config(root, drive_d)};
     frame::Library lib{m};
     host::Caller caller{lib};
 
@@ -74,6 +81,38 @@ protected:
         for (std::size_t i = 5; i < slots.size(); ++i) n += slots[i].has_value();
         return n;
     }
+
+    // Sets a host file's modification time to a local date and time.
+    void set_host_time(const fs::path& rel, int year, int month, int day, int hour, int minute, int second) {
+        std::tm tm{};
+        tm.tm_year = year - 1900;
+        tm.tm_mon = month - 1;
+        tm.tm_mday = day;
+        tm.tm_hour = hour;
+        tm.tm_min = minute;
+        tm.tm_sec = second;
+        tm.tm_isdst = -1;
+        const timespec times[2] = {{0, UTIME_OMIT}, {std::mktime(&tm), 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (root / rel).c_str(), times, 0), 0);
+    }
+    std::tm host_time(const fs::path& rel) {
+        struct stat st {};
+        EXPECT_EQ(::stat((root / rel).c_str(), &st), 0);
+        std::tm tm{};
+        ::localtime_r(&st.st_mtime, &tm);
+        return tm;
+    }
+
+    // Records the function number of every DOS call from now on.
+    std::vector<std::uint8_t> dos_calls;
+    void record_dos_calls() {
+        auto dos = m.set_service(0x21, nullptr);
+        m.set_service(0x21, [this, dos](machine::Registers& r) {
+            dos_calls.push_back(r.ah());
+            dos(r);
+        });
+    }
+    long calls_of(std::uint8_t function) const { return std::count(dos_calls.begin(), dos_calls.end(), function); }
 
     // Bytes of the caller's data segment.
     void poke(std::uint16_t at, std::string_view bytes) {
