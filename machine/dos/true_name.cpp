@@ -8,29 +8,22 @@
 // substituted drive, and gives the name on the road that the host itself
 // takes: the name of the file the link leads to, on the drive whose root
 // holds it most closely. A name that reaches no existing file is given in
-// its DOS form (drive, directories from the root, 8.3 name).
+// its DOS form (drive, directories from the root, 8.3 name); a device as
+// X:/NAME.
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "machine/dos/dos.hpp"
 #include "machine/dos/errors.hpp"
-#include "machine/machine.hpp"
+#include "machine/dos/kernel.hpp"
 
 namespace qbcall::machine::dos {
 
 namespace {
 
-constexpr std::size_t true_name_buffer = 128;
-
-std::string host_path_of(int fd) {
-    std::error_code ec;
-    auto p = std::filesystem::read_symlink(fd_path(fd), ec);
-    return ec ? std::string{} : p.string();
-}
+constexpr std::size_t true_name_buffer = 128;  // with its zero
 
 std::string drive_prefix(std::uint8_t drive, char separator) {
     return std::string(1, static_cast<char>('A' + drive)) + ":" + separator;
@@ -38,21 +31,30 @@ std::string drive_prefix(std::uint8_t drive, char separator) {
 
 }  // namespace
 
-// The DOS name of the host file behind fd, on the drive whose root holds it
-// most closely (the lowest letter among equals); empty when no drive holds it
-// or a directory on the way has no DOS name.
-std::string Dos::dos_name_of(int fd) {
-    const std::string host = host_path_of(fd);
+// The host's own absolute path of what fd is open on, mapped to DOS names on
+// the drive whose root holds it most closely (the lowest letter among
+// equals); empty when no drive holds it or a directory on the way has no
+// DOS name.
+std::string Kernel::dos_name_of(int fd) {
+    auto host_path = [&](int of) {
+        char buffer[4096];
+        const auto n = host_.readlinkat(AT_FDCWD, fd_path(of), buffer, sizeof buffer);
+        return n > 0 && static_cast<std::size_t>(n) < sizeof buffer
+                   ? std::string(buffer, static_cast<std::size_t>(n))
+                   : std::string{};
+    };
+    const std::string host = host_path(fd);
     if (host.empty()) return {};
     std::optional<std::uint8_t> best;
     std::string best_root;
     for (std::uint8_t number = 0; number < drive_count; ++number) {
         Drive* d = drives_.drive(number);
         if (!d) continue;
-        const std::string root = host_path_of(d->root.get());
-        const bool inside = host == root || (host.size() > root.size() && host.compare(0, root.size(), root) == 0 &&
-                                              (root == "/" || host[root.size()] == '/'));
-        if (!root.empty() && inside && (!best || root.size() > best_root.size())) {
+        const std::string root = host_path(d->root.get());
+        const bool inside =
+            !root.empty() && (host == root || (host.size() > root.size() && host.compare(0, root.size(), root) == 0 &&
+                                               (root == "/" || host[root.size()] == '/')));
+        if (inside && (!best || root.size() > best_root.size())) {
             best = number;
             best_root = root;
         }
@@ -76,7 +78,7 @@ std::string Dos::dos_name_of(int fd) {
         text += entry->dos;
         if (i + 1 < parts.size()) {
             // The components of a path the kernel gave are directories, never links.
-            next.reset(::openat(dir, parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            next = host_.openat(dir, parts[i], O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (!next) return {};
             dir = next.get();
         }
@@ -84,28 +86,17 @@ std::string Dos::dos_name_of(int fd) {
     return text;
 }
 
-// DS:SI name, ES:DI a 128-byte buffer for the true name and its zero.
-void Dos::true_name(Registers& r) {
-    const auto text = read_name(r.ds, r.si);
-    if (!text) {
-        r.ax = error::path_not_found;
-        r.carry = true;
-        return;
-    }
+Result<std::string> Kernel::true_name(std::string_view text) {
     Resolved n;
-    if (const auto e = drives_.resolve(*text, n)) {
-        r.ax = e;
-        r.carry = true;
-        return;
-    }
+    if (const auto e = drives_.resolve(text, n)) return Failure{e};
     std::string name;
     if (n.device != Device::none) {
         // A device is the same in every directory: X:/NAME, without extension.
-        const std::string last = parse_path(*text).name.components.back();
+        const std::string last = parse_path(text).name.components.back();
         name = drive_prefix(n.drive, '/') + last.substr(0, last.find('.'));
     } else {
         if (n.exists) {
-            HostFd fd(drives_.open(n, O_PATH));
+            const HostFd fd = drives_.open(n, O_PATH);
             if (fd) name = dos_name_of(fd.get());
         }
         if (name.empty()) {
@@ -113,17 +104,8 @@ void Dos::true_name(Registers& r) {
             for (std::size_t i = 0; i < n.dos.size(); ++i) name += (i ? "\\" : "") + n.dos[i];
         }
     }
-    if (name.size() >= true_name_buffer) {
-        r.ax = error::path_not_found;
-        r.carry = true;
-        return;
-    }
-    auto& memory = machine_.memory();
-    for (std::size_t i = 0; i < name.size(); ++i)
-        memory.write8(r.es, static_cast<std::uint16_t>(r.di + i), static_cast<std::uint8_t>(name[i]));
-    memory.write8(r.es, static_cast<std::uint16_t>(r.di + name.size()), 0);
-    r.ax = 0;
-    r.carry = false;
+    if (name.size() >= true_name_buffer) return Failure{error::path_not_found};
+    return name;
 }
 
 }  // namespace qbcall::machine::dos
