@@ -6,7 +6,14 @@
 namespace qbcall::frame {
 
 void bind_devices_routines(RoutineBinder& binder) {
-    (void)binder;
+    using namespace qbcall::routines;
+    // Keyboard
+    binder.bind("GETKEY", &GETKEY);
+    binder.bind("KEYPRESS", &KEYPRESS);
+    binder.bind("DOSINKEY", &DOSINKEY);
+    binder.bind("CLRKBD", &CLRKBD);
+    binder.bind("GETKBD", &GETKBD);
+    binder.bind("SETKBD", &SETKBD);
 }
 
 }  // namespace qbcall::frame

@@ -4,4 +4,17 @@
 #include "frame/call_context.hpp"
 
 namespace qbcall::routines {
+
+// Module GETKEY
+void GETKEY(frame::CallContext& call);
+// Module KEYPRESS
+void KEYPRESS(frame::CallContext& call);
+// Module DINKEY
+void DOSINKEY(frame::CallContext& call);
+// Module CLRKBD
+void CLRKBD(frame::CallContext& call);
+// Module KBD
+void GETKBD(frame::CallContext& call);
+void SETKBD(frame::CallContext& call);
+
 }  // namespace qbcall::routines
