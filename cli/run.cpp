@@ -331,6 +331,8 @@ int run_program(const RunOptions& options) {
     } else {
         machine.keyboard().set_source(std::make_unique<TerminalKeys>());
         machine.keyboard().set_idle_poll_limit(0);
+        // A person can end a wait that never ends; a batch run ends it itself.
+        machine.ports().watchdog().set_limit(0);
         // Routines that wait for the retrace show their work as it happens.
         auto last = std::make_shared<std::chrono::steady_clock::time_point>();
         auto redraw = [&machine, last] {

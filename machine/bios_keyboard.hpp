@@ -34,6 +34,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -47,6 +48,8 @@ class Machine;
 class InputExhausted : public std::runtime_error {
 public:
     InputExhausted() : std::runtime_error("the program waits for a key, but its scripted input is used up") {}
+    // The same end for another input device that has nothing more to give.
+    explicit InputExhausted(const std::string& what) : std::runtime_error(what) {}
 };
 
 // One keystroke as the BIOS stores it. Extended keys (function and cursor
