@@ -32,6 +32,8 @@ Machine::Machine(MachineConfig config)
     set_service(0x1A, [this](Registers& r) { clock_.service(r); });
     // The BIOS's Ctrl-Break vector; DOS and BASIC hang their handlers here.
     set_service(0x1B, [this](Registers&) { break_pending_ = true; });
+    // A driver loaded at start-up answers 33h; without one the vector does nothing.
+    if (mouse_.installed()) set_service(0x33, [this](Registers& r) { mouse_.service(r); });
     // DOS services (21h) are installed here.
     dos_ = std::make_unique<dos::Dos>(
         *this, dos::DosSettings{config_.drives, config_.dos_version_major, config_.dos_version_minor, config_.dos_files});
