@@ -2,12 +2,14 @@
 // frame, routine), against two plain CRC-16/XMODEM loops over the same bytes
 // in host memory: a byte-at-a-time table loop and the header-only CRC of the
 // Boost library. The routine's result differs from theirs only in how the
-// last two bytes enter; the work per byte is the same.
+// last two bytes enter; the work per byte is the same. A plain sum of the
+// same bytes stands for the cost of just reading them.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <boost/crc.hpp>
 #include <cstdint>
+#include <numeric>
 #include <vector>
 
 #include "bench/ratios.hpp"
@@ -61,6 +63,17 @@ void BM_BoostCrc32k(benchmark::State& state) {
 }
 BENCHMARK(BM_BoostCrc32k);
 
+void BM_ByteSum32k(benchmark::State& state) {
+    const auto text = sample_text();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(text.data());
+        const std::uint64_t sum = std::accumulate(text.begin(), text.end(), std::uint64_t{0});
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * text_bytes);
+}
+BENCHMARK(BM_ByteSum32k);
+
 void BM_Crc32k(benchmark::State& state) {
     machine::Machine m;
     frame::Library lib(m);
@@ -88,5 +101,6 @@ void BM_Crc32k(benchmark::State& state) {
 BENCHMARK(BM_Crc32k);
 QBCALL_RATIO(BM_Crc32k, BM_TableCrc32k);
 QBCALL_RATIO(BM_Crc32k, BM_BoostCrc32k);
+QBCALL_RATIO(BM_Crc32k, BM_ByteSum32k);
 
 }  // namespace

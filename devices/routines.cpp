@@ -6,7 +6,23 @@
 namespace qbcall::frame {
 
 void bind_devices_routines(RoutineBinder& binder) {
-    (void)binder;
+    using namespace qbcall::routines;
+    // Keyboard
+    binder.bind("GETKEY", &GETKEY);
+    binder.bind("KEYPRESS", &KEYPRESS);
+    binder.bind("DOSINKEY", &DOSINKEY);
+    binder.bind("CLRKBD", &CLRKBD);
+    binder.bind("GETKBD", &GETKBD);
+    binder.bind("SETKBD", &SETKBD);
+    // Mouse
+    binder.bind("MMCHECK", &MMCHECK);
+    binder.bind("MMCURSORON", &MMCURSORON);
+    binder.bind("MMCURSOROFF", &MMCURSOROFF);
+    binder.bind("MMGETLOC", &MMGETLOC);
+    binder.bind("MMSETLOC", &MMSETLOC);
+    binder.bind("MMSETRANGE", &MMSETRANGE);
+    binder.bind("MMBUTTON", &MMBUTTON);
+    binder.bind("MMCLICK", &MMCLICK);
 }
 
 }  // namespace qbcall::frame

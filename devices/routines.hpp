@@ -4,4 +4,26 @@
 #include "frame/call_context.hpp"
 
 namespace qbcall::routines {
+
+// Module GETKEY
+void GETKEY(frame::CallContext& call);
+// Module KEYPRESS
+void KEYPRESS(frame::CallContext& call);
+// Module DINKEY
+void DOSINKEY(frame::CallContext& call);
+// Module CLRKBD
+void CLRKBD(frame::CallContext& call);
+// Module KBD
+void GETKBD(frame::CallContext& call);
+void SETKBD(frame::CallContext& call);
+// Module MOUSE
+void MMCHECK(frame::CallContext& call);
+void MMCURSORON(frame::CallContext& call);
+void MMCURSOROFF(frame::CallContext& call);
+void MMGETLOC(frame::CallContext& call);
+void MMSETLOC(frame::CallContext& call);
+void MMSETRANGE(frame::CallContext& call);
+void MMBUTTON(frame::CallContext& call);
+void MMCLICK(frame::CallContext& call);
+
 }  // namespace qbcall::routines
