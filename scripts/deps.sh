@@ -3,7 +3,8 @@
 # "deps.sh fuzz" adds clang and libFuzzer for the fuzz targets.
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev libbenchmark-dev libcli11-dev libfmt-dev libboost-dev)
+packages=(cmake g++ make libgtest-dev libbenchmark-dev libcli11-dev libfmt-dev libboost-dev
+  libncurses-dev libtermkey-dev libpng-dev zlib1g-dev kbd tmux)
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang libfuzzer-14-dev)
 fi

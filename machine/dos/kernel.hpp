@@ -89,6 +89,10 @@ public:
     Result<std::uint8_t> attribute(std::string_view name);
     Status set_attribute(std::string_view name, std::uint16_t attrib);
 
+    // The one fully qualified name of a file, whatever spelling reached it
+    // (true_name.cpp).
+    Result<std::string> true_name(std::string_view name);
+
     // Searches. The entry of a match stays valid until the next search call.
     Result<FirstMatch> find_first(std::string_view name, std::uint16_t mask);
     Result<const FindEntry*> find_next(SearchState& state);
@@ -106,6 +110,7 @@ private:
     Result<std::uint16_t> open_device(Device device, Access access);
     void close(OpenFile& file);
     bool collect_entry(const Resolved& dir, const IndexEntry& e, FindEntry& out);
+    std::string dos_name_of(int fd);
 
     HostFiles& host_;
     Console& console_;
