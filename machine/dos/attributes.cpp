@@ -1,7 +1,5 @@
 #include "machine/dos/attributes.hpp"
 
-#include <sys/xattr.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <string_view>
@@ -124,8 +122,7 @@ std::uint8_t FileProperties::attribute(const std::string& xattr_path, bool follo
         stored = it->second;
     } else {
         std::uint8_t buffer[256];
-        const auto n = follow ? ::getxattr(xattr_path.c_str(), dos_attribute_xattr, buffer, sizeof buffer)
-                              : ::lgetxattr(xattr_path.c_str(), dos_attribute_xattr, buffer, sizeof buffer);
+        const auto n = host_.getxattr(xattr_path, dos_attribute_xattr, buffer, sizeof buffer, follow);
         if (n > 0) {
             if (const auto a = parse_dos_attrib({buffer, static_cast<std::size_t>(n)}))
                 stored = static_cast<std::uint8_t>(*a);
@@ -147,7 +144,7 @@ bool FileProperties::set_attribute(const std::string& xattr_path, const struct s
     if (!dir) {
         const mode_t mode =
             (attrib & attribute::read_only) ? (st.st_mode & ~mode_t{S_IWUSR}) : (st.st_mode | S_IWUSR);
-        if ((mode & 07777) != (st.st_mode & 07777)) ok = ::chmod(xattr_path.c_str(), mode & 07777) == 0;
+        if ((mode & 07777) != (st.st_mode & 07777)) ok = host_.chmod(xattr_path, mode & 07777);
     }
     const std::uint8_t value = static_cast<std::uint8_t>((attrib & (kept_bits | attribute::read_only)) |
                                                          (dir ? attribute::directory : 0));
@@ -157,9 +154,9 @@ bool FileProperties::set_attribute(const std::string& xattr_path, const struct s
         return ok;
     }
     std::uint8_t old[256];
-    const auto n = ::getxattr(xattr_path.c_str(), dos_attribute_xattr, old, sizeof old);
+    const auto n = host_.getxattr(xattr_path, dos_attribute_xattr, old, sizeof old, true);
     const auto next = updated_dos_attrib({old, n > 0 ? static_cast<std::size_t>(n) : 0}, value);
-    if (::setxattr(xattr_path.c_str(), dos_attribute_xattr, next.data(), next.size(), 0) != 0) {
+    if (!host_.setxattr(xattr_path, dos_attribute_xattr, next.data(), next.size())) {
         if (!refuses_xattrs(errno)) return false;
         memory_[id] = value;
     }

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "machine/dos/host_files.hpp"
+
 namespace qbcall::machine::dos {
 
 namespace attribute {
@@ -58,6 +60,8 @@ inline FileId file_id(const struct stat& st) {
 
 class FileProperties {
 public:
+    explicit FileProperties(HostFiles& host) : host_(host) {}
+
     // The DOS attribute of a host object. `xattr_path` names it for the
     // *xattr calls (a /proc/self/fd path); `follow` says whether a final link
     // in that path is followed.
@@ -76,6 +80,7 @@ public:
     bool attributes_in_memory() const { return !memory_.empty(); }
 
 private:
+    HostFiles& host_;
     std::map<FileId, std::uint8_t> memory_;
     struct KeptStamp {
         struct timespec mtime;

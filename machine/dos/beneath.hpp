@@ -11,13 +11,15 @@
 
 #include <string_view>
 
+#include "machine/dos/host_files.hpp"
+
 namespace qbcall::machine::dos {
 
 enum class BeneathMethod : unsigned char { kernel, walk };
 
-// Returns a new descriptor or -1 with errno set. `path` is relative ("" and
-// "." name the directory itself); an absolute path fails with EXDEV.
-int open_beneath(int root, std::string_view path, int flags, mode_t mode = 0,
-                 BeneathMethod method = BeneathMethod::kernel);
+// A new descriptor, or an empty one with errno set. `path` is relative (""
+// and "." name the directory itself); an absolute path fails with EXDEV.
+HostFd open_beneath(HostFiles& host, int root, std::string_view path, int flags, mode_t mode = 0,
+                    BeneathMethod method = BeneathMethod::kernel);
 
 }  // namespace qbcall::machine::dos

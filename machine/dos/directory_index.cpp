@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <unordered_set>
@@ -50,31 +49,24 @@ const IndexEntry* DirectoryIndex::find(std::string_view dos_name) const {
     return it == by_dos_.end() ? nullptr : &entries_[it->second];
 }
 
-std::shared_ptr<const DirectoryIndex> read_directory(int dir_fd) {
-    const int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return nullptr;
-    }
+std::shared_ptr<const DirectoryIndex> read_directory(HostFiles& host, int dir_fd) {
+    std::vector<HostDirEntry> listed;
+    if (!host.list_directory(dir_fd, listed)) return nullptr;
     std::vector<DirectoryIndex::HostName> names;
-    while (const dirent* d = ::readdir(dir)) {
-        const std::string_view name = d->d_name;
-        if (name == "." || name == "..") continue;
-        unsigned char type = d->d_type;
+    names.reserve(listed.size());
+    for (auto& entry : listed) {
+        unsigned char type = entry.type;
         if (type == DT_UNKNOWN) {
             struct stat st {};
-            if (::fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (!host.fstatat(dir_fd, entry.name, st, AT_SYMLINK_NOFOLLOW)) continue;
             type = S_ISREG(st.st_mode)   ? DT_REG
                    : S_ISDIR(st.st_mode) ? DT_DIR
                    : S_ISLNK(st.st_mode) ? DT_LNK
                                          : DT_UNKNOWN;
         }
         if (type != DT_REG && type != DT_DIR && type != DT_LNK) continue;
-        names.push_back({std::string(name), type != DT_REG});
+        names.push_back({std::move(entry.name), type != DT_REG});
     }
-    ::closedir(dir);
     return std::make_shared<const DirectoryIndex>(std::move(names));
 }
 

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "machine/dos/host_files.hpp"
 #include "machine/dos/names.hpp"
 
 namespace qbcall::machine::dos {
@@ -47,6 +48,6 @@ private:
 // Reads a host directory (any descriptor of it, O_PATH will do). Only
 // regular files, directories and symbolic links are listed; FIFOs, sockets
 // and device nodes do not exist for DOS. nullptr when it cannot be read.
-std::shared_ptr<const DirectoryIndex> read_directory(int dir_fd);
+std::shared_ptr<const DirectoryIndex> read_directory(HostFiles& host, int dir_fd);
 
 }  // namespace qbcall::machine::dos

@@ -1,8 +1,15 @@
 // The DOS of the modelled PC: interrupt 21h on drives that are host
 // directories.
 //
-// One dispatcher switches on AH and hands each function to a member of its
-// own. Registers follow DOS: functions 39h and above report failure with the
+// Three layers. This one is the interrupt handler: one dispatcher switches
+// on AH, and a small adapter per function decodes its registers, reads the
+// name or buffer it points at out of the caller's memory, calls the kernel
+// (kernel.hpp), and encodes the answer into the registers and memory.
+// The kernel holds the DOS logic on names, handles and search states, and
+// reaches the host only through the host file layer (host_files.hpp), which
+// the `Dos` owns.
+//
+// Registers follow DOS: functions 39h and above report failure with the
 // carry flag and the error code in AX, find first and find next leave AX = 0
 // on success, and direct console input reports an empty keyboard with the
 // zero flag. Names are read from the caller's memory at DS:DX up to the
@@ -15,13 +22,9 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "machine/dos/attributes.hpp"
-#include "machine/dos/drive_mapping.hpp"
-#include "machine/dos/drives.hpp"
-#include "machine/dos/handles.hpp"
-#include "machine/dos/search.hpp"
+#include "machine/dos/host_files.hpp"
+#include "machine/dos/kernel.hpp"
 #include "machine/registers.hpp"
 
 namespace qbcall::machine {
@@ -32,14 +35,7 @@ namespace qbcall::machine::dos {
 
 inline constexpr std::size_t max_name_bytes = 128;
 
-struct DosSettings {
-    std::vector<DriveMapping> drives;
-    std::uint8_t version_major = 5;
-    std::uint8_t version_minor = 0;
-    std::uint16_t files = 20;
-};
-
-class Dos {
+class Dos : private Console {
 public:
     Dos(Machine& machine, const DosSettings& settings);
     ~Dos();
@@ -50,12 +46,15 @@ public:
     void service(Registers& r);
 
     // The clock behind the system date (the host's clock by default).
-    void set_clock(std::function<std::time_t()> clock) { clock_ = std::move(clock); }
+    void set_clock(std::function<std::time_t()> clock) { kernel_.set_clock(std::move(clock)); }
 
-    Drives& drives() { return drives_; }
-    HandleTable& handles() { return handles_; }
-    Searches& searches() { return searches_; }
-    FileProperties& properties() { return properties_; }
+    // The host file layer; tests put other calls into it to make the host fail.
+    HostFiles& host() { return host_; }
+    Kernel& kernel() { return kernel_; }
+    Drives& drives() { return kernel_.drives(); }
+    HandleTable& handles() { return kernel_.handles(); }
+    Searches& searches() { return kernel_.searches(); }
+    FileProperties& properties() { return kernel_.properties(); }
 
 private:
     void direct_console(Registers& r);     // 06h
@@ -80,26 +79,22 @@ private:
     void find_first(Registers& r);         // 4Eh
     void find_next(Registers& r);          // 4Fh
     void file_stamp(Registers& r);         // 57h
+    void true_name(Registers& r);          // 60h
 
+    // The name at seg:off, or nullopt when no zero ends it within 128 bytes.
     std::optional<std::string> read_name(std::uint16_t seg, std::uint16_t off) const;
-    // Reads and resolves the name at DS:DX; 0 or the DOS error.
-    std::uint16_t resolve_name(const Registers& r, Resolved& out, bool wildcards = false);
-    std::uint16_t open_device(Device device, Access access, std::uint16_t& handle);
-    void close(OpenFile& file);
-    void console_out(std::uint8_t c);
-    std::optional<std::uint8_t> console_in();
-    bool collect_entry(const Resolved& dir, const IndexEntry& e, FindEntry& out);
+
+    // The console device, through the BIOS services of the machine.
+    void put(std::uint8_t c) override;
+    std::optional<std::uint8_t> get() override;
 
     Machine& machine_;
     DosSettings settings_;
-    Drives drives_;
-    HandleTable handles_;
-    Searches searches_;
-    FileProperties properties_;
+    HostFiles host_;  // before the kernel: its descriptors close through it
+    Kernel kernel_;
     std::uint16_t dta_segment_;
     std::uint16_t dta_offset_;
     std::optional<std::uint8_t> pending_scan_;  // second half of an extended key for 06h
-    std::function<std::time_t()> clock_;
 };
 
 }  // namespace qbcall::machine::dos

@@ -1,7 +1,6 @@
 #include "machine/dos/drives.hpp"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 namespace qbcall::machine::dos {
 
@@ -12,13 +11,14 @@ bool same_time(const struct timespec& a, const struct timespec& b) {
 }
 }  // namespace
 
-Drives::Drives(const std::vector<DriveMapping>& mappings) : drives_(drive_count) {
+Drives::Drives(HostFiles& host, const std::vector<DriveMapping>& mappings)
+    : host_(host), drives_(drive_count) {
     bool have_current = false;
     for (const auto& m : mappings) {
         const char letter = to_upper(std::string(1, m.letter))[0];
         if (letter < 'A' || letter > 'Z') continue;
         const auto n = static_cast<std::uint8_t>(letter - 'A');
-        drives_[n].root.reset(::open(m.host_directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        drives_[n].root = host_.openat(AT_FDCWD, m.host_directory, O_PATH | O_DIRECTORY | O_CLOEXEC);
         drives_[n].label = m.label;
         if (drives_[n].root && (!have_current || n == 2)) {
             current_ = n;
@@ -34,18 +34,18 @@ std::uint8_t Drives::last_drive() const {
     return last;
 }
 
-int Drives::open(Drive& d, std::string_view host_path, int flags, mode_t mode) {
+HostFd Drives::open(Drive& d, std::string_view host_path, int flags, mode_t mode) {
     ++counters_.host_opens;
-    return open_beneath(d.root.get(), host_path, flags, mode, method_);
+    return open_beneath(host_, d.root.get(), host_path, flags, mode, method_);
 }
 
-int Drives::open(const Resolved& r, int flags, mode_t mode) {
+HostFd Drives::open(const Resolved& r, int flags, mode_t mode) {
     return open(*r.drive_data, r.host_path(), flags, mode);
 }
 
 std::shared_ptr<const DirectoryIndex> Drives::index(int dir_fd, bool fresh) {
     struct stat st {};
-    if (::fstat(dir_fd, &st) != 0) return nullptr;
+    if (!host_.fstat(dir_fd, st)) return nullptr;
     const auto key = std::make_pair(st.st_dev, st.st_ino);
     if (!fresh) {
         const auto it = cache_.find(key);
@@ -54,7 +54,7 @@ std::shared_ptr<const DirectoryIndex> Drives::index(int dir_fd, bool fresh) {
             return it->second.index;
     }
     ++counters_.index_builds;
-    auto index = read_directory(dir_fd);
+    auto index = read_directory(host_, dir_fd);
     if (!index) return nullptr;
     if (cache_.size() >= max_cached_directories) cache_.clear();
     cache_[key] = {st.st_mtim, st.st_ctim, index};
@@ -63,14 +63,14 @@ std::shared_ptr<const DirectoryIndex> Drives::index(int dir_fd, bool fresh) {
 
 void Drives::forget(int dir_fd) {
     struct stat st {};
-    if (::fstat(dir_fd, &st) == 0) cache_.erase({st.st_dev, st.st_ino});
+    if (host_.fstat(dir_fd, st)) cache_.erase({st.st_dev, st.st_ino});
 }
 
 std::optional<std::string> Drives::lookup(int dir_fd, const std::string& dos_name, bool& maybe_dir) {
     // A host name that is already the DOS name always keeps it, so it needs
     // no listing.
     struct stat st {};
-    if (fits_83(dos_name) && ::fstatat(dir_fd, dos_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+    if (fits_83(dos_name) && host_.fstatat(dir_fd, dos_name, st, AT_SYMLINK_NOFOLLOW) &&
         (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode))) {
         maybe_dir = !S_ISREG(st.st_mode);
         return dos_name;
@@ -117,14 +117,14 @@ std::uint16_t Drives::resolve(std::string_view text, Resolved& out, bool wildcar
     if (text_length > max_directory_text) return 3;
 
     std::string path;
-    HostFd dir(open(*d, "", O_PATH | O_DIRECTORY));
+    HostFd dir = open(*d, "", O_PATH | O_DIRECTORY);
     if (!dir) return 3;
     for (std::size_t i = 0; i < dirs; ++i) {
         bool maybe_dir = false;
         const auto host = lookup(dir.get(), out.dos[i], maybe_dir);
         if (!host || !maybe_dir) return 3;
         path = path.empty() ? *host : path + "/" + *host;
-        HostFd next(open(*d, path, O_PATH | O_DIRECTORY));
+        HostFd next = open(*d, path, O_PATH | O_DIRECTORY);
         if (!next) return 3;
         dir = std::move(next);
     }

@@ -23,7 +23,7 @@
 #include "machine/dos/beneath.hpp"
 #include "machine/dos/directory_index.hpp"
 #include "machine/dos/drive_mapping.hpp"
-#include "machine/dos/host_fd.hpp"
+#include "machine/dos/host_files.hpp"
 #include "machine/dos/names.hpp"
 
 namespace qbcall::machine::dos {
@@ -64,7 +64,7 @@ struct ResolveCounters {
 
 class Drives {
 public:
-    explicit Drives(const std::vector<DriveMapping>& mappings);
+    Drives(HostFiles& host, const std::vector<DriveMapping>& mappings);
 
     Drive* drive(std::uint8_t number) {
         return number < drive_count && drives_[number].root ? &drives_[number] : nullptr;
@@ -80,8 +80,8 @@ public:
     std::uint16_t resolve(std::string_view text, Resolved& out, bool wildcards = false);
 
     // Opens the resolved object (or a path relative to its drive's root) beneath the root.
-    int open(const Resolved& r, int flags, mode_t mode = 0);
-    int open(Drive& d, std::string_view host_path, int flags, mode_t mode = 0);
+    HostFd open(const Resolved& r, int flags, mode_t mode = 0);
+    HostFd open(Drive& d, std::string_view host_path, int flags, mode_t mode = 0);
 
     // The index of a host directory, read once and reused while the directory
     // is unchanged. `fresh` forces a new read.
@@ -95,6 +95,7 @@ private:
     // The host name of a DOS name in a directory, or nullopt.
     std::optional<std::string> lookup(int dir_fd, const std::string& dos_name, bool& maybe_dir);
 
+    HostFiles& host_;
     std::vector<Drive> drives_;
     std::uint8_t current_ = 2;
     BeneathMethod method_ = BeneathMethod::kernel;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "machine/dos/attributes.hpp"
-#include "machine/dos/host_fd.hpp"
+#include "machine/dos/host_files.hpp"
 #include "machine/dos/names.hpp"
 
 namespace qbcall::machine::dos {

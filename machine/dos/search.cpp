@@ -1,7 +1,5 @@
 #include "machine/dos/search.hpp"
 
-#include <array>
-
 namespace qbcall::machine::dos {
 
 namespace {
@@ -10,10 +8,9 @@ namespace {
 //   00h drive (1 = A)      01h-0Bh template     0Ch attribute mask
 //   0Dh-0Eh slot + 1       0Fh-10h generation   11h-13h position (24 bits)
 //   14h check byte over 00h-13h
-using State = std::array<std::uint8_t, find_record::state_size>;
 constexpr std::uint8_t check_seed = 0x5A;
 
-std::uint8_t check_byte(const State& s) {
+std::uint8_t check_byte(const SearchState& s) {
     std::uint8_t c = check_seed;
     for (std::size_t i = 0; i + 1 < s.size(); ++i)
         c = static_cast<std::uint8_t>(((c << 1) | (c >> 7)) ^ s[i]);
@@ -22,10 +19,9 @@ std::uint8_t check_byte(const State& s) {
 
 }  // namespace
 
-void Searches::write_state(Memory& memory, std::uint16_t seg, std::uint16_t off, std::size_t slot,
-                           std::uint32_t position) const {
+SearchState Searches::state(std::size_t slot, std::uint32_t position) const {
     const Slot& s = slots_[slot];
-    State st{};
+    SearchState st{};
     st[0] = static_cast<std::uint8_t>(s.drive + 1);
     for (std::size_t i = 0; i < 11; ++i) st[1 + i] = static_cast<std::uint8_t>(s.pattern[i]);
     st[0x0C] = s.mask;
@@ -38,31 +34,17 @@ void Searches::write_state(Memory& memory, std::uint16_t seg, std::uint16_t off,
     st[0x12] = static_cast<std::uint8_t>(position >> 8);
     st[0x13] = static_cast<std::uint8_t>(position >> 16);
     st[0x14] = check_byte(st);
-    memory.write_block(seg, off, st);
+    return st;
 }
 
-void Searches::invalidate(Memory& memory, std::uint16_t seg, std::uint16_t off) const {
-    State st{};
+SearchState Searches::invalid_state() const {
+    SearchState st{};
     st[0x14] = static_cast<std::uint8_t>(check_byte(st) ^ 0xFF);
-    memory.write_block(seg, off, st);
+    return st;
 }
 
-void Searches::write_record(Memory& memory, std::uint16_t seg, std::uint16_t off, const FindEntry& e) {
-    ++counters_.records_written;
-    auto at = [&](std::uint16_t field) { return static_cast<std::uint16_t>(off + field); };
-    memory.write8(seg, at(find_record::attribute), e.attribute);
-    memory.write16(seg, at(find_record::time), e.stamp.time);
-    memory.write16(seg, at(find_record::date), e.stamp.date);
-    memory.write16(seg, at(find_record::size), static_cast<std::uint16_t>(e.size));
-    memory.write16(seg, at(find_record::size + 2), static_cast<std::uint16_t>(e.size >> 16));
-    std::array<std::uint8_t, find_record::name_size> name{};
-    for (std::size_t i = 0; i < e.name.size() && i + 1 < name.size(); ++i)
-        name[i] = static_cast<std::uint8_t>(e.name[i]);
-    memory.write_block(seg, at(find_record::name), name);
-}
-
-void Searches::start(Memory& memory, std::uint16_t seg, std::uint16_t off, std::uint8_t drive,
-                     const NameField& pattern, std::uint8_t mask, std::vector<FindEntry> matches) {
+FirstMatch Searches::start(std::uint8_t drive, const NameField& pattern, std::uint8_t mask,
+                           std::vector<FindEntry> matches) {
     // A free slot, or else the one used longest ago (its area turns stale).
     std::size_t slot = 0;
     for (std::size_t i = 0; i < slots_.size(); ++i) {
@@ -80,40 +62,54 @@ void Searches::start(Memory& memory, std::uint16_t seg, std::uint16_t off, std::
     s.pattern = pattern;
     s.mask = mask;
     s.matches = std::move(matches);
-    write_record(memory, seg, off, s.matches.front());
-    write_state(memory, seg, off, slot, 1);
+    ++counters_.records_written;
+    return {state(slot, 1), &s.matches.front()};
 }
 
-std::uint16_t Searches::next(Memory& memory, std::uint16_t seg, std::uint16_t off) {
-    State st{};
-    memory.read_block(seg, off, st);
-    constexpr std::uint16_t over = 0x12;
-    if (check_byte(st) != st[0x14]) return over;
+const FindEntry* Searches::next(SearchState& st) {
+    if (check_byte(st) != st[0x14]) return nullptr;
     const std::size_t id = st[0x0D] | (std::size_t{st[0x0E]} << 8);
-    if (id == 0 || id > slots_.size()) return over;
+    if (id == 0 || id > slots_.size()) return nullptr;
     Slot& s = slots_[id - 1];
     const auto generation = static_cast<std::uint16_t>(st[0x0F] | (st[0x10] << 8));
     const std::uint32_t position =
         st[0x11] | (std::uint32_t{st[0x12]} << 8) | (std::uint32_t{st[0x13]} << 16);
-    if (!s.used || s.generation != generation || st[0] != s.drive + 1 || st[0x0C] != s.mask) return over;
+    if (!s.used || s.generation != generation || st[0] != s.drive + 1 || st[0x0C] != s.mask) return nullptr;
     for (std::size_t i = 0; i < 11; ++i)
-        if (st[1 + i] != static_cast<std::uint8_t>(s.pattern[i])) return over;
+        if (st[1 + i] != static_cast<std::uint8_t>(s.pattern[i])) return nullptr;
     if (position >= s.matches.size()) {
         // The end: the slot is given up, so every copy of this area is stale now.
         s.used = false;
         s.matches = {};
-        return over;
+        return nullptr;
     }
     s.last_use = ++clock_;
-    write_record(memory, seg, off, s.matches[position]);
-    write_state(memory, seg, off, id - 1, position + 1);
-    return 0;
+    ++counters_.records_written;
+    st = state(id - 1, position + 1);
+    return &s.matches[position];
 }
 
 std::size_t Searches::active() const {
     std::size_t n = 0;
     for (const auto& s : slots_) n += s.used ? 1 : 0;
     return n;
+}
+
+void write_find_record(Memory& memory, std::uint16_t seg, std::uint16_t off, const SearchState& state,
+                       const FindEntry* e) {
+    if (e) {
+        auto at = [&](std::uint16_t field) { return static_cast<std::uint16_t>(off + field); };
+        memory.write8(seg, at(find_record::attribute), e->attribute);
+        memory.write16(seg, at(find_record::time), e->stamp.time);
+        memory.write16(seg, at(find_record::date), e->stamp.date);
+        memory.write16(seg, at(find_record::size), static_cast<std::uint16_t>(e->size));
+        memory.write16(seg, at(find_record::size + 2), static_cast<std::uint16_t>(e->size >> 16));
+        std::array<std::uint8_t, find_record::name_size> name{};
+        for (std::size_t i = 0; i < e->name.size() && i + 1 < name.size(); ++i)
+            name[i] = static_cast<std::uint8_t>(e->name[i]);
+        memory.write_block(seg, at(find_record::name), name);
+    }
+    memory.write_block(seg, off, state);
 }
 
 }  // namespace qbcall::machine::dos

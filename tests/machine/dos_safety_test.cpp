@@ -168,14 +168,13 @@ TEST_P(DosSafety, OpenBeneathRefusesEveryWayOut) {
     for (const Case c : {Case{"..", EXDEV}, Case{"SUB/../..", EXDEV}, Case{"/etc/passwd", EXDEV},
                          Case{"ABS/passwd", EXDEV}, Case{"LOOP1", ELOOP}}) {
         errno = 0;
-        const int fd = machine::dos::open_beneath(dir, c.path, O_RDONLY, 0, GetParam());
-        EXPECT_LT(fd, 0) << c.path;
+        const auto fd = machine::dos::open_beneath(dos().host(), dir, c.path, O_RDONLY, 0, GetParam());
+        EXPECT_FALSE(fd) << c.path;
         EXPECT_EQ(errno, c.err) << c.path;
-        if (fd >= 0) ::close(fd);
     }
-    const int fd = machine::dos::open_beneath(dir, "SUB/../SUB/REAL.TXT", O_RDONLY, 0, GetParam());
-    EXPECT_GE(fd, 0);
-    if (fd >= 0) ::close(fd);
+    const auto fd =
+        machine::dos::open_beneath(dos().host(), dir, "SUB/../SUB/REAL.TXT", O_RDONLY, 0, GetParam());
+    EXPECT_TRUE(fd);
     ::close(dir);
 }
 
