@@ -142,7 +142,7 @@ const auto table = std::to_array<BuiltinRule>({
     {.name = "STR$", .result = 's', .args = "x",
      .str = [](Runtime& rt, Call& c) { return format_number(number_arg(rt, c.args[0]), c.args[0]->type); }},
     {.name = "VAL", .result = 'd', .args = "s",
-     .real = [](Runtime& rt, Call& c) { return parse_val(c.args[0]->str(rt)); }},
+     .real = [](Runtime& rt, Call& c) { return check_real(parse_val(c.args[0]->str(rt)), Type::double_); }},
     {.name = "HEX$", .result = 's', .args = "l",
      .str = [](Runtime& rt, Call& c) { return radix(c.args[0]->whole(rt), 16); }},
     {.name = "OCT$", .result = 's', .args = "l",

@@ -1,6 +1,7 @@
 #include "host/basic/program.hpp"
 
 #include "host/basic/parse.hpp"
+#include "machine/endless_wait.hpp"
 
 namespace qbcall::host::basic {
 
@@ -37,13 +38,19 @@ std::string RunResult::describe() const {
     case RunStatus::keyboard_exhausted:
         return "The program waits for a key, but the scripted keys are used up (line " +
                std::to_string(line) + " of " + file + ")";
+    case RunStatus::endless_wait:
+        return "The program would wait for ever: " + message + " (line " + std::to_string(line) + " of " +
+               file + ")";
+    case RunStatus::statement_limit:
+        return message + " (line " + std::to_string(line) + " of " + file + ")";
     }
     return message;
 }
 
-RunResult run_program(host::Caller& caller, const Program& program) {
+RunResult run_program(host::Caller& caller, const Program& program, const RunLimits& limits) {
     RunResult r;
     Runtime rt(caller, program);
+    rt.statement_limit = limits.statements;
     auto locate = [&] {
         r.file = rt.error_pos.file < program.files.size() ? program.files[rt.error_pos.file] : std::string();
         r.line = rt.error_pos.line;
@@ -68,6 +75,14 @@ RunResult run_program(host::Caller& caller, const Program& program) {
         r.status = RunStatus::keyboard_exhausted;
         r.message = e.what();
         locate();
+    } catch (const machine::EndlessWait& e) {
+        r.status = RunStatus::endless_wait;
+        r.message = e.what();
+        locate();
+    } catch (const StatementLimitReached&) {
+        r.status = RunStatus::statement_limit;
+        r.message = "The program ran past its limit of " + std::to_string(limits.statements) + " statements";
+        locate();
     } catch (const std::exception& e) {
         // A fault of this host, not of the program: reported, never a crash.
         r.status = RunStatus::runtime_error;
@@ -79,7 +94,7 @@ RunResult run_program(host::Caller& caller, const Program& program) {
 }
 
 RunResult run_source(host::Caller& caller, std::string_view source, const std::string& file_name,
-                     const IncludeLoader& loader) {
+                     const IncludeLoader& loader, const RunLimits& limits) {
     std::unique_ptr<Program> program;
     try {
         program = compile(source, file_name, loader, caller.library().registry(), caller.data().heap_mark());
@@ -98,7 +113,7 @@ RunResult run_source(host::Caller& caller, std::string_view source, const std::s
         r.file = file_name;
         return r;
     }
-    return run_program(caller, *program);
+    return run_program(caller, *program, limits);
 }
 
 }  // namespace qbcall::host::basic

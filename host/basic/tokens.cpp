@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace qbcall::host::basic {
 
@@ -303,7 +304,14 @@ void TokenCursor::number() {
         else
             type = Type::double_;
     }
-    if ((type == Type::integer && value > 32767) || (type == Type::long_ && value > 2147483647.0))
+    // A number written without a suffix that SINGLE cannot hold is DOUBLE,
+    // as QuickBASIC takes 1E39 as 1D+39; past DOUBLE's range, or past the
+    // range its suffix names, it is an overflow.
+    const bool outside_single = value > std::numeric_limits<float>::max() ||
+                                (value != 0 && value < std::numeric_limits<float>::denorm_min());
+    if (type == Type::single && suffix == 0 && outside_single) type = Type::double_;
+    if ((type == Type::integer && value > 32767) || (type == Type::long_ && value > 2147483647.0) ||
+        (type == Type::single && value > std::numeric_limits<float>::max()) || std::isinf(value))
         throw SyntaxError(token_pos_, "Overflow");
     Token& t = push(Tok::number, text.substr(start, s.i - start));
     t.number = value;
