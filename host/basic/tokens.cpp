@@ -212,7 +212,12 @@ void TokenCursor::include(const std::string& name) {
     if (sources_.size() > max_include_depth) throw SyntaxError(token_pos_, "Too many nested $INCLUDE files");
     const std::size_t index = ++includes_met_;  // file numbers follow the order the includes are met
     if (index > files_.included.size()) {
-        auto content = loader_ ? loader_(name) : std::nullopt;
+        std::optional<std::string> content;
+        try {
+            if (loader_) content = loader_(name);
+        } catch (const IncludeError& e) {
+            throw SyntaxError(token_pos_, e.what());
+        }
         if (!content) throw SyntaxError(token_pos_, "File not found: " + name);
         files_.names.push_back(name);
         files_.included.push_back(std::make_unique<const std::string>(std::move(*content)));
