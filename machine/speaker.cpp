@@ -75,13 +75,13 @@ void Speaker::write_count(std::uint8_t value) {
     if (access_ == 1) {
         divisor_ = value;
     } else if (access_ == 2) {
-        divisor_ = static_cast<std::uint16_t>(value << 8);
+        divisor_ = static_cast<std::uint16_t>(static_cast<unsigned>(value) << 8);
     } else if (!high_next_) {
         divisor_ = static_cast<std::uint16_t>((divisor_ & 0xFF00u) | value);
         high_next_ = true;
         return;  // the count is loaded when its high byte arrives
     } else {
-        divisor_ = static_cast<std::uint16_t>((divisor_ & 0x00FFu) | (value << 8));
+        divisor_ = static_cast<std::uint16_t>((divisor_ & 0x00FFu) | (static_cast<unsigned>(value) << 8));
         high_next_ = false;
     }
     tone_changes();

@@ -168,16 +168,15 @@ TEST_F(Timing, Channel2DivisorIsProgrammedAndReadBack) {
 }
 
 std::uint32_t le32(const std::string& s, std::size_t at) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(s[at]) |
-                                      (static_cast<unsigned char>(s[at + 1]) << 8) |
-                                      (static_cast<unsigned char>(s[at + 2]) << 16) |
-                                      (static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 3])) << 24));
+    std::uint32_t v = 0;
+    for (std::size_t i = 4; i-- > 0;) v = (v << 8) | static_cast<unsigned char>(s[at + i]);
+    return v;
 }
 
 std::int16_t sample(const std::string& wav, std::size_t k) {
     const std::size_t at = 44 + 2 * k;
-    return static_cast<std::int16_t>(static_cast<unsigned char>(wav[at]) |
-                                     (static_cast<unsigned char>(wav[at + 1]) << 8));
+    return static_cast<std::int16_t>(static_cast<unsigned>(static_cast<unsigned char>(wav[at])) |
+                                     (static_cast<unsigned>(static_cast<unsigned char>(wav[at + 1])) << 8));
 }
 
 TEST_F(Timing, SpeakerPlaysChannel2sToneIntoTheWavFile) {
