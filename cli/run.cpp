@@ -51,7 +51,7 @@ struct RunOptions {
     bool text = false;
     std::string color = "auto";
     double timeout = 0;
-    DeviceOptions devices;
+    DeviceOptions devices;  // --mouse, --serial, --speaker, --printer
 };
 
 std::optional<std::string> read_file(const std::filesystem::path& path) {
@@ -310,16 +310,24 @@ int run_program(const RunOptions& options) {
     }
     if (options.mono) config.display = machine::Display::monochrome;
     if (options.realtime) config.video_timing = machine::VideoTiming::real_time;
-    const bool batch = options.keys_given || options.text || from_stdin || !isatty(STDIN_FILENO) ||
-                       !isatty(STDOUT_FILENO);
+    if (const auto bad = configure_devices(options.devices, config)) {
+        std::cerr << "qbcall run: " << *bad << "\n";
+        return exit_status::usage;
+    }
+    const bool batch = options.keys_given || options.devices.mouse_given || options.text || from_stdin ||
+                       !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO);
     // A batch run lives on the virtual clock: its waits take no wall time.
     config.clock = batch ? machine::ClockMode::virtual_time : machine::ClockMode::host_time;
     machine::Machine machine(config);
     frame::Library library(machine);
     host::Caller caller(library);
-    std::optional<DeviceOutputs> devices;
+    if (const auto bad = attach_devices(options.devices, machine, batch)) {
+        std::cerr << "qbcall run: " << *bad << "\n";
+        return exit_status::usage;
+    }
+    std::optional<DeviceOutputs> outputs;
     try {
-        devices.emplace(options.devices, machine);
+        outputs.emplace(options.devices, machine);
     } catch (const std::runtime_error& e) {
         std::cerr << "qbcall run: " << e.what() << "\n";
         return exit_status::usage;
@@ -384,7 +392,7 @@ int run_program(const RunOptions& options) {
     if (!batch) restore_terminal();
     const bool colour = !options.text && (batch ? colour_wanted(options.color) : options.color != "never");
     std::cout << (colour ? render_ansi(machine) : render_text(machine)) << std::flush;
-    const bool devices_written = devices->finish(std::cerr);
+    const bool devices_written = outputs->finish(std::cerr);
     if (result.status != host::basic::RunStatus::ended) {
         std::cerr << result.describe() << "\n";
         return exit_status::program_error;

@@ -23,6 +23,10 @@ void bind_devices_routines(RoutineBinder& binder) {
     binder.bind("MMSETRANGE", &MMSETRANGE);
     binder.bind("MMBUTTON", &MMBUTTON);
     binder.bind("MMCLICK", &MMCLICK);
+    // Serial ports
+    binder.bind("SETCOMM", &SETCOMM);
+    binder.bind("CARRIER", &CARRIER);
+    binder.bind("DTR", &DTR);
     // Timing, sound and system information
     binder.bind("DELAY", &DELAY);
     binder.bind("DELAY18TH", &DELAY18TH);

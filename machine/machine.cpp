@@ -31,6 +31,7 @@ Machine::Machine(MachineConfig config)
     set_service(0x11, [this](Registers& r) { equipment_.equipment_list(r); });
     set_service(0x12, [this](Registers& r) { equipment_.memory_size(r); });
     set_service(0x15, [this](Registers& r) { system_.service(r); });
+    set_service(0x14, [this](Registers& r) { serial_.service(r); });
     set_service(0x1A, [this](Registers& r) { clock_.service(r); });
     // The BIOS's Ctrl-Break vector; DOS and BASIC hang their handlers here.
     set_service(0x1B, [this](Registers&) { break_pending_ = true; });
@@ -105,8 +106,7 @@ void Machine::set_video_timing(VideoTiming timing) {
 
 void Machine::initialise_bios_data_area() {
     auto& m = memory_;
-    m.write16(bda::segment, bda::com_ports + 0, 0x3F8);
-    m.write16(bda::segment, bda::com_ports + 2, 0x2F8);
+    serial_.fill_bios_table();
     m.write16(bda::segment, bda::lpt_ports + 0, 0x378);
     m.write16(bda::segment, bda::memory_size_kb, config_.conventional_kb);
     // An empty type-ahead buffer: head and tail both at its start.
@@ -124,8 +124,8 @@ void Machine::configure_display(Display display, std::uint16_t columns) {
     config_.display = display;
     config_.columns = columns;
 
-    // One diskette drive, two serial ports, one printer, plus the video bits.
-    std::uint16_t equipment = 0x4000 | 0x0400 | 0x0001;
+    // One diskette drive, the serial ports fitted, one printer, plus the video bits.
+    std::uint16_t equipment = static_cast<std::uint16_t>(0x4000 | (serial_.count() << 9) | 0x0001);
     std::uint8_t mode = 7;
     if (mono) {
         equipment |= bda::equipment_video_mono;

@@ -29,6 +29,7 @@
 #include "machine/ports.hpp"
 #include "machine/print_screen.hpp"
 #include "machine/registers.hpp"
+#include "machine/serial_ports.hpp"
 #include "machine/speaker.hpp"
 #include "machine/video.hpp"
 
@@ -51,6 +52,8 @@ struct MachineConfig {
     std::uint16_t dos_files = 20;
     // The mouse driver behind INT 33h: whether it is loaded, and the buttons.
     MouseSettings mouse{};
+    // The UARTs fitted as COM1 to COM4 (0 for none), as the BIOS table lists them.
+    std::array<std::uint16_t, 4> serial_ports = {serial::standard_bases[0], serial::standard_bases[1], 0, 0};
     // The machine clock: virtual (batch runs, tests) or the host's (interactive runs).
     ClockMode clock = ClockMode::virtual_time;
     // The time of day at power-on, where the BIOS tick count starts; unset:
@@ -144,6 +147,8 @@ public:
     // The mouse driver (INT 33h when installed) and the host's feed of the mouse.
     MouseDriver& mouse() { return mouse_; }
     const MouseDriver& mouse() const { return mouse_; }
+    // The serial ports' UARTs and the BIOS serial service (INT 14h).
+    SerialPorts& serial() { return serial_; }
     // The DOS behind interrupt 21h.
     dos::Dos& dos() { return *dos_; }
 
@@ -164,6 +169,7 @@ private:
     PrintScreen print_screen_{memory_};
     std::unique_ptr<ExpandedMemoryManager> expanded_memory_;
     MouseDriver mouse_{*this, config_.mouse};
+    SerialPorts serial_{memory_, ports_, config_.serial_ports};
     std::array<Service, 256> services_{};
     bool interrupts_enabled_ = true;
     InterruptFlagCounts flag_counts_{};

@@ -2,48 +2,33 @@
 // (and D: a second one), with a BASIC caller and helpers for host files.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <ctime>
-#include <vector>
-
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frame/library.hpp"
 #include "host/caller.hpp"
 #include "machine/dos/dos.hpp"
 #include "machine/machine.hpp"
+#include "tests/machine/dos_fixture.hpp"
 
 namespace qbcall::testing {
 
 namespace fs = std::filesystem;
 
-struct FilesTempDir {
-    fs::path path;
-    FilesTempDir() {
-        std::string pattern = (fs::temp_directory_path() / "qbcall-files-XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-    }
-    ~FilesTempDir() {
-        std::error_code ec;
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path, ec);
-    }
-    FilesTempDir(const FilesTempDir&) = delete;
-    FilesTempDir& operator=(const FilesTempDir&) = delete;
-};
-
 class FilesTest : public ::testing::Test {
 protected:
-    FilesTempDir temp;
+    TempDir temp;
     fs::path root = make(temp.path / "c");
     fs::path drive_d = make(temp.path / "d");
     machine::Machine m{config(root, drive_d)};
@@ -61,7 +46,9 @@ protected:
     }
 
     // A DOS name as BASIC passes it: the text with its CHR$(0).
-    host::Arg name(std::string_view text) { return caller.str(names_.emplace_back(std::string(text) + '\0')); }
+    host::Arg name(std::string_view text) {
+        return caller.str(names_.emplace_back(std::string(text) + '\0'));
+    }
     host::IntegerVar var(std::int16_t initial = 0) { return caller.integer_variable(initial); }
 
     void host_file(const fs::path& rel, std::string_view content = "", const fs::path& base = {}) {
@@ -112,7 +99,9 @@ protected:
             dos(r);
         });
     }
-    long calls_of(std::uint8_t function) const { return std::count(dos_calls.begin(), dos_calls.end(), function); }
+    long calls_of(std::uint8_t function) const {
+        return std::count(dos_calls.begin(), dos_calls.end(), function);
+    }
 
     // Bytes of the caller's data segment.
     void poke(std::uint16_t at, std::string_view bytes) {
