@@ -11,21 +11,28 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/commands.hpp"
+#include "cli/input_keys.hpp"
 #include "cli/terminal_view.hpp"
 #include "frame/library.hpp"
 #include "host/basic/program.hpp"
+#include "host/key_script.hpp"
 #include "machine/bios_data_area.hpp"
 
 namespace qbcall::cli {
@@ -40,6 +47,8 @@ struct RunOptions {
     std::string keys;
     bool keys_given = false;
     bool text = false;
+    std::string color = "auto";
+    double timeout = 0;
 };
 
 std::optional<std::string> read_file(const std::filesystem::path& path) {
@@ -47,8 +56,73 @@ std::optional<std::string> read_file(const std::filesystem::path& path) {
     if (!in) return std::nullopt;
     std::ostringstream s;
     s << in.rdbuf();
+    if (in.bad()) return std::nullopt;
     return s.str();
 }
+
+std::string read_stream(std::istream& in) {
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// QuickBASIC's own save format is a binary image of its tokens, starting
+// with FCh; a program saved as text never holds a NUL byte.
+bool binary_save_format(std::string_view text) {
+    if (!text.empty() && static_cast<unsigned char>(text[0]) == 0xFC) return true;
+    return text.substr(0, 512).find('\0') != std::string_view::npos;
+}
+
+// Where a batch run's output goes in colour: asked for, or a terminal with
+// NO_COLOR unset or empty.
+bool colour_wanted(const std::string& mode) {
+    if (mode == "always") return true;
+    if (mode == "never") return false;
+    const char* no_color = std::getenv("NO_COLOR");
+    return isatty(STDOUT_FILENO) && (no_color == nullptr || *no_color == '\0');
+}
+
+extern "C" void on_batch_interrupt(int) {
+    const char message[] = "qbcall run: interrupted\n";
+    (void)!write(STDERR_FILENO, message, sizeof message - 1);
+    std::_Exit(exit_status::interrupted);
+}
+
+// Ends a batch run that goes on past its time limit. The program cannot be
+// stopped between two statements from outside, so the process ends here,
+// with the message and the status of a timeout.
+class Watchdog {
+public:
+    Watchdog(double seconds, std::string program) {
+        if (seconds <= 0) return;
+        thread_ = std::thread([this, seconds, program = std::move(program)] {
+            std::unique_lock lock(mutex_);
+            const auto limit = std::chrono::duration<double>(seconds);
+            if (done_cv_.wait_for(lock, limit, [this] { return done_; })) return;
+            const auto message = fmt::format("qbcall run: {} still running after {} seconds (--timeout); stopped\n",
+                                             program, seconds);
+            (void)!write(STDERR_FILENO, message.data(), message.size());
+            std::_Exit(exit_status::timed_out);
+        });
+    }
+    ~Watchdog() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        done_cv_.notify_one();
+        thread_.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_cv_;
+    bool done_ = false;
+    std::thread thread_;
+};
 
 // ---- the interactive terminal ------------------------------------------------------
 
@@ -65,7 +139,7 @@ void restore_terminal() {
 
 extern "C" void on_interrupt(int) {
     restore_terminal();
-    std::_Exit(130);
+    std::_Exit(exit_status::interrupted);
 }
 
 void enter_terminal() {
@@ -188,25 +262,45 @@ private:
 };
 
 int run_program(const RunOptions& options) {
-    const std::filesystem::path path(options.program);
-    const auto source = read_file(path);
-    if (!source) {
-        std::cerr << "qbcall run: cannot read " << options.program << "\n";
-        return 2;
+    // The program: a file, or standard input for "-".
+    const bool from_stdin = options.program == "-";
+    const std::filesystem::path path(from_stdin ? std::string("-") : options.program);
+    const std::string display_name = from_stdin ? std::string("<stdin>") : path.filename().string();
+    std::optional<std::string> source;
+    if (from_stdin) {
+        source = read_stream(std::cin);
+    } else {
+        std::error_code ec;
+        if (std::filesystem::is_directory(path, ec)) {
+            std::cerr << "qbcall run: " << options.program << " is a directory, not a program\n";
+            return exit_status::usage;
+        }
+        source = read_file(path);
     }
+    if (!source) {
+        std::cerr << "qbcall run: cannot read " << options.program << ": " << std::strerror(errno) << "\n";
+        return exit_status::usage;
+    }
+    if (binary_save_format(*source)) {
+        std::cerr << "qbcall run: " << options.program
+                  << " is in QuickBASIC's binary save format, not text; open it in QuickBASIC and save it "
+                     "as text (Save As, Text), then run that file\n";
+        return exit_status::usage;
+    }
+
     machine::MachineConfig config;
     // Drives: C: is the current directory unless --drive maps it elsewhere.
     for (const auto& d : options.drives) {
         if (d.size() < 3 || d[1] != '=' || !std::isalpha(static_cast<unsigned char>(d[0]))) {
             std::cerr << "qbcall run: --drive wants LETTER=DIRECTORY, not " << d << "\n";
-            return 2;
+            return exit_status::usage;
         }
         const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(d[0])));
         const std::string directory = d.substr(2);
         std::error_code ec;
         if (!std::filesystem::is_directory(directory, ec)) {
             std::cerr << "qbcall run: --drive " << letter << ": " << directory << " is not a directory\n";
-            return 2;
+            return exit_status::usage;
         }
         std::erase_if(config.drives, [&](const machine::DriveMapping& m) { return m.letter == letter; });
         config.drives.push_back({letter, directory, ""});
@@ -217,17 +311,28 @@ int run_program(const RunOptions& options) {
     frame::Library library(machine);
     host::Caller caller(library);
 
-    const bool batch = options.keys_given || options.text || !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO);
+    const bool batch = options.keys_given || options.text || from_stdin || !isatty(STDIN_FILENO) ||
+                       !isatty(STDOUT_FILENO);
     if (batch) {
-        try {
-            machine.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(options.keys));
-        } catch (const std::invalid_argument& e) {
-            std::cerr << "qbcall run: --keys: " << e.what() << "\n";
-            return 2;
+        if (options.keys_given) {
+            try {
+                machine.keyboard().set_source(
+                    std::make_unique<machine::ScriptedKeys>(host::parse_key_script(options.keys)));
+            } catch (const std::invalid_argument& e) {
+                std::cerr << "qbcall run: --keys: " << e.what() << "\n";
+                return exit_status::usage;
+            }
+        } else if (!from_stdin && !isatty(STDIN_FILENO)) {
+            machine.keyboard().set_source(std::make_unique<StreamKeys>(STDIN_FILENO));
+        } else {
+            machine.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(std::vector<machine::Keystroke>{}));
         }
+        std::signal(SIGINT, on_batch_interrupt);
     } else {
         machine.keyboard().set_source(std::make_unique<TerminalKeys>());
         machine.keyboard().set_idle_poll_limit(0);
+        // A person can end a wait that never ends; a batch run ends it itself.
+        machine.ports().watchdog().set_limit(0);
         // Routines that wait for the retrace show their work as it happens.
         auto last = std::make_shared<std::chrono::steady_clock::time_point>();
         auto redraw = [&machine, last] {
@@ -246,44 +351,56 @@ int run_program(const RunOptions& options) {
         });
     }
 
-    // Included files are looked up beside the program.
-    const auto directory = path.parent_path();
+    // Included files are looked up beside the program (for "-", in the
+    // current directory).
+    const auto directory = from_stdin ? std::filesystem::path(".") : path.parent_path();
     host::basic::IncludeLoader loader = [&](const std::string& name) { return read_file(directory / name); };
     std::unique_ptr<host::basic::Program> program;
     try {
-        program = host::basic::compile(*source, path.filename().string(), loader, library.registry(),
+        program = host::basic::compile(*source, display_name, loader, library.registry(),
                                        caller.data().heap_mark());
     } catch (const host::basic::SyntaxError& e) {
         std::cerr << e.file() << ":" << e.pos().line << ":" << e.pos().column << ": " << e.what() << "\n";
-        return 1;
+        return exit_status::program_error;
     }
     if (!batch) enter_terminal();
-    const auto result = host::basic::run_program(caller, *program);
+    host::basic::RunResult result;
+    {
+        Watchdog watchdog(batch ? options.timeout : 0, display_name);
+        result = host::basic::run_program(caller, *program);
+    }
     if (!batch) restore_terminal();
-    std::cout << (options.text ? render_text(machine) : render_ansi(machine)) << std::flush;
+    const bool colour = !options.text && (batch ? colour_wanted(options.color) : options.color != "never");
+    std::cout << (colour ? render_ansi(machine) : render_text(machine)) << std::flush;
     if (result.status != host::basic::RunStatus::ended) {
         std::cerr << result.describe() << "\n";
-        return 1;
+        return exit_status::program_error;
     }
-    return 0;
+    return exit_status::ended;
 }
 
 }  // namespace
 
-void add_run_command(CLI::App& app) {
+void add_run_command(CLI::App& app, int& status) {
     auto* run = app.add_subcommand("run", "Run a QuickBASIC program that calls the library");
     static RunOptions options;
-    run->add_option("program", options.program, "the .BAS file")->required();
+    run->add_option("program", options.program, "the .BAS file, or - to read the program from standard input")
+        ->required();
     run->add_option("--drive", options.drives, "map a DOS drive onto a directory, e.g. C=DIR (repeatable)");
     run->add_flag("--mono", options.mono, "a monochrome display adapter");
     run->add_flag("--realtime", options.realtime, "video timing in real time");
-    run->add_option("--keys", options.keys, "scripted keyboard input, e.g. \"HELLO{Enter}{F1}\"")
+    run->add_option("--keys", options.keys,
+                    "scripted keyboard input, e.g. \"HELLO{Enter}{F1}\" (without it, a standard input that is "
+                    "not a terminal is typed)")
         ->each([](const std::string&) { options.keys_given = true; });
     run->add_flag("--text", options.text, "show the final screen as plain text");
-    run->callback([] {
-        const int rc = run_program(options);
-        if (rc != 0) throw CLI::RuntimeError(rc);
-    });
+    run->add_option("--color", options.color, "colour in the final screen: auto (a terminal, NO_COLOR unset), always, never")
+        ->check(CLI::IsMember({"auto", "always", "never"}));
+    run->add_option("--timeout", options.timeout, "end a batch run after SECONDS (status 124)")
+        ->type_name("SECONDS")
+        ->check(CLI::PositiveNumber);
+    run->footer(exit_status_help);
+    run->callback([&status] { status = run_program(options); });
 }
 
 }  // namespace qbcall::cli

@@ -2,31 +2,12 @@
 
 #include <array>
 
+#include "cli/cp437.hpp"
 #include "machine/bios_data_area.hpp"
 
 namespace qbcall::cli {
 
 namespace {
-
-// Code page 437, codes 00h-FFh.
-constexpr std::array<std::string_view, 256> cp437 = {
-    " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
-    "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",
-    " ", "!", "\"", "#", "$", "%", "&", "'", "(", ")", "*", "+", ",", "-", ".", "/",
-    "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", ":", ";", "<", "=", ">", "?",
-    "@", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O",
-    "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "[", "\\", "]", "^", "_",
-    "`", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o",
-    "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z", "{", "|", "}", "~", "⌂",
-    "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",
-    "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ",
-    "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»",
-    "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",
-    "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",
-    "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",
-    "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",
-    "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", " ",
-};
 
 // The adapter's colour number (IRGB) to the ANSI colour number (BGR).
 constexpr std::array<int, 8> ansi_colour = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -76,8 +57,6 @@ std::string sgr(const Screen& s, std::uint8_t attribute) {
 
 }  // namespace
 
-std::string_view cp437_glyph(std::uint8_t code) { return cp437[code]; }
-
 std::string render_text(const machine::Machine& m) {
     const Screen s = displayed_screen(m);
     std::string out;
@@ -87,7 +66,7 @@ std::string render_text(const machine::Machine& m) {
         for (std::uint16_t c = 0; c < s.columns; ++c) {
             const auto offset = static_cast<std::uint16_t>(s.start + 2 * (r * s.columns + c));
             const std::uint8_t ch = m.memory().read8(s.segment, offset);
-            line += cp437[ch];
+            line += cp437_glyph(ch);
             if (ch != 0x00 && ch != 0x20 && ch != 0xFF) keep = line.size();
         }
         line.resize(keep);
@@ -110,7 +89,7 @@ std::string render_ansi(const machine::Machine& m) {
                 out += sgr(s, attribute);
                 current = attribute;
             }
-            out += cp437[ch];
+            out += cp437_glyph(ch);
         }
         out += "\x1b[0m\n";
     }

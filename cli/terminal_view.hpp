@@ -9,12 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "cli/cp437.hpp"
 #include "machine/machine.hpp"
 
 namespace qbcall::cli {
-
-// The UTF-8 form of a code page 437 glyph. Code 0 (and FFh) show as a blank.
-std::string_view cp437_glyph(std::uint8_t code);
 
 // Plain text: one line per screen row, trailing blanks removed.
 std::string render_text(const machine::Machine& machine);

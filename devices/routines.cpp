@@ -14,6 +14,15 @@ void bind_devices_routines(RoutineBinder& binder) {
     binder.bind("CLRKBD", &CLRKBD);
     binder.bind("GETKBD", &GETKBD);
     binder.bind("SETKBD", &SETKBD);
+    // Mouse
+    binder.bind("MMCHECK", &MMCHECK);
+    binder.bind("MMCURSORON", &MMCURSORON);
+    binder.bind("MMCURSOROFF", &MMCURSOROFF);
+    binder.bind("MMGETLOC", &MMGETLOC);
+    binder.bind("MMSETLOC", &MMSETLOC);
+    binder.bind("MMSETRANGE", &MMSETRANGE);
+    binder.bind("MMBUTTON", &MMBUTTON);
+    binder.bind("MMCLICK", &MMCLICK);
 }
 
 }  // namespace qbcall::frame

@@ -16,5 +16,14 @@ void CLRKBD(frame::CallContext& call);
 // Module KBD
 void GETKBD(frame::CallContext& call);
 void SETKBD(frame::CallContext& call);
+// Module MOUSE
+void MMCHECK(frame::CallContext& call);
+void MMCURSORON(frame::CallContext& call);
+void MMCURSOROFF(frame::CallContext& call);
+void MMGETLOC(frame::CallContext& call);
+void MMSETLOC(frame::CallContext& call);
+void MMSETRANGE(frame::CallContext& call);
+void MMBUTTON(frame::CallContext& call);
+void MMCLICK(frame::CallContext& call);
 
 }  // namespace qbcall::routines

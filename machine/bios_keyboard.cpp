@@ -1,7 +1,6 @@
 #include "machine/bios_keyboard.hpp"
 
 #include <array>
-#include <charconv>
 #include <string>
 
 #include "machine/bios_data_area.hpp"
@@ -49,74 +48,8 @@ constexpr std::array<std::uint8_t, 128> scan_codes = [] {
     return t;
 }();
 
-// A repeat count in a script is for a few keys, not for filling memory.
-constexpr unsigned max_repeat = 1000;
-
 char upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c;
-}
-
-bool same_name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i])) return false;
-    return true;
-}
-
-struct NamedKey {
-    std::string_view name;
-    Key key;
-};
-
-constexpr std::array<NamedKey, 23> named_keys = {{
-    {"Enter", keys::enter},    {"Esc", keys::escape},          {"Escape", keys::escape},
-    {"Tab", keys::tab},        {"Shift+Tab", keys::shift_tab}, {"Backspace", keys::backspace},
-    {"BS", keys::backspace},   {"Space", keys::space},         {"Home", keys::home},
-    {"End", keys::end},        {"PgUp", keys::page_up},        {"PageUp", keys::page_up},
-    {"PgDn", keys::page_down}, {"PageDown", keys::page_down},  {"Up", keys::up},
-    {"Down", keys::down},      {"Left", keys::left},           {"Right", keys::right},
-    {"Ins", keys::insert},     {"Insert", keys::insert},       {"Del", keys::del},
-    {"Delete", keys::del},     {"Bell", {0x07, 0x22}},
-}};
-
-bool starts_with_name(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() && same_name(s.substr(0, prefix.size()), prefix);
-}
-
-// F1..F10 after an optional Shift+, Ctrl+ or Alt+ prefix.
-std::optional<Key> function_key(std::string_view name) {
-    Key (*make)(unsigned) = keys::function;
-    if (starts_with_name(name, "Shift+")) {
-        make = keys::shift_function;
-        name.remove_prefix(6);
-    } else if (starts_with_name(name, "Ctrl+")) {
-        make = keys::ctrl_function;
-        name.remove_prefix(5);
-    } else if (starts_with_name(name, "Alt+")) {
-        make = keys::alt_function;
-        name.remove_prefix(4);
-    }
-    if (name.size() < 2 || upper(name[0]) != 'F') return std::nullopt;
-    unsigned n = 0;
-    const auto* last = name.data() + name.size();
-    const auto [ptr, ec] = std::from_chars(name.data() + 1, last, n);
-    if (ec != std::errc{} || ptr != last || n < 1 || n > 10) return std::nullopt;
-    return make(n);
-}
-
-std::optional<Key> key_by_name(std::string_view name) {
-    if (name.size() == 1) return keys::for_char(static_cast<std::uint8_t>(name[0]));
-    for (const auto& named : named_keys)
-        if (same_name(named.name, name)) return named.key;
-    if (auto key = function_key(name)) return key;
-    if (name.size() == 6 && starts_with_name(name, "Ctrl+")) {
-        const char c = upper(name[5]);
-        if (c >= 'A' && c <= 'Z')
-            return Key{static_cast<std::uint8_t>(c - 0x40), scan_codes[static_cast<std::size_t>(c)]};
-    }
-    if (name.size() == 5 && starts_with_name(name, "Alt+"))
-        return keys::alt(static_cast<std::uint8_t>(name[4]));
-    return std::nullopt;
 }
 
 }  // namespace
@@ -134,41 +67,9 @@ std::optional<Key> keys::alt(std::uint8_t c) {
     return std::nullopt;
 }
 
-std::vector<Key> parse_key_script(std::string_view script) {
-    std::vector<Key> out;
-    std::size_t i = 0;
-    while (i < script.size()) {
-        const char c = script[i];
-        if (c != '{') {
-            out.push_back(keys::for_char(static_cast<std::uint8_t>(c)));
-            ++i;
-            continue;
-        }
-        // The name runs to the next '}' after the first character of the name,
-        // so that "{{}" and "{}}" stand for the braces themselves.
-        const auto close = script.find('}', i + 2);
-        if (close == std::string_view::npos)
-            throw std::invalid_argument("unclosed '{' in key script at position " + std::to_string(i));
-        const auto body = script.substr(i + 1, close - i - 1);
-        auto name = body;
-        unsigned count = 1;
-        if (const auto space = body.rfind(' '); space != std::string_view::npos) {
-            const auto digits = body.substr(space + 1);
-            const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
-            if (ec != std::errc{} || ptr != digits.data() + digits.size() || digits.empty() ||
-                count > max_repeat)
-                throw std::invalid_argument("bad repeat count in key script: {" + std::string(body) + "}");
-            name = body.substr(0, space);
-        }
-        const auto key = key_by_name(name);
-        if (!key) throw std::invalid_argument("unknown key name in key script: {" + std::string(body) + "}");
-        out.insert(out.end(), count, *key);
-        i = close + 1;
-    }
-    return out;
+ScriptedKeys::ScriptedKeys(const std::vector<Key>& keys) {
+    for (const auto& k : keys) keys_.push_back({k, 0});
 }
-
-ScriptedKeys::ScriptedKeys(std::string_view script) : keys_(parse_key_script(script)) {}
 
 bool ScriptedKeys::supply(Machine& machine) {
     if (next_ == keys_.size()) return false;
@@ -225,13 +126,9 @@ std::size_t Keyboard::type(std::string_view text) {
     return n;
 }
 
-std::size_t Keyboard::press_script(std::string_view script) {
-    std::size_t n = 0;
-    for (const auto key : parse_key_script(script)) {
-        if (!press(key)) break;
-        ++n;
-    }
-    return n;
+bool Keyboard::press(const Keystroke& stroke) {
+    set_flags(static_cast<std::uint8_t>((flags() & 0xF0) | (stroke.shifts & 0x0F)));
+    return press(stroke.key);
 }
 
 std::optional<Key> Keyboard::front() const {

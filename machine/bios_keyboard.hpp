@@ -34,6 +34,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -47,6 +48,8 @@ class Machine;
 class InputExhausted : public std::runtime_error {
 public:
     InputExhausted() : std::runtime_error("the program waits for a key, but its scripted input is used up") {}
+    // The same end for another input device that has nothing more to give.
+    explicit InputExhausted(const std::string& what) : std::runtime_error(what) {}
 };
 
 // One keystroke as the BIOS stores it. Extended keys (function and cursor
@@ -125,12 +128,20 @@ public:
     }
 };
 
-// Keys from a script such as "DIR{Enter}{F1}{Esc}". See parse_key_script.
-// Each wait or poll that asks for input gets the next key.
+// A key press as the keyboard delivers it: the word the BIOS stores and the
+// shift keys (key_flags::right_shift .. key_flags::alt) held down with it.
+struct Keystroke {
+    Key key;
+    std::uint8_t shifts = 0;
+    friend constexpr bool operator==(const Keystroke&, const Keystroke&) = default;
+};
+
+// Keys given in advance, as a batch run types them: each wait or poll that
+// asks for input gets the next one.
 class ScriptedKeys final : public KeySource {
 public:
-    explicit ScriptedKeys(std::string_view script);
-    explicit ScriptedKeys(std::vector<Key> keys) : keys_(std::move(keys)) {}
+    explicit ScriptedKeys(std::vector<Keystroke> keys) : keys_(std::move(keys)) {}
+    explicit ScriptedKeys(const std::vector<Key>& keys);
 
     bool supply(Machine& machine) override;
     bool poll(Machine& machine) override { return supply(machine); }
@@ -138,18 +149,9 @@ public:
     std::size_t remaining() const { return keys_.size() - next_; }
 
 private:
-    std::vector<Key> keys_;
+    std::vector<Keystroke> keys_;
     std::size_t next_ = 0;
 };
-
-// Turns a key script into key presses. Plain characters stand for
-// themselves (typed as keys::for_char gives them); names in braces stand for
-// special keys, case-insensitive, with an optional repeat count (at most 1000):
-// "{Enter}", "{Down 3}", "{F10}", "{Shift+F1}", "{Ctrl+C}", "{Alt+X}".
-// A single character in braces is that character: "{{}" is "{", "{x 5}"
-// is five x. An unknown name or an unclosed brace throws
-// std::invalid_argument naming it.
-std::vector<Key> parse_key_script(std::string_view script);
 
 class Keyboard {
 public:
@@ -163,10 +165,12 @@ public:
     bool press(std::uint8_t ascii, std::uint8_t scan);
     bool press(Key key) { return press(key.ascii, key.scan); }
     bool press_char(std::uint8_t c) { return press(keys::for_char(c)); }
-    // Presses each character of a text or each key of a script; returns how
-    // many went in before the buffer was full.
+    // A key with the shift keys held: the flag byte's bits 0-3 show those
+    // shifts from now on (the others are let go), then the key goes in.
+    bool press(const Keystroke& stroke);
+    // Presses each character of a text; returns how many went in before the
+    // buffer was full.
     std::size_t type(std::string_view text);
-    std::size_t press_script(std::string_view script);
 
     std::size_t pending() const;
     void clear();

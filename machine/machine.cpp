@@ -24,6 +24,8 @@ Machine::Machine(MachineConfig config)
     set_service(0x16, [this](Registers& r) { keyboard_.service(r); });
     set_service(0x11, [this](Registers& r) { r.ax = memory_.read16(bda::segment, bda::equipment_word); });
     set_service(0x12, [this](Registers& r) { r.ax = memory_.read16(bda::segment, bda::memory_size_kb); });
+    // A driver loaded at start-up answers 33h; without one the vector does nothing.
+    if (mouse_.installed()) set_service(0x33, [this](Registers& r) { mouse_.service(r); });
     // DOS services (21h) are installed here.
     dos_ = std::make_unique<dos::Dos>(
         *this, dos::DosSettings{config_.drives, config_.dos_version_major, config_.dos_version_minor, config_.dos_files});

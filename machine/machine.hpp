@@ -17,6 +17,7 @@
 #include "machine/bios_video.hpp"
 #include "machine/dos/drive_mapping.hpp"
 #include "machine/memory.hpp"
+#include "machine/mouse_driver.hpp"
 #include "machine/ports.hpp"
 #include "machine/registers.hpp"
 #include "machine/video.hpp"
@@ -38,6 +39,8 @@ struct MachineConfig {
     std::uint8_t dos_version_major = 5;
     std::uint8_t dos_version_minor = 0;
     std::uint16_t dos_files = 20;
+    // The mouse driver behind INT 33h: whether it is loaded, and the buttons.
+    MouseSettings mouse{};
 };
 
 // Counters of the interrupt flag: how often it was cleared and set again.
@@ -88,6 +91,9 @@ public:
     // The ROM BIOS services the machine answers with.
     BiosVideo& bios_video() { return bios_video_; }
     Keyboard& keyboard() { return keyboard_; }
+    // The mouse driver (INT 33h when installed) and the host's feed of the mouse.
+    MouseDriver& mouse() { return mouse_; }
+    const MouseDriver& mouse() const { return mouse_; }
     // The DOS behind interrupt 21h.
     dos::Dos& dos() { return *dos_; }
 
@@ -101,6 +107,7 @@ private:
     CrtStatusPort colour_status_;
     BiosVideo bios_video_{memory_};
     Keyboard keyboard_{*this};
+    MouseDriver mouse_{*this, config_.mouse};
     std::array<Service, 256> services_{};
     bool interrupts_enabled_ = true;
     InterruptFlagCounts flag_counts_{};

@@ -44,10 +44,13 @@ PortHandler* PortBus::find(std::uint16_t port) const {
 
 std::uint8_t PortBus::in(std::uint16_t port) {
     PortHandler* h = find(port);
-    return h != nullptr ? h->read(port) : std::uint8_t{0xFF};
+    const std::uint8_t value = h != nullptr ? h->read(port) : std::uint8_t{0xFF};
+    watchdog_.read(port, value);
+    return value;
 }
 
 void PortBus::out(std::uint16_t port, std::uint8_t value) {
+    watchdog_.wrote();
     if (PortHandler* h = find(port)) h->write(port, value);
 }
 

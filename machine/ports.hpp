@@ -2,11 +2,15 @@
 // registration object returned by attach() releases the range when it goes
 // out of scope, so a device cannot leave a dangling handler behind.
 // A read of a port nobody claims gives FFh, as an open ISA bus does.
+// Every access passes the bus's watchdog (machine/port_watchdog.hpp), which
+// ends a poll loop that can never see a change.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "machine/port_watchdog.hpp"
 
 namespace qbcall::machine {
 
@@ -42,6 +46,8 @@ public:
     std::uint8_t in(std::uint16_t port);
     void out(std::uint16_t port, std::uint8_t value);
 
+    PortWatchdog& watchdog() { return watchdog_; }
+
 private:
     friend class PortRegistration;
     void detach(std::uint64_t id);
@@ -54,6 +60,7 @@ private:
     };
     std::vector<Range> ranges_;
     std::uint64_t next_id_ = 1;
+    PortWatchdog watchdog_;
 };
 
 }  // namespace qbcall::machine

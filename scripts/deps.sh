@@ -2,7 +2,8 @@
 # Installs the Debian packages the build needs, or names the missing ones.
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev libbenchmark-dev libcli11-dev libfmt-dev libboost-dev)
+packages=(cmake g++ make libgtest-dev libbenchmark-dev libcli11-dev libfmt-dev libboost-dev
+  libncurses-dev libtermkey-dev libpng-dev zlib1g-dev kbd tmux)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -8,6 +8,11 @@ namespace qbcall::frame {
 void bind_window_routines(RoutineBinder& binder) {
     using namespace qbcall::routines;
     binder.bind("MAKEWINDOW", &MAKEWINDOW);
+    binder.bind("MWINDOW", &MWINDOW);
+    binder.bind("MPRINT", &MPRINT);
+    binder.bind("MPRINTC", &MPRINTC);
+    binder.bind("MINSCHR", &MINSCHR);
+    binder.bind("MDELCHR", &MDELCHR);
 }
 
 }  // namespace qbcall::frame

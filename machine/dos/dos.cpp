@@ -112,6 +112,9 @@ void Dos::service(Registers& r) {
     case 0x57:
         file_stamp(r);
         break;
+    case 0x60:
+        true_name(r);
+        break;
     default:
         // Functions this DOS does not offer answer as DOS does for them.
         r.set_al(0);
@@ -303,6 +306,19 @@ void Dos::file_stamp(Registers& r) {
         });
     }
     answer(r, kernel_.set_stamp(r.bx, DosStamp{r.cx, r.dx}));
+}
+
+// DS:SI name, ES:DI a 128-byte buffer for the true name and its zero.
+void Dos::true_name(Registers& r) {
+    const auto name = read_name(r.ds, r.si);
+    if (!name) return fail(r, error::path_not_found);
+    answer(r, kernel_.true_name(*name), [&](const std::string& text) {
+        auto& memory = machine_.memory();
+        for (std::size_t i = 0; i < text.size(); ++i)
+            memory.write8(r.es, static_cast<std::uint16_t>(r.di + i), static_cast<std::uint8_t>(text[i]));
+        memory.write8(r.es, static_cast<std::uint16_t>(r.di + text.size()), 0);
+        r.ax = 0;
+    });
 }
 
 // ---- attributes ------------------------------------------------------------

@@ -79,6 +79,7 @@ private:
     void find_first(Registers& r);         // 4Eh
     void find_next(Registers& r);          // 4Fh
     void file_stamp(Registers& r);         // 57h
+    void true_name(Registers& r);          // 60h
 
     // The name at seg:off, or nullopt when no zero ends it within 128 bytes.
     std::optional<std::string> read_name(std::uint16_t seg, std::uint16_t off) const;

@@ -89,6 +89,10 @@ public:
     Result<std::uint8_t> attribute(std::string_view name);
     Status set_attribute(std::string_view name, std::uint16_t attrib);
 
+    // The one fully qualified name of a file, whatever spelling reached it
+    // (true_name.cpp).
+    Result<std::string> true_name(std::string_view name);
+
     // Searches. The entry of a match stays valid until the next search call.
     Result<FirstMatch> find_first(std::string_view name, std::uint16_t mask);
     Result<const FindEntry*> find_next(SearchState& state);
@@ -108,6 +112,7 @@ private:
     // The match an index entry gives, false when DOS does not show it;
     // `exhausted` is set when a link could not be followed for want of a descriptor.
     bool collect_entry(const Resolved& dir, const IndexEntry& e, FindEntry& out, bool& exhausted);
+    std::string dos_name_of(int fd);
 
     HostFiles& host_;
     Console& console_;

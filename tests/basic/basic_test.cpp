@@ -6,6 +6,7 @@
 
 #include "frame/library.hpp"
 #include "host/basic/program.hpp"
+#include "host/key_script.hpp"
 
 using namespace qbcall;
 using host::basic::RunStatus;
@@ -22,7 +23,7 @@ Outcome run(std::string_view source, std::string_view keys = {},
     machine::Machine m;
     frame::Library lib(m);
     host::Caller caller(lib);
-    m.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(keys));
+    m.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(host::parse_key_script(keys)));
     host::basic::IncludeLoader loader = [&](const std::string& name) -> std::optional<std::string> {
         auto it = includes.find(name);
         if (it == includes.end()) return std::nullopt;

@@ -24,7 +24,7 @@ std::vector<std::string> run_example(const std::filesystem::path& file, host::ba
     machine::Machine m;
     frame::Library lib(m);
     host::Caller caller(lib);
-    m.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(""));
+    m.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(std::vector<machine::Keystroke>{}));
     const auto dir = file.parent_path();
     result = host::basic::run_source(caller, *slurp(file), file.filename().string(),
                                      [&](const std::string& name) { return slurp(dir / name); });

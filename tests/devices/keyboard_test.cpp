@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/caller.hpp"
+#include "host/key_script.hpp"
 #include "machine/bios_data_area.hpp"
 
 using namespace qbcall;
@@ -16,7 +17,13 @@ protected:
     frame::Library lib{m};
     host::Caller caller{lib};
 
-    void script(std::string_view keys) { m.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(keys)); }
+    void script(std::string_view keys) {
+        m.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(host::parse_key_script(keys)));
+    }
+    // Types keys ahead without touching the shift bits of the flag byte.
+    void type_ahead(std::string_view keys) {
+        for (const auto& k : host::parse_key_script(keys)) m.keyboard().press(k.key);
+    }
     std::size_t script_left() {
         return static_cast<const machine::ScriptedKeys*>(m.keyboard().source())->remaining();
     }
@@ -105,7 +112,7 @@ class Dosinkey : public KeyboardRoutines, public ::testing::WithParamInterface<D
 
 TEST_P(Dosinkey, GivesKindAndCode) {
     const auto& c = GetParam();
-    m.keyboard().press_script(c.keys);
+    type_ahead(c.keys);
     auto code = caller.integer_variable(-7);
     auto kind = caller.integer_variable(-7);
     caller.call("DOSINKEY", {code, kind});
@@ -147,7 +154,7 @@ TEST_F(KeyboardRoutines, DosinkeyDoesNotWaitInABatchRun) {
 
 TEST_F(KeyboardRoutines, ClrkbdEmptiesOnlyWhatWasTyped) {
     script("Z");
-    m.keyboard().press_script("ab{F1}");
+    type_ahead("ab{F1}");
     caller.call("CLRKBD", {});
     EXPECT_EQ(m.keyboard().pending(), 0u);
     EXPECT_EQ(script_left(), 1u);

@@ -106,7 +106,7 @@ TEST_F(BiosKeyboardTest, WaitWithoutInputThrowsInBatch) {
         EXPECT_STREQ(e.what(), "the program waits for a key, but its scripted input is used up");
     }
 
-    kb().set_source(std::make_unique<ScriptedKeys>("ab{Esc}"));
+    kb().set_source(std::make_unique<ScriptedKeys>(std::vector<Key>{keys::for_char('a'), keys::for_char('b'), keys::escape}));
     EXPECT_EQ(int16(0x00).ax, 0x1E61);
     EXPECT_EQ(kb().pending(), 0u);  // a wait takes one key of the script at a time
     EXPECT_EQ(int16(0x00).ax, 0x3062);
@@ -146,7 +146,7 @@ TEST_F(BiosKeyboardTest, InteractiveSourceIsAskedOnlyWhenTheBufferIsEmpty) {
 }
 
 TEST_F(BiosKeyboardTest, PollingGetsScriptedKeysOnePollLate) {
-    kb().set_source(std::make_unique<ScriptedKeys>("xy"));
+    kb().set_source(std::make_unique<ScriptedKeys>(std::vector<Key>{keys::for_char('x'), keys::for_char('y')}));
     kb().press_char('q');  // typed ahead before the program looks
 
     // Emptying the buffer (test, remove, until nothing waits) removes only 'q'.
@@ -179,45 +179,7 @@ TEST_F(BiosKeyboardTest, EndlessPollingStopsAtTheIdleLimit) {
     for (int i = 0; i < 1000; ++i) EXPECT_TRUE(int16(0x01).zero);
 }
 
-TEST(KeyScript, ParsesCharactersAndNamedKeys) {
-    struct Case {
-        const char* script;
-        std::vector<Key> keys;
-    };
-    const std::vector<Case> cases = {
-        {"Hi!", {{'H', 0x23}, {'i', 0x17}, {'!', 0x02}}},
-        {"{Enter}{esc}{TAB}{Backspace}", {keys::enter, keys::escape, keys::tab, keys::backspace}},
-        {"{F1}{F10}{Shift+F1}{Ctrl+F10}{Alt+F2}", {{0, 0x3B}, {0, 0x44}, {0, 0x54}, {0, 0x67}, {0, 0x69}}},
-        {"{Up}{Down}{Left}{Right}", {{0, 0x48}, {0, 0x50}, {0, 0x4B}, {0, 0x4D}}},
-        {"{Home}{End}{PgUp}{PgDn}{Ins}{Del}",
-         {{0, 0x47}, {0, 0x4F}, {0, 0x49}, {0, 0x51}, {0, 0x52}, {0, 0x53}}},
-        {"{Down 3}", {keys::down, keys::down, keys::down}},
-        {"{Ctrl+c}{Alt+X}{Alt+1}{Alt+0}{Shift+Tab}", {{3, 0x2E}, {0, 0x2D}, {0, 0x78}, {0, 0x81}, {0, 0x0F}}},
-        {"{{}a}{}}{x 2}", {{'{', 0x1A}, {'a', 0x1E}, {'}', 0x1B}, {'}', 0x1B}, {'x', 0x2D}, {'x', 0x2D}}},
-        {"", {}},
-        {"1 0\r\xE9", {{'1', 0x02}, {' ', 0x39}, {'0', 0x0B}, {'\r', 0x1C}, {0xE9, 0x00}}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.script);
-        EXPECT_EQ(parse_key_script(c.script), c.keys);
-    }
-}
-
-TEST(KeyScript, RejectsWhatItCannotRead) {
-    for (const char* bad :
-         {"{Foo}", "ab{Enter", "{Down x}", "{F11}", "{F0}", "{Ctrl+1}", "{Down 3x}", "{}", "{a 1001}"}) {
-        SCOPED_TRACE(bad);
-        EXPECT_THROW(parse_key_script(bad), std::invalid_argument);
-    }
-    try {
-        parse_key_script("x{Enterr}");
-        FAIL() << "no exception";
-    } catch (const std::invalid_argument& e) {
-        EXPECT_STREQ(e.what(), "unknown key name in key script: {Enterr}");
-    }
-}
-
-TEST(KeyScript, CharactersComeWithTheirKeysScanCodes) {
+TEST(BiosKeys, CharactersComeWithTheirKeysScanCodes) {
     const std::vector<std::pair<std::uint8_t, std::uint8_t>> table = {
         {'a', 0x1E}, {'A', 0x1E}, {'z', 0x2C},  {'m', 0x32},  {'0', 0x0B},  {')', 0x0B},  {'@', 0x03},
         {'-', 0x0C}, {'_', 0x0C}, {'=', 0x0D},  {'/', 0x35},  {'?', 0x35},  {'`', 0x29},  {'\\', 0x2B},

@@ -1,0 +1,98 @@
+// What the file modules share: the DOS functions they call through
+// interrupt 21h, and the few register loads every one of them makes.
+//
+// Each routine works as the real code does: it loads registers, raises
+// interrupt 21h through the machine and reads AX and the carry flag back.
+// Names are handed to DOS as DS:DX at the text of the caller's string, so
+// DOS reads them up to their CHR$(0) with the offset wrapping in the
+// caller's segment.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/call_context.hpp"
+#include "frame/module_data.hpp"
+#include "machine/memory_map.hpp"
+
+namespace qbcall::files {
+
+namespace dos_fn {
+inline constexpr std::uint8_t select_disk = 0x0E;
+inline constexpr std::uint8_t current_disk = 0x19;
+inline constexpr std::uint8_t set_transfer_area = 0x1A;
+inline constexpr std::uint8_t get_transfer_area = 0x2F;
+inline constexpr std::uint8_t free_space = 0x36;
+inline constexpr std::uint8_t make_directory = 0x39;
+inline constexpr std::uint8_t remove_directory = 0x3A;
+inline constexpr std::uint8_t change_directory = 0x3B;
+inline constexpr std::uint8_t create = 0x3C;
+inline constexpr std::uint8_t open = 0x3D;
+inline constexpr std::uint8_t close = 0x3E;
+inline constexpr std::uint8_t read = 0x3F;
+inline constexpr std::uint8_t write = 0x40;
+inline constexpr std::uint8_t move_pointer = 0x42;
+inline constexpr std::uint8_t attributes = 0x43;
+inline constexpr std::uint8_t current_directory = 0x47;
+inline constexpr std::uint8_t find_first = 0x4E;
+inline constexpr std::uint8_t find_next = 0x4F;
+inline constexpr std::uint8_t file_stamp = 0x57;
+inline constexpr std::uint8_t true_name = 0x60;
+}  // namespace dos_fn
+
+// Open modes: access in bits 0-1, sharing in bits 4-6; 0 is read only in
+// compatibility mode, 1 write only.
+namespace open_mode {
+inline constexpr std::uint8_t read_only = 0x00;
+inline constexpr std::uint8_t write_only = 0x01;
+}  // namespace open_mode
+
+// The library's own segment, where the module buffers DOS reads and writes lie.
+inline constexpr std::uint16_t library_segment = machine::memory_map::library_segment;
+
+// Raises interrupt 21h with AH = function and the rest of r as loaded.
+inline machine::Registers& dos(frame::CallContext& call, machine::Registers& r, std::uint8_t function) {
+    r.set_ah(function);
+    call.interrupt(0x21, r);
+    return r;
+}
+
+// Registers with DS:DX at the text of argument k, a DOS name.
+inline machine::Registers named(frame::CallContext& call, unsigned k) {
+    auto r = call.service_registers();
+    r.dx = call.dos_name(k);
+    return r;
+}
+
+// Opens the name of argument k; carry set and AX = error, or AX = handle.
+inline machine::Registers open_named(frame::CallContext& call, unsigned k, std::uint8_t mode) {
+    auto r = named(call, k);
+    r.set_al(mode);
+    return dos(call, r, dos_fn::open);
+}
+
+inline void close_handle(frame::CallContext& call, std::uint16_t handle) {
+    auto r = call.service_registers();
+    r.bx = handle;
+    dos(call, r, dos_fn::close);
+}
+
+// The time and date words of an open file (function 57h, get); a failure
+// leaves both 0.
+struct Stamp {
+    std::uint16_t time = 0;
+    std::uint16_t date = 0;
+};
+inline Stamp get_stamp(frame::CallContext& call, std::uint16_t handle) {
+    auto r = call.service_registers();
+    r.bx = handle;
+    r.set_al(0);
+    dos(call, r, dos_fn::file_stamp);
+    if (r.carry) return {};
+    return {r.cx, r.dx};
+}
+
+// A drive letter as the drive routines read it: its low five bits, so that
+// A and a are both 1.
+inline std::uint8_t drive_letter_number(std::uint8_t c) { return static_cast<std::uint8_t>(c & 0x1F); }
+
+}  // namespace qbcall::files

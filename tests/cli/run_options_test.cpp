@@ -1,0 +1,143 @@
+// The run command's conventions: exit statuses, the program from standard
+// input, piped keys, colour, the time limit and files that are not programs.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct Output {
+    int status;
+    std::string text;  // stdout and stderr together
+};
+
+// Runs a shell command line; its status and what it printed.
+Output shell(const std::string& command) {
+    Output out{-1, {}};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    std::array<char, 4096> buf{};
+    std::size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) out.text.append(buf.data(), n);
+    const int raw = pclose(pipe);
+    out.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return out;
+}
+
+const std::string cli = QBCALL_CLI_PATH;
+
+// `qbcall ARGS` with standard input from /dev/null, or after `feed |`.
+Output qbcall(const std::string& args, const std::string& feed = "") {
+    if (feed.empty()) return shell(cli + " " + args + " 2>&1 </dev/null");
+    return shell(feed + " | " + cli + " " + args + " 2>&1");
+}
+
+std::string program_file(const std::string& name, const std::string& text) {
+    const auto dir = std::filesystem::temp_directory_path() / "qbcall_run_options";
+    std::filesystem::create_directories(dir);
+    const auto path = dir / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+}
+
+std::string first_lines(const std::string& text, int n) {
+    std::size_t at = 0;
+    for (int i = 0; i < n && at != std::string::npos; ++i) at = text.find('\n', at + 1);
+    return text.substr(0, at);
+}
+
+TEST(RunOptions, ExitStatuses) {
+    const auto ok = program_file("ok.bas", "PRINT 1\n");
+    struct Case {
+        const char* what;
+        std::string args;
+        int status;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"ended", "run --text " + ok, 0, " 1"},
+        {"syntax error", "run --text " + program_file("syn.bas", "PRINT 1\nFOR i = 1 2\n"), 1, "syn.bas:2:11: Expected: TO"},
+        {"run-time error", "run --text " + program_file("rt.bas", "PRINT 1 \\ 0\n"), 1, "Division by zero"},
+        {"keys used up", "run --text --keys \"\" " + program_file("wait.bas", "INPUT a$\n"), 1, "used up"},
+        {"unknown option", "run --frobnicate " + ok, 2, "--frobnicate"},
+        {"extra argument", "run " + ok + " " + ok, 2, "not expected"},
+        {"no program", "run", 2, "program is required"},
+        {"bad colour mode", "run --color=sometimes " + ok, 2, "--color"},
+        {"bad timeout", "run --timeout=-1 " + ok, 2, "--timeout"},
+        {"missing file", "run /nonexistent/none.bas", 2, "cannot read /nonexistent/none.bas: No such file"},
+        {"a directory", "run /tmp", 2, "/tmp is a directory"},
+        {"bad key script", "run --keys \"{Nope}\" " + ok, 2, "unknown key name in key script: {Nope}"},
+        {"version", "--version", 0, "qbcall 0."},
+        {"help", "run --help", 0, "130 interrupted"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto out = qbcall(c.args);
+        EXPECT_EQ(out.status, c.status) << out.text;
+        EXPECT_NE(out.text.find(c.says), std::string::npos) << out.text;
+    }
+}
+
+TEST(RunOptions, BinarySaveFormatIsNamed) {
+    const auto binary = program_file("binary.bas", std::string("\xFC\x00\x01\x00\x0C\x00", 6) + "PRINT");
+    const auto out = qbcall("run --text " + binary);
+    EXPECT_EQ(out.status, 2);
+    EXPECT_NE(out.text.find("binary.bas is in QuickBASIC's binary save format"), std::string::npos) << out.text;
+    EXPECT_NE(out.text.find("save it as text"), std::string::npos);
+}
+
+TEST(RunOptions, ProgramFromStandardInput) {
+    const auto out = qbcall("run --text -", "echo 'PRINT \"from\"; 6 * 7'");
+    EXPECT_EQ(out.status, 0) << out.text;
+    EXPECT_EQ(first_lines(out.text, 1), "from 42");
+    const auto bad = qbcall("run --text -", "echo 'PRINT ('");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.text.find("<stdin>:1:"), 0u) << bad.text;
+}
+
+TEST(RunOptions, PipedInputIsTyped) {
+    const auto ask = program_file("ask.bas", "INPUT \"Who\"; n$\nLINE INPUT t$\nPRINT n$; LEN(n$); \"/\"; t$\n");
+    // CR LF is one Enter; UTF-8 arrives in code page 437, one character each.
+    const auto piped = qbcall("run --text " + ask, "printf 'K\\303\\266ln\\r\\nx y\\n'");
+    EXPECT_EQ(piped.status, 0) << piped.text;
+    EXPECT_EQ(first_lines(piped.text, 3), "Who? Köln\nx y\nKöln 4 /x y");
+    // The pipe ends before the program's last wait: the run stops with the message.
+    const auto short_input = qbcall("run --text " + ask, "printf 'Bob\\n'");
+    EXPECT_EQ(short_input.status, 1);
+    EXPECT_NE(short_input.text.find("Who? Bob"), std::string::npos);
+    EXPECT_NE(short_input.text.find("used up"), std::string::npos) << short_input.text;
+    // --keys wins over the pipe.
+    const auto keys = qbcall("run --text --keys \"Ann{Enter}b{Enter}\" " + ask, "printf 'Bob\\n'");
+    EXPECT_NE(keys.text.find("Ann 3 /b"), std::string::npos) << keys.text;
+}
+
+TEST(RunOptions, ColourOnlyWhereAskedOrSeen) {
+    const auto prog = program_file("colour.bas", "COLOR 14, 1\nPRINT \"x\"\n");
+    // Output to a pipe: plain text unless asked for.
+    EXPECT_EQ(qbcall("run " + prog).text.find("\x1b["), std::string::npos);
+    EXPECT_NE(qbcall("run --color=always " + prog).text.find("\x1b[0;93;44m"), std::string::npos);
+    EXPECT_EQ(qbcall("run --color=never " + prog).text.find("\x1b["), std::string::npos);
+    // On a terminal (script gives the command one), NO_COLOR turns it off.
+    const std::string tty = "script -qec '" + cli + " run --keys \"\" " + prog + "' /dev/null </dev/null";
+    const auto on_tty = shell("env -u NO_COLOR " + tty);
+    EXPECT_NE(on_tty.text.find("\x1b[0;93;44m"), std::string::npos) << on_tty.text;
+    const auto no_color = shell("NO_COLOR=1 " + tty);
+    EXPECT_EQ(no_color.text.find("\x1b[0;93;44m"), std::string::npos) << no_color.text;
+}
+
+TEST(RunOptions, TimeoutEndsAnEndlessBatchRun) {
+    const auto loop = program_file("loop.bas", "PRINT \"start\"\nDO\nLOOP\n");
+    const auto out = qbcall("run --text --timeout 0.3 " + loop);
+    EXPECT_EQ(out.status, 124);
+    EXPECT_NE(out.text.find("loop.bas still running after 0.3 seconds (--timeout); stopped"), std::string::npos)
+        << out.text;
+    // A program that ends in time is not touched.
+    EXPECT_EQ(qbcall("run --text --timeout 30 " + program_file("quick.bas", "PRINT 1\n")).status, 0);
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// The BIOS and DOS services behind the cursor routines of window/, called
+// register by register as the routines' own code calls them, and the few
+// steps that the printing modules share.
+//
+// These routines never touch the video buffer themselves: every cell is read
+// and written, and the cursor moved, through interrupt 10h, and characters are
+// printed through DOS function 06h (direct console output), which hands them
+// to the BIOS teletype on the displayed page. Rows and columns here count
+// from 0, as the BIOS counts them.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/call_context.hpp"
+#include "machine/bios_video.hpp"
+
+namespace qbcall::window {
+
+using machine::CharAttr;
+using machine::CursorPosition;
+using machine::ScreenRect;
+using machine::VideoModeInfo;
+
+inline constexpr std::uint8_t blank = 0x20;
+
+namespace codes {
+inline constexpr std::uint8_t backspace = 0x08;
+inline constexpr std::uint8_t tab = 0x09;
+inline constexpr std::uint8_t form_feed = 0x0C;
+// DOS function 06h takes DL = FFh as a request for a key, never as output.
+inline constexpr std::uint8_t console_input_request = 0xFF;
+}  // namespace codes
+
+class CursorServices {
+public:
+    explicit CursorServices(frame::CallContext& call) : call_(&call) {}
+
+    VideoModeInfo video_mode() {  // 0Fh
+        auto r = video(0x0F);
+        return {r.al(), r.ah(), r.bh()};
+    }
+    CursorPosition cursor(std::uint8_t page) {  // 03h
+        auto r = video(0x03, [&](machine::Registers& in) { in.set_bh(page); });
+        return {r.dh(), r.dl()};
+    }
+    void set_cursor(std::uint8_t page, CursorPosition at) {  // 02h
+        video(0x02, [&](machine::Registers& in) {
+            in.set_bh(page);
+            in.set_dh(at.row);
+            in.set_dl(at.column);
+        });
+    }
+    CharAttr read_cell(std::uint8_t page) {  // 08h, at the page's cursor
+        auto r = video(0x08, [&](machine::Registers& in) { in.set_bh(page); });
+        return {r.al(), r.ah()};
+    }
+    void write_cells(std::uint8_t page, CharAttr cell, std::uint16_t count) {  // 09h
+        video(0x09, [&](machine::Registers& in) {
+            in.set_al(cell.character);
+            in.set_bl(cell.attribute);
+            in.set_bh(page);
+            in.cx = count;
+        });
+    }
+    void teletype(std::uint8_t page, std::uint8_t character) {  // 0Eh
+        video(0x0E, [&](machine::Registers& in) {
+            in.set_al(character);
+            in.set_bh(page);
+        });
+    }
+    // 06h and 07h act on the displayed page; a count of 0 blanks the rectangle.
+    void scroll_up(std::uint8_t lines, std::uint8_t fill, ScreenRect rect) { scroll(0x06, lines, fill, rect); }
+    void scroll_down(std::uint8_t lines, std::uint8_t fill, ScreenRect rect) { scroll(0x07, lines, fill, rect); }
+
+    // DOS function 06h with a character to put out (never FFh).
+    void console_output(std::uint8_t character) {
+        auto r = call_->service_registers();
+        r.set_ah(0x06);
+        r.set_dl(character);
+        call_->interrupt(dos_vector, r);
+    }
+
+private:
+    static constexpr std::uint8_t video_vector = 0x10;
+    static constexpr std::uint8_t dos_vector = 0x21;
+
+    template <typename Load>
+    machine::Registers video(std::uint8_t function, Load load) {
+        auto r = call_->service_registers();
+        load(r);
+        r.set_ah(function);
+        call_->interrupt(video_vector, r);
+        return r;
+    }
+    machine::Registers video(std::uint8_t function) {
+        return video(function, [](machine::Registers&) {});
+    }
+    void scroll(std::uint8_t function, std::uint8_t lines, std::uint8_t fill, ScreenRect rect) {
+        video(function, [&](machine::Registers& in) {
+            in.set_al(lines);
+            in.set_bh(fill);
+            in.set_ch(rect.top);
+            in.set_cl(rect.left);
+            in.set_dh(rect.bottom);
+            in.set_dl(rect.right);
+        });
+    }
+
+    frame::CallContext* call_;
+};
+
+// ---- Steps shared by the printing routines (page 0 throughout) ------------
+
+inline constexpr std::uint8_t print_page = 0;
+
+// The tab stop after a column: the next multiple of 8 counted from the
+// screen's first column, held at the limit. Worked in full width so that a
+// column near 255 cannot wrap round to the left edge.
+constexpr std::uint8_t tab_stop(std::uint8_t column, std::uint8_t limit) {
+    const unsigned stop = (column & 0xF8u) + 8u;
+    return stop > limit ? limit : static_cast<std::uint8_t>(stop);
+}
+
+// Blanks the cell at `at` by teletype (the cell keeps its attribute) and puts
+// the cursor back on it, since the teletype leaves it one cell further on.
+inline void blank_cell(CursorServices& bios, CursorPosition at) {
+    bios.set_cursor(print_page, at);
+    bios.teletype(print_page, blank);
+    bios.set_cursor(print_page, at);
+}
+
+// Form feed: the area blanked in the attribute of the cell under the cursor,
+// and the cursor to its top-left corner.
+inline void clear_area(CursorServices& bios, ScreenRect area) {
+    const auto fill = bios.read_cell(print_page).attribute;
+    bios.scroll_up(0, fill, area);
+    bios.set_cursor(print_page, {area.top, area.left});
+}
+
+// Printing ran below the area: the cursor comes back up to `at` on the
+// area's bottom row and the area scrolls up one line, the new bottom line
+// blank in the attribute of the cell the cursor is then on.
+inline void scroll_area_up(CursorServices& bios, ScreenRect area, CursorPosition at) {
+    bios.set_cursor(print_page, at);
+    const auto fill = bios.read_cell(print_page).attribute;
+    bios.scroll_up(1, fill, area);
+}
+
+}  // namespace qbcall::window
