@@ -136,7 +136,10 @@ int run_demo() {
     machine::MachineConfig config;
     config.display = options().mono ? machine::Display::monochrome : machine::Display::colour;
     const bool live = options().realtime && !options().text;
-    if (options().realtime) config.video_timing = machine::VideoTiming::real_time;
+    if (options().realtime) {
+        config.video_timing = machine::VideoTiming::real_time;
+        config.clock = machine::ClockMode::host_time;
+    }
     machine::Machine m(config);
     frame::Library library(m);
     host::Caller caller(library);
