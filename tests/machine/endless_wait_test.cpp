@@ -1,6 +1,7 @@
-// The port bus's watchdog: identical reads of one port in a row end a poll
-// loop that nothing can finish, and anything that could change the answer
-// starts the count again.
+// Waits that can never end: the port bus's watchdog (identical reads of one
+// port in a row end a poll loop that nothing can finish, and anything that
+// could change the answer starts the count again) and a keyboard ring whose
+// spoiled pointers hand out keys for ever.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -114,5 +115,73 @@ TEST(PortWatchdog, RetraceWaitOnAStatusPortNobodyAnswersEndsTheCall) {
         } catch (const PortStalled& e) {
             EXPECT_EQ(e.port(), 0x0006) << c.routine;
         }
+    }
+}
+
+namespace {
+
+// Takes keys while INT 16h reports one waiting, as CLRKBD does; returns how
+// many it took before the ring emptied, or throws.
+std::uint64_t drain(machine::Machine& m, std::uint64_t at_most) {
+    std::uint64_t n = 0;
+    for (; n < at_most; ++n) {
+        machine::Registers r{};
+        r.ax = 0x0100;
+        m.interrupt(0x16, r);
+        if (r.zero) break;
+        r.ax = 0x0000;
+        m.interrupt(0x16, r);
+    }
+    return n;
+}
+
+void set_ring(machine::Machine& m, std::uint16_t start, std::uint16_t end, std::uint16_t head,
+              std::uint16_t tail) {
+    namespace bda = machine::bda;
+    m.memory().write16(bda::segment, bda::keyboard_buffer_start_ptr, start);
+    m.memory().write16(bda::segment, bda::keyboard_buffer_end_ptr, end);
+    m.memory().write16(bda::segment, bda::keyboard_head, head);
+    m.memory().write16(bda::segment, bda::keyboard_tail, tail);
+}
+
+}  // namespace
+
+// An odd tail is never reached by a head that steps in words: the buffer
+// never empties and a program emptying it would take keys for ever.
+TEST(EndlessWait, ASpoiledKeyboardRingEndsTheRunInBatchAndSpinsInteractively) {
+    machine::Machine m;
+    set_ring(m, 0x1E, 0x3E, 0x1E, 0x1F);
+    try {
+        drain(m, 100'000);
+        FAIL() << "keys kept coming";
+    } catch (const machine::EndlessWait& e) {
+        EXPECT_NE(std::string(e.what()).find("0040:001Ah"), std::string::npos) << e.what();
+    }
+    m.keyboard().set_idle_poll_limit(0);  // interactive: the machine goes round as the real one does
+    EXPECT_EQ(drain(m, 100'000), 100'000u);
+}
+
+TEST(EndlessWait, AProgramFeedingTheRingItselfIsNotStopped) {
+    // A program that stores keys into the ring and moves the tail on takes
+    // out many more keys than the ring holds, none of them pressed.
+    machine::Machine m;
+    namespace bda = machine::bda;
+    set_ring(m, 0x1E, 0x3E, 0x1E, 0x1E);
+    const auto feed = [&m] {
+        const auto tail = m.memory().read16(bda::segment, bda::keyboard_tail);
+        m.memory().write16(bda::segment, tail, 0x1E61);
+        m.memory().write16(bda::segment, bda::keyboard_tail,
+                           static_cast<std::uint16_t>(tail + 2 == 0x3E ? 0x1E : tail + 2));
+    };
+    for (int i = 0; i < 100'000; ++i) {
+        feed();
+        ASSERT_EQ(drain(m, 2), 1u) << "key " << i;
+    }
+    // Kept one key ahead, the ring never empties, but its tail moves.
+    feed();
+    for (int i = 0; i < 100'000; ++i) {
+        feed();
+        machine::Registers r{};
+        ASSERT_NO_THROW(m.interrupt(0x16, r)) << "key " << i;
     }
 }
