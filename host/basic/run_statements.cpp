@@ -1,5 +1,5 @@
-// The statements: assignment, loops, GOSUB, library calls, PRINT and the
-// built-in actions.
+// The statements: assignment, loops, GOSUB, library calls, PRINT, INPUT and
+// the statements with a syntax of their own.
 #include <chrono>
 #include <thread>
 
@@ -209,10 +209,6 @@ void DimArray::exec(Runtime& rt) {
 
 namespace {
 
-std::int32_t arg_or(Runtime& rt, const std::vector<NodePtr>& args, std::size_t k, std::int32_t fallback) {
-    return k < args.size() && args[k] ? args[k]->whole(rt) : fallback;
-}
-
 std::string read_line(Runtime& rt) {
     Console& c = rt.console;
     std::string line;
@@ -309,121 +305,62 @@ void store_value(Runtime& rt, LValue& target, const std::string& text) {
 
 }  // namespace
 
-void Action::exec(Runtime& rt) {
+void DefSeg::exec(Runtime& rt) {
+    rt.def_seg = segment ? static_cast<std::uint16_t>(segment->whole(rt)) : rt.segment;
+}
+
+void Swap::exec(Runtime& rt) {
+    if (a->type == Type::string) {
+        // Texts are reassigned so each block keeps its own descriptor as owner.
+        const std::string x = a->str(rt);
+        const std::string y = b->str(rt);
+        rt.store_string(a->address(rt), y);
+        rt.store_string(b->address(rt), x);
+        return;
+    }
+    const std::uint16_t pa = a->address(rt);
+    const std::uint16_t pb = b->address(rt);
+    for (std::uint16_t i = 0; i < size_of(a->type); ++i)
+        std::swap(rt.bytes[static_cast<std::uint16_t>(pa + i)], rt.bytes[static_cast<std::uint16_t>(pb + i)]);
+}
+
+void MidAssign::exec(Runtime& rt) {
+    const std::uint16_t d = target->address(rt);
+    const std::int32_t first = start->whole(rt);
+    const std::int32_t most = count ? count->whole(rt) : 0x7FFF;
+    const std::string with = text->str(rt);
+    const std::int32_t length = rt.ds->string_length(d);
+    if (first < 1 || first > length || most < 0) fail(5);
+    const std::int32_t n =
+        std::min<std::int32_t>({most, static_cast<std::int32_t>(with.size()), length - first + 1});
+    const std::uint16_t at = rt.ds->string_offset(d);
+    for (std::int32_t i = 0; i < n; ++i)
+        rt.machine->memory().write8(rt.segment, static_cast<std::uint16_t>(at + first - 1 + i),
+                                    static_cast<std::uint8_t>(with[static_cast<std::size_t>(i)]));
+}
+
+void Input::exec(Runtime& rt) {
     Console& c = rt.console;
-    switch (id) {
-    case act_cls:
-        c.cls();
-        break;
-    case act_locate: {
-        c.begin_output();
-        const std::int32_t row = arg_or(rt, args, 0, c.row());
-        const std::int32_t col = arg_or(rt, args, 1, c.column());
-        if (row < 1 || row > 25 || col < 1 || col > c.width()) fail(5);
-        if (args.size() > 2 && args[2]) c.set_cursor_visible(args[2]->whole(rt) != 0);
-        c.locate(static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(col));
-        break;
-    }
-    case act_color: {
-        const std::int32_t fg = arg_or(rt, args, 0, -1);
-        const std::int32_t bg = arg_or(rt, args, 1, -1);
-        if (fg < -1 || fg > 31 || bg < -1 || bg > 15) fail(5);
-        c.color(fg, bg);
-        break;
-    }
-    case act_beep:
-        c.beep();
-        break;
-    case act_randomize: {
-        const std::int32_t seed = arg_or(rt, args, 0, static_cast<std::int32_t>(std::time(nullptr)));
-        rt.rnd_seed = (rt.rnd_seed & 0xFF) | ((static_cast<std::uint32_t>(seed) & 0xFFFF) << 8);
-        break;
-    }
-    case act_sleep: {
-        const std::int32_t seconds = arg_or(rt, args, 0, 0);
-        if (seconds <= 0) (void)c.wait_key();
-        break;
-    }
-    case act_def_seg:
-        rt.def_seg = args.empty() ? rt.segment : static_cast<std::uint16_t>(args[0]->whole(rt));
-        break;
-    case act_poke: {
-        const std::int32_t address = args[0]->whole(rt);
-        const std::int32_t value = args[1]->whole(rt);
-        if (address < -32768 || address > 65535 || value < 0 || value > 255) fail(5);
-        rt.machine->memory().write8(rt.def_seg, static_cast<std::uint16_t>(address),
-                                    static_cast<std::uint8_t>(value));
-        break;
-    }
-    case act_out: {
-        const std::int32_t port = args[0]->whole(rt);
-        const std::int32_t value = args[1]->whole(rt);
-        if (port < 0 || port > 65535 || value < 0 || value > 255) fail(5);
-        rt.machine->out(static_cast<std::uint16_t>(port), static_cast<std::uint8_t>(value));
-        break;
-    }
-    case act_swap: {
-        LValue& a = *targets[0];
-        LValue& b = *targets[1];
-        if (a.type == Type::string) {
-            // Texts are reassigned so each block keeps its own descriptor as owner.
-            const std::string x = a.str(rt);
-            const std::string y = b.str(rt);
-            rt.store_string(a.address(rt), y);
-            rt.store_string(b.address(rt), x);
-        } else {
-            const std::uint16_t pa = a.address(rt);
-            const std::uint16_t pb = b.address(rt);
-            for (std::uint16_t i = 0; i < size_of(a.type); ++i)
-                std::swap(rt.bytes[static_cast<std::uint16_t>(pa + i)],
-                          rt.bytes[static_cast<std::uint16_t>(pb + i)]);
-        }
-        break;
-    }
-    case act_mid: {
-        const std::uint16_t d = targets[0]->address(rt);
-        const std::int32_t start = args[0]->whole(rt);
-        const std::int32_t count = args[1] ? args[1]->whole(rt) : 0x7FFF;
-        const std::string text = args[2]->str(rt);
-        const std::int32_t length = rt.ds->string_length(d);
-        if (start < 1 || start > length || count < 0) fail(5);
-        std::int32_t n =
-            std::min<std::int32_t>({count, static_cast<std::int32_t>(text.size()), length - start + 1});
-        const std::uint16_t at = rt.ds->string_offset(d);
-        for (std::int32_t i = 0; i < n; ++i)
-            rt.machine->memory().write8(rt.segment, static_cast<std::uint16_t>(at + start - 1 + i),
-                                        static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]));
-        break;
-    }
-    case act_line_input: {
+    if (line) {
         c.print(prompt);
         store_value(rt, *targets[0], read_line(rt));
-        break;
+        return;
     }
-    case act_input: {
-        while (true) {
-            c.print(prompt + (flag ? "? " : ""));
-            const auto fields = split_fields(read_line(rt));
-            bool ok = fields.size() == targets.size();
-            for (std::size_t k = 0; ok && k < targets.size(); ++k)
-                if (targets[k]->type != Type::string && !is_number_text(trim(fields[k]))) ok = false;
-            if (!ok) {
-                c.print("Redo from start");
-                c.begin_output();
-                c.newline();
-                c.end_output();
-                continue;
-            }
+    while (true) {
+        c.print(prompt + (question ? "? " : ""));
+        const auto fields = split_fields(read_line(rt));
+        bool ok = fields.size() == targets.size();
+        for (std::size_t k = 0; ok && k < targets.size(); ++k)
+            if (targets[k]->type != Type::string && !is_number_text(trim(fields[k]))) ok = false;
+        if (ok) {
             for (std::size_t k = 0; k < targets.size(); ++k)
                 store_value(rt, *targets[k], targets[k]->type == Type::string ? fields[k] : trim(fields[k]));
-            break;
+            return;
         }
-        break;
-    }
-    case act_stop:
-        throw ProgramEnd{};
-    default:
-        break;
+        c.print("Redo from start");
+        c.begin_output();
+        c.newline();
+        c.end_output();
     }
 }
 
