@@ -31,6 +31,8 @@ std::string RunResult::describe() const {
         return where + message + " (error " + std::to_string(code) + ")";
     case RunStatus::keyboard_exhausted:
         return where + "The program waits for a key, but the scripted keys are used up";
+    case RunStatus::mouse_exhausted:
+        return where + "The program waits for the mouse, but the scripted mouse input is used up";
     default:
         return where + message;
     }
@@ -53,6 +55,10 @@ RunResult run_program(host::Caller& caller, const Program& program) {
         locate();
     } catch (const host::CallError& e) {
         r.status = RunStatus::call_error;
+        r.message = e.what();
+        locate();
+    } catch (const machine::MouseExhausted& e) {
+        r.status = RunStatus::mouse_exhausted;
         r.message = e.what();
         locate();
     } catch (const machine::InputExhausted& e) {
