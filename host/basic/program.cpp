@@ -1,6 +1,6 @@
 #include "host/basic/program.hpp"
 
-#include "host/basic/compiler.hpp"
+#include "host/basic/parse.hpp"
 
 namespace qbcall::host::basic {
 
@@ -11,11 +11,11 @@ std::unique_ptr<Program> compile(std::string_view source, const std::string& fil
     SourceFiles files;
     files.names.push_back(file_name);
     try {
-        auto tokens = tokenize(source, 0, files, loader);
-        program->files = files.names;
         program->data_start = data_start;
-        Compiler compiler(std::move(tokens), registry, *program);
-        compiler.compile();
+        TokenCursor tokens(source, files, loader);
+        Parser parser(tokens, registry, *program);
+        parser.parse_program();
+        program->files = files.names;
     } catch (SyntaxError& e) {
         e.set_file(e.pos().file < files.names.size() ? files.names[e.pos().file] : file_name);
         throw;
@@ -36,6 +36,9 @@ std::string RunResult::describe() const {
         return message + ", in line " + std::to_string(line) + " of " + file;
     case RunStatus::keyboard_exhausted:
         return "The program waits for a key, but the scripted keys are used up (line " +
+               std::to_string(line) + " of " + file + ")";
+    case RunStatus::mouse_exhausted:
+        return "The program waits for the mouse, but the scripted mouse input is used up (line " +
                std::to_string(line) + " of " + file + ")";
     }
     return message;
@@ -58,6 +61,10 @@ RunResult run_program(host::Caller& caller, const Program& program) {
         locate();
     } catch (const host::CallError& e) {
         r.status = RunStatus::call_error;
+        r.message = e.what();
+        locate();
+    } catch (const machine::MouseExhausted& e) {
+        r.status = RunStatus::mouse_exhausted;
         r.message = e.what();
         locate();
     } catch (const machine::InputExhausted& e) {

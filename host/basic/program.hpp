@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "frame/registry.hpp"
-#include "host/basic/lexer.hpp"
-#include "host/basic/runtime.hpp"
+#include "host/basic/run.hpp"
+#include "host/basic/tokens.hpp"
 #include "host/caller.hpp"
 
 namespace qbcall::host::basic {
@@ -24,7 +24,7 @@ std::unique_ptr<Program> compile(std::string_view source, const std::string& fil
                                  const IncludeLoader& loader, const frame::Registry& registry,
                                  std::uint16_t data_start);
 
-enum class RunStatus { ended, syntax_error, runtime_error, call_error, keyboard_exhausted };
+enum class RunStatus { ended, syntax_error, runtime_error, call_error, keyboard_exhausted, mouse_exhausted };
 
 struct RunResult {
     RunStatus status = RunStatus::ended;
