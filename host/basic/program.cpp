@@ -25,26 +25,20 @@ std::unique_ptr<Program> compile(std::string_view source, const std::string& fil
 }
 
 std::string RunResult::describe() const {
+    if (status == RunStatus::ended) return {};
+    std::string where = file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": ";
     switch (status) {
-    case RunStatus::ended:
-        return {};
-    case RunStatus::syntax_error:
-        return file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + message;
     case RunStatus::runtime_error:
-        return message + " (error " + std::to_string(code) + ") in line " + std::to_string(line) + " of " +
-               file;
-    case RunStatus::call_error:
-        return message + ", in line " + std::to_string(line) + " of " + file;
+        return where + message + " (error " + std::to_string(code) + ")";
     case RunStatus::keyboard_exhausted:
-        return "The program waits for a key, but the scripted keys are used up (line " +
-               std::to_string(line) + " of " + file + ")";
+        return where + "The program waits for a key, but the scripted keys are used up";
+    case RunStatus::mouse_exhausted:
+        return where + "The program waits for the mouse, but the scripted mouse input is used up";
     case RunStatus::endless_wait:
-        return "The program would wait for ever: " + message + " (line " + std::to_string(line) + " of " +
-               file + ")";
-    case RunStatus::statement_limit:
-        return message + " (line " + std::to_string(line) + " of " + file + ")";
+        return where + "The program would wait for ever: " + message;
+    default:
+        return where + message;
     }
-    return message;
 }
 
 RunResult run_program(host::Caller& caller, const Program& program, const RunLimits& limits) {
@@ -65,6 +59,10 @@ RunResult run_program(host::Caller& caller, const Program& program, const RunLim
         locate();
     } catch (const host::CallError& e) {
         r.status = RunStatus::call_error;
+        r.message = e.what();
+        locate();
+    } catch (const machine::MouseExhausted& e) {
+        r.status = RunStatus::mouse_exhausted;
         r.message = e.what();
         locate();
     } catch (const machine::InputExhausted& e) {
