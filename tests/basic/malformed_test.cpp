@@ -69,18 +69,18 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"DimBoundPastAnySubscript", "DIM v%(2147483647)", syntax, "T.BAS:1:5: Subscript out of range"},
         Malformed{"DimFourGiElements", "DIM a%(255, 255, 255, 255)", syntax, "T.BAS:1:5: Out of memory"},
         Malformed{"DimAtRunTimeWrapping32Bits", "n = 65535: DIM a%(n, n)", runtime,
-                  "Out of memory (error 7) in line 1 of T.BAS"},
+                  "T.BAS:1:16: Out of memory (error 7)"},
         Malformed{"DimDoublesWrapping32Bits", "n = 32767: DIM a#(n, n, n)", runtime,
-                  "Out of memory (error 7) in line 1 of T.BAS"},
+                  "T.BAS:1:16: Out of memory (error 7)"},
         Malformed{"DimAtRunTimeBoundPastAnySubscript", "n& = 2147483647: DIM v%(n&)", runtime,
-                  "Subscript out of range (error 9) in line 1 of T.BAS"},
+                  "T.BAS:1:22: Subscript out of range (error 9)"},
         Malformed{"DimWholeLongRange", "lo& = -2147483647 - 1: hi& = 2147483647: DIM v%(lo& TO hi&)", runtime,
-                  "Subscript out of range (error 9) in line 1 of T.BAS"},
+                  "T.BAS:1:46: Subscript out of range (error 9)"},
         // Numbers past what their type holds.
         Malformed{"LiteralPastDouble", "PRINT 1E400", syntax, "T.BAS:1:7: Overflow"},
         Malformed{"SingleLiteralPastSingle", "PRINT 1E39!", syntax, "T.BAS:1:7: Overflow"},
-        Malformed{"ValPastDouble", "PRINT VAL(\"1E99999\")", runtime, "Overflow (error 6) in line 1 of T.BAS"},
-        Malformed{"DoubleIntoSingle", "x! = 1E39", runtime, "Overflow (error 6) in line 1 of T.BAS"},
+        Malformed{"ValPastDouble", "PRINT VAL(\"1E99999\")", runtime, "T.BAS:1:1: Overflow (error 6)"},
+        Malformed{"DoubleIntoSingle", "x! = 1E39", runtime, "T.BAS:1:1: Overflow (error 6)"},
         Malformed{"AssignToConstant", "CONST a = 1: a = 2", syntax, "T.BAS:1:14: Duplicate definition"},
         Malformed{"LetToConstant", "CONST a = 1\nLET a = 2", syntax, "T.BAS:2:5: Duplicate definition"},
         // Blocks left open, ends without beginnings.
@@ -101,15 +101,15 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"StringIntoNumber", "x% = \"a\"", syntax, "T.BAS:1:1: Type mismatch"},
         Malformed{"UnknownRoutine", "CALL NOSUCH(1)", syntax, "T.BAS:1:6: Subprogram not defined"},
         Malformed{"RoutineWrongArgumentCount", "CALL QPRINT(1)", syntax, "T.BAS:1:6: Argument-count mismatch"},
-        Malformed{"ReturnWithoutGosub", "RETURN", runtime, "RETURN without GOSUB (error 3) in line 1 of T.BAS"},
+        Malformed{"ReturnWithoutGosub", "RETURN", runtime, "T.BAS:1:1: RETURN without GOSUB (error 3)"},
         // Waits the machine could never end.
         Malformed{"RetraceWaitOnADeadPort", "DEF SEG = &H40: POKE &H63, 0: POKE &H64, 0\nCALL XQPRINT(\"HI\", 1, 1, 7, 0)",
                   RunStatus::endless_wait,
-                  "The program would wait for ever: port 0006h polled 10000000 times in a row without change "
-                  "(it reads FFh): nothing will answer (line 2 of T.BAS)"},
+                  "T.BAS:2:6: The program would wait for ever: port 0006h polled 10000000 times in a row "
+                  "without change (it reads FFh): nothing will answer"},
         Malformed{"InpLoopOnADeadPort", "PRINT 1\nWHILE INP(&H300) = 255: WEND", RunStatus::endless_wait,
-                  "The program would wait for ever: port 0300h polled 10000000 times in a row without change "
-                  "(it reads FFh): nothing will answer (line 2 of T.BAS)"}),
+                  "T.BAS:2:1: The program would wait for ever: port 0300h polled 10000000 times in a row "
+                  "without change (it reads FFh): nothing will answer"}),
     [](const ::testing::TestParamInfo<Malformed>& param_info) { return std::string(param_info.param.name); });
 
 TEST(BasicReliability, NumbersPastSingleAreDouble) {
@@ -126,7 +126,7 @@ TEST(BasicReliability, NumbersPastSingleAreDouble) {
 TEST(BasicReliability, AStatementBudgetEndsALoopWithoutEnd) {
     const auto out = run("PRINT 1\n10 GOTO 10", RunLimits{.statements = 1000});
     EXPECT_EQ(out.result.status, RunStatus::statement_limit);
-    EXPECT_EQ(out.result.describe(), "The program ran past its limit of 1000 statements (line 2 of T.BAS)");
+    EXPECT_EQ(out.result.describe(), "T.BAS:2:4: The program ran past its limit of 1000 statements");
     const auto free_run = run("FOR i% = 1 TO 999: NEXT", RunLimits{.statements = 2000});
     EXPECT_EQ(free_run.result.status, RunStatus::ended) << free_run.result.describe();
 }
