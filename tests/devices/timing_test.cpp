@@ -282,7 +282,9 @@ TEST_F(BasicTiming, CtrlBreakEndsTheProgramInItsDelay) {
     });
     const auto result = run("PRINT \"waiting\"\nCALL DELAY(5)\nPRINT \"not reached\"\n");
     EXPECT_EQ(result.status, host::basic::RunStatus::interrupted);
-    EXPECT_EQ(result.describe(), "Break in line 2 of CLOCK.BAS");
+    EXPECT_EQ(result.line, 2u);
+    EXPECT_EQ(result.describe().substr(0, 12), "CLOCK.BAS:2:");
+    EXPECT_TRUE(result.describe().ends_with(": Break")) << result.describe();
     EXPECT_EQ(row(0), "waiting");
     EXPECT_EQ(row(1), "");
 }
