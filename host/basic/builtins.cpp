@@ -249,6 +249,21 @@ const auto table = std::to_array<BuiltinRule>({
     // ---- screen and keyboard
     {.name = "INKEY$", .result = 's', .args = "",
      .str = [](Runtime& rt, Call&) { return rt.console.poll_key(); }},
+    // INPUT$(n): n characters from the keyboard, not shown. An extended key
+    // is two characters, 0 and its scan code, which may span two calls.
+    {.name = "INPUT$", .result = 's', .args = "l",
+     .str = [](Runtime& rt, Call& c) {
+         const std::int32_t n = c.args[0]->whole(rt);
+         if (n < 1 || n > 32767) fail(5);
+         std::string out;
+         while (out.size() < static_cast<std::size_t>(n)) {
+             if (rt.key_rest.empty()) rt.key_rest = rt.console.wait_key();
+             const std::size_t take = std::min(rt.key_rest.size(), static_cast<std::size_t>(n) - out.size());
+             out += rt.key_rest.substr(0, take);
+             rt.key_rest.erase(0, take);
+         }
+         return out;
+     }},
     {.name = "CSRLIN", .result = 'i', .args = "",
      .whole = [](Runtime& rt, Call&) -> std::int32_t { return rt.console.cursor_row(); }},
     {.name = "POS", .result = 'i', .args = "|*",

@@ -4,11 +4,6 @@
 
 namespace qbcall::host::basic {
 
-namespace {
-// One array of fixed shape may take at most this much of the data segment.
-constexpr std::uint64_t max_static_array_bytes = 0x7000;
-}  // namespace
-
 // as-type := AS (INTEGER | LONG | SINGLE | DOUBLE | STRING | ANY)
 std::optional<Type> Parser::as_type() {
     if (!accept_word("AS")) return std::nullopt;
@@ -46,6 +41,7 @@ std::vector<Procedure::Param> Parser::param_list() {
             if (auto t = as_type()) {
                 if (name.suffix != 0 && *t != p.type) syntax_error(name, "Parameter type mismatch");
                 p.type = *t;
+                p.typed_by_as = true;
             }
             params.push_back(p);
         } while (accept_op(","));
@@ -126,7 +122,6 @@ void Parser::dim_array(const Token& name, bool shared) {
         shape.count[d] = hi - lo + 1;
     }
     const std::uint64_t bytes = std::uint64_t{shape.elements()} * shape.element_size;
-    if (bytes > max_static_array_bytes) syntax_error(name, "Out of memory");
     scopes_.add_static_bytes(bytes, name.pos);
     program_->static_arrays.emplace_back(ref.index, shape);
     scopes_.set_array_dims(ref, shape.dims);

@@ -24,24 +24,18 @@ std::unique_ptr<Program> compile(std::string_view source, const std::string& fil
 }
 
 std::string RunResult::describe() const {
+    if (status == RunStatus::ended) return {};
+    std::string where = file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": ";
     switch (status) {
-    case RunStatus::ended:
-        return {};
-    case RunStatus::syntax_error:
-        return file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + message;
     case RunStatus::runtime_error:
-        return message + " (error " + std::to_string(code) + ") in line " + std::to_string(line) + " of " +
-               file;
-    case RunStatus::call_error:
-        return message + ", in line " + std::to_string(line) + " of " + file;
+        return where + message + " (error " + std::to_string(code) + ")";
     case RunStatus::keyboard_exhausted:
-        return "The program waits for a key, but the scripted keys are used up (line " +
-               std::to_string(line) + " of " + file + ")";
+        return where + "The program waits for a key, but the scripted keys are used up";
     case RunStatus::mouse_exhausted:
-        return "The program waits for the mouse, but the scripted mouse input is used up (line " +
-               std::to_string(line) + " of " + file + ")";
+        return where + "The program waits for the mouse, but the scripted mouse input is used up";
+    default:
+        return where + message;
     }
-    return message;
 }
 
 RunResult run_program(host::Caller& caller, const Program& program) {

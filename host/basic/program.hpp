@@ -33,8 +33,9 @@ struct RunResult {
     std::string file;
     std::uint32_t line = 0;
     std::uint32_t column = 0;
-    // One line for the user, e.g. "PROG.BAS:3:7: Expected: THEN" or
-    // "Division by zero (error 11) in line 12 of PROG.BAS".
+    // One line for the user, where the fault is and what it is, alike for
+    // faults found before the run and during it: "PROG.BAS:3:7: Expected:
+    // THEN", "PROG.BAS:12:5: Division by zero (error 11)".
     std::string describe() const;
 };
 

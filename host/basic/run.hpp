@@ -89,7 +89,8 @@ struct Procedure {
         std::string name;
         Type type;
         bool is_array;
-        bool by_value = false;  // DECLARE ... BYVAL: the value itself is pushed
+        bool by_value = false;     // DECLARE ... BYVAL: the value itself is pushed
+        bool typed_by_as = false;  // n AS INTEGER: the name has that type in the body without a suffix
     };
     std::vector<Param> params;
     std::size_t entry = 0;
@@ -147,6 +148,7 @@ struct Runtime {
     Pos error_pos;
 
     std::uint16_t def_seg;
+    std::string key_rest;  // the scan code of an extended key INPUT$ has read half of
     std::uint32_t rnd_seed = 0x50000;
     double last_rnd = 0;
 
