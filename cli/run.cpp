@@ -21,6 +21,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "cli/commands.hpp"
+#include "cli/device_options.hpp"
 #include "cli/input_keys.hpp"
 #include "cli/terminal_view.hpp"
 #include "frame/library.hpp"
@@ -49,6 +51,7 @@ struct RunOptions {
     bool text = false;
     std::string color = "auto";
     double timeout = 0;
+    DeviceOptions devices;  // --mouse, --serial, --speaker, --printer
 };
 
 std::optional<std::string> read_file(const std::filesystem::path& path) {
@@ -307,13 +310,28 @@ int run_program(const RunOptions& options) {
     }
     if (options.mono) config.display = machine::Display::monochrome;
     if (options.realtime) config.video_timing = machine::VideoTiming::real_time;
-    const bool batch = options.keys_given || options.text || from_stdin || !isatty(STDIN_FILENO) ||
-                       !isatty(STDOUT_FILENO);
+    if (const auto bad = configure_devices(options.devices, config)) {
+        std::cerr << "qbcall run: " << *bad << "\n";
+        return exit_status::usage;
+    }
+    const bool batch = options.keys_given || options.devices.mouse_given || options.text || from_stdin ||
+                       !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO);
     // A batch run lives on the virtual clock: its waits take no wall time.
     config.clock = batch ? machine::ClockMode::virtual_time : machine::ClockMode::host_time;
     machine::Machine machine(config);
     frame::Library library(machine);
     host::Caller caller(library);
+    if (const auto bad = attach_devices(options.devices, machine, batch)) {
+        std::cerr << "qbcall run: " << *bad << "\n";
+        return exit_status::usage;
+    }
+    std::optional<DeviceOutputs> outputs;
+    try {
+        outputs.emplace(options.devices, machine);
+    } catch (const std::runtime_error& e) {
+        std::cerr << "qbcall run: " << e.what() << "\n";
+        return exit_status::usage;
+    }
 
     if (batch) {
         if (options.keys_given) {
@@ -374,11 +392,12 @@ int run_program(const RunOptions& options) {
     if (!batch) restore_terminal();
     const bool colour = !options.text && (batch ? colour_wanted(options.color) : options.color != "never");
     std::cout << (colour ? render_ansi(machine) : render_text(machine)) << std::flush;
+    const bool devices_written = outputs->finish(std::cerr);
     if (result.status != host::basic::RunStatus::ended) {
         std::cerr << result.describe() << "\n";
         return exit_status::program_error;
     }
-    return exit_status::ended;
+    return devices_written ? exit_status::ended : exit_status::usage;
 }
 
 }  // namespace
@@ -396,6 +415,7 @@ void add_run_command(CLI::App& app, int& status) {
                     "not a terminal is typed)")
         ->each([](const std::string&) { options.keys_given = true; });
     run->add_flag("--text", options.text, "show the final screen as plain text");
+    add_device_options(*run, options.devices);
     run->add_option("--color", options.color, "colour in the final screen: auto (a terminal, NO_COLOR unset), always, never")
         ->check(CLI::IsMember({"auto", "always", "never"}));
     run->add_option("--timeout", options.timeout, "end a batch run after SECONDS (status 124)")

@@ -78,13 +78,17 @@ std::string render_text(const machine::Machine& m) {
 
 std::string render_ansi(const machine::Machine& m) {
     const Screen s = displayed_screen(m);
+    // The mouse driver's text cursor is shown here, never written to the screen.
+    const auto mouse = m.mouse().cursor_cell();
     std::string out;
     for (std::uint16_t r = 0; r < s.rows; ++r) {
         int current = -1;
         for (std::uint16_t c = 0; c < s.columns; ++c) {
             const auto offset = static_cast<std::uint16_t>(s.start + 2 * (r * s.columns + c));
             const std::uint8_t ch = m.memory().read8(s.segment, offset);
-            const std::uint8_t attribute = m.memory().read8(s.segment, static_cast<std::uint16_t>(offset + 1));
+            std::uint8_t attribute = m.memory().read8(s.segment, static_cast<std::uint16_t>(offset + 1));
+            if (mouse && mouse->row == r && mouse->column == c)
+                attribute = machine::MouseDriver::cursor_attribute(attribute);
             if (attribute != current) {
                 out += sgr(s, attribute);
                 current = attribute;
