@@ -117,11 +117,11 @@ void Parser::dim_array(const Token& name, bool shared) {
         auto value = [](const NodePtr& n) { return static_cast<ConstWhole&>(*n).value; };
         const std::int32_t lo = bounds[d].first ? value(bounds[d].first) : option_base_;
         const std::int32_t hi = value(bounds[d].second);
-        if (hi < lo) syntax_error(name, "Subscript out of range");
+        if (hi < lo || std::int64_t{hi} - lo >= 0x10000) syntax_error(name, "Subscript out of range");
         shape.lower[d] = lo;
-        shape.count[d] = hi - lo + 1;
+        shape.count[d] = dimension_count(lo, hi);
     }
-    const std::uint64_t bytes = std::uint64_t{shape.elements()} * shape.element_size;
+    const std::uint64_t bytes = shape.bytes();
     scopes_.add_static_bytes(bytes, name.pos);
     program_->static_arrays.emplace_back(ref.index, shape);
     scopes_.set_array_dims(ref, shape.dims);

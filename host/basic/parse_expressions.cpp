@@ -261,7 +261,7 @@ LValuePtr Parser::element(const Token& t, std::vector<NodePtr> indices) {
             shape.lower[d] = option_base_;
             shape.count[d] = 11 - option_base_;
         }
-        scopes_.add_static_bytes(std::uint64_t{shape.elements()} * shape.element_size, t.pos);
+        scopes_.add_static_bytes(shape.bytes(), t.pos);
         program_->static_arrays.emplace_back(ref->index, shape);
         scopes_.set_array_dims(*ref, shape.dims);
     }

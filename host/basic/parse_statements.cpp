@@ -127,10 +127,12 @@ void Parser::command(const CommandRule& rule) {
             forms += f;
     }
     std::size_t count = 0;
+    std::vector<Pos> missing;  // where each left-out argument would have stood
     if (!at_statement_end()) {
         do {
             const char form = count < forms.size() ? forms[count] : 'l';
             if (at_op(",") || at_statement_end()) {
+                if (count < required) missing.push_back(peek().pos);
                 s.args.push_back(nullptr);
             } else if (form == 's') {
                 auto e = expression();
@@ -145,8 +147,7 @@ void Parser::command(const CommandRule& rule) {
     }
     if (count < required || count > forms.size())
         syntax_error(peek(), count < required ? "Expected: expression" : "Syntax error");
-    for (std::size_t k = 0; k < count && k < required; ++k)
-        if (!s.args[k]) syntax_error(peek(), "Expected: expression");
+    if (!missing.empty()) throw SyntaxError(missing.front(), "Expected: expression");
 }
 
 // LET variable '=' expression
@@ -171,6 +172,7 @@ void Parser::assignment_or_call(bool let) {
         }
     }
     const Token name = next();
+    if (!at_op("(") && scopes_.find_constant(name) != nullptr) syntax_error(name, "Duplicate definition");
     LValuePtr target = at_op("(") ? element(name, argument_list()) : variable(name);
     expect_op("=");
     builder_.assign(std::move(target), expression(), name.pos);

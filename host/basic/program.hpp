@@ -24,7 +24,22 @@ std::unique_ptr<Program> compile(std::string_view source, const std::string& fil
                                  const IncludeLoader& loader, const frame::Registry& registry,
                                  std::uint16_t data_start);
 
-enum class RunStatus { ended, syntax_error, runtime_error, call_error, keyboard_exhausted, mouse_exhausted };
+enum class RunStatus {
+    ended,
+    syntax_error,
+    runtime_error,
+    call_error,
+    keyboard_exhausted,
+    mouse_exhausted,
+    interrupted,      // Ctrl-Break (machine::BreakRequested)
+    endless_wait,     // a poll the machine can never end (machine::EndlessWait)
+    statement_limit,  // RunLimits::statements ran out
+};
+
+// Bounds of a run, for hosts that must end whatever the program does.
+struct RunLimits {
+    std::uint64_t statements = 0;  // statements executed before the run stops; 0 = no limit
+};
 
 struct RunResult {
     RunStatus status = RunStatus::ended;
@@ -40,7 +55,7 @@ struct RunResult {
 };
 
 RunResult run_source(host::Caller& caller, std::string_view source, const std::string& file_name,
-                     const IncludeLoader& loader);
-RunResult run_program(host::Caller& caller, const Program& program);
+                     const IncludeLoader& loader, const RunLimits& limits = {});
+RunResult run_program(host::Caller& caller, const Program& program, const RunLimits& limits = {});
 
 }  // namespace qbcall::host::basic

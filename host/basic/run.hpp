@@ -74,12 +74,24 @@ struct ArrayDesc {
     bool allocated = false;
     std::array<std::int32_t, max_dims> lower{};
     std::array<std::int32_t, max_dims> count{};
-    std::uint32_t elements() const {
-        std::uint32_t n = 1;
-        for (int i = 0; i < dims; ++i) n *= static_cast<std::uint32_t>(count[static_cast<std::size_t>(i)]);
+    // Counts multiply in 64 bits and stop growing past 4 Gi, so a shape too
+    // big for any segment can never wrap round to a small one. An allocated
+    // array holds at most 64 KiB, so its element count fits 32 bits.
+    std::uint64_t elements() const {
+        std::uint64_t n = 1;
+        for (int i = 0; i < dims; ++i) {
+            n *= static_cast<std::uint64_t>(count[static_cast<std::size_t>(i)]);
+            if (n > max_elements) return max_elements;
+        }
         return n;
     }
+    std::uint64_t bytes() const { return elements() * element_size; }
+    static constexpr std::uint64_t max_elements = std::uint64_t{1} << 32;
 };
+
+// The element count of one dimension, lower to upper bound: at most 65536,
+// as a 16-bit subscript allows; BASIC error 9 otherwise.
+std::int32_t dimension_count(std::int64_t lower, std::int64_t upper);
 
 struct Procedure {
     std::string name;
@@ -138,6 +150,9 @@ struct Program {
     std::vector<std::pair<std::size_t, std::uint32_t>> line_numbers;
 };
 
+// Thrown when a run has executed its RunLimits::statements.
+struct StatementLimitReached {};
+
 struct Runtime {
     Runtime(host::Caller& caller, const Program& program);
 
@@ -156,6 +171,8 @@ struct Runtime {
     std::vector<ArrayDesc> global_arrays;
     std::vector<std::size_t> gosubs;
     int depth = 0;
+    std::uint64_t statement_limit = 0;  // 0: none; else StatementLimitReached after that many
+    std::uint64_t statements = 0;
     bool error_located = false;
     Pos error_pos;
 
