@@ -391,6 +391,10 @@ int run_program(const RunOptions& options) {
     const bool colour = !options.text && (batch ? colour_wanted(options.color) : options.color != "never");
     std::cout << (colour ? render_ansi(machine) : render_text(machine)) << std::flush;
     const bool devices_written = outputs->finish(std::cerr);
+    if (result.status == host::basic::RunStatus::interrupted) {
+        std::cerr << result.describe() << "\n";
+        return exit_status::interrupted;
+    }
     if (result.status != host::basic::RunStatus::ended) {
         std::cerr << result.describe() << "\n";
         return exit_status::program_error;

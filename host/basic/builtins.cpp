@@ -224,13 +224,10 @@ const auto table = std::to_array<BuiltinRule>({
      }},
     // ---- time
     {.name = "TIMER", .result = 'f', .args = "",
-     .real = [](Runtime&, Call&) -> double {
-         const auto now = std::chrono::system_clock::now();
-         const std::tm tm = local_now();
-         const auto frac =
-             std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-         return static_cast<float>(tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec +
-                                   static_cast<double>(frac) / 1000.0);
+     // Seconds since midnight as the BIOS tick count tells them, in steps
+     // of a tick, on the machine's clock (virtual in a batch run).
+     .real = [](Runtime& rt, Call&) -> double {
+         return static_cast<float>(rt.machine->clock().observe_ticks() / machine::timing::ticks_per_second);
      }},
     {.name = "DATE$", .result = 's', .args = "",
      .str = [](Runtime&, Call&) -> std::string {
@@ -246,6 +243,10 @@ const auto table = std::to_array<BuiltinRule>({
          std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
          return buf;
      }},
+    // ---- error trapping
+    {.name = "ERR", .result = 'i', .args = "", .whole = [](Runtime& rt, Call&) -> std::int32_t { return rt.err; }},
+    {.name = "ERL", .result = 'l', .args = "",
+     .whole = [](Runtime& rt, Call&) { return static_cast<std::int32_t>(rt.erl); }},
     // ---- screen and keyboard
     {.name = "INKEY$", .result = 's', .args = "",
      .str = [](Runtime& rt, Call&) { return rt.console.poll_key(); }},
@@ -291,7 +292,7 @@ const auto table = std::to_array<BuiltinRule>({
      .whole = [](Runtime& rt, Call& c) -> std::int32_t {
          const std::int32_t address = c.args[0]->whole(rt);
          if (address < -32768 || address > 65535) fail(5);
-         return rt.machine->memory().read8(rt.def_seg, static_cast<std::uint16_t>(address));
+         return rt.machine->peek(rt.def_seg, static_cast<std::uint16_t>(address));
      }},
     {.name = "INP", .result = 'i', .args = "l",
      .whole = [](Runtime& rt, Call& c) -> std::int32_t {

@@ -32,6 +32,8 @@ std::string RunResult::describe() const {
         return where + message + " (error " + std::to_string(code) + ")";
     case RunStatus::keyboard_exhausted:
         return where + "The program waits for a key, but the scripted keys are used up";
+    case RunStatus::interrupted:
+        return where + "Break";
     case RunStatus::mouse_exhausted:
         return where + "The program waits for the mouse, but the scripted mouse input is used up";
     case RunStatus::endless_wait:
@@ -59,6 +61,10 @@ RunResult run_program(host::Caller& caller, const Program& program, const RunLim
         locate();
     } catch (const host::CallError& e) {
         r.status = RunStatus::call_error;
+        r.message = e.what();
+        locate();
+    } catch (const machine::BreakRequested& e) {
+        r.status = RunStatus::interrupted;
         r.message = e.what();
         locate();
     } catch (const machine::MouseExhausted& e) {

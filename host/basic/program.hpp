@@ -31,6 +31,7 @@ enum class RunStatus {
     call_error,
     keyboard_exhausted,
     mouse_exhausted,
+    interrupted,      // Ctrl-Break (machine::BreakRequested)
     endless_wait,     // a poll the machine can never end (machine::EndlessWait)
     statement_limit,  // RunLimits::statements ran out
 };
