@@ -123,6 +123,17 @@ TEST(BasicReliability, NumbersPastSingleAreDouble) {
     EXPECT_EQ(out.rows[2], "-1");
 }
 
+TEST(BasicReliability, ABlockMoveOfTheTopSegmentOntoItselfLeavesTheMachineWhole) {
+    // FFFF:FFFF downwards for 65535 bytes wraps through the BIOS data area; a
+    // copy onto itself must leave it as it was, so the retrace wait after it
+    // still finds the status port.
+    const auto out = run("CALL BLOCKMOVE(-1, -1, -1, -1, -1, -1)\n"
+                         "CALL XQPRINT(\"HI\", 1, 1, 7, 0)\nPRINT : PRINT \"done\"");
+    ASSERT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
+    EXPECT_EQ(out.rows[0], "HI");
+    EXPECT_EQ(out.rows[1], "done");
+}
+
 TEST(BasicReliability, AStatementBudgetEndsALoopWithoutEnd) {
     const auto out = run("PRINT 1\n10 GOTO 10", RunLimits{.statements = 1000});
     EXPECT_EQ(out.result.status, RunStatus::statement_limit);
