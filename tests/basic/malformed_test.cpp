@@ -95,6 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"UnclosedParenthesis", "PRINT (((1)", syntax, "T.BAS:1:12: Expected: )"},
         Malformed{"OperatorWithoutOperand", "PRINT 1 +", syntax, "T.BAS:1:10: Expected: expression"},
         Malformed{"StrayCharacter", "@", syntax, "T.BAS:1:1: Syntax error"},
+        Malformed{"LineNumberPastAnyWholeNumber", "1E39 PRINT 1", syntax, "T.BAS:1:1: Syntax error"},
         Malformed{"UnknownLabel", "GOTO 100", syntax, "T.BAS:1:6: Label not defined"},
         Malformed{"LabelTwice", "100 PRINT 1\n100 PRINT 2", syntax, "T.BAS:2:1: Duplicate label"},
         Malformed{"ArrayTwice", "DIM a(5)\nDIM a(5)", syntax, "T.BAS:2:5: Array already dimensioned"},
