@@ -1,5 +1,5 @@
 ' Devices: a menu in a window that answers the arrow keys, Enter, Esc and
-' the mouse (click an item). It shows the machine's equipment, the DOS
+' the mouse (click an item); Quit asks Y or N. It shows the machine's equipment, the DOS
 ' version, extended and expanded memory, the lock keys (toggled with
 ' SETKBD), the first serial port, and beeps through the speaker.
 '$INCLUDE: 'qblib.bi'
@@ -108,7 +108,11 @@ SUB Choose
         CALL SPEAKER(0)
         Show "Beep"
     CASE 8
-        done = -1
+        ' GETKEY takes only a listed key, a lower-case letter as its capital.
+        Show "Quit? Y/N"
+        answer$ = SPACE$(2)
+        CALL GETKEY("YN", answer$)
+        IF LEFT$(answer$, 1) = "Y" THEN done = -1 ELSE Show "Staying"
     END SELECT
 END SUB
 

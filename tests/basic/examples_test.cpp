@@ -28,12 +28,12 @@ struct ScriptedInput {
 };
 
 // The menu of devices.bas: a click on Caps Lock, then the keys take the bar
-// to Num Lock, Serial port, back to Caps Lock and down to Quit. The menu
-// polls the keyboard before the mouse, and a script step arrives at the
-// driver's next poll, so the first key ("x", which the menu ignores) is
-// read in the same pass as the click's press.
-constexpr ScriptedInput devices_input{"x{Down}{Enter}{Down}{Enter}{Up}{Up}{Enter}{Down 4}{Enter}",
-                                      "move 48,48; click left"};
+// to Num Lock, Serial port, back to Caps Lock and down to Quit, answered n,
+// then (F1 ignored) y. The menu polls the keyboard before the mouse, and a
+// script step arrives at the driver's next poll, so the first key ("x",
+// which the menu ignores) is read in the same pass as the click's press.
+constexpr ScriptedInput devices_input{
+    "x{Down}{Enter}{Down}{Enter}{Up}{Up}{Enter}{Down 4}{Enter}n{Enter}{F1}y", "move 48,48; click left"};
 
 ScriptedInput input_for(const std::filesystem::path& file) {
     if (file.filename() == "devices.bas") return devices_input;
@@ -89,11 +89,17 @@ TEST(BasicExamples, DevicesMenuAnswersKeysAndTheMouse) {
         const auto& r = rows[static_cast<std::size_t>(row - 1)];
         return r.size() > 30 ? r.substr(30) : std::string{};
     };
-    EXPECT_EQ(shown(7), "Mouse with 2 buttons");
-    EXPECT_EQ(shown(8), "Insert 0, Caps-1, Num 0, Scroll 0");  // the click
-    EXPECT_EQ(shown(9), "Insert 0, Caps-1, Num-1, Scroll 0");  // Down, Enter
-    EXPECT_EQ(shown(10), "COM1 9600 8N1, no carrier");
-    EXPECT_EQ(shown(11), "Insert 0, Caps 0, Num-1, Scroll 0");  // Up twice: Caps Lock again
+    const std::vector<std::string> expected = {
+        "Mouse with 2 buttons",
+        "Insert 0, Caps-1, Num 0, Scroll 0",  // the click
+        "Insert 0, Caps-1, Num-1, Scroll 0",  // Down, Enter
+        "COM1 9600 8N1, no carrier",
+        "Insert 0, Caps 0, Num-1, Scroll 0",  // Up twice: Caps Lock again
+        "Quit? Y/N",
+        "Staying",                            // n is N: not Y
+        "Quit? Y/N",                          // F1 is ignored, y is Y
+    };
+    for (int row = 4; row <= 11; ++row) EXPECT_EQ(shown(row), expected[static_cast<std::size_t>(row - 4)]);
     EXPECT_EQ(rows[23], "Goodbye.");
 }
 
