@@ -21,6 +21,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -50,7 +51,7 @@ struct RunOptions {
     bool text = false;
     std::string color = "auto";
     double timeout = 0;
-    DeviceOptions devices;  // --mouse, --serial
+    DeviceOptions devices;  // --mouse, --serial, --speaker, --printer
 };
 
 std::optional<std::string> read_file(const std::filesystem::path& path) {
@@ -324,6 +325,13 @@ int run_program(const RunOptions& options) {
         std::cerr << "qbcall run: " << *bad << "\n";
         return exit_status::usage;
     }
+    std::optional<DeviceOutputs> outputs;
+    try {
+        outputs.emplace(options.devices, machine);
+    } catch (const std::runtime_error& e) {
+        std::cerr << "qbcall run: " << e.what() << "\n";
+        return exit_status::usage;
+    }
 
     if (batch) {
         if (options.keys_given) {
@@ -384,11 +392,12 @@ int run_program(const RunOptions& options) {
     if (!batch) restore_terminal();
     const bool colour = !options.text && (batch ? colour_wanted(options.color) : options.color != "never");
     std::cout << (colour ? render_ansi(machine) : render_text(machine)) << std::flush;
+    const bool devices_written = outputs->finish(std::cerr);
     if (result.status != host::basic::RunStatus::ended) {
         std::cerr << result.describe() << "\n";
         return exit_status::program_error;
     }
-    return exit_status::ended;
+    return devices_written ? exit_status::ended : exit_status::usage;
 }
 
 }  // namespace
