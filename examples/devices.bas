@@ -71,7 +71,7 @@ SUB Choose
     SELECT CASE sel
     CASE 1
         CALL EQUIPMENT(memory, printers, serials, game)
-        Show "Memory" + STR$(memory) + " KB, printers" + STR$(printers) + ", serial ports" + STR$(serials) + ", game adapter" + STR$(game)
+        Show "Memory" + STR$(memory) + " KB, printers" + STR$(printers) + ", serial" + STR$(serials) + ", game" + STR$(game)
     CASE 2
         CALL GETDOSV(major, minor)
         Show "DOS" + STR$(major) + "." + RIGHT$("0" + LTRIM$(STR$(minor)), 2)

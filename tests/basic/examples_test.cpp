@@ -40,9 +40,11 @@ ScriptedInput input_for(const std::filesystem::path& file) {
     return {};
 }
 
+// Runs the example on the machine given (a fresh default one when none is).
 std::vector<std::string> run_example(const std::filesystem::path& file, host::basic::RunResult& result,
-                                     ScriptedInput input) {
-    machine::Machine m;
+                                     ScriptedInput input, machine::Machine* on = nullptr) {
+    machine::Machine fresh;
+    machine::Machine& m = on != nullptr ? *on : fresh;
     frame::Library lib(m);
     host::Caller caller(lib);
     m.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(host::parse_key_script(input.keys)));
@@ -101,6 +103,35 @@ TEST(BasicExamples, DevicesMenuAnswersKeysAndTheMouse) {
     };
     for (int row = 4; row <= 11; ++row) EXPECT_EQ(shown(row), expected[static_cast<std::size_t>(row - 4)]);
     EXPECT_EQ(rows[23], "Goodbye.");
+}
+
+TEST(BasicExamples, DevicesMenuShowsTheMachineAndBeeps) {
+    machine::Machine m;
+    m.serial().set_carrier(1, true);
+    host::basic::RunResult result;
+    const auto rows = run_example(std::filesystem::path(QBCALL_SOURCE_DIR) / "examples" / "devices.bas", result,
+                                  {"{Enter}{Down}{Enter}{Down}{Enter}{Down 3}{Enter}{Down}{Enter}{Esc}", ""}, &m);
+    ASSERT_EQ(result.status, host::basic::RunStatus::ended) << result.describe();
+    const std::vector<std::string> expected = {
+        "Mouse with 2 buttons",
+        "Memory 640 KB, printers 1, serial 2, game 0",
+        "DOS 5.00",
+        "Extended 384 KB, no expanded memory",
+        "COM1 9600 8N1, carrier on",
+        "Beep",
+    };
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto& row = rows[5 + i];  // six results: rows 6 to 11, the newest last
+        EXPECT_EQ(row.size() > 30 ? row.substr(30) : std::string{}, expected[i]);
+    }
+    // One tone of 880 Hz while DELAY18TH waited for three ticks to begin.
+    const auto spans = m.speaker().spans();
+    ASSERT_EQ(spans.size(), 1u);
+    EXPECT_EQ(spans[0].divisor, 1356u);
+    EXPECT_GT(spans[0].end - spans[0].start, 2 * machine::timing::tick);
+    EXPECT_LE(spans[0].end - spans[0].start, 3 * machine::timing::tick);
+    EXPECT_FALSE(m.speaker().sounding());
+    EXPECT_TRUE(m.serial().port(1)->dtr());
 }
 
 }  // namespace
