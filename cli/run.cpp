@@ -131,6 +131,23 @@ extern "C" void on_interrupt(int) {
     std::_Exit(exit_status::interrupted);
 }
 
+// A fault of the process itself (or a quit from the keyboard) must not leave
+// the terminal raw and in the alternate screen: restore it, then let the
+// signal do what it does by default (the handler is reset as it runs).
+extern "C" void on_fatal_signal(int signal) {
+    restore_terminal();
+    std::raise(signal);
+}
+
+void restore_terminal_on_fatal_signals() {
+    struct sigaction action {};
+    action.sa_handler = on_fatal_signal;
+    action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
+
 void enter_terminal() {
     tcgetattr(STDIN_FILENO, &saved_termios);
     termios raw = saved_termios;
@@ -142,6 +159,7 @@ void enter_terminal() {
     terminal_raw = true;
     std::signal(SIGINT, on_interrupt);
     std::signal(SIGTERM, on_interrupt);
+    restore_terminal_on_fatal_signals();
     std::cout << "\x1b[?1049h" << std::flush;
 }
 
