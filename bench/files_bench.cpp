@@ -91,12 +91,12 @@ void find_file_listing(benchmark::State& state, int entries) {
     auto length = caller.integer_variable();
     auto low = caller.integer_variable();
     auto high = caller.integer_variable();
-    const std::string spec = std::string("*.*") + '\0';
+    const std::string wildcard = std::string("*.*") + '\0';
     const auto& first = caller.resolve("FINDFIRSTF");
     const auto& next = caller.resolve("FINDNEXTF");
     const auto& get_name = caller.resolve("GETNAMEF");
     const auto& get_size = caller.resolve("GETSIZEF");
-    const std::array<host::Arg, 3> first_args{host::Caller::str(spec), host::Caller::integer(0), status};
+    const std::array<host::Arg, 3> first_args{host::Caller::str(wildcard), host::Caller::integer(0), status};
     const std::array<host::Arg, 1> next_args{status};
     const std::array<host::Arg, 2> name_args{name, length};
     const std::array<host::Arg, 2> size_args{low, high};

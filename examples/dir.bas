@@ -1,4 +1,4 @@
-spec$ = "*.*"   ' what to list: a wildcard, with a drive and directory if wanted
+wildcard$ = "*.*"   ' what to list: a wildcard, with a drive and directory if wanted
 ' A directory lister: every match of the wildcard above, one line each (name,
 ' size, date, time, attributes) in a pop-up window, with the drive, the
 ' directory and the free space. PgUp, PgDn, the arrows, Home and End page
@@ -18,7 +18,7 @@ place$ = drive$ + ":\" + LEFT$(path$, plen)
 
 ' First pass counts the matches, the second builds one line for each.
 count = 0
-CALL FINDFIRSTF(spec$ + CHR$(0), 16, status)
+CALL FINDFIRSTF(wildcard$ + CHR$(0), 16, status)
 DO WHILE status = 0
     count = count + 1
     CALL FINDNEXTF(status)
@@ -31,7 +31,7 @@ CALL DATE2INT(VAL(LEFT$(DATE$, 2)), VAL(MID$(DATE$, 4, 2)), VAL(RIGHT$(DATE$, 4)
 n = 0
 nfiles = 0
 total# = 0
-CALL FINDFIRSTF(spec$ + CHR$(0), 16, status)
+CALL FINDFIRSTF(wildcard$ + CHR$(0), 16, status)
 DO WHILE status = 0 AND n < count
     n = n + 1
     nm$ = SPACE$(12)
@@ -77,7 +77,7 @@ CLS
 CALL CALCATTR(15, 1, normal)
 CALL CALCATTR(14, 1, bright)
 CALL CALCATTR(0, 7, status.bar)
-CALL MAKEWINDOW(lefts, tops, rights, bottoms, " " + place$ + "  " + spec$ + " ", 2, 2, 15, 1, 0)
+CALL MAKEWINDOW(lefts, tops, rights, bottoms, " " + place$ + "  " + wildcard$ + " ", 2, 2, 15, 1, 0)
 summary$ = " " + LTRIM$(STR$(nfiles)) + " files, " + LTRIM$(STR$(total#)) + " bytes;  " + free$ + "  (* changed today) "
 CALL XQPRINT(LEFT$(summary$, 80), 23, 1, bright, 0)
 CALL XQPRINT(LEFT$(" PgUp PgDn " + CHR$(24) + CHR$(25) + " Home End: page     Esc: end" + SPACE$(80), 80), 25, 1, status.bar, 0)
@@ -121,7 +121,7 @@ END
 ShowPage:
     FOR r = 0 TO rows - 1
         IF top + r <= count THEN t$ = lines$(top + r) ELSE t$ = ""
-        IF top + r = 1 AND count = 0 THEN t$ = " no file matches " + spec$
+        IF top + r = 1 AND count = 0 THEN t$ = " no file matches " + wildcard$
         CALL XQPRINT(LEFT$(t$ + SPACE$(rights - lefts + 1), rights - lefts + 1), tops + r, lefts, normal, 0)
     NEXT
     RETURN

@@ -91,6 +91,10 @@ TEST_F(CopyFile, DevicesAsSourceOrDestination) {
     EXPECT_EQ(copy("DATA.TXT", "NUL"), 0);
     EXPECT_EQ(copy("CON", "KEYS.TXT"), 0);  // a batch run: only the keys already typed, none
     EXPECT_EQ(copy("DATA.TXT", "CON.TXT"), 0);
+    EXPECT_EQ(copy("AUX", "FROMAUX.TXT"), 0);
+    EXPECT_EQ(host_content("FROMAUX.TXT"), "");
+    EXPECT_EQ(copy("DATA.TXT", "PRN"), 0);
+    EXPECT_FALSE(fs::exists(root / "PRN"));
     EXPECT_EQ(host_content("DATA.TXT"), "data");
     EXPECT_EQ(open_handles(), 0);
 }
