@@ -63,6 +63,8 @@ private:
     static StatementParser statement_parser(std::string_view word);
     void statement(bool in_single_if);
     void print_statement(const Token& keyword);
+    void print_using(Pos pos);
+    void write_statement(const Token& keyword);
     void let_statement(const Token& keyword);
     void if_statement(const Token& keyword);
     void else_statement(const Token& keyword);
@@ -92,6 +94,12 @@ private:
     void view_statement(const Token& keyword);
     void get_put_statement(const Token& keyword);
     void mid_statement(const Token& keyword);
+    void data_statement(const Token& keyword);
+    void on_error_statement(const Token& keyword);
+    void resume_statement(const Token& keyword);
+    void error_statement(const Token& keyword);
+    void read_statement(const Token& keyword);
+    void restore_statement(const Token& keyword);
     void command(const CommandRule& rule);
     void assignment_or_call(bool let);
     void call_arguments_and_emit(const Token& name, bool parenthesised);

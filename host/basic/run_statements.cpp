@@ -1,9 +1,9 @@
 // The statements: assignment, loops, GOSUB, library calls, PRINT, INPUT and
 // the statements with a syntax of their own.
-#include <chrono>
-#include <thread>
+#include <algorithm>
 
 #include "host/basic/nodes.hpp"
+#include "host/basic/using.hpp"
 
 namespace qbcall::host::basic {
 
@@ -189,6 +189,44 @@ void Print::exec(Runtime& rt) {
     }
 }
 
+void PrintUsing::exec(Runtime& rt) {
+    const std::string f = format->str(rt);
+    std::vector<UsingValue> items;
+    for (const auto& v : values) {
+        UsingValue u;
+        u.is_string = v->type == Type::string;
+        if (u.is_string)
+            u.text = v->str(rt);
+        else
+            u.number = is_whole(v->type) ? v->whole(rt) : v->real(rt);
+        items.push_back(std::move(u));
+    }
+    Console& out = rt.console;
+    out.begin_output();
+    out.put(format_using(f, items));
+    if (newline) out.newline();
+    out.end_output();
+}
+
+void Write::exec(Runtime& rt) {
+    std::string line;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        if (k > 0) line += ',';
+        Node& v = *values[k];
+        if (v.type == Type::string) {
+            line += '"' + v.str(rt) + '"';
+        } else {
+            const std::string n = format_number(is_whole(v.type) ? v.whole(rt) : v.real(rt), v.type);
+            line += n[0] == ' ' ? n.substr(1) : n;
+        }
+    }
+    Console& out = rt.console;
+    out.begin_output();
+    out.put(line);
+    out.newline();
+    out.end_output();
+}
+
 void DimArray::exec(Runtime& rt) {
     ArrayDesc& a = array.get(rt);
     if (a.allocated) fail(10);
@@ -268,6 +306,7 @@ std::string trim(const std::string& s) {
 
 bool is_number_text(const std::string& s) {
     if (s.empty()) return true;
+    if (s[0] == '&') return s.size() > 1;  // &H and &O numbers, as VAL reads them
     std::size_t i = 0;
     if (s[i] == '+' || s[i] == '-') ++i;
     bool digits = false;
@@ -302,6 +341,60 @@ void store_value(Runtime& rt, LValue& target, const std::string& text) {
 }
 
 }  // namespace
+
+void Read::exec(Runtime& rt) {
+    const auto& data = rt.program->data;
+    for (const auto& target : targets) {
+        if (rt.data_pos >= data.size()) fail(4);
+        const Program::DataItem& item = data[rt.data_pos++];
+        if (target->type != Type::string && (item.quoted || !is_number_text(item.text))) fail(2);
+        store_value(rt, *target, item.text);
+    }
+}
+
+void OnError::exec(Runtime& rt) {
+    if (!off) {
+        rt.error_handler = target;
+        return;
+    }
+    rt.error_handler = Runtime::no_handler;
+    if (rt.handling_error) fail(rt.err);
+}
+
+void Resume::exec(Runtime& rt) {
+    if (!rt.handling_error) fail(20);
+    rt.handling_error = false;
+    rt.err = 0;
+    switch (where) {
+    case again:
+        rt.pc = rt.resume_at;
+        break;
+    case next:
+        rt.pc = rt.resume_at + 1;
+        break;
+    case label:
+        rt.pc = target;
+        break;
+    }
+}
+
+void RaiseError::exec(Runtime& rt) {
+    const std::int32_t n = code->whole(rt);
+    if (n < 1 || n > 255) fail(5);
+    fail(n);
+}
+
+void Restore::exec(Runtime& rt) {
+    if (!to_label) {
+        rt.data_pos = 0;
+        return;
+    }
+    const auto& marks = rt.program->data_marks;
+    auto m = std::lower_bound(
+        marks.begin(), marks.end(), target,
+        [](const std::pair<std::size_t, std::size_t>& mark, std::size_t at) { return mark.first < at; });
+    rt.data_pos = m == marks.end() ? rt.program->data.size() : m->second;
+}
 
 void DefSeg::exec(Runtime& rt) {
     rt.def_seg = segment ? static_cast<std::uint16_t>(segment->whole(rt)) : rt.segment;

@@ -213,6 +213,45 @@ const Case fault_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Faults, Programs, ::testing::ValuesIn(fault_cases),
                          [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
+// DATA, READ and RESTORE.
+const Case data_cases[] = {
+    {"read_numbers_words_and_quoted_items",
+     "READ a, b$, c%, d$, e\nPRINT a; b$; c%; \"[\"; d$; \"]\"; e\n"
+     "DATA 1.5, hello world , 7: DATA \" spaced, with comma \", &H10",
+     " 1.5 hello world 7 [ spaced, with comma ] 16"},
+    {"empty_items_read_as_zero_and_nothing", "READ a, b$, c\nPRINT a; \"[\"; b$; \"]\"; c\nDATA , , 3",
+     " 0 [] 3"},
+    {"restore_to_a_label_and_to_the_start",
+     "READ a: RESTORE two: READ b: RESTORE: READ c\nPRINT a; b; c\nDATA 1\ntwo:\nPRINT \"x\";\nDATA 2",
+     " 1  2  1\nx"},
+    {"data_inside_a_sub_and_after_a_line_number",
+     "FOR i = 1 TO 3: READ v: PRINT v;: NEXT\n10 DATA 4\n"
+     "SUB S\nDATA 5, 6\nEND SUB",
+     " 4  5  6"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Data, Programs, ::testing::ValuesIn(data_cases),
+                         [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
+
+// ON ERROR GOTO, RESUME, ERR, ERL and ERROR n.
+const Case error_trap_cases[] = {
+    {"resume_next_after_each_error",
+     "ON ERROR GOTO h\n10 x = 1 / 0\n20 ERROR 53\n30 PRINT CHR$(300)\nPRINT \"done\"\nEND\n"
+     "h: PRINT ERR; ERL;: RESUME NEXT",
+     " 11  10  53  20  5  30 done"},
+    {"resume_retries_the_statement", "ON ERROR GOTO h\nd = 0\nPRINT 10 / d\nEND\nh: d = 2: RESUME", " 5"},
+    {"resume_label_and_err_cleared",
+     "ON ERROR GOTO h\nERROR 7\nPRINT \"skipped\"\nback: PRINT ERR\nEND\nh: RESUME back", " 0"},
+    {"error_in_a_sub_is_trapped_by_the_module",
+     "ON ERROR GOTO h\nCALL S\nPRINT \"end\"\nEND\nh: PRINT \"trapped\"; ERR: RESUME NEXT\n"
+     "SUB S\nx = SQR(-1)\nPRINT \"in S\"\nEND SUB",
+     "trapped 5\nin S\nend"},
+    {"unknown_error_number", "ON ERROR GOTO h\nERROR 222\nEND\nh: PRINT ERR: RESUME NEXT", " 222"},
+};
+
+INSTANTIATE_TEST_SUITE_P(ErrorTrapping, Programs, ::testing::ValuesIn(error_trap_cases),
+                         [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
+
 // ---- the calling convention -------------------------------------------------------
 
 TEST(BasicCalls, ResultsComeBackIntoVariablesButNotIntoTemporaries) {
@@ -347,6 +386,19 @@ const ErrorCase error_cases[] = {
      RunStatus::runtime_error, "T.BAS:3:1: Out of string space (error 14)"},
     {"dim_twice", "n = 3\nFOR i = 1 TO 2\nDIM d(n)\nNEXT", RunStatus::runtime_error,
      "T.BAS:3:5: Duplicate definition (error 10)"},
+    {"out_of_data", "READ a, b\nDATA 1", RunStatus::runtime_error, "T.BAS:1:1: Out of DATA (error 4)"},
+    {"word_read_into_a_number", "DATA abc\nREAD n", RunStatus::runtime_error,
+     "T.BAS:2:1: Syntax error (error 2)"},
+    {"resume_without_error", "PRINT 1\nRESUME NEXT", RunStatus::runtime_error,
+     "T.BAS:2:1: RESUME without error (error 20)"},
+    {"error_in_the_handler_stops_the_run", "ON ERROR GOTO h\nERROR 5\nEND\nh: x = 1 / 0",
+     RunStatus::runtime_error, "T.BAS:4:4: Division by zero (error 11)"},
+    {"on_error_goto_0_in_the_handler_reports_the_error", "ON ERROR GOTO h\nERROR 61\nEND\nh: ON ERROR GOTO 0",
+     RunStatus::runtime_error, "T.BAS:4:4: Disk full (error 61)"},
+    {"error_without_handler", "ERROR 62", RunStatus::runtime_error,
+     "T.BAS:1:1: Input past end of file (error 62)"},
+    {"handler_label_missing", "ON ERROR GOTO nowhere", RunStatus::syntax_error,
+     "T.BAS:1:15: Label not defined"},
     {"unclosed_parenthesis", "PRINT (1", RunStatus::syntax_error, "T.BAS:1:9: Expected: )"},
     {"for_without_to", "FOR i = 1 10", RunStatus::syntax_error, "T.BAS:1:11: Expected: TO"},
     {"missing_expression", "x = ", RunStatus::syntax_error, "T.BAS:1:5: Expected: expression"},
@@ -357,8 +409,8 @@ const ErrorCase error_cases[] = {
     {"sub_not_defined", "CALL NOSUCH(1)", RunStatus::syntax_error, "T.BAS:1:6: Subprogram not defined"},
     {"open_not_yet", "OPEN \"F\" FOR INPUT AS #1", RunStatus::syntax_error,
      "T.BAS:1:1: OPEN is not supported yet"},
-    {"print_using_not_yet", "PRINT USING \"##\"; 5", RunStatus::syntax_error,
-     "T.BAS:1:7: PRINT USING is not supported yet"},
+    {"print_to_a_file_not_yet", "PRINT #1, 5", RunStatus::syntax_error,
+     "T.BAS:1:7: PRINT # is not supported yet"},
     {"declare_differs_from_header", "DECLARE SUB S (a%)\nCALL S(1)\nSUB S (a$)\nEND SUB",
      RunStatus::syntax_error, "T.BAS:3:5: Parameter type mismatch"},
     {"two_operators", "PRINT 1 +* 2", RunStatus::syntax_error, "T.BAS:1:10: Syntax error"},
@@ -386,6 +438,8 @@ const ErrorCase error_cases[] = {
      RunStatus::syntax_error, "T.BAS:4:7: Duplicate definition"},
     {"declare_of_library_routine_checked", "DECLARE SUB DELAY (a, b)\nDELAY 1, 2", RunStatus::syntax_error,
      "T.BAS:1:13: Argument-count mismatch: DELAY takes 1 argument"},
+    {"call_absolute_refused", "DIM code%(10)\nCALL ABSOLUTE(VARPTR(code%(0)))", RunStatus::syntax_error,
+     "T.BAS:2:6: CALL ABSOLUTE is not supported: machine code cannot run here"},
     {"include_missing", "'$INCLUDE: 'NONE.BI'", RunStatus::syntax_error,
      "T.BAS:1:1: File not found: NONE.BI"},
 };
@@ -457,6 +511,75 @@ TEST(BasicHiddenSlots, ASubroutineWithALoopKeepsTheRunningLoopsLimit) {
     const auto out = run("FOR k% = 1 TO 3: GOSUB h: PRINT k%;: NEXT\nEND\nh: FOR m% = 1 TO 10: NEXT: RETURN");
     EXPECT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
     EXPECT_EQ(out.screen, " 1  2  3");
+}
+
+}  // namespace
+
+namespace {
+
+// PRINT USING: one format and value each, the field worked out by
+// QuickBASIC's rules. Bars around the field show its width.
+struct UsingCase {
+    const char* name;
+    const char* format;
+    const char* value;  // BASIC text of the value(s)
+    const char* shown;
+};
+
+class PrintUsing : public ::testing::TestWithParam<UsingCase> {};
+
+TEST_P(PrintUsing, FieldAsQuickBasicLaysItOut) {
+    const UsingCase& c = GetParam();
+    const auto out = run(std::string("PRINT USING \"|") + c.format + "|\"; " + c.value);
+    EXPECT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
+    EXPECT_EQ(out.screen, std::string("|") + c.shown + "|");
+}
+
+const UsingCase using_cases[] = {
+    {"digits_rounded", "##.##", "3.14159", " 3.14"},
+    {"minus_takes_a_digit_position", "##.##", "-3.14159", "-3.14"},
+    {"zero_before_the_point", "###.##", ".5", "  0.50"},
+    {"no_position_before_the_point", ".##", ".5", ".50"},
+    {"sign_in_front", "+##.##", "3.5", " +3.50"},
+    {"sign_in_front_negative", "+##.##", "-3.5", " -3.50"},
+    {"minus_behind_negative", "##.##-", "-3.5", " 3.50-"},
+    {"minus_behind_positive", "##.##-", "3.5", " 3.50 "},
+    {"plus_behind", "##+", "-7", " 7-"},
+    {"asterisk_fill", "**##.##", "3.5", "***3.50"},
+    {"floating_dollar", "$$###.##", "12.5", "  $12.50"},
+    {"asterisks_and_dollar", "**$##.##", "12.5", "**$12.50"},
+    {"thousands_commas", "#,###.##", "1234.5", "1,234.50"},
+    {"too_wide_is_marked", "##.##", "123.456", "%123.46"},
+    {"negative_too_wide", "##", "-12", "%-12"},
+    {"exponent", "##.##^^^^", "234.56", " 2.35E+02"},
+    {"exponent_without_integer_digits", ".####^^^^-", "888888", ".8889E+06 "},
+    {"exponent_of_three_digits", "#.#^^^^^", "-1.75E-20", "-.2E-019"},
+    {"rounded_to_zero_has_no_sign", "#.#", "-.01", "0.0"},
+    {"first_character", "!", "\"hello\"", "h"},
+    {"backslash_width", "\\  \\", "\"hello\"", "hell"},
+    {"backslash_pads", "\\  \\", "\"hi\"", "hi  "},
+    {"whole_string", "&", "\"hello\"", "hello"},
+    {"literal_text_and_underscore", "_#: ###", "42", "#:  42"},
+    {"format_used_again", "## ", "1; 2; 3", " 1 || 2 || 3 "},
+};
+
+INSTANTIATE_TEST_SUITE_P(Basic, PrintUsing, ::testing::ValuesIn(using_cases),
+                         [](const ::testing::TestParamInfo<UsingCase>& p) {
+                             return std::string(p.param.name);
+                         });
+
+TEST(BasicPrintUsing, WrongKindsAndFormatsAreErrors) {
+    EXPECT_EQ(run("PRINT USING \"##\"; \"a\"").result.describe(), "T.BAS:1:1: Type mismatch (error 13)");
+    EXPECT_EQ(run("PRINT USING \"&\"; 1").result.describe(), "T.BAS:1:1: Type mismatch (error 13)");
+    EXPECT_EQ(run("PRINT USING \"abc\"; 1").result.describe(), "T.BAS:1:1: Illegal function call (error 5)");
+    // A trailing ; keeps the cursor on the line.
+    EXPECT_EQ(run("PRINT USING \"##\"; 1;: PRINT \"x\"").screen, " 1x");
+}
+
+TEST(BasicWrite, NumbersBareStringsQuoted) {
+    const auto out = run("WRITE 1, -2.5, \"a b\", 1E+20\nWRITE");
+    EXPECT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
+    EXPECT_EQ(out.screen, "1,-2.5,\"a b\",1E+20");
 }
 
 }  // namespace
