@@ -348,6 +348,10 @@ int run_program(const RunOptions& options) {
     } else {
         machine.keyboard().set_source(std::make_unique<TerminalKeys>());
         machine.keyboard().set_idle_poll_limit(0);
+        // While the program waits on the clock (DELAY, a TIMER loop) the
+        // screen is shown and typed keys reach the buffer, as the keyboard
+        // interrupt would bring them in.
+        machine.clock().on_idle([&machine] { machine.keyboard().source()->poll(machine); });
         // A person can end a wait that never ends; a batch run ends it itself.
         machine.ports().watchdog().set_limit(0);
         // Routines that wait for the retrace show their work as it happens.
