@@ -27,6 +27,7 @@
 
 #include "cli/commands.hpp"
 #include "cli/input_keys.hpp"
+#include "cli/screenshot.hpp"
 #include "cli/terminal.hpp"
 #include "cli/terminal_view.hpp"
 #include "frame/library.hpp"
@@ -47,6 +48,7 @@ struct RunOptions {
     bool keys_given = false;
     bool text = false;
     std::string color = "auto";
+    std::string png;
     double timeout = 0;
 };
 
@@ -128,8 +130,20 @@ private:
 // after each BIOS video call (BASIC's own output) and while the program
 // waits for keys.
 host::basic::RunResult run_interactive(machine::Machine& machine, host::Caller& caller,
-                                       const host::basic::Program& program) {
-    TerminalSession session(machine, {});
+                                       const host::basic::Program& program, const std::string& png) {
+    // The screenshot key writes NAME-1.png, NAME-2.png, ... beside the
+    // --png file (qbcall-N.png here without one).
+    const std::filesystem::path final_picture(png.empty() ? std::string("qbcall.png") : png);
+    int shots = 0;
+    TerminalSession::Options session_options;
+    session_options.screenshot = [&](const machine::Machine& m) {
+        auto path = final_picture;
+        path.replace_filename(fmt::format("{}-{}{}", final_picture.stem().string(), ++shots,
+                                          final_picture.extension().string()));
+        std::string error;
+        save_screen(m, path.string(), error);
+    };
+    TerminalSession session(machine, session_options);
     machine.keyboard().set_source(session.key_source());
     machine.keyboard().set_idle_poll_limit(0);
     machine.mouse().set_source(session.mouse_source());
@@ -177,6 +191,14 @@ int run_program(const RunOptions& options) {
                   << " is in QuickBASIC's binary save format, not text; open it in QuickBASIC and save it "
                      "as text (Save As, Text), then run that file\n";
         return exit_status::usage;
+    }
+
+    if (!options.png.empty()) {
+        std::string error;
+        if (!ConsoleFont::load_default(error)) {
+            std::cerr << "qbcall run: --png: " << error << "\n";
+            return exit_status::usage;
+        }
     }
 
     machine::MachineConfig config;
@@ -238,10 +260,17 @@ int run_program(const RunOptions& options) {
         Watchdog watchdog(options.timeout, display_name);
         result = host::basic::run_program(caller, *program);
     } else {
-        result = run_interactive(machine, caller, *program);
+        result = run_interactive(machine, caller, *program, options.png);
     }
     const bool colour = !options.text && (batch ? colour_wanted(options.color) : options.color != "never");
     std::cout << (colour ? render_ansi(machine) : render_text(machine)) << std::flush;
+    if (!options.png.empty()) {
+        std::string error;
+        if (!save_screen(machine, options.png, error)) {
+            std::cerr << "qbcall run: --png: " << error << "\n";
+            if (result.status == host::basic::RunStatus::ended) return exit_status::usage;
+        }
+    }
     if (result.status != host::basic::RunStatus::ended) {
         std::cerr << result.describe() << "\n";
         return exit_status::program_error;
@@ -266,6 +295,10 @@ void add_run_command(CLI::App& app, int& status) {
     run->add_flag("--text", options.text, "show the final screen as plain text");
     run->add_option("--color", options.color, "colour in the final screen: auto (a terminal, NO_COLOR unset), always, never")
         ->check(CLI::IsMember({"auto", "always", "never"}));
+    run->add_option("--png", options.png,
+                    "write the final screen to FILE as a PNG picture (interactively, Ctrl+Shift+F12 writes "
+                    "FILE-1.png, FILE-2.png, ... of the screen as it is)")
+        ->type_name("FILE");
     run->add_option("--timeout", options.timeout, "end a batch run after SECONDS (status 124)")
         ->type_name("SECONDS")
         ->check(CLI::PositiveNumber);

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make libgtest-dev libbenchmark-dev libcli11-dev libfmt-dev libboost-dev
-  pkg-config libncurses-dev libtermkey-dev libpng-dev zlib1g-dev kbd tmux)
+  pkg-config libncurses-dev libtermkey-dev libpng-dev zlib1g-dev console-setup-linux tmux)
 
 missing=()
 for p in "${packages[@]}"; do
