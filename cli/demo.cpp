@@ -145,7 +145,10 @@ int run_demo() {
     machine::MachineConfig config;
     config.display = options().mono ? machine::Display::monochrome : machine::Display::colour;
     const bool live = options().realtime && !options().text && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
-    if (options().realtime) config.video_timing = machine::VideoTiming::real_time;
+    if (options().realtime) {
+        config.video_timing = machine::VideoTiming::real_time;
+        config.clock = machine::ClockMode::host_time;
+    }
     machine::Machine m(config);
     frame::Library library(m);
     host::Caller caller(library);

@@ -220,12 +220,14 @@ int run_program(const RunOptions& options) {
     }
     if (options.mono) config.display = machine::Display::monochrome;
     if (options.realtime) config.video_timing = machine::VideoTiming::real_time;
+    const bool batch = options.keys_given || options.text || from_stdin || !isatty(STDIN_FILENO) ||
+                       !isatty(STDOUT_FILENO);
+    // A batch run lives on the virtual clock: its waits take no wall time.
+    config.clock = batch ? machine::ClockMode::virtual_time : machine::ClockMode::host_time;
     machine::Machine machine(config);
     frame::Library library(machine);
     host::Caller caller(library);
 
-    const bool batch = options.keys_given || options.text || from_stdin || !isatty(STDIN_FILENO) ||
-                       !isatty(STDOUT_FILENO);
     if (batch) {
         if (options.keys_given) {
             try {

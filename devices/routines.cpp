@@ -23,6 +23,10 @@ void bind_devices_routines(RoutineBinder& binder) {
     binder.bind("MMSETRANGE", &MMSETRANGE);
     binder.bind("MMBUTTON", &MMBUTTON);
     binder.bind("MMCLICK", &MMCLICK);
+    // Serial ports
+    binder.bind("SETCOMM", &SETCOMM);
+    binder.bind("CARRIER", &CARRIER);
+    binder.bind("DTR", &DTR);
 }
 
 }  // namespace qbcall::frame

@@ -25,5 +25,10 @@ void MMSETLOC(frame::CallContext& call);
 void MMSETRANGE(frame::CallContext& call);
 void MMBUTTON(frame::CallContext& call);
 void MMCLICK(frame::CallContext& call);
+// Module SETCOMM
+void SETCOMM(frame::CallContext& call);
+// Module MODEM
+void CARRIER(frame::CallContext& call);
+void DTR(frame::CallContext& call);
 
 }  // namespace qbcall::routines

@@ -91,8 +91,28 @@ inline Stamp get_stamp(frame::CallContext& call, std::uint16_t handle) {
     return {r.cx, r.dx};
 }
 
-// A drive letter as the drive routines read it: its low five bits, so that
-// A and a are both 1.
-inline std::uint8_t drive_letter_number(std::uint8_t c) { return static_cast<std::uint8_t>(c & 0x1F); }
+// MAKESUB, DELSUB and SETSUB: one directory function on the path of
+// argument 1; argument 2 gets the carry flag, 0 done or 1 refused (not the
+// DOS error code).
+inline void directory_call(frame::CallContext& call, std::uint8_t function) {
+    auto r = named(call, 1);
+    dos(call, r, function);
+    call.result(2, r.carry ? 1 : 0);
+}
+
+// The drive's space figures (function 36h); DL = 0 is the current drive, 1 A.
+inline machine::Registers free_space(frame::CallContext& call, unsigned drive_k) {
+    auto r = call.service_registers();
+    r.set_dl(static_cast<std::uint8_t>(call.first_char(drive_k) & 0x1F));
+    return dos(call, r, dos_fn::free_space);
+}
+
+// Function 0Eh's number for a drive letter: its low five bits less one,
+// so that A and a are both drive 0.
+inline void select_drive_letter(frame::CallContext& call, std::uint8_t letter) {
+    auto r = call.service_registers();
+    r.set_dl(static_cast<std::uint8_t>((letter & 0x1F) - 1));
+    dos(call, r, dos_fn::select_disk);
+}
 
 }  // namespace qbcall::files

@@ -62,10 +62,14 @@ void FOPEN(frame::CallContext& call) {
 }
 
 // FREAD handle%, buffer%, count%, got%, status%
-void FREAD(frame::CallContext& call) { transfer(call, dos_fn::read); }
+void FREAD(frame::CallContext& call) {
+    transfer(call, dos_fn::read);
+}
 
 // FWRITE handle%, buffer%, count%, put%, status%
-void FWRITE(frame::CallContext& call) { transfer(call, dos_fn::write); }
+void FWRITE(frame::CallContext& call) {
+    transfer(call, dos_fn::write);
+}
 
 // FSETREC handle%, length%, record%
 // (record - 1) on 16 bits, so record 0 is 65535; the product of the two
@@ -76,9 +80,13 @@ void FSETREC(frame::CallContext& call) {
 }
 
 // FSETEND handle%
-void FSETEND(frame::CallContext& call) { move_pointer(call, 2, 0); }
+void FSETEND(frame::CallContext& call) {
+    move_pointer(call, 2, 0);
+}
 
 // FCLOSE handle%
-void FCLOSE(frame::CallContext& call) { close_handle(call, call.unsigned_value(1)); }
+void FCLOSE(frame::CallContext& call) {
+    close_handle(call, call.unsigned_value(1));
+}
 
 }  // namespace qbcall::routines

@@ -11,6 +11,7 @@
 // Every address computed from them wraps at 64 KiB within that segment.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "frame/module_data.hpp"
@@ -57,8 +58,14 @@ public:
     const machine::Registers& cpu() const { return *cpu_; }
     unsigned arg_count() const { return arg_count_; }
 
-    // The offset pushed for argument k (1-based).
-    std::uint16_t arg_offset(unsigned k) const;
+    // The offset pushed for argument k (1-based). The offsets are read from
+    // the stack once, on entry, as a routine loads them into its registers.
+    std::uint16_t arg_offset(unsigned k) const {
+        if (k - 1 < cached_) [[likely]]
+            return offsets_[k - 1];
+        return stack_slot(k);
+    }
+    static constexpr unsigned max_args = 16;
 
     // Argument kinds.
     std::int16_t value(unsigned k) const { return static_cast<std::int16_t>(word(arg_offset(k))); }
@@ -91,10 +98,14 @@ public:
     void interrupt(std::uint8_t vector, machine::Registers& regs) { machine_->interrupt(vector, regs); }
 
 private:
+    std::uint16_t stack_slot(unsigned k) const;
+
     Library* library_;
     machine::Machine* machine_;
     machine::Registers* cpu_;
     unsigned arg_count_;
+    unsigned cached_;
+    std::array<std::uint16_t, max_args> offsets_;
 };
 
 }  // namespace qbcall::frame

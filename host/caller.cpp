@@ -1,6 +1,8 @@
 #include "host/caller.hpp"
 
 #include <array>
+#include <bit>
+#include <cstring>
 #include <string>
 
 namespace qbcall::host {
@@ -9,6 +11,20 @@ namespace {
 constexpr std::size_t max_args = 16;
 // Where the far call returns to in the caller's code segment.
 constexpr std::uint16_t return_offset = 0x0100;
+
+// Little-endian words stored from seg:off upwards, wrapping within the segment.
+void write_words(machine::Memory& mem, std::uint16_t segment, std::uint16_t offset,
+                 std::span<const std::uint16_t> words) {
+    const std::size_t bytes = 2 * words.size();
+    if (std::endian::native == std::endian::little && mem.contiguous_run(segment, offset) >= bytes) {
+        std::memcpy(mem.run(segment, offset, bytes).data(), words.data(), bytes);
+        return;
+    }
+    for (const std::uint16_t w : words) {
+        mem.write16(segment, offset, w);
+        offset = static_cast<std::uint16_t>(offset + 2);
+    }
+}
 }  // namespace
 
 Caller::Caller(frame::Library& library, std::uint16_t segment, DataSegmentLayout layout)
@@ -68,52 +84,66 @@ std::uint16_t Caller::materialise(const Arg& arg, std::uint16_t& count, std::spa
 }
 
 void Caller::call(const frame::RoutineInfo& routine, std::span<const Arg> args) {
-    if (args.size() != routine.arg_count) {
-        throw CallError(std::string(routine.name) + " takes " + std::to_string(routine.arg_count) +
-                        " argument" + (routine.arg_count == 1 ? "" : "s") + ", not " +
-                        std::to_string(args.size()));
-    }
-    if (!routine.built())
-        throw CallError(std::string(routine.name) + " is not available yet in this build of the library");
-    if (args.size() > max_args) throw CallError("too many arguments");
+    if (args.size() != routine.arg_count || !routine.built() || args.size() > max_args) [[unlikely]]
+        refuse(routine, args.size());
 
-    auto& mem = machine().memory();
     const std::uint16_t mark = data_.heap_mark();
-    std::array<std::uint16_t, max_args> temp_strings{};
+    std::array<std::uint16_t, max_args> temp_strings;
     std::uint16_t temp_count = 0;
-    std::array<std::uint16_t, max_args> offsets{};
-    for (std::size_t i = 0; i < args.size(); ++i) offsets[i] = materialise(args[i], temp_count, temp_strings);
+    bool temporaries_made = false;
 
-    const std::uint16_t sp_before = cpu_.sp;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        cpu_.sp = static_cast<std::uint16_t>(cpu_.sp - 2);
-        mem.write16(cpu_.ss, cpu_.sp, offsets[i]);
+    // The stack as the pushes leave it, lowest address first: the far return
+    // address (offset, then segment), then the argument offsets, the last
+    // argument lowest. It goes into the segment as one block.
+    const std::size_t n = args.size();
+    std::array<std::uint16_t, max_args + 2> frame;
+    frame[0] = return_offset;
+    frame[1] = cpu_.cs;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Arg& arg = args[i];
+        std::uint16_t offset;
+        if (arg.kind() == Arg::Kind::offset) [[likely]] {
+            offset = arg.offset();
+        } else {
+            offset = materialise(arg, temp_count, temp_strings);
+            temporaries_made = true;
+        }
+        frame[1 + n - i] = offset;
     }
-    // CALL FAR: return segment, then return offset.
-    cpu_.sp = static_cast<std::uint16_t>(cpu_.sp - 2);
-    mem.write16(cpu_.ss, cpu_.sp, cpu_.cs);
-    cpu_.sp = static_cast<std::uint16_t>(cpu_.sp - 2);
-    mem.write16(cpu_.ss, cpu_.sp, return_offset);
+    const std::uint16_t sp_before = cpu_.sp;
+    cpu_.sp = static_cast<std::uint16_t>(cpu_.sp - 2 * (n + 2));
+    write_words(machine().memory(), cpu_.ss, cpu_.sp, std::span<const std::uint16_t>(frame.data(), n + 2));
     cpu_.ds = cpu_.es = data_.segment();
 
-    // The temporaries go whichever way the routine ends.
-    struct Temporaries {
-        DataSegment& data;
-        std::span<const std::uint16_t> strings;
-        std::uint16_t mark;
-        ~Temporaries() {
-            for (const auto descriptor : strings) data.release_string(descriptor);
-            data.release_to(mark);
-        }
-    };
-    {
-        Temporaries temporaries{data_, std::span<const std::uint16_t>(temp_strings.data(), temp_count), mark};
+    if (!temporaries_made) [[likely]] {
+        library_->far_call(routine, cpu_);
+    } else {
+        // The temporaries go whichever way the routine ends.
+        struct Temporaries {
+            DataSegment& data;
+            std::span<const std::uint16_t> strings;
+            std::uint16_t mark;
+            ~Temporaries() {
+                for (const auto descriptor : strings) data.release_string(descriptor);
+                data.release_to(mark);
+            }
+        } temporaries{data_, std::span<const std::uint16_t>(temp_strings.data(), temp_count), mark};
         library_->far_call(routine, cpu_);
     }
-    if (cpu_.sp != sp_before) {
+    if (cpu_.sp != sp_before) [[unlikely]] {
         cpu_.sp = sp_before;
         throw CallError(std::string(routine.name) + " did not remove exactly its arguments from the stack");
     }
+}
+
+void Caller::refuse(const frame::RoutineInfo& routine, std::size_t given) {
+    if (given != routine.arg_count) {
+        throw CallError(std::string(routine.name) + " takes " + std::to_string(routine.arg_count) +
+                        " argument" + (routine.arg_count == 1 ? "" : "s") + ", not " + std::to_string(given));
+    }
+    if (!routine.built())
+        throw CallError(std::string(routine.name) + " is not available yet in this build of the library");
+    throw CallError("too many arguments");
 }
 
 }  // namespace qbcall::host

@@ -137,6 +137,7 @@ public:
     const machine::Registers& cpu() const { return cpu_; }
 
 private:
+    [[noreturn]] static void refuse(const frame::RoutineInfo& routine, std::size_t given);
     std::uint16_t materialise(const Arg& arg, std::uint16_t& temp_strings_end,
                               std::span<std::uint16_t> temp_strings);
 

@@ -35,6 +35,7 @@ inline constexpr std::uint16_t mode_control = 0x65;      // byte: last value wri
 inline constexpr std::uint16_t palette = 0x66;           // byte: last colour-select value
 inline constexpr std::uint16_t timer_ticks = 0x6C;       // dword: ticks since midnight
 inline constexpr std::uint16_t timer_overflow = 0x70;    // byte: midnight passed
+inline constexpr std::uint16_t break_flag = 0x71;        // byte: bit 7 set by Ctrl-Break
 inline constexpr std::uint16_t keyboard_buffer_start_ptr = 0x80;  // word: offset of the type-ahead buffer
 inline constexpr std::uint16_t keyboard_buffer_end_ptr = 0x82;    // word: offset just past it
 inline constexpr std::uint16_t rows_minus_one = 0x84;    // byte: text rows - 1 (EGA and later)

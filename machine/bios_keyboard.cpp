@@ -141,7 +141,17 @@ std::optional<Key> Keyboard::front() const {
 
 void Keyboard::pop() {
     auto& m = machine_.memory();
-    m.write16(bda::segment, bda::keyboard_head, advance(m.read16(bda::segment, bda::keyboard_head)));
+    // Segment 0040h holds at most 32768 word slots: more keys than that taken
+    // out in a row, with the tail standing still and the ring never empty,
+    // means the head never meets the tail.
+    const auto tail = m.read16(bda::segment, bda::keyboard_tail);
+    if (tail != tail_at_last_take_) taken_in_a_row_ = 0;
+    tail_at_last_take_ = tail;
+    if (++taken_in_a_row_ > 0x8000 && idle_poll_limit_ != 0)
+        throw EndlessWait("keys come round for ever: the keyboard buffer's pointers at 0040:001Ah are spoiled");
+    const auto head = advance(m.read16(bda::segment, bda::keyboard_head));
+    m.write16(bda::segment, bda::keyboard_head, head);
+    if (head == tail) taken_in_a_row_ = 0;
 }
 
 std::size_t Keyboard::pending() const {

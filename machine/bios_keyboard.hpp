@@ -27,7 +27,10 @@
 // emptying the buffer removes only what was already typed. When the source
 // is used up (or there is none), the polls that keep finding nothing are
 // counted, and past the idle poll limit 01h throws InputExhausted as well,
-// so that a batch run never spins forever.
+// so that a batch run never spins forever. Keys taken out in a ring whose
+// pointers a program has spoiled (the tail off the path the head walks) come
+// round for ever; more of them in a row, with the tail standing still, than
+// the data area's segment could hold throws EndlessWait, under the same limit.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +41,7 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/endless_wait.hpp"
 #include "machine/registers.hpp"
 
 namespace qbcall::machine {
@@ -206,6 +210,8 @@ private:
     std::unique_ptr<KeySource> source_;
     std::uint64_t idle_poll_limit_ = default_idle_poll_limit;
     std::uint64_t empty_polls_ = 0;
+    std::uint64_t taken_in_a_row_ = 0;  // since the ring was last empty or its tail moved
+    std::uint16_t tail_at_last_take_ = 0;
     bool source_used_up_ = false;
 };
 

@@ -6,8 +6,12 @@
 namespace qbcall::machine {
 
 namespace {
-constexpr double colour_horizontal_hz = 15'700.0;
-constexpr double mono_horizontal_hz = 18'432.0;
+// Scan lines in oscillator cycles (colour: 912 dots of 14.318 MHz, 15.7 kHz;
+// monochrome: 18.4 kHz) and lines a frame (about 60 Hz and 50 Hz).
+constexpr MachineTime colour_line{912};
+constexpr std::int64_t colour_lines = 262;
+constexpr MachineTime mono_line{777};
+constexpr std::int64_t mono_lines = 370;
 // Undriven status bits: high on the monochrome card, low on the colour card.
 constexpr std::uint8_t mono_idle_bits = 0xF0;
 constexpr std::uint8_t colour_idle_bits = 0x00;
@@ -15,15 +19,20 @@ constexpr std::uint8_t colour_idle_bits = 0x00;
 
 Machine::Machine(MachineConfig config)
     : config_(config),
-      mono_status_(ports_, mono_crtc_base, mono_horizontal_hz, mono_idle_bits),
-      colour_status_(ports_, colour_crtc_base, colour_horizontal_hz, colour_idle_bits) {
+      clock_(memory_, config_.clock, config_.time_of_day ? *config_.time_of_day : host_time_of_day()),
+      mono_status_(ports_, clock_, mono_crtc_base, mono_line, mono_lines, mono_idle_bits),
+      colour_status_(ports_, clock_, colour_crtc_base, colour_line, colour_lines, colour_idle_bits) {
     set_video_timing(config_.video_timing);
     initialise_bios_data_area();
     // BIOS services (video 10h, keyboard 16h) are installed here.
     set_service(0x10, [this](Registers& r) { bios_video_.service(r); });
     set_service(0x16, [this](Registers& r) { keyboard_.service(r); });
+    set_service(0x14, [this](Registers& r) { serial_.service(r); });
     set_service(0x11, [this](Registers& r) { r.ax = memory_.read16(bda::segment, bda::equipment_word); });
     set_service(0x12, [this](Registers& r) { r.ax = memory_.read16(bda::segment, bda::memory_size_kb); });
+    set_service(0x1A, [this](Registers& r) { clock_.service(r); });
+    // The BIOS's Ctrl-Break vector; DOS and BASIC hang their handlers here.
+    set_service(0x1B, [this](Registers&) { break_pending_ = true; });
     // A driver loaded at start-up answers 33h; without one the vector does nothing.
     if (mouse_.installed()) set_service(0x33, [this](Registers& r) { mouse_.service(r); });
     // DOS services (21h) are installed here.
@@ -33,6 +42,28 @@ Machine::Machine(MachineConfig config)
 }
 
 Machine::~Machine() = default;
+
+std::uint8_t Machine::peek(std::uint16_t segment, std::uint16_t offset) {
+    const std::uint32_t at = linear(segment, offset);
+    const std::uint32_t ticks = linear(bda::segment, bda::timer_ticks);
+    if (at >= ticks && at < ticks + 4) {
+        clock_.observe_ticks();
+    } else if (at == linear(bda::segment, bda::timer_overflow)) {
+        clock_.update_bios_data_area();
+    }
+    return memory_.read8(segment, offset);
+}
+
+void Machine::ctrl_break() {
+    memory_.write8(bda::segment, bda::break_flag,
+                   static_cast<std::uint8_t>(memory_.read8(bda::segment, bda::break_flag) | 0x80));
+    Registers r;
+    interrupt(0x1B, r);
+}
+
+void Machine::check_break() {
+    if (break_pending_.exchange(false)) throw BreakRequested();
+}
 
 void Machine::disable_interrupts() {
     interrupts_enabled_ = false;
@@ -68,8 +99,7 @@ void Machine::set_video_timing(VideoTiming timing) {
 
 void Machine::initialise_bios_data_area() {
     auto& m = memory_;
-    m.write16(bda::segment, bda::com_ports + 0, 0x3F8);
-    m.write16(bda::segment, bda::com_ports + 2, 0x2F8);
+    serial_.fill_bios_table();
     m.write16(bda::segment, bda::lpt_ports + 0, 0x378);
     m.write16(bda::segment, bda::memory_size_kb, config_.conventional_kb);
     // An empty type-ahead buffer: head and tail both at its start.
@@ -87,8 +117,8 @@ void Machine::configure_display(Display display, std::uint16_t columns) {
     config_.display = display;
     config_.columns = columns;
 
-    // One diskette drive, two serial ports, one printer, plus the video bits.
-    std::uint16_t equipment = 0x4000 | 0x0400 | 0x0001;
+    // One diskette drive, the serial ports fitted, one printer, plus the video bits.
+    std::uint16_t equipment = static_cast<std::uint16_t>(0x4000 | (serial_.count() << 9) | 0x0001);
     std::uint8_t mode = 7;
     if (mono) {
         equipment |= bda::equipment_video_mono;

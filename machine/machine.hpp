@@ -7,19 +7,25 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "machine/bios_keyboard.hpp"
 #include "machine/bios_video.hpp"
+#include "machine/clock.hpp"
 #include "machine/dos/drive_mapping.hpp"
 #include "machine/memory.hpp"
 #include "machine/mouse_driver.hpp"
 #include "machine/ports.hpp"
 #include "machine/registers.hpp"
+#include "machine/serial_ports.hpp"
 #include "machine/video.hpp"
 
 namespace qbcall::machine {
@@ -41,6 +47,20 @@ struct MachineConfig {
     std::uint16_t dos_files = 20;
     // The mouse driver behind INT 33h: whether it is loaded, and the buttons.
     MouseSettings mouse{};
+    // The UARTs fitted as COM1 to COM4 (0 for none), as the BIOS table lists them.
+    std::array<std::uint16_t, 4> serial_ports = {serial::standard_bases[0], serial::standard_bases[1], 0, 0};
+    // The machine clock: virtual (batch runs, tests) or the host's (interactive runs).
+    ClockMode clock = ClockMode::virtual_time;
+    // The time of day at power-on, where the BIOS tick count starts; unset:
+    // the host's local time.
+    std::optional<std::chrono::milliseconds> time_of_day = std::nullopt;
+};
+
+// The user pressed Ctrl-Break and the program stops, as a BASIC program
+// stops at a Ctrl-Break.
+class BreakRequested : public std::runtime_error {
+public:
+    BreakRequested() : std::runtime_error("Break") {}
 };
 
 // Counters of the interrupt flag: how often it was cleared and set again.
@@ -62,6 +82,12 @@ public:
     Memory& memory() { return memory_; }
     const Memory& memory() const { return memory_; }
     PortBus& ports() { return ports_; }
+
+    // A program's read of a byte of memory (BASIC's PEEK). Fields that a
+    // device keeps up to date in the background on the real machine (the
+    // BIOS tick count and midnight flag) are brought up to date first;
+    // other bytes are read as they are.
+    std::uint8_t peek(std::uint16_t segment, std::uint16_t offset);
 
     // Port I/O as IN and OUT instructions do it.
     std::uint8_t in(std::uint16_t port) { return ports_.in(port); }
@@ -88,12 +114,25 @@ public:
     // or a mode set: equipment bits, mode, columns, controller port, page size.
     void configure_display(Display display, std::uint16_t columns);
 
+    // The one clock of the machine, with the BIOS tick count and INT 1Ah.
+    MachineClock& clock() { return clock_; }
+
+    // Ctrl-Break on the keyboard: the BIOS sets bit 7 of 0040:0071 and
+    // raises interrupt 1Bh, whose handler notes the break. Waits that a
+    // program cannot leave otherwise (DELAY) and the BASIC host check for it
+    // with check_break(), which throws BreakRequested once per break.
+    void ctrl_break();
+    bool break_pending() const { return break_pending_.load(); }
+    void check_break();
+
     // The ROM BIOS services the machine answers with.
     BiosVideo& bios_video() { return bios_video_; }
     Keyboard& keyboard() { return keyboard_; }
     // The mouse driver (INT 33h when installed) and the host's feed of the mouse.
     MouseDriver& mouse() { return mouse_; }
     const MouseDriver& mouse() const { return mouse_; }
+    // The serial ports' UARTs and the BIOS serial service (INT 14h).
+    SerialPorts& serial() { return serial_; }
     // The DOS behind interrupt 21h.
     dos::Dos& dos() { return *dos_; }
 
@@ -102,15 +141,18 @@ private:
 
     MachineConfig config_;
     Memory memory_;
+    MachineClock clock_;
     PortBus ports_;
     CrtStatusPort mono_status_;
     CrtStatusPort colour_status_;
     BiosVideo bios_video_{memory_};
     Keyboard keyboard_{*this};
     MouseDriver mouse_{*this, config_.mouse};
+    SerialPorts serial_{memory_, ports_, config_.serial_ports};
     std::array<Service, 256> services_{};
     bool interrupts_enabled_ = true;
     InterruptFlagCounts flag_counts_{};
+    std::atomic<bool> break_pending_{false};
     std::unique_ptr<dos::Dos> dos_;
 };
 

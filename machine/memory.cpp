@@ -2,20 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace qbcall::machine {
 
-Memory::Memory() : bytes_(memory_size, 0) {}
-
-std::span<std::uint8_t> Memory::run(std::uint16_t segment, std::uint16_t offset, std::size_t count) {
-    const std::size_t n = std::min(count, contiguous_run(segment, offset));
-    return {bytes_.data() + linear(segment, offset), n};
-}
-
-std::span<const std::uint8_t> Memory::run(std::uint16_t segment, std::uint16_t offset,
-                                          std::size_t count) const {
-    const std::size_t n = std::min(count, contiguous_run(segment, offset));
-    return {bytes_.data() + linear(segment, offset), n};
+Memory::Memory() : bytes_(static_cast<std::uint8_t*>(std::calloc(memory_size, 1))) {
+    if (!bytes_) throw std::bad_alloc();
 }
 
 void Memory::read_block(std::uint16_t segment, std::uint16_t offset, std::span<std::uint8_t> out) const {

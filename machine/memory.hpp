@@ -9,8 +9,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <span>
-#include <vector>
 
 namespace qbcall::machine {
 
@@ -25,6 +27,8 @@ constexpr std::uint32_t linear(std::uint16_t segment, std::uint16_t offset) {
 class Memory {
 public:
     Memory();
+    Memory(const Memory&) = delete;
+    Memory& operator=(const Memory&) = delete;
 
     std::uint8_t read8(std::uint16_t segment, std::uint16_t offset) const {
         return bytes_[linear(segment, offset)];
@@ -33,12 +37,25 @@ public:
         bytes_[linear(segment, offset)] = value;
     }
     // Words are little endian; the high byte of a word at offset FFFFh is at
-    // offset 0000h of the same segment.
+    // offset 0000h of the same segment, and that of a word at linear FFFFFh
+    // is at linear 00000h. Every other word is two neighbouring host bytes.
     std::uint16_t read16(std::uint16_t segment, std::uint16_t offset) const {
+        const std::uint32_t at = linear(segment, offset);
+        if (offset != 0xFFFF && at != address_mask) [[likely]] {
+            const std::uint8_t* p = bytes_.get() + at;
+            return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+        }
         return static_cast<std::uint16_t>(
             read8(segment, offset) | (read8(segment, static_cast<std::uint16_t>(offset + 1)) << 8));
     }
     void write16(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
+        const std::uint32_t at = linear(segment, offset);
+        if (offset != 0xFFFF && at != address_mask) [[likely]] {
+            std::uint8_t* p = bytes_.get() + at;
+            p[0] = static_cast<std::uint8_t>(value);
+            p[1] = static_cast<std::uint8_t>(value >> 8);
+            return;
+        }
         write8(segment, offset, static_cast<std::uint8_t>(value));
         write8(segment, static_cast<std::uint16_t>(offset + 1), static_cast<std::uint8_t>(value >> 8));
     }
@@ -58,15 +75,26 @@ public:
     }
     // Direct view of such a run, for fast paths. The span never reaches past
     // the model; callers must not use more than contiguous_run() bytes.
-    std::span<std::uint8_t> run(std::uint16_t segment, std::uint16_t offset, std::size_t count);
-    std::span<const std::uint8_t> run(std::uint16_t segment, std::uint16_t offset, std::size_t count) const;
+    std::span<std::uint8_t> run(std::uint16_t segment, std::uint16_t offset, std::size_t count) {
+        const std::size_t n = count < contiguous_run(segment, offset) ? count : contiguous_run(segment, offset);
+        return {bytes_.get() + linear(segment, offset), n};
+    }
+    std::span<const std::uint8_t> run(std::uint16_t segment, std::uint16_t offset, std::size_t count) const {
+        const std::size_t n = count < contiguous_run(segment, offset) ? count : contiguous_run(segment, offset);
+        return {bytes_.get() + linear(segment, offset), n};
+    }
 
     // The whole 1 MiB, addressed linearly (for the models of devices and DOS).
-    std::span<std::uint8_t> linear_bytes() { return bytes_; }
-    std::span<const std::uint8_t> linear_bytes() const { return bytes_; }
+    std::span<std::uint8_t> linear_bytes() { return {bytes_.get(), memory_size}; }
+    std::span<const std::uint8_t> linear_bytes() const { return {bytes_.get(), memory_size}; }
 
 private:
-    std::vector<std::uint8_t> bytes_;
+    // Zeroed by the allocator, which for a block this size maps fresh zero
+    // pages: memory a program never touches costs nothing at start-up.
+    struct Free {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::uint8_t[], Free> bytes_;
 };
 
 }  // namespace qbcall::machine

@@ -16,7 +16,7 @@ std::string describe(std::uint16_t port, std::uint8_t value, std::uint64_t reads
 }  // namespace
 
 PortStalled::PortStalled(std::uint16_t port, std::uint8_t value, std::uint64_t reads)
-    : std::runtime_error(describe(port, value, reads)), port_(port), value_(value) {}
+    : EndlessWait(describe(port, value, reads)), port_(port), value_(value) {}
 
 void PortWatchdog::stalled() {
     const auto port = static_cast<std::uint16_t>(port_);

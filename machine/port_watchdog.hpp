@@ -20,11 +20,12 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
+
+#include "machine/endless_wait.hpp"
 
 namespace qbcall::machine {
 
-class PortStalled : public std::runtime_error {
+class PortStalled : public EndlessWait {
 public:
     PortStalled(std::uint16_t port, std::uint8_t value, std::uint64_t reads);
     std::uint16_t port() const { return port_; }

@@ -10,18 +10,29 @@
 //   bit 3  1 = vertical retrace
 // The other bits read as 1 on the monochrome adapter and 0 on the colour one.
 //
-// Timing. In virtual time (the default) the status bit flips at every read,
-// so every form of retrace wait ends after a few reads and no wall-clock time
-// passes; the model counts the retrace intervals that a reader saw begin
-// (a read giving 1 after a read giving 0). In real time the bit follows the
-// host clock at the adapter's horizontal rate, so a synchronised access waits
-// as long as it did on the real card.
+// Timing. Both bits follow the machine clock (machine/clock.hpp): a frame is
+// 262 scan lines of 912 oscillator cycles on the colour adapter (about
+// 60 Hz) and 370 lines of 777 cycles on the monochrome one (about 50 Hz);
+// bit 3 is set during the last 20 lines of each frame, the vertical retrace.
+// Bit 0 has two timings:
+//   - virtual time (the default): bit 0 flips at every read, so every form
+//     of retrace wait ends after a few reads, and each read lasts half a scan
+//     line of machine time; the model counts the retrace intervals that a
+//     reader saw begin (a read giving 1 after a read giving 0).
+//   - real time: bit 0 is set in the horizontal blanking of each line (its
+//     first fifth) and all through the vertical retrace, so a synchronised
+//     access waits as long as it did on the real card. On a virtual machine
+//     clock each read lasts an eighth of a line, so the bit is still seen to
+//     change.
+// A read on a virtual clock moves that clock on; on the host's clock the
+// reads only look at it.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 
+#include "machine/clock.hpp"
 #include "machine/ports.hpp"
 
 namespace qbcall::machine {
@@ -40,7 +51,9 @@ inline constexpr std::uint8_t status_vertical_retrace = 0x08;
 
 class CrtStatusPort final : public PortHandler {
 public:
-    CrtStatusPort(PortBus& bus, std::uint16_t crtc_base, double horizontal_hz, std::uint8_t idle_bits);
+    // line: one scan line in oscillator cycles; lines: scan lines a frame.
+    CrtStatusPort(PortBus& bus, MachineClock& clock, std::uint16_t crtc_base, MachineTime line,
+                  std::int64_t lines, std::uint8_t idle_bits);
 
     std::uint8_t read(std::uint16_t port) override;
     void write(std::uint16_t, std::uint8_t) override {}
@@ -49,7 +62,7 @@ public:
     VideoTiming timing() const { return timing_; }
 
     // Called when a reader of the port sees a new frame begin (a vertical
-    // retrace on the real-time clock; every 262 scan lines in virtual time),
+    // retrace in real time; every frame's worth of retraces seen in virtual time),
     // so a host can redraw its view of the screen while a routine runs.
     void on_frame(std::function<void()> hook) { frame_hook_ = std::move(hook); }
 
@@ -58,12 +71,13 @@ public:
     std::uint64_t reads() const { return reads_; }
 
 private:
-    bool in_retrace_now();
-    void note_frame();
+    bool in_vertical_retrace(MachineTime t) const;
+    void note_frame(MachineTime t);
 
+    MachineClock& clock_;
     VideoTiming timing_ = VideoTiming::virtual_time;
-    std::chrono::nanoseconds line_period_;
-    std::chrono::steady_clock::time_point epoch_;
+    MachineTime line_;
+    std::int64_t lines_;
     std::uint8_t idle_bits_;
     bool virtual_phase_ = true;
     bool last_bit_ = true;

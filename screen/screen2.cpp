@@ -51,6 +51,16 @@ void transfer(frame::CallContext& call, Direction direction) {
     std::uint16_t block = call.block(1);
     std::uint16_t row_start = r.start;
 
+    if (r.no_wait != 0 && 2u * r.columns == row_bytes) {
+        // Full-width rows follow each other without a gap on the screen as in
+        // the block: the whole rectangle is one copy, in the same order.
+        const std::size_t bytes = std::size_t{row_bytes} * r.rows;
+        if (get)
+            screen::copy_words(mem, video, row_start, data, block, bytes);
+        else
+            screen::copy_words(mem, data, block, video, row_start, bytes);
+        return;
+    }
     for (std::uint8_t row = 0; row < r.rows; ++row) {
         if (r.no_wait != 0) {
             const std::size_t bytes = 2u * r.columns;

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "screen/routines.hpp"
 #include "screen/text_screen.hpp"
 
@@ -41,8 +45,17 @@ void store_cells(machine::Memory& mem, const frame::StringArg& text, std::uint16
         // 64-bit word and fill the gaps with the attribute.
         const std::uint8_t* from = src.data();
         std::uint8_t* to = dst.data();
-        const std::uint64_t attributes = 0x0100010001000100ull * at.attribute;
         std::size_t i = 0;
+#if defined(__SSE2__)
+        // Sixteen characters at a time, interleaved with sixteen attributes.
+        const __m128i attributes16 = _mm_set1_epi8(static_cast<char>(at.attribute));
+        for (; i + 16 <= n; i += 16) {
+            const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * i), _mm_unpacklo_epi8(chars, attributes16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * i + 16), _mm_unpackhi_epi8(chars, attributes16));
+        }
+#endif
+        const std::uint64_t attributes = 0x0100010001000100ull * at.attribute;
         // (The word trick needs a little-endian host; elsewhere the plain loop does it all.)
         for (; std::endian::native == std::endian::little && i + 4 <= n; i += 4) {
             std::uint32_t four;

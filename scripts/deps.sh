@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, or names the missing ones.
+# "deps.sh fuzz" adds clang and libFuzzer for the fuzz targets.
 set -euo pipefail
 
 packages=(cmake g++ make libgtest-dev libbenchmark-dev libcli11-dev libfmt-dev libboost-dev
   pkg-config libncurses-dev libtermkey-dev libpng-dev zlib1g-dev console-setup-linux tmux)
+if [ "${1:-}" = fuzz ]; then
+  packages+=(clang libfuzzer-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

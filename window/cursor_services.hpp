@@ -146,4 +146,26 @@ inline void scroll_area_up(CursorServices& bios, ScreenRect area, CursorPosition
     bios.scroll_up(1, fill, area);
 }
 
+// ---- SCROLL and BKSCROLL ---------------------------------------------------
+
+enum class ScrollDirection { up, down };
+
+// Arguments: left column, top row, right column, bottom row and the line
+// count, each by its low byte, rows and columns from 1. The cursor of the
+// displayed page goes to the rectangle's top-left cell and stays there; the
+// lines that open take that cell's attribute. A count of 0 blanks it all.
+inline void scroll_rectangle(frame::CallContext& call, ScrollDirection direction) {
+    CursorServices bios(call);
+    auto edge = [&](unsigned k) { return static_cast<std::uint8_t>(call.low_byte(k) - 1); };
+    const ScreenRect rect{edge(2), edge(1), edge(4), edge(3)};
+    const auto lines = call.low_byte(5);
+    const auto page = bios.video_mode().page;
+    bios.set_cursor(page, {rect.top, rect.left});
+    const auto fill = bios.read_cell(page).attribute;
+    if (direction == ScrollDirection::up)
+        bios.scroll_up(lines, fill, rect);
+    else
+        bios.scroll_down(lines, fill, rect);
+}
+
 }  // namespace qbcall::window

@@ -13,6 +13,15 @@ void bind_window_routines(RoutineBinder& binder) {
     binder.bind("MPRINTC", &MPRINTC);
     binder.bind("MINSCHR", &MINSCHR);
     binder.bind("MDELCHR", &MDELCHR);
+    binder.bind("XMPRINT", &XMPRINT);
+    binder.bind("DMPRINT", &DMPRINT);
+    binder.bind("BKSPACE", &BKSPACE);
+    binder.bind("BKSCROLL", &BKSCROLL);
+    binder.bind("CLREOL", &CLREOL);
+    binder.bind("SCROLL", &SCROLL);
+    binder.bind("SETPOINT", &SETPOINT);
+    binder.bind("RESETPOINT", &RESETPOINT);
+    binder.bind("TESTPOINT", &TESTPOINT);
 }
 
 }  // namespace qbcall::frame

@@ -1,5 +1,8 @@
 // The built-in functions.
+#include "host/basic/builtins.hpp"
+
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -11,77 +14,10 @@ namespace qbcall::host::basic {
 
 namespace {
 
-enum Id : int {
-    b_len,
-    b_left,
-    b_right,
-    b_mid,
-    b_instr,
-    b_chr,
-    b_asc,
-    b_space,
-    b_string,
-    b_str,
-    b_val,
-    b_hex,
-    b_oct,
-    b_ucase,
-    b_lcase,
-    b_ltrim,
-    b_rtrim,
-    b_int,
-    b_fix,
-    b_cint,
-    b_clng,
-    b_csng,
-    b_cdbl,
-    b_abs,
-    b_sgn,
-    b_sqr,
-    b_sin,
-    b_cos,
-    b_tan,
-    b_atn,
-    b_exp,
-    b_log,
-    b_rnd,
-    b_timer,
-    b_date,
-    b_time,
-    b_inkey,
-    b_csrlin,
-    b_pos,
-    b_fre,
-    b_varptr,
-    b_varseg,
-    b_sadd,
-    b_lbound,
-    b_ubound,
-    b_peek,
-    b_inp
-};
+using Call = BuiltinCall;
 
-constexpr BuiltinInfo table[] = {
-    {"LEN", b_len, 'i', "s"},      {"LEFT$", b_left, 's', "sl"},     {"RIGHT$", b_right, 's', "sl"},
-    {"MID$", b_mid, 's', "sl|l"},  {"INSTR", b_instr, 'i', "lss"},   {"CHR$", b_chr, 's', "l"},
-    {"ASC", b_asc, 'i', "s"},      {"SPACE$", b_space, 's', "l"},    {"STRING$", b_string, 's', "l*"},
-    {"STR$", b_str, 's', "x"},     {"VAL", b_val, 'd', "s"},         {"HEX$", b_hex, 's', "l"},
-    {"OCT$", b_oct, 's', "l"},     {"UCASE$", b_ucase, 's', "s"},    {"LCASE$", b_lcase, 's', "s"},
-    {"LTRIM$", b_ltrim, 's', "s"}, {"RTRIM$", b_rtrim, 's', "s"},    {"INT", b_int, 'x', "x"},
-    {"FIX", b_fix, 'x', "x"},      {"CINT", b_cint, 'i', "d"},       {"CLNG", b_clng, 'l', "d"},
-    {"CSNG", b_csng, 'f', "d"},    {"CDBL", b_cdbl, 'd', "d"},       {"ABS", b_abs, 'x', "x"},
-    {"SGN", b_sgn, 'i', "x"},      {"SQR", b_sqr, 'r', "x"},         {"SIN", b_sin, 'r', "x"},
-    {"COS", b_cos, 'r', "x"},      {"TAN", b_tan, 'r', "x"},         {"ATN", b_atn, 'r', "x"},
-    {"EXP", b_exp, 'r', "x"},      {"LOG", b_log, 'r', "x"},         {"RND", b_rnd, 'f', "|d"},
-    {"TIMER", b_timer, 'f', ""},   {"DATE$", b_date, 's', ""},       {"TIME$", b_time, 's', ""},
-    {"INKEY$", b_inkey, 's', ""},  {"CSRLIN", b_csrlin, 'i', ""},    {"POS", b_pos, 'i', "|*"},
-    {"FRE", b_fre, 'l', "|*"},     {"VARPTR", b_varptr, 'i', "v"},   {"VARSEG", b_varseg, 'i', "v"},
-    {"SADD", b_sadd, 'i', "v"},    {"LBOUND", b_lbound, 'i', "a|l"}, {"UBOUND", b_ubound, 'i', "a|l"},
-    {"PEEK", b_peek, 'i', "l"},    {"INP", b_inp, 'i', "l"},
-};
-
-std::int32_t whole_arg(Runtime& rt, const std::vector<NodePtr>& args, std::size_t k, std::int32_t fallback) {
-    return k < args.size() && args[k] ? args[k]->whole(rt) : fallback;
+std::int32_t whole_arg(Runtime& rt, const Call& c, std::size_t k, std::int32_t fallback) {
+    return k < c.args.size() && c.args[k] ? c.args[k]->whole(rt) : fallback;
 }
 
 double number_arg(Runtime& rt, const NodePtr& n) {
@@ -111,246 +47,251 @@ std::string radix(std::int32_t v, unsigned base) {
     return s;
 }
 
-std::uint16_t next_random(Runtime& rt) {
-    rt.rnd_seed = (rt.rnd_seed * 0xFD43FDu + 0xC39EC3u) & 0xFFFFFFu;
-    return 0;
+std::int32_t count_arg(Runtime& rt, const Call& c, std::size_t k) {
+    const std::int32_t n = c.args[k]->whole(rt);
+    if (n < 0 || n > 32767) fail(5);
+    return n;
 }
+
+std::string case_changed(std::string s, bool to_upper) {
+    for (char& ch : s) {
+        if (to_upper && ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+        if (!to_upper && ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+    }
+    return s;
+}
+
+std::int32_t array_bound(Runtime& rt, const Call& c, bool upper) {
+    const ArrayDesc& a = c.array.get(rt);
+    const std::int32_t d = whole_arg(rt, c, 1, 1);
+    if (!a.allocated || d < 1 || d > a.dims) fail(9);
+    const auto i = static_cast<std::size_t>(d - 1);
+    return upper ? a.lower[i] + a.count[i] - 1 : a.lower[i];
+}
+
+// The built-in functions, grouped by what they work on.
+const auto table = std::to_array<BuiltinRule>({
+    // ---- strings
+    {.name = "LEN", .result = 'i', .args = "s",
+     .whole = [](Runtime& rt, Call& c) -> std::int32_t {
+         // A variable's length is in its descriptor; no need to copy the text.
+         if (auto* v = dynamic_cast<LValue*>(c.args[0].get()); v != nullptr)
+             return rt.ds->string_length(v->address(rt));
+         return static_cast<std::int32_t>(c.args[0]->str(rt).size());
+     }},
+    {.name = "LEFT$", .result = 's', .args = "sl",
+     .str = [](Runtime& rt, Call& c) {
+         const std::string s = c.args[0]->str(rt);
+         return s.substr(0, static_cast<std::size_t>(count_arg(rt, c, 1)));
+     }},
+    {.name = "RIGHT$", .result = 's', .args = "sl",
+     .str = [](Runtime& rt, Call& c) {
+         const std::string s = c.args[0]->str(rt);
+         const auto k = std::min<std::size_t>(static_cast<std::size_t>(count_arg(rt, c, 1)), s.size());
+         return s.substr(s.size() - k);
+     }},
+    {.name = "MID$", .result = 's', .args = "sl|l",
+     .str = [](Runtime& rt, Call& c) -> std::string {
+         const std::string s = c.args[0]->str(rt);
+         const std::int32_t start = c.args[1]->whole(rt);
+         const std::int32_t n = whole_arg(rt, c, 2, 32767);
+         if (start < 1 || start > 32767 || n < 0 || n > 32767) fail(5);
+         if (static_cast<std::size_t>(start) > s.size()) return {};
+         return s.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(n));
+     }},
+    {.name = "INSTR", .result = 'i', .args = "(l)ss",
+     .whole = [](Runtime& rt, Call& c) -> std::int32_t {
+         const std::int32_t start = whole_arg(rt, c, 0, 1);
+         const std::string hay = c.args[1]->str(rt);
+         const std::string needle = c.args[2]->str(rt);
+         if (start < 1 || start > 65535) fail(5);
+         if (static_cast<std::size_t>(start) > hay.size()) return 0;
+         if (needle.empty()) return start;
+         const auto at = hay.find(needle, static_cast<std::size_t>(start - 1));
+         return at == std::string::npos ? 0 : static_cast<std::int32_t>(at + 1);
+     }},
+    {.name = "CHR$", .result = 's', .args = "l",
+     .str = [](Runtime& rt, Call& c) {
+         const std::int32_t ch = c.args[0]->whole(rt);
+         if (ch < 0 || ch > 255) fail(5);
+         return std::string(1, static_cast<char>(ch));
+     }},
+    {.name = "ASC", .result = 'i', .args = "s",
+     .whole = [](Runtime& rt, Call& c) -> std::int32_t {
+         const std::string s = c.args[0]->str(rt);
+         if (s.empty()) fail(5);
+         return static_cast<unsigned char>(s[0]);
+     }},
+    {.name = "SPACE$", .result = 's', .args = "l",
+     .str = [](Runtime& rt, Call& c) { return std::string(static_cast<std::size_t>(count_arg(rt, c, 0)), ' '); }},
+    {.name = "STRING$", .result = 's', .args = "l*",
+     .str = [](Runtime& rt, Call& c) {
+         const std::int32_t n = count_arg(rt, c, 0);
+         char ch;
+         if (c.args[1]->type == Type::string) {
+             const std::string s = c.args[1]->str(rt);
+             if (s.empty()) fail(5);
+             ch = s[0];
+         } else {
+             const std::int32_t code = c.args[1]->whole(rt);
+             if (code < 0 || code > 255) fail(5);
+             ch = static_cast<char>(code);
+         }
+         return std::string(static_cast<std::size_t>(n), ch);
+     }},
+    {.name = "STR$", .result = 's', .args = "x",
+     .str = [](Runtime& rt, Call& c) { return format_number(number_arg(rt, c.args[0]), c.args[0]->type); }},
+    {.name = "VAL", .result = 'd', .args = "s",
+     .real = [](Runtime& rt, Call& c) { return parse_val(c.args[0]->str(rt)); }},
+    {.name = "HEX$", .result = 's', .args = "l",
+     .str = [](Runtime& rt, Call& c) { return radix(c.args[0]->whole(rt), 16); }},
+    {.name = "OCT$", .result = 's', .args = "l",
+     .str = [](Runtime& rt, Call& c) { return radix(c.args[0]->whole(rt), 8); }},
+    {.name = "UCASE$", .result = 's', .args = "s",
+     .str = [](Runtime& rt, Call& c) { return case_changed(c.args[0]->str(rt), true); }},
+    {.name = "LCASE$", .result = 's', .args = "s",
+     .str = [](Runtime& rt, Call& c) { return case_changed(c.args[0]->str(rt), false); }},
+    {.name = "LTRIM$", .result = 's', .args = "s",
+     .str = [](Runtime& rt, Call& c) {
+         const std::string s = c.args[0]->str(rt);
+         return s.substr(std::min(s.find_first_not_of(' '), s.size()));
+     }},
+    {.name = "RTRIM$", .result = 's', .args = "s",
+     .str = [](Runtime& rt, Call& c) {
+         const std::string s = c.args[0]->str(rt);
+         const auto last = s.find_last_not_of(' ');
+         return last == std::string::npos ? std::string() : s.substr(0, last + 1);
+     }},
+    // ---- numbers
+    {.name = "INT", .result = 'x', .args = "x",
+     .whole = [](Runtime& rt, Call& c) { return c.args[0]->whole(rt); },
+     .real = [](Runtime& rt, Call& c) { return std::floor(c.args[0]->real(rt)); }},
+    {.name = "FIX", .result = 'x', .args = "x",
+     .whole = [](Runtime& rt, Call& c) { return c.args[0]->whole(rt); },
+     .real = [](Runtime& rt, Call& c) { return std::trunc(c.args[0]->real(rt)); }},
+    {.name = "CINT", .result = 'i', .args = "d",
+     .whole = [](Runtime& rt, Call& c) { return round_to_integer(c.args[0]->real(rt)); }},
+    {.name = "CLNG", .result = 'l', .args = "d",
+     .whole = [](Runtime& rt, Call& c) { return round_to_long(c.args[0]->real(rt)); }},
+    {.name = "CSNG", .result = 'f', .args = "d",
+     .real = [](Runtime& rt, Call& c) { return check_real(c.args[0]->real(rt), Type::single); }},
+    {.name = "CDBL", .result = 'd', .args = "d",
+     .real = [](Runtime& rt, Call& c) { return c.args[0]->real(rt); }},
+    {.name = "ABS", .result = 'x', .args = "x",
+     .whole = [](Runtime& rt, Call& c) -> std::int32_t {
+         const std::int64_t v = c.args[0]->whole(rt);
+         const std::int64_t r = v < 0 ? -v : v;
+         return c.type == Type::integer ? check_integer(static_cast<std::int32_t>(r)) : check_long(r);
+     },
+     .real = [](Runtime& rt, Call& c) { return std::fabs(c.args[0]->real(rt)); }},
+    {.name = "SGN", .result = 'i', .args = "x",
+     .whole = [](Runtime& rt, Call& c) -> std::int32_t {
+         const double v = number_arg(rt, c.args[0]);
+         return v > 0 ? 1 : (v < 0 ? -1 : 0);
+     }},
+    {.name = "SQR", .result = 'r', .args = "x",
+     .real = [](Runtime& rt, Call& c) {
+         const double v = c.args[0]->real(rt);
+         if (v < 0) fail(5);
+         return check_real(std::sqrt(v), c.type);
+     }},
+    {.name = "SIN", .result = 'r', .args = "x", 
+     .real = [](Runtime& rt, Call& c) { return check_real(std::sin(c.args[0]->real(rt)), c.type); }},
+    {.name = "COS", .result = 'r', .args = "x", 
+     .real = [](Runtime& rt, Call& c) { return check_real(std::cos(c.args[0]->real(rt)), c.type); }},
+    {.name = "TAN", .result = 'r', .args = "x", 
+     .real = [](Runtime& rt, Call& c) { return check_real(std::tan(c.args[0]->real(rt)), c.type); }},
+    {.name = "ATN", .result = 'r', .args = "x", 
+     .real = [](Runtime& rt, Call& c) { return check_real(std::atan(c.args[0]->real(rt)), c.type); }},
+    {.name = "EXP", .result = 'r', .args = "x", 
+     .real = [](Runtime& rt, Call& c) { return check_real(std::exp(c.args[0]->real(rt)), c.type); }},
+    {.name = "LOG", .result = 'r', .args = "x",
+     .real = [](Runtime& rt, Call& c) {
+         const double v = c.args[0]->real(rt);
+         if (v <= 0) fail(5);
+         return check_real(std::log(v), c.type);
+     }},
+    {.name = "RND", .result = 'f', .args = "|d",
+     .real = [](Runtime& rt, Call& c) -> double {
+         const double n = c.args.empty() || !c.args[0] ? 1.0 : c.args[0]->real(rt);
+         if (n < 0) {
+             const auto bits = static_cast<std::uint32_t>(static_cast<std::int64_t>(n * 65536.0));
+             rt.rnd_seed = (bits + (bits >> 24)) & 0xFFFFFFu;
+         }
+         if (n != 0) rt.rnd_seed = (rt.rnd_seed * 0xFD43FDu + 0xC39EC3u) & 0xFFFFFFu;
+         rt.last_rnd = static_cast<double>(rt.rnd_seed) / 16777216.0;
+         return static_cast<float>(rt.last_rnd);
+     }},
+    // ---- time
+    {.name = "TIMER", .result = 'f', .args = "",
+     .real = [](Runtime&, Call&) -> double {
+         const auto now = std::chrono::system_clock::now();
+         const std::tm tm = local_now();
+         const auto frac =
+             std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+         return static_cast<float>(tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec +
+                                   static_cast<double>(frac) / 1000.0);
+     }},
+    {.name = "DATE$", .result = 's', .args = "",
+     .str = [](Runtime&, Call&) -> std::string {
+         const std::tm tm = local_now();
+         char buf[48];
+         std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", tm.tm_mon + 1, tm.tm_mday, tm.tm_year + 1900);
+         return buf;
+     }},
+    {.name = "TIME$", .result = 's', .args = "",
+     .str = [](Runtime&, Call&) -> std::string {
+         const std::tm tm = local_now();
+         char buf[48];
+         std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+         return buf;
+     }},
+    // ---- screen and keyboard
+    {.name = "INKEY$", .result = 's', .args = "",
+     .str = [](Runtime& rt, Call&) { return rt.console.poll_key(); }},
+    {.name = "CSRLIN", .result = 'i', .args = "",
+     .whole = [](Runtime& rt, Call&) -> std::int32_t { return rt.console.cursor_row(); }},
+    {.name = "POS", .result = 'i', .args = "|*",
+     .whole = [](Runtime& rt, Call&) -> std::int32_t { return rt.console.cursor_column(); }},
+    // ---- memory
+    {.name = "FRE", .result = 'l', .args = "|*",
+     .whole = [](Runtime& rt, Call& c) -> std::int32_t {
+         if (!c.args.empty() && c.args[0] && c.args[0]->type != Type::string && c.args[0]->whole(rt) == -1)
+             return static_cast<std::int32_t>(
+                 (machine::memory_map::top_of_conventional - machine::memory_map::free_memory_segment) * 16);
+         rt.ds->compact();
+         return static_cast<std::int32_t>(rt.ds->string_space_free());
+     }},
+    {.name = "VARPTR", .result = 'i', .args = "v",
+     .whole = [](Runtime& rt, Call& c) { return as_integer_result(c.refs[0]->address(rt)); }},
+    {.name = "VARSEG", .result = 'i', .args = "v",
+     .whole = [](Runtime& rt, Call&) { return as_integer_result(rt.segment); }},
+    {.name = "SADD", .result = 'i', .args = "v",
+     .whole = [](Runtime& rt, Call& c) { return as_integer_result(rt.ds->string_offset(c.refs[0]->address(rt))); }},
+    {.name = "LBOUND", .result = 'i', .args = "a|l",
+     .whole = [](Runtime& rt, Call& c) { return array_bound(rt, c, false); }},
+    {.name = "UBOUND", .result = 'i', .args = "a|l",
+     .whole = [](Runtime& rt, Call& c) { return array_bound(rt, c, true); }},
+    {.name = "PEEK", .result = 'i', .args = "l",
+     .whole = [](Runtime& rt, Call& c) -> std::int32_t {
+         const std::int32_t address = c.args[0]->whole(rt);
+         if (address < -32768 || address > 65535) fail(5);
+         return rt.machine->memory().read8(rt.def_seg, static_cast<std::uint16_t>(address));
+     }},
+    {.name = "INP", .result = 'i', .args = "l",
+     .whole = [](Runtime& rt, Call& c) -> std::int32_t {
+         const std::int32_t port = c.args[0]->whole(rt);
+         if (port < 0 || port > 65535) fail(5);
+         return rt.machine->in(static_cast<std::uint16_t>(port));
+     }},
+});
 
 }  // namespace
 
-const BuiltinInfo* find_builtin(std::string_view name) {
+const BuiltinRule* find_builtin(std::string_view name) {
     for (const auto& b : table)
         if (b.name == name) return &b;
     return nullptr;
-}
-
-std::int32_t Builtin::whole(Runtime& rt) {
-    switch (id) {
-    case b_len:
-        // A variable's length is in its descriptor; no need to copy the text.
-        if (auto* v = dynamic_cast<LValue*>(args[0].get()); v != nullptr)
-            return rt.ds->string_length(v->address(rt));
-        return static_cast<std::int32_t>(args[0]->str(rt).size());
-    case b_instr: {
-        const std::int32_t start = whole_arg(rt, args, 0, 1);
-        const std::string hay = args[1]->str(rt);
-        const std::string needle = args[2]->str(rt);
-        if (start < 1 || start > 65535) fail(5);
-        if (static_cast<std::size_t>(start) > hay.size()) return 0;
-        if (needle.empty()) return start;
-        const auto at = hay.find(needle, static_cast<std::size_t>(start - 1));
-        return at == std::string::npos ? 0 : static_cast<std::int32_t>(at + 1);
-    }
-    case b_asc: {
-        const std::string s = args[0]->str(rt);
-        if (s.empty()) fail(5);
-        return static_cast<unsigned char>(s[0]);
-    }
-    case b_int:
-        if (is_whole(type)) return args[0]->whole(rt);
-        break;
-    case b_fix:
-        if (is_whole(type)) return args[0]->whole(rt);
-        break;
-    case b_abs:
-        if (is_whole(type)) {
-            const std::int64_t v = args[0]->whole(rt);
-            const std::int64_t r = v < 0 ? -v : v;
-            return type == Type::integer ? check_integer(static_cast<std::int32_t>(r)) : check_long(r);
-        }
-        break;
-    case b_cint:
-        return round_to_integer(args[0]->real(rt));
-    case b_clng:
-        return round_to_long(args[0]->real(rt));
-    case b_sgn: {
-        const double v = number_arg(rt, args[0]);
-        return v > 0 ? 1 : (v < 0 ? -1 : 0);
-    }
-    case b_csrlin:
-        return rt.console.cursor_row();
-    case b_pos:
-        return rt.console.cursor_column();
-    case b_fre: {
-        if (!args.empty() && args[0] && args[0]->type != Type::string && args[0]->whole(rt) == -1)
-            return static_cast<std::int32_t>(
-                (machine::memory_map::top_of_conventional - machine::memory_map::free_memory_segment) * 16);
-        rt.ds->compact();
-        return static_cast<std::int32_t>(rt.ds->string_space_free());
-    }
-    case b_varptr:
-        return as_integer_result(refs[0]->address(rt));
-    case b_varseg:
-        return as_integer_result(rt.segment);
-    case b_sadd:
-        return as_integer_result(rt.ds->string_offset(refs[0]->address(rt)));
-    case b_lbound:
-    case b_ubound: {
-        const ArrayDesc& a = array.get(rt);
-        const std::int32_t d = whole_arg(rt, args, 1, 1);
-        if (!a.allocated || d < 1 || d > a.dims) fail(9);
-        const auto i = static_cast<std::size_t>(d - 1);
-        return id == b_lbound ? a.lower[i] : a.lower[i] + a.count[i] - 1;
-    }
-    case b_peek: {
-        const std::int32_t address = args[0]->whole(rt);
-        if (address < -32768 || address > 65535) fail(5);
-        return rt.machine->memory().read8(rt.def_seg, static_cast<std::uint16_t>(address));
-    }
-    case b_inp: {
-        const std::int32_t port = args[0]->whole(rt);
-        if (port < 0 || port > 65535) fail(5);
-        return rt.machine->in(static_cast<std::uint16_t>(port));
-    }
-    default:
-        break;
-    }
-    throw std::logic_error("built-in without a whole-number value");
-}
-
-double Builtin::real(Runtime& rt) {
-    switch (id) {
-    case b_val:
-        return parse_val(args[0]->str(rt));
-    case b_int:
-        return std::floor(args[0]->real(rt));
-    case b_fix:
-        return std::trunc(args[0]->real(rt));
-    case b_abs:
-        return std::fabs(args[0]->real(rt));
-    case b_csng:
-        return check_real(args[0]->real(rt), Type::single);
-    case b_cdbl:
-        return args[0]->real(rt);
-    case b_sqr: {
-        const double v = args[0]->real(rt);
-        if (v < 0) fail(5);
-        return check_real(std::sqrt(v), type);
-    }
-    case b_sin:
-        return check_real(std::sin(args[0]->real(rt)), type);
-    case b_cos:
-        return check_real(std::cos(args[0]->real(rt)), type);
-    case b_tan:
-        return check_real(std::tan(args[0]->real(rt)), type);
-    case b_atn:
-        return check_real(std::atan(args[0]->real(rt)), type);
-    case b_exp:
-        return check_real(std::exp(args[0]->real(rt)), type);
-    case b_log: {
-        const double v = args[0]->real(rt);
-        if (v <= 0) fail(5);
-        return check_real(std::log(v), type);
-    }
-    case b_rnd: {
-        const double n = args.empty() || !args[0] ? 1.0 : args[0]->real(rt);
-        if (n < 0) {
-            const auto bits = static_cast<std::uint32_t>(static_cast<std::int64_t>(n * 65536.0));
-            rt.rnd_seed = (bits + (bits >> 24)) & 0xFFFFFFu;
-        }
-        if (n != 0) next_random(rt);
-        rt.last_rnd = static_cast<double>(rt.rnd_seed) / 16777216.0;
-        return static_cast<float>(rt.last_rnd);
-    }
-    case b_timer: {
-        const auto now = std::chrono::system_clock::now();
-        const std::tm tm = local_now();
-        const auto frac =
-            std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-        return static_cast<float>(tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec +
-                                  static_cast<double>(frac) / 1000.0);
-    }
-    default:
-        break;
-    }
-    throw std::logic_error("built-in without a real value");
-}
-
-std::string Builtin::str(Runtime& rt) {
-    switch (id) {
-    case b_left:
-    case b_right: {
-        std::string s = args[0]->str(rt);
-        const std::int32_t n = args[1]->whole(rt);
-        if (n < 0 || n > 32767) fail(5);
-        const auto k = std::min<std::size_t>(static_cast<std::size_t>(n), s.size());
-        return id == b_left ? s.substr(0, k) : s.substr(s.size() - k);
-    }
-    case b_mid: {
-        std::string s = args[0]->str(rt);
-        const std::int32_t start = args[1]->whole(rt);
-        const std::int32_t n = whole_arg(rt, args, 2, 32767);
-        if (start < 1 || start > 32767 || n < 0 || n > 32767) fail(5);
-        if (static_cast<std::size_t>(start) > s.size()) return {};
-        return s.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(n));
-    }
-    case b_chr: {
-        const std::int32_t c = args[0]->whole(rt);
-        if (c < 0 || c > 255) fail(5);
-        return std::string(1, static_cast<char>(c));
-    }
-    case b_space: {
-        const std::int32_t n = args[0]->whole(rt);
-        if (n < 0 || n > 32767) fail(5);
-        return std::string(static_cast<std::size_t>(n), ' ');
-    }
-    case b_string: {
-        const std::int32_t n = args[0]->whole(rt);
-        if (n < 0 || n > 32767) fail(5);
-        char ch;
-        if (args[1]->type == Type::string) {
-            const std::string s = args[1]->str(rt);
-            if (s.empty()) fail(5);
-            ch = s[0];
-        } else {
-            const std::int32_t c = args[1]->whole(rt);
-            if (c < 0 || c > 255) fail(5);
-            ch = static_cast<char>(c);
-        }
-        return std::string(static_cast<std::size_t>(n), ch);
-    }
-    case b_str:
-        return format_number(number_arg(rt, args[0]), args[0]->type);
-    case b_hex:
-        return radix(args[0]->whole(rt), 16);
-    case b_oct:
-        return radix(args[0]->whole(rt), 8);
-    case b_ucase:
-    case b_lcase: {
-        std::string s = args[0]->str(rt);
-        for (char& ch : s) {
-            if (id == b_ucase && ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
-            if (id == b_lcase && ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
-        }
-        return s;
-    }
-    case b_ltrim: {
-        std::string s = args[0]->str(rt);
-        return s.substr(std::min(s.find_first_not_of(' '), s.size()));
-    }
-    case b_rtrim: {
-        std::string s = args[0]->str(rt);
-        const auto last = s.find_last_not_of(' ');
-        return last == std::string::npos ? std::string() : s.substr(0, last + 1);
-    }
-    case b_date: {
-        const std::tm tm = local_now();
-        char buf[48];
-        std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", tm.tm_mon + 1, tm.tm_mday, tm.tm_year + 1900);
-        return buf;
-    }
-    case b_time: {
-        const std::tm tm = local_now();
-        char buf[48];
-        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
-        return buf;
-    }
-    case b_inkey:
-        return rt.console.poll_key();
-    default:
-        break;
-    }
-    throw std::logic_error("built-in without a string value");
 }
 
 }  // namespace qbcall::host::basic

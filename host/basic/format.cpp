@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/basic/runtime.hpp"
+#include "host/basic/run.hpp"
 
 namespace qbcall::host::basic {
 

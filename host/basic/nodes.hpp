@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "frame/registry.hpp"
-#include "host/basic/runtime.hpp"
+#include "host/basic/builtins.hpp"
+#include "host/basic/run.hpp"
 
 namespace qbcall::host::basic {
 
@@ -214,16 +215,17 @@ struct FunctionCall : Node {
     std::string str(Runtime& rt) override;
 };
 
-// A built-in function, by number; arguments already converted.
-struct Builtin : Node {
-    int id;
-    std::vector<NodePtr> args;
-    std::vector<LValue*> refs;  // VARPTR, VARSEG, SADD: the variable itself
+// A built-in function applied to its arguments, already converted to the
+// rule's forms.
+struct BuiltinCall : Node {
+    const BuiltinRule* rule;
+    std::vector<NodePtr> args;  // null where an optional argument was left out
+    std::vector<LValue*> refs;  // VARPTR, VARSEG, SADD: the variable itself (owned by args)
     ArrayRef array;             // LBOUND, UBOUND
-    Builtin(Type t, int i) : Node(t), id(i) {}
-    std::int32_t whole(Runtime& rt) override;
-    double real(Runtime& rt) override;
-    std::string str(Runtime& rt) override;
+    BuiltinCall(Type t, const BuiltinRule& r) : Node(t), rule(&r) {}
+    std::int32_t whole(Runtime& rt) override { return rule->whole(rt, *this); }
+    double real(Runtime& rt) override { return rule->real(rt, *this); }
+    std::string str(Runtime& rt) override { return rule->str(rt, *this); }
 };
 
 // ---- statements -------------------------------------------------------------
@@ -318,13 +320,30 @@ struct Print : Stmt {
     void exec(Runtime& rt) override;
 };
 
-// A statement done by a built-in action with evaluated arguments.
-struct Action : Stmt {
-    int id = 0;
-    std::vector<NodePtr> args;  // null where an argument was left out
-    std::vector<LValuePtr> targets;
+struct DefSeg : Stmt {
+    NodePtr segment;  // whole; null: back to the data segment
+    void exec(Runtime& rt) override;
+};
+
+struct Swap : Stmt {
+    LValuePtr a, b;  // of one type
+    void exec(Runtime& rt) override;
+};
+
+// MID$(s$, start[, count]) = text: overwrites characters where they lie.
+struct MidAssign : Stmt {
+    LValuePtr target;
+    NodePtr start, count;  // whole; count null: as many as fit
+    NodePtr text;
+    void exec(Runtime& rt) override;
+};
+
+// INPUT and LINE INPUT from the keyboard.
+struct Input : Stmt {
     std::string prompt;
-    bool flag = false;
+    bool question = true;  // "? " after the prompt
+    bool line = false;     // LINE INPUT: the whole line into one string
+    std::vector<LValuePtr> targets;
     void exec(Runtime& rt) override;
 };
 
@@ -340,39 +359,6 @@ void allocate_array(Runtime& rt, ArrayDesc& desc);
 }  // namespace qbcall::host::basic
 
 namespace qbcall::host::basic {
-
-// Statements done by Action, by id.
-enum ActionId : int {
-    act_cls,
-    act_locate,
-    act_color,
-    act_beep,
-    act_randomize,
-    act_sleep,
-    act_def_seg,
-    act_poke,
-    act_out,
-    act_swap,
-    act_mid,
-    act_input,
-    act_line_input,
-    act_stop,
-    act_width,
-    act_nothing
-};
-
-// Built-in functions: the argument forms are letters, one per argument:
-//   s string   i INTEGER   l LONG   d real (as DOUBLE)   x any number, type kept
-//   v a variable (by reference)    a an array name
-// Lower-case letters after a '|' are optional.
-struct BuiltinInfo {
-    std::string_view name;  // with its $ where it has one
-    int id;
-    char result;  // s i l f (SINGLE) d (DOUBLE) x (the argument's type) r (SINGLE, or DOUBLE for a DOUBLE
-                  // argument)
-    std::string_view args;
-};
-const BuiltinInfo* find_builtin(std::string_view name);
 
 LValuePtr clone_lvalue(const LValue& v);
 bool same_variable(const LValue& a, const LValue& b);

@@ -1,6 +1,6 @@
 #include "host/basic/program.hpp"
 
-#include "host/basic/compiler.hpp"
+#include "host/basic/parse.hpp"
 
 namespace qbcall::host::basic {
 
@@ -11,11 +11,11 @@ std::unique_ptr<Program> compile(std::string_view source, const std::string& fil
     SourceFiles files;
     files.names.push_back(file_name);
     try {
-        auto tokens = tokenize(source, 0, files, loader);
-        program->files = files.names;
         program->data_start = data_start;
-        Compiler compiler(std::move(tokens), registry, *program);
-        compiler.compile();
+        TokenCursor tokens(source, files, loader);
+        Parser parser(tokens, registry, *program);
+        parser.parse_program();
+        program->files = files.names;
     } catch (SyntaxError& e) {
         e.set_file(e.pos().file < files.names.size() ? files.names[e.pos().file] : file_name);
         throw;

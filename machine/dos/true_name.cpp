@@ -51,9 +51,9 @@ std::string Kernel::dos_name_of(int fd) {
         Drive* d = drives_.drive(number);
         if (!d) continue;
         const std::string root = host_path(d->root.get());
-        const bool inside =
-            !root.empty() && (host == root || (host.size() > root.size() && host.compare(0, root.size(), root) == 0 &&
-                                               (root == "/" || host[root.size()] == '/')));
+        const bool inside = !root.empty() && (host == root || (host.size() > root.size() &&
+                                                               host.compare(0, root.size(), root) == 0 &&
+                                                               (root == "/" || host[root.size()] == '/')));
         if (inside && (!best || root.size() > best_root.size())) {
             best = number;
             best_root = root;

@@ -374,3 +374,26 @@ TEST(BasicLimits, DeepNestingIsASyntaxErrorNotACrash) {
 }
 
 }  // namespace
+
+namespace {
+
+// A FOR loop's limit and step live in slots of the compiler's own; once its
+// NEXT is passed, a later loop of the same scope takes them again, unless
+// the scope's code can run in the middle of a loop (GOSUB).
+TEST(BasicHiddenSlots, LaterLoopsReuseTheSlotsOfFinishedOnes) {
+    const auto out =
+        run("first% = 0\nFOR i% = 1 TO 2: NEXT\nFOR j% = 1 TO 2: NEXT\nSELECT CASE 1: END SELECT\n"
+            "SELECT CASE 2: END SELECT\nlast% = 0\nPRINT VARPTR(last%) - VARPTR(first%)");
+    EXPECT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
+    // first%, i%, the limit and step, j%: the second loop and the second
+    // SELECT have no slots of their own.
+    EXPECT_EQ(out.screen, " 10");
+}
+
+TEST(BasicHiddenSlots, ASubroutineWithALoopKeepsTheRunningLoopsLimit) {
+    const auto out = run("FOR k% = 1 TO 3: GOSUB h: PRINT k%;: NEXT\nEND\nh: FOR m% = 1 TO 10: NEXT: RETURN");
+    EXPECT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
+    EXPECT_EQ(out.screen, " 1  2  3");
+}
+
+}  // namespace

@@ -18,7 +18,8 @@ protected:
         return handle.get_unsigned();
     }
     std::uint16_t fcreate(std::string_view file, int attribute = 0) {
-        caller.call("FCREATE", {name(file), caller.integer(static_cast<std::int16_t>(attribute)), handle, status});
+        caller.call("FCREATE",
+                    {name(file), caller.integer(static_cast<std::int16_t>(attribute)), handle, status});
         return handle.get_unsigned();
     }
     void transfer(const char* routine, std::uint16_t h, std::uint16_t at, std::uint16_t bytes) {
@@ -86,13 +87,13 @@ TEST_P(FileCtrlBadNames, OpenGivesTheDosErrorAndHandleZero) {
     EXPECT_EQ(open_handles(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, FileCtrlBadNames,
-    ::testing::Values(BadName{"missing", "NOFILE.TXT", 2}, BadName{"missing_path", "NODIR\\A.TXT", 3},
-                      BadName{"wildcard", "*.TXT", 2}, BadName{"directory", "SUB", 5},
-                      BadName{"past_root", "..\\..\\ETC\\PASSWD", 3},
-                      BadName{"name_of_128_bytes", std::string(128, 'A'), 3}),
-    [](const auto& param_info) { return std::string(param_info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Table, FileCtrlBadNames,
+                         ::testing::Values(BadName{"missing", "NOFILE.TXT", 2},
+                                           BadName{"missing_path", "NODIR\\A.TXT", 3},
+                                           BadName{"wildcard", "*.TXT", 2}, BadName{"directory", "SUB", 5},
+                                           BadName{"past_root", "..\\..\\ETC\\PASSWD", 3},
+                                           BadName{"name_of_128_bytes", std::string(128, 'A'), 3}),
+                         [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST_F(FileCtrl, ReadOfMoreThanRemainsGivesTheRestThenNothing) {
     std::string hundred;

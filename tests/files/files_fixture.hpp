@@ -2,20 +2,19 @@
 // (and D: a second one), with a BASIC caller and helpers for host files.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <ctime>
-#include <vector>
-
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frame/library.hpp"
 #include "host/caller.hpp"
@@ -61,7 +60,9 @@ protected:
     }
 
     // A DOS name as BASIC passes it: the text with its CHR$(0).
-    host::Arg name(std::string_view text) { return caller.str(names_.emplace_back(std::string(text) + '\0')); }
+    host::Arg name(std::string_view text) {
+        return caller.str(names_.emplace_back(std::string(text) + '\0'));
+    }
     host::IntegerVar var(std::int16_t initial = 0) { return caller.integer_variable(initial); }
 
     void host_file(const fs::path& rel, std::string_view content = "", const fs::path& base = {}) {
@@ -112,7 +113,9 @@ protected:
             dos(r);
         });
     }
-    long calls_of(std::uint8_t function) const { return std::count(dos_calls.begin(), dos_calls.end(), function); }
+    long calls_of(std::uint8_t function) const {
+        return std::count(dos_calls.begin(), dos_calls.end(), function);
+    }
 
     // Bytes of the caller's data segment.
     void poke(std::uint16_t at, std::string_view bytes) {

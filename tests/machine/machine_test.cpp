@@ -52,6 +52,7 @@ TEST(CrtStatus, VirtualTimeAlternatesAndCountsRetraceStarts) {
 TEST(CrtStatus, RealTimeFollowsTheClock) {
     MachineConfig config;
     config.video_timing = VideoTiming::real_time;
+    config.clock = ClockMode::host_time;
     Machine m(config);
     // A full retrace wait (out of retrace, then into it) ends within a few lines.
     const auto start = std::chrono::steady_clock::now();

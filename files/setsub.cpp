@@ -1,0 +1,12 @@
+// Module SETSUB: makes a directory current on its drive (the current drive stays).
+#include "files/dos_call.hpp"
+#include "files/routines.hpp"
+
+namespace qbcall::routines {
+
+// SETSUB path$, status%   (0 done, 1 refused)
+void SETSUB(frame::CallContext& call) {
+    files::directory_call(call, files::dos_fn::change_directory);
+}
+
+}  // namespace qbcall::routines

@@ -1,0 +1,33 @@
+// The built-in functions: one table row each, with its name, its result,
+// its argument forms and the function that computes it.
+//
+// Argument forms are letters, one per argument:
+//   s string   i INTEGER   l LONG   d real (as DOUBLE)   x any number, type kept
+//   * a number (as LONG) or a string   v a variable (by reference)   a an array name
+// Forms after a '|' are optional.
+// Results: s string, i INTEGER, l LONG, f SINGLE, d DOUBLE, x the first
+// argument's type, r SINGLE (DOUBLE for a DOUBLE argument).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qbcall::host::basic {
+
+struct Runtime;
+struct BuiltinCall;
+
+struct BuiltinRule {
+    std::string_view name;  // with its $ where it has one
+    char result = 'i';
+    std::string_view args;
+    // The one matching the result's kind is set (both numeric ones for 'x').
+    std::int32_t (*whole)(Runtime&, BuiltinCall&) = nullptr;
+    double (*real)(Runtime&, BuiltinCall&) = nullptr;
+    std::string (*str)(Runtime&, BuiltinCall&) = nullptr;
+};
+
+const BuiltinRule* find_builtin(std::string_view name);
+
+}  // namespace qbcall::host::basic

@@ -1,0 +1,87 @@
+// The commands' table.
+#include "host/basic/commands.hpp"
+
+#include <array>
+#include <ctime>
+
+#include "host/basic/nodes.hpp"
+
+namespace qbcall::host::basic {
+
+namespace {
+
+using Args = std::vector<NodePtr>;
+
+std::int32_t arg_or(Runtime& rt, const Args& args, std::size_t k, std::int32_t fallback) {
+    return k < args.size() && args[k] ? args[k]->whole(rt) : fallback;
+}
+
+const auto table = std::to_array<CommandRule>({
+    {.word = "CLS", .args = "|l", .run = [](Runtime& rt, const Args&) { rt.console.cls(); }},
+    {.word = "LOCATE",
+     .args = "|lllll",
+     .run =
+         [](Runtime& rt, const Args& args) {
+             Console& c = rt.console;
+             c.begin_output();
+             const std::int32_t row = arg_or(rt, args, 0, c.row());
+             const std::int32_t col = arg_or(rt, args, 1, c.column());
+             if (row < 1 || row > 25 || col < 1 || col > c.width()) fail(5);
+             if (args.size() > 2 && args[2]) c.set_cursor_visible(args[2]->whole(rt) != 0);
+             c.locate(static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(col));
+         }},
+    {.word = "COLOR",
+     .args = "|lll",
+     .run =
+         [](Runtime& rt, const Args& args) {
+             const std::int32_t fg = arg_or(rt, args, 0, -1);
+             const std::int32_t bg = arg_or(rt, args, 1, -1);
+             if (fg < -1 || fg > 31 || bg < -1 || bg > 15) fail(5);
+             rt.console.color(fg, bg);
+         }},
+    {.word = "BEEP", .args = "", .run = [](Runtime& rt, const Args&) { rt.console.beep(); }},
+    {.word = "RANDOMIZE",
+     .args = "|l",
+     .run =
+         [](Runtime& rt, const Args& args) {
+             const std::int32_t seed = arg_or(rt, args, 0, static_cast<std::int32_t>(std::time(nullptr)));
+             rt.rnd_seed = (rt.rnd_seed & 0xFF) | ((static_cast<std::uint32_t>(seed) & 0xFFFF) << 8);
+         }},
+    {.word = "SLEEP",
+     .args = "|l",
+     .run =
+         [](Runtime& rt, const Args& args) {
+             if (arg_or(rt, args, 0, 0) <= 0) (void)rt.console.wait_key();
+         }},
+    {.word = "POKE",
+     .args = "ll",
+     .run =
+         [](Runtime& rt, const Args& args) {
+             const std::int32_t address = args[0]->whole(rt);
+             const std::int32_t value = args[1]->whole(rt);
+             if (address < -32768 || address > 65535 || value < 0 || value > 255) fail(5);
+             rt.machine->memory().write8(rt.def_seg, static_cast<std::uint16_t>(address),
+                                         static_cast<std::uint8_t>(value));
+         }},
+    {.word = "OUT",
+     .args = "ll",
+     .run =
+         [](Runtime& rt, const Args& args) {
+             const std::int32_t port = args[0]->whole(rt);
+             const std::int32_t value = args[1]->whole(rt);
+             if (port < 0 || port > 65535 || value < 0 || value > 255) fail(5);
+             rt.machine->out(static_cast<std::uint16_t>(port), static_cast<std::uint8_t>(value));
+         }},
+    // The text screen keeps its 80 columns.
+    {.word = "WIDTH", .args = "|ll", .run = [](Runtime&, const Args&) {}},
+});
+
+}  // namespace
+
+const CommandRule* find_command(std::string_view word) {
+    for (const auto& c : table)
+        if (c.word == word) return &c;
+    return nullptr;
+}
+
+}  // namespace qbcall::host::basic

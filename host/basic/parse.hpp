@@ -1,0 +1,167 @@
+// The parser: QuickBASIC's grammar, read from the token cursor and handed
+// to the builder.
+//
+// The parser only reads: which statement, which parts, in which order. The
+// scopes say where names live and the builder makes the typed nodes and the
+// statement list. Statements are found through a keyword table (each row a
+// parsing function), commands with plain argument lists through their own
+// table (commands.hpp), built-in functions through theirs (builtins.hpp),
+// and binary operators through a precedence table.
+//
+// A prescan first reads the whole program for SUB and FUNCTION headers,
+// DECLAREs and DEFtype ranges, so a procedure can be called before its text
+// and a DECLARE of a library routine is checked before anything runs.
+//
+// The grammar in the comments: [x] optional, {x} repeated, a | b either,
+// words in capitals are keywords, quoted characters are themselves.
+#pragma once
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/registry.hpp"
+#include "host/basic/build.hpp"
+#include "host/basic/commands.hpp"
+#include "host/basic/scopes.hpp"
+#include "host/basic/tokens.hpp"
+
+namespace qbcall::host::basic {
+
+// Keywords, which cannot name variables or labels.
+bool is_reserved_word(std::string_view word);
+
+class Parser {
+public:
+    Parser(TokenCursor& tokens, const frame::Registry& registry, Program& program);
+    void parse_program();
+
+private:
+    // ---- tokens
+    Token peek(std::size_t ahead = 0) { return tokens_.peek(ahead); }
+    Token next() { return tokens_.next(); }
+    bool at_op(std::string_view op) { return peek().is_op(op); }
+    bool at_word(std::string_view word) { return peek().is_word(word); }
+    bool accept_op(std::string_view op);
+    bool accept_word(std::string_view word);
+    void expect_op(std::string_view op);
+    void expect_word(std::string_view word);
+    bool at_statement_end();
+    [[noreturn]] static void syntax_error(const Token& at, const std::string& message = "Syntax error");
+
+    // ---- the program (parse_program.cpp)
+    void prescan();
+    void prescan_procedure(bool is_function);
+    void prescan_declare();
+    void line();
+    void statements_to_end_of_line(bool in_single_if);
+    static std::string_view label_name(const Token& t);
+
+    // ---- statements (parse_statements.cpp)
+    using StatementParser = void (Parser::*)(const Token& keyword);
+    static StatementParser statement_parser(std::string_view word);
+    void statement(bool in_single_if);
+    void print_statement(const Token& keyword);
+    void let_statement(const Token& keyword);
+    void if_statement(const Token& keyword);
+    void else_statement(const Token& keyword);
+    void select_statement(const Token& keyword);
+    void case_statement(const Token& keyword);
+    void for_statement(const Token& keyword);
+    void next_statement(const Token& keyword);
+    void do_statement(const Token& keyword);
+    void loop_statement(const Token& keyword);
+    void while_statement(const Token& keyword);
+    void wend_statement(const Token& keyword);
+    void exit_statement(const Token& keyword);
+    void goto_statement(const Token& keyword);
+    void return_statement(const Token& keyword);
+    void on_statement(const Token& keyword);
+    void end_statement(const Token& keyword);
+    void stop_statement(const Token& keyword);
+    void call_statement(const Token& keyword);
+    void def_statement(const Token& keyword);
+    void swap_statement(const Token& keyword);
+    void input_statement(const Token& keyword);
+    void line_statement(const Token& keyword);
+    void ignored_statement(const Token& keyword);
+    void unsupported_statement(const Token& keyword);
+    void mid_statement(const Token& keyword);
+    void command(const CommandRule& rule);
+    void assignment_or_call(bool let);
+    void call_arguments_and_emit(const Token& name, bool parenthesised);
+
+    // ---- declarations (parse_declarations.cpp)
+    void dim_statement(const Token& keyword);
+    void dim_array(const Token& name, bool shared);
+    void const_statement(const Token& keyword);
+    void deftype_statement(const Token& keyword);
+    void declare_statement(const Token& keyword);
+    void sub_statement(const Token& keyword);
+    void shared_statement(const Token& keyword);
+    void static_statement(const Token& keyword);
+    void option_statement(const Token& keyword);
+    void letter_ranges(Type t);
+    std::vector<Procedure::Param> param_list();
+    std::optional<Type> as_type();
+    std::string open_block_message() const;
+
+    // ---- expressions (parse_expressions.cpp)
+    NodePtr expression();
+    NodePtr binary_expression(int min_precedence);
+    NodePtr prefix_expression(int min_precedence);
+    NodePtr power_operand();
+    NodePtr primary();
+    NodePtr name_expression(const Token& t);
+    NodePtr builtin_call(const Token& t, const BuiltinRule& rule);
+    std::vector<NodePtr> argument_list();
+    std::vector<CallArgument> call_argument_list(bool parenthesised);
+    CallArgument call_argument();
+    LValuePtr variable(const Token& t);
+    LValuePtr element(const Token& t, std::vector<NodePtr> indices);
+    LValuePtr lvalue(const char* wanted = "Expected: variable");
+
+    // Each level of nesting costs host stack in the parser; no program needs
+    // more than a few dozen.
+    struct Nesting {
+        Parser& parser;
+        explicit Nesting(Parser& p);
+        ~Nesting();
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+    };
+
+    // An open control structure and the jumps waiting for its end.
+    struct Block {
+        enum Kind { if_, for_, do_, while_, select_, proc } kind;
+        Pos pos;
+        Builder::Targets exits;            // patched to the end
+        std::size_t* pending = nullptr;    // the test's target: the next branch, or the end
+        std::size_t start = 0;             // loops: the first statement of the body
+        std::size_t* for_entry = nullptr;  // FOR: where the entry test goes when no pass is due
+        LValuePtr for_var, for_limit, for_step;
+        LValuePtr selector;  // SELECT CASE: the value tested
+        bool saw_else = false;
+        bool first_case = true;
+        std::size_t* skip = nullptr;  // SUB, FUNCTION: the module's jump around the body
+        std::vector<Place> hidden;    // the block's own slots, free again at its end
+    };
+    Block& open_block(Block::Kind kind, Pos pos);
+    Block close_block();
+    Block* innermost(Block::Kind kind);
+
+    TokenCursor& tokens_;
+    const frame::Registry* registry_;
+    Program* program_;
+    Scopes scopes_;
+    Builder builder_;
+    std::vector<Block> blocks_;
+    // Scopes ("" the module, else the procedure's name) whose code can run
+    // while one of their loops is open, so hidden slots are not reused there.
+    std::set<std::string, std::less<>> reentered_scopes_;
+    int nesting_ = 0;
+    int option_base_ = 0;
+};
+
+}  // namespace qbcall::host::basic

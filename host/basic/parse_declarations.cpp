@@ -1,0 +1,283 @@
+// The declaring statements: DIM, CONST, DEFtype, DECLARE, SUB and FUNCTION,
+// SHARED, STATIC and OPTION BASE. They decide where each name lives.
+#include "host/basic/parse.hpp"
+
+namespace qbcall::host::basic {
+
+namespace {
+// One array of fixed shape may take at most this much of the data segment.
+constexpr std::uint64_t max_static_array_bytes = 0x7000;
+}  // namespace
+
+// as-type := AS (INTEGER | LONG | SINGLE | DOUBLE | STRING | ANY)
+std::optional<Type> Parser::as_type() {
+    if (!accept_word("AS")) return std::nullopt;
+    const Token t = next();
+    if (t.kind == Tok::name && t.suffix == 0) {
+        if (t.text == "INTEGER") return Type::integer;
+        if (t.text == "LONG") return Type::long_;
+        if (t.text == "SINGLE") return Type::single;
+        if (t.text == "DOUBLE") return Type::double_;
+        if (t.text == "STRING") {
+            if (at_op("*")) syntax_error(peek(), "Fixed-length strings are not supported yet");
+            return Type::string;
+        }
+        if (t.text == "ANY") return std::nullopt;
+    }
+    syntax_error(t, "Expected: INTEGER, LONG, SINGLE, DOUBLE or STRING");
+}
+
+// params := '(' [param {',' param}] ')'
+// param := [BYVAL] name ['(' ')'] [as-type]
+std::vector<Procedure::Param> Parser::param_list() {
+    std::vector<Procedure::Param> params;
+    if (!accept_op("(")) return params;
+    if (!accept_op(")")) {
+        do {
+            const bool by_value = accept_word("BYVAL");
+            if (at_word("SEG")) syntax_error(peek(), "SEG parameters are not supported");
+            const Token name = next();
+            if (name.kind != Tok::name) syntax_error(name, "Expected: parameter");
+            Procedure::Param p{std::string(name.text), scopes_.name_type(name), false, by_value};
+            if (accept_op("(")) {
+                expect_op(")");
+                p.is_array = true;
+            }
+            if (auto t = as_type()) {
+                if (name.suffix != 0 && *t != p.type) syntax_error(name, "Parameter type mismatch");
+                p.type = *t;
+            }
+            params.push_back(p);
+        } while (accept_op(","));
+        expect_op(")");
+    }
+    return params;
+}
+
+// DIM [SHARED] declared {',' declared}
+// declared := name ['(' bounds {',' bounds} ')'] [as-type]
+// bounds := expression [TO expression]
+void Parser::dim_statement(const Token&) {
+    const bool shared = accept_word("SHARED");
+    if (shared && scopes_.procedure() != nullptr) syntax_error(peek(), "DIM SHARED only at module level");
+    do {
+        const Token name = next();
+        if (name.kind != Tok::name) syntax_error(name, "Expected: identifier");
+        if (at_op("(")) {
+            dim_array(name, shared);
+            continue;
+        }
+        Type type = scopes_.name_type(name);
+        if (auto as = as_type()) {
+            if (name.suffix != 0 && *as != type) syntax_error(name, "Duplicate definition");
+            type = *as;
+            scopes_.declare_as(name.text, type);
+        }
+        if (shared) scopes_.share(name.text, type, false, true);
+        (void)scopes_.variable(name.text, type, name.pos);
+    } while (accept_op(","));
+}
+
+void Parser::dim_array(const Token& name, bool shared) {
+    next();  // the '('
+    std::vector<std::pair<NodePtr, NodePtr>> bounds;
+    do {
+        auto upper = expression();
+        NodePtr lower;
+        if (accept_word("TO")) {
+            lower = std::move(upper);
+            upper = expression();
+        }
+        bounds.emplace_back(lower ? builder_.to_whole(std::move(lower), name.pos) : nullptr,
+                            builder_.to_whole(std::move(upper), name.pos));
+    } while (accept_op(","));
+    expect_op(")");
+    Type type = scopes_.name_type(name);
+    if (auto as = as_type()) {
+        if (name.suffix != 0 && *as != type) syntax_error(name, "Duplicate definition");
+        type = *as;
+        scopes_.declare_as(name.text, type);
+    }
+    if (bounds.size() > ArrayDesc::max_dims) syntax_error(name, "Too many dimensions");
+    const ArrayRef ref = scopes_.declare_array(name.text, type, name.pos, shared);
+    if (shared) scopes_.share(name.text, type, true, true);
+    bool constant = ref.scope == Scope::global;
+    for (auto& b : bounds)
+        constant = constant && (!b.first || b.first->is_constant()) && b.second->is_constant();
+    if (!constant) {
+        // Bounds known only at run time: the array is made when DIM runs.
+        auto& s = builder_.emit<DimArray>(name.pos);
+        s.array = ref;
+        s.bounds = std::move(bounds);
+        s.base = option_base_;
+        if (ref.scope == Scope::global) scopes_.set_array_dims(ref, s.bounds.size());
+        return;
+    }
+    ArrayDesc shape;
+    shape.type = type;
+    shape.element_size = size_of(type);
+    shape.dims = static_cast<std::uint8_t>(bounds.size());
+    for (std::size_t d = 0; d < bounds.size(); ++d) {
+        auto value = [](const NodePtr& n) { return static_cast<ConstWhole&>(*n).value; };
+        const std::int32_t lo = bounds[d].first ? value(bounds[d].first) : option_base_;
+        const std::int32_t hi = value(bounds[d].second);
+        if (hi < lo) syntax_error(name, "Subscript out of range");
+        shape.lower[d] = lo;
+        shape.count[d] = hi - lo + 1;
+    }
+    const std::uint64_t bytes = std::uint64_t{shape.elements()} * shape.element_size;
+    if (bytes > max_static_array_bytes) syntax_error(name, "Out of memory");
+    scopes_.add_static_bytes(bytes, name.pos);
+    program_->static_arrays.emplace_back(ref.index, shape);
+    scopes_.set_array_dims(ref, shape.dims);
+}
+
+// CONST name '=' expression {',' name '=' expression}
+void Parser::const_statement(const Token&) {
+    do {
+        const Token name = next();
+        if (name.kind != Tok::name) syntax_error(name, "Expected: identifier");
+        expect_op("=");
+        auto value = expression();
+        if (name.suffix != 0) value = builder_.convert(std::move(value), scopes_.name_type(name), name.pos);
+        Constant c{value->type, 0, {}};
+        if (auto* w = dynamic_cast<ConstWhole*>(value.get()))
+            c.number = w->value;
+        else if (auto* r = dynamic_cast<ConstReal*>(value.get()))
+            c.number = r->value;
+        else if (auto* s = dynamic_cast<ConstString*>(value.get()))
+            c.text = s->value;
+        else
+            syntax_error(name, "Invalid constant");
+        if (!scopes_.define_constant(name.text, std::move(c))) syntax_error(name, "Duplicate definition");
+    } while (accept_op(","));
+}
+
+// DEFINT|DEFLNG|DEFSNG|DEFDBL|DEFSTR letter-range {',' letter-range}
+// letter-range := letter ['-' letter]
+void Parser::deftype_statement(const Token& keyword) {
+    const Type t = keyword.text == "DEFINT"   ? Type::integer
+                   : keyword.text == "DEFLNG" ? Type::long_
+                   : keyword.text == "DEFDBL" ? Type::double_
+                   : keyword.text == "DEFSTR" ? Type::string
+                                              : Type::single;
+    letter_ranges(t);
+}
+
+void Parser::letter_ranges(Type t) {
+    do {
+        const Token a = next();
+        if (a.kind != Tok::name || a.text.size() != 1 || a.suffix != 0)
+            syntax_error(a, "Expected: letter range");
+        char first = a.text[0];
+        char last = first;
+        if (accept_op("-")) {
+            const Token b = next();
+            if (b.kind != Tok::name || b.text.size() != 1) syntax_error(b, "Expected: letter");
+            last = b.text[0];
+        }
+        if (last < first) std::swap(first, last);
+        scopes_.set_default_type(first, last, t);
+    } while (accept_op(","));
+}
+
+// DECLARE SUB|FUNCTION name [params]: collected by the prescan, only read here.
+void Parser::declare_statement(const Token&) {
+    while (!at_statement_end()) next();
+}
+
+// SUB name [params] [STATIC] ... END SUB
+// FUNCTION name [params] [STATIC] ... END FUNCTION
+void Parser::sub_statement(const Token&) {
+    const Token name = next();
+    if (scopes_.procedure() != nullptr) syntax_error(name, "SUB or FUNCTION not allowed here");
+    for (const auto& b : blocks_)
+        if (b.kind != Block::proc) syntax_error(name, "SUB or FUNCTION not allowed in a control block");
+    (void)param_list();  // read by the prescan
+    const bool is_static = accept_word("STATIC");
+    Procedure* proc = scopes_.find_procedure(name.text);
+    if (proc == nullptr) syntax_error(name, "Syntax error");
+    // Module-level code flows around the procedure's body.
+    std::size_t* skip = &builder_.emit<Jump>(name.pos).target;
+    builder_.begin_procedure_labels();
+    proc->entry = builder_.here();
+    scopes_.enter(proc, is_static, name.pos);
+    scopes_.allow_reuse(reentered_scopes_.count(name.text) == 0);
+    open_block(Block::proc, name.pos).skip = skip;
+}
+
+std::string Parser::open_block_message() const {
+    switch (blocks_.back().kind) {
+    case Block::if_:
+        return "Block IF without END IF";
+    case Block::for_:
+        return "FOR without NEXT";
+    case Block::do_:
+        return "DO without LOOP";
+    case Block::while_:
+        return "WHILE without WEND";
+    case Block::select_:
+        return "SELECT without END SELECT";
+    case Block::proc: {
+        const Procedure* proc = scopes_.procedure();
+        return proc != nullptr && proc->is_function ? "FUNCTION without END FUNCTION" : "SUB without END SUB";
+    }
+    }
+    return "Syntax error";
+}
+
+// SHARED name ['(' ')'] [as-type] {',' ...}
+void Parser::shared_statement(const Token&) {
+    if (scopes_.procedure() == nullptr) syntax_error(peek(), "SHARED only in a SUB or FUNCTION");
+    do {
+        const Token name = next();
+        if (name.kind != Tok::name) syntax_error(name, "Expected: identifier");
+        bool array = false;
+        if (accept_op("(")) {
+            expect_op(")");
+            array = true;
+        }
+        Type type = scopes_.name_type(name);
+        if (auto as = as_type()) {
+            type = *as;
+            scopes_.declare_as(name.text, type);
+        } else if (auto d = scopes_.module_declared_as(name.text); d && name.suffix == 0) {
+            type = *d;
+            scopes_.declare_as(name.text, type);
+        }
+        scopes_.share(name.text, type, array, false);
+    } while (accept_op(","));
+}
+
+// STATIC name ['(' ')'] [as-type] {',' ...}
+void Parser::static_statement(const Token&) {
+    if (scopes_.procedure() == nullptr) syntax_error(peek(), "STATIC only in a SUB or FUNCTION");
+    do {
+        const Token name = next();
+        if (name.kind != Tok::name) syntax_error(name, "Expected: identifier");
+        Type type = scopes_.name_type(name);
+        bool array = false;
+        if (accept_op("(")) {
+            expect_op(")");
+            array = true;
+        }
+        if (auto as = as_type()) {
+            type = *as;
+            scopes_.declare_as(name.text, type);
+        }
+        if (array)
+            (void)scopes_.declare_array(name.text, type, name.pos, false, true);
+        else
+            scopes_.static_variable(name.text, type, name.pos);
+    } while (accept_op(","));
+}
+
+// OPTION BASE 0|1
+void Parser::option_statement(const Token&) {
+    expect_word("BASE");
+    const Token n = next();
+    if (n.kind != Tok::number || (n.number != 0 && n.number != 1)) syntax_error(n, "Expected: 0 or 1");
+    option_base_ = static_cast<int>(n.number);
+}
+
+}  // namespace qbcall::host::basic

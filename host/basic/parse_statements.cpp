@@ -1,0 +1,624 @@
+// The executable statements: the keyword table and a parsing function for
+// each statement with a syntax of its own.
+#include <algorithm>
+#include <array>
+#include <map>
+#include <set>
+
+#include "host/basic/parse.hpp"
+
+namespace qbcall::host::basic {
+
+namespace {
+
+// Words that cannot be labels or variables.
+const std::set<std::string, std::less<>> reserved = {
+    "ABS",     "AND",    "AS",     "ASC",    "ATN",    "BASE",      "BEEP",   "CALL",   "CASE",   "CDBL",
+    "CHR",     "CINT",   "CLNG",   "CLS",    "COLOR",  "CONST",     "COS",    "CSNG",   "CSRLIN", "DATE",
+    "DECLARE", "DEF",    "DEFDBL", "DEFINT", "DEFLNG", "DEFSNG",    "DEFSTR", "DIM",    "DO",     "DOUBLE",
+    "ELSE",    "ELSEIF", "END",    "EQV",    "EXIT",   "EXP",       "FIX",    "FOR",    "FRE",    "FUNCTION",
+    "GOSUB",   "GOTO",   "HEX",    "IF",     "IMP",    "INKEY",     "INP",    "INPUT",  "INSTR",  "INT",
+    "INTEGER", "IS",     "LBOUND", "LCASE",  "LEFT",   "LEN",       "LET",    "LINE",   "LOCATE", "LOG",
+    "LONG",    "LOOP",   "LTRIM",  "MID",    "MOD",    "NEXT",      "NOT",    "OCT",    "OPTION", "OR",
+    "OUT",     "PEEK",   "POKE",   "POS",    "PRINT",  "RANDOMIZE", "REDIM",  "RETURN", "RIGHT",  "RND",
+    "RTRIM",   "SADD",   "SEG",    "SELECT", "SGN",    "SHARED",    "SIN",    "SINGLE", "SLEEP",  "SPACE",
+    "SPC",     "SQR",    "STATIC", "STEP",   "STOP",   "STR",       "STRING", "SUB",    "SWAP",   "SYSTEM",
+    "TAB",     "TAN",    "THEN",   "TIME",   "TIMER",  "TO",        "UBOUND", "UCASE",  "UNTIL",  "VAL",
+    "VARPTR",  "VARSEG", "WEND",   "WHILE",  "XOR",    "KEY",       "SCREEN", "WIDTH",  "ON",     "USING"};
+
+// Statements of QuickBASIC this host does not run yet: reported by name
+// rather than misread as assignments.
+const std::set<std::string, std::less<>> not_yet = {
+    "OPEN",  "CLOSE",  "DATA",    "READ",  "RESTORE", "TYPE",   "ERASE", "LPRINT", "WRITE",   "FIELD",
+    "GET",   "PUT",    "RESUME",  "ERROR", "CHAIN",   "COMMON", "SHELL", "KILL",   "NAME",    "MKDIR",
+    "RMDIR", "CHDIR",  "FILES",   "PLAY",  "SOUND",   "DRAW",   "PSET",  "PRESET", "CIRCLE",  "PAINT",
+    "VIEW",  "WINDOW", "PALETTE", "LSET",  "RSET",    "SEEK",   "LOCK",  "UNLOCK", "ENVIRON", "IOCTL",
+    "TRON",  "TROFF",  "CLEAR",   "RUN",   "WAIT",    "REDIM"};
+
+}  // namespace
+
+bool is_reserved_word(std::string_view word) {
+    return reserved.count(word) != 0;
+}
+
+Parser::StatementParser Parser::statement_parser(std::string_view word) {
+    struct Row {
+        std::string_view word;
+        StatementParser parse;
+    };
+    static const auto rows = std::to_array<Row>({
+        {"PRINT", &Parser::print_statement},     {"LET", &Parser::let_statement},
+        {"IF", &Parser::if_statement},           {"ELSEIF", &Parser::else_statement},
+        {"ELSE", &Parser::else_statement},       {"SELECT", &Parser::select_statement},
+        {"CASE", &Parser::case_statement},       {"FOR", &Parser::for_statement},
+        {"NEXT", &Parser::next_statement},       {"DO", &Parser::do_statement},
+        {"LOOP", &Parser::loop_statement},       {"WHILE", &Parser::while_statement},
+        {"WEND", &Parser::wend_statement},       {"EXIT", &Parser::exit_statement},
+        {"GOTO", &Parser::goto_statement},       {"GOSUB", &Parser::goto_statement},
+        {"RETURN", &Parser::return_statement},   {"ON", &Parser::on_statement},
+        {"END", &Parser::end_statement},         {"STOP", &Parser::stop_statement},
+        {"SYSTEM", &Parser::stop_statement},     {"CALL", &Parser::call_statement},
+        {"DEF", &Parser::def_statement},         {"SWAP", &Parser::swap_statement},
+        {"INPUT", &Parser::input_statement},     {"LINE", &Parser::line_statement},
+        {"KEY", &Parser::ignored_statement},     {"SCREEN", &Parser::ignored_statement},
+        {"DIM", &Parser::dim_statement},         {"CONST", &Parser::const_statement},
+        {"DEFINT", &Parser::deftype_statement},  {"DEFLNG", &Parser::deftype_statement},
+        {"DEFSNG", &Parser::deftype_statement},  {"DEFDBL", &Parser::deftype_statement},
+        {"DEFSTR", &Parser::deftype_statement},  {"OPTION", &Parser::option_statement},
+        {"DECLARE", &Parser::declare_statement}, {"SUB", &Parser::sub_statement},
+        {"FUNCTION", &Parser::sub_statement},    {"SHARED", &Parser::shared_statement},
+        {"STATIC", &Parser::static_statement},
+    });
+    for (const auto& r : rows)
+        if (r.word == word) return r.parse;
+    if (not_yet.count(word) != 0) return &Parser::unsupported_statement;
+    return nullptr;
+}
+
+// statement := keyword-statement | command | MID$(...) = expr | assignment | sub-call
+void Parser::statement(bool in_single_if) {
+    const Token t = peek();
+    if (t.is_op("?")) {
+        next();
+        print_statement(t);
+        return;
+    }
+    if (t.kind != Tok::name) syntax_error(t);
+    if (t.suffix == 0) {
+        if (const StatementParser parse = statement_parser(t.text)) {
+            if (in_single_if && (t.text == "ELSE" || t.text == "ELSEIF")) syntax_error(t);
+            next();
+            (this->*parse)(t);
+            return;
+        }
+        if (const CommandRule* rule = find_command(t.text)) {
+            next();
+            command(*rule);
+            return;
+        }
+    }
+    if (t.text == "MID" && t.suffix == '$' && peek(1).is_op("(")) {
+        next();
+        mid_statement(t);
+        return;
+    }
+    assignment_or_call(false);
+}
+
+// command := keyword [argument {',' [argument]}], by the rule's argument forms
+void Parser::command(const CommandRule& rule) {
+    const Pos pos = peek().pos;
+    auto& s = builder_.emit<Command>(pos);
+    s.rule = &rule;
+    std::string forms;
+    std::size_t required = rule.args.size();
+    for (char f : rule.args) {
+        if (f == '|')
+            required = forms.size();
+        else
+            forms += f;
+    }
+    std::size_t count = 0;
+    if (!at_statement_end()) {
+        do {
+            const char form = count < forms.size() ? forms[count] : 'l';
+            if (at_op(",") || at_statement_end()) {
+                s.args.push_back(nullptr);
+            } else if (form == 's') {
+                auto e = expression();
+                if (e->type != Type::string) syntax_error(peek(), "Type mismatch");
+                s.args.push_back(std::move(e));
+            } else {
+                s.args.push_back(
+                    builder_.convert(expression(), form == 'd' ? Type::double_ : Type::long_, pos));
+            }
+            ++count;
+        } while (accept_op(","));
+    }
+    if (count < required || count > forms.size())
+        syntax_error(peek(), count < required ? "Expected: expression" : "Syntax error");
+    for (std::size_t k = 0; k < count && k < required; ++k)
+        if (!s.args[k]) syntax_error(peek(), "Expected: expression");
+}
+
+// LET variable '=' expression
+void Parser::let_statement(const Token&) {
+    assignment_or_call(true);
+}
+
+// assignment := variable '=' expression
+// sub-call := name [argument {',' argument}]     (a SUB or a declared routine)
+void Parser::assignment_or_call(bool let) {
+    const Token t = peek();
+    if (t.kind != Tok::name || (t.suffix == 0 && is_reserved_word(t.text) && !let)) syntax_error(t);
+    if (!let && !peek(1).is_op("=") && t.suffix == 0) {
+        const Procedure* proc = scopes_.find_procedure(t.text);
+        const bool known_sub =
+            (proc != nullptr && !proc->is_function) || scopes_.declaration(t.text) != nullptr;
+        const bool routine =
+            registry_->find(t.text) != nullptr && !scopes_.find_array(t.text, scopes_.name_type(t));
+        if (known_sub || (routine && !peek(1).is_op("("))) {
+            call_arguments_and_emit(next(), false);
+            return;
+        }
+    }
+    const Token name = next();
+    LValuePtr target = at_op("(") ? element(name, argument_list()) : variable(name);
+    expect_op("=");
+    builder_.assign(std::move(target), expression(), name.pos);
+}
+
+// CALL name ['(' argument {',' argument} ')']
+void Parser::call_statement(const Token&) {
+    const Token name = next();
+    if (name.kind != Tok::name) syntax_error(name, "Expected: identifier");
+    call_arguments_and_emit(name, true);
+}
+
+void Parser::call_arguments_and_emit(const Token& name, bool parenthesised) {
+    builder_.call(name.text, call_argument_list(parenthesised), name.pos);
+}
+
+// PRINT {expression | TAB(n) | SPC(n) | ';' | ','}
+void Parser::print_statement(const Token&) {
+    const Pos pos = peek().pos;
+    auto& p = builder_.emit<Print>(pos);
+    p.newline = true;
+    if (at_word("USING")) syntax_error(peek(), "PRINT USING is not supported yet");
+    if (at_op("#")) syntax_error(peek(), "PRINT # is not supported yet");
+    while (!at_statement_end()) {
+        if (accept_op(";")) {
+            p.items.push_back({PrintItem::semicolon, nullptr});
+            p.newline = false;
+            continue;
+        }
+        if (accept_op(",")) {
+            p.items.push_back({PrintItem::comma, nullptr});
+            p.newline = false;
+            continue;
+        }
+        p.newline = true;
+        if ((at_word("TAB") || at_word("SPC")) && peek(1).is_op("(")) {
+            const bool tab = at_word("TAB");
+            next();
+            next();
+            auto e = builder_.convert(expression(), Type::long_, pos);
+            expect_op(")");
+            p.items.push_back({tab ? PrintItem::tab : PrintItem::spc, std::move(e)});
+            p.newline = false;  // TAB and SPC behave like a following ;
+            if (!at_statement_end() && !at_op(";") && !at_op(",")) p.newline = true;
+            continue;
+        }
+        p.items.push_back({PrintItem::value, expression()});
+    }
+    // A trailing TAB/SPC without a separator still ends the line.
+    if (!p.items.empty() && p.items.back().kind != PrintItem::semicolon &&
+        p.items.back().kind != PrintItem::comma)
+        p.newline = true;
+}
+
+// IF expression THEN end-of-line                       (a block IF)
+// IF expression THEN statements|line [ELSE statements|line]
+// IF expression GOTO label
+void Parser::if_statement(const Token& keyword) {
+    const Pos pos = keyword.pos;
+    auto cond = builder_.condition(expression(), pos);
+    auto& test = builder_.emit<CondJump>(pos);
+    test.cond = std::move(cond);
+    test.when = false;
+    if (accept_word("GOTO")) {
+        // IF c GOTO label: jump when true.
+        const Token l = next();
+        test.when = true;
+        builder_.jump_to_label(test.target, label_name(l), l.pos);
+        return;
+    }
+    expect_word("THEN");
+    if (peek().ends_line()) {
+        open_block(Block::if_, pos).pending = &test.target;
+        return;
+    }
+    const Nesting nesting(*this);
+    auto branch = [&] {
+        if (peek().kind == Tok::number) {
+            const Token l = next();
+            auto& j = builder_.emit<Jump>(l.pos);
+            builder_.jump_to_label(j.target, l.text, l.pos);
+        } else {
+            statements_to_end_of_line(true);
+        }
+    };
+    branch();
+    if (accept_word("ELSE")) {
+        auto& over = builder_.emit<Jump>(pos);
+        test.target = builder_.here();
+        branch();
+        over.target = builder_.here();
+    } else {
+        test.target = builder_.here();
+    }
+}
+
+// ELSEIF expression THEN | ELSE      (in a block IF)
+void Parser::else_statement(const Token& keyword) {
+    Block* b = innermost(Block::if_);
+    if (b == nullptr || b->saw_else) syntax_error(keyword, std::string(keyword.text) + " without IF");
+    auto& out = builder_.emit<Jump>(keyword.pos);
+    b->exits.push_back(&out.target);
+    if (b->pending) *b->pending = builder_.here();
+    b->pending = nullptr;
+    if (keyword.text == "ELSEIF") {
+        auto cond = builder_.condition(expression(), keyword.pos);
+        expect_word("THEN");
+        auto& test = builder_.emit<CondJump>(keyword.pos);
+        test.cond = std::move(cond);
+        test.when = false;
+        b->pending = &test.target;
+    } else {
+        b->saw_else = true;
+    }
+}
+
+// SELECT CASE expression
+void Parser::select_statement(const Token& keyword) {
+    const Pos pos = keyword.pos;
+    expect_word("CASE");
+    auto value = expression();
+    const Place slot = scopes_.hidden(value->type, pos);
+    builder_.assign(builder_.variable(slot), std::move(value), pos);
+    Block& b = open_block(Block::select_, pos);
+    b.selector = builder_.variable(slot);
+    b.hidden.push_back(slot);
+}
+
+// CASE ELSE | CASE case-test {',' case-test}
+// case-test := IS relation expression | expression [TO expression]
+void Parser::case_statement(const Token& keyword) {
+    const Pos pos = keyword.pos;
+    Block* b = innermost(Block::select_);
+    if (b == nullptr) syntax_error(keyword, "CASE without SELECT");
+    if (b->saw_else) syntax_error(keyword, "CASE after CASE ELSE");
+    if (!b->first_case) b->exits.push_back(&builder_.emit<Jump>(pos).target);
+    b->first_case = false;
+    if (b->pending) *b->pending = builder_.here();
+    b->pending = nullptr;
+    if (accept_word("ELSE")) {
+        b->saw_else = true;
+        return;
+    }
+    auto selector = [&] { return clone_lvalue(*b->selector); };
+    NodePtr test;
+    do {
+        const Pos p = peek().pos;
+        NodePtr one;
+        if (accept_word("IS")) {
+            const Token op = next();
+            static const std::map<std::string, Op, std::less<>> relations = {
+                {"=", Op::eq}, {"<>", Op::ne}, {"<", Op::lt}, {"<=", Op::le}, {">", Op::gt}, {">=", Op::ge}};
+            auto o = relations.find(op.text);
+            if (op.kind != Tok::op || o == relations.end()) syntax_error(op, "Expected: relational operator");
+            one = builder_.binary(o->second, selector(), expression(), p);
+        } else {
+            auto low = expression();
+            if (accept_word("TO")) {
+                auto high = expression();
+                one = builder_.binary(Op::and_, builder_.binary(Op::ge, selector(), std::move(low), p),
+                                      builder_.binary(Op::le, selector(), std::move(high), p), p);
+            } else {
+                one = builder_.binary(Op::eq, selector(), std::move(low), p);
+            }
+        }
+        test = test ? builder_.binary(Op::or_, std::move(test), std::move(one), p) : std::move(one);
+    } while (accept_op(","));
+    auto& j = builder_.emit<CondJump>(pos);
+    j.cond = std::move(test);
+    j.when = false;
+    b->pending = &j.target;
+}
+
+// FOR variable '=' expression TO expression [STEP expression]
+void Parser::for_statement(const Token& keyword) {
+    const Pos pos = keyword.pos;
+    const Token name = next();
+    if (name.kind != Tok::name) syntax_error(name, "Expected: variable");
+    auto var = variable(name);
+    if (!is_numeric(var->type)) syntax_error(name, "Type mismatch");
+    expect_op("=");
+    auto start = expression();
+    expect_word("TO");
+    auto limit = expression();
+    NodePtr step = accept_word("STEP") ? expression() : std::make_unique<ConstWhole>(Type::integer, 1);
+    const Place limit_slot = scopes_.hidden(var->type, pos);
+    const Place step_slot = scopes_.hidden(var->type, pos);
+    builder_.assign(clone_lvalue(*var), std::move(start), pos);
+    builder_.assign(builder_.variable(limit_slot), std::move(limit), pos);
+    builder_.assign(builder_.variable(step_slot), std::move(step), pos);
+    auto& entry = builder_.emit<ForStep>(pos);
+    entry.initial = true;
+    entry.var = clone_lvalue(*var);
+    entry.limit = builder_.variable(limit_slot);
+    entry.step = builder_.variable(step_slot);
+    Block& b = open_block(Block::for_, pos);
+    b.for_entry = &entry.target;
+    b.for_var = std::move(var);
+    b.for_limit = builder_.variable(limit_slot);
+    b.for_step = builder_.variable(step_slot);
+    b.hidden = {limit_slot, step_slot};
+}
+
+// NEXT [variable {',' variable}]
+void Parser::next_statement(const Token& keyword) {
+    const Pos pos = keyword.pos;
+    auto close = [&](const Token* name) {
+        if (innermost(Block::for_) == nullptr) throw SyntaxError(pos, "NEXT without FOR");
+        Block b = close_block();
+        if (name != nullptr && !same_variable(*variable(*name), *b.for_var))
+            syntax_error(*name, "NEXT without FOR");
+        auto& step = builder_.emit<ForStep>(pos);
+        step.initial = false;
+        step.var = std::move(b.for_var);
+        step.limit = std::move(b.for_limit);
+        step.step = std::move(b.for_step);
+        step.target = b.start;
+        *b.for_entry = builder_.here();
+        builder_.patch_here(b.exits);
+    };
+    if (at_statement_end()) {
+        close(nullptr);
+        return;
+    }
+    do {
+        const Token n = next();
+        if (n.kind != Tok::name) syntax_error(n, "Expected: variable");
+        close(&n);
+    } while (accept_op(","));
+}
+
+// DO [WHILE|UNTIL expression]
+void Parser::do_statement(const Token& keyword) {
+    const Pos pos = keyword.pos;
+    Block& b = open_block(Block::do_, pos);
+    if (at_word("WHILE") || at_word("UNTIL")) {
+        const bool until = next().text == "UNTIL";
+        auto& test = builder_.emit<CondJump>(pos);
+        test.cond = builder_.condition(expression(), pos);
+        test.when = until;
+        b.pending = &test.target;
+    }
+}
+
+// LOOP [WHILE|UNTIL expression]
+void Parser::loop_statement(const Token& keyword) {
+    const Pos pos = keyword.pos;
+    if (innermost(Block::do_) == nullptr) syntax_error(peek(), "LOOP without DO");
+    Block b = close_block();
+    if (at_word("WHILE") || at_word("UNTIL")) {
+        const bool until = next().text == "UNTIL";
+        auto& test = builder_.emit<CondJump>(pos);
+        test.cond = builder_.condition(expression(), pos);
+        test.when = !until;
+        test.target = b.start;
+    } else {
+        builder_.emit<Jump>(pos).target = b.start;
+    }
+    if (b.pending) *b.pending = builder_.here();
+    builder_.patch_here(b.exits);
+}
+
+// WHILE expression
+void Parser::while_statement(const Token& keyword) {
+    const Pos pos = keyword.pos;
+    const std::size_t start = builder_.here();
+    auto& test = builder_.emit<CondJump>(pos);
+    test.cond = builder_.condition(expression(), pos);
+    test.when = false;
+    Block& b = open_block(Block::while_, pos);
+    b.start = start;
+    b.pending = &test.target;
+}
+
+// WEND
+void Parser::wend_statement(const Token& keyword) {
+    if (innermost(Block::while_) == nullptr) syntax_error(keyword, "WEND without WHILE");
+    Block b = close_block();
+    builder_.emit<Jump>(keyword.pos).target = b.start;
+    builder_.patch_here(b.exits);
+    if (b.pending) *b.pending = builder_.here();
+}
+
+// EXIT FOR | EXIT DO | EXIT SUB | EXIT FUNCTION
+void Parser::exit_statement(const Token&) {
+    const Token what = next();
+    const Pos pos = what.pos;
+    if (what.is_word("SUB") || what.is_word("FUNCTION")) {
+        const Procedure* proc = scopes_.procedure();
+        if (proc == nullptr || proc->is_function != (what.text == "FUNCTION"))
+            syntax_error(what, "EXIT " + std::string(what.text) + " not within " + std::string(what.text));
+        builder_.emit<ProcExit>(pos);
+        return;
+    }
+    Block::Kind kind;
+    if (what.is_word("FOR"))
+        kind = Block::for_;
+    else if (what.is_word("DO"))
+        kind = Block::do_;
+    else
+        syntax_error(what, "Expected: DO, FOR, SUB or FUNCTION");
+    for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it) {
+        if (it->kind == Block::proc) break;
+        if (it->kind == kind) {
+            it->exits.push_back(&builder_.emit<Jump>(pos).target);
+            return;
+        }
+    }
+    syntax_error(what, "EXIT " + std::string(what.text) + " not within " + std::string(what.text));
+}
+
+// GOTO label | GOSUB label
+void Parser::goto_statement(const Token& keyword) {
+    const Token l = next();
+    std::size_t& target = keyword.text == "GOTO" ? builder_.emit<Jump>(keyword.pos).target
+                                                 : builder_.emit<Gosub>(keyword.pos).target;
+    builder_.jump_to_label(target, label_name(l), l.pos);
+}
+
+// RETURN
+void Parser::return_statement(const Token& keyword) {
+    if (!at_statement_end()) syntax_error(peek(), "RETURN to a label is not supported");
+    builder_.emit<Return>(keyword.pos);
+}
+
+// ON expression GOTO|GOSUB label {',' label}
+void Parser::on_statement(const Token& keyword) {
+    const Pos pos = keyword.pos;
+    if (at_word("ERROR")) syntax_error(peek(), "ON ERROR is not supported yet");
+    auto& j = builder_.emit<OnJump>(pos);
+    j.selector = builder_.convert(expression(), Type::long_, pos);
+    if (accept_word("GOSUB"))
+        j.gosub = true;
+    else
+        expect_word("GOTO");
+    std::vector<Token> labels;
+    do labels.push_back(next());
+    while (accept_op(","));
+    j.targets.resize(labels.size());
+    for (std::size_t k = 0; k < labels.size(); ++k)
+        builder_.jump_to_label(j.targets[k], label_name(labels[k]), labels[k].pos);
+}
+
+// END | END IF | END SELECT | END SUB | END FUNCTION
+void Parser::end_statement(const Token&) {
+    const Pos pos = peek().pos;
+    if (at_statement_end()) {
+        builder_.emit<End>(pos);
+        return;
+    }
+    const Token what = next();
+    auto close = [&](Block::Kind kind, const char* message) {
+        if (innermost(kind) == nullptr) syntax_error(what, message);
+        Block b = close_block();
+        if (b.pending) *b.pending = builder_.here();
+        builder_.patch_here(b.exits);
+    };
+    if (what.is_word("IF")) {
+        close(Block::if_, "END IF without block IF");
+    } else if (what.is_word("SELECT")) {
+        close(Block::select_, "END SELECT without SELECT CASE");
+    } else if (what.is_word("SUB") || what.is_word("FUNCTION")) {
+        const Procedure* proc = scopes_.procedure();
+        if (proc == nullptr || proc->is_function != (what.text == "FUNCTION"))
+            syntax_error(what, "END " + std::string(what.text) + " without " + std::string(what.text));
+        if (innermost(Block::proc) == nullptr) syntax_error(what, open_block_message());
+        Block b = close_block();
+        builder_.emit<ProcExit>(pos);
+        builder_.end_procedure_labels();
+        *b.skip = builder_.here();
+        scopes_.leave();
+        scopes_.allow_reuse(reentered_scopes_.count("") == 0);
+    } else {
+        syntax_error(what, "Expected: IF, SELECT, SUB or FUNCTION");
+    }
+}
+
+// STOP | SYSTEM
+void Parser::stop_statement(const Token& keyword) {
+    builder_.emit<End>(keyword.pos);
+}
+
+// DEF SEG ['=' expression]
+void Parser::def_statement(const Token& keyword) {
+    expect_word("SEG");
+    auto& s = builder_.emit<DefSeg>(keyword.pos);
+    if (accept_op("=")) s.segment = builder_.convert(expression(), Type::long_, keyword.pos);
+}
+
+// SWAP variable ',' variable
+void Parser::swap_statement(const Token& keyword) {
+    const Token first = peek();
+    auto a = lvalue();
+    expect_op(",");
+    auto b = lvalue();
+    if (a->type != b->type) syntax_error(first, "Type mismatch");
+    auto& s = builder_.emit<Swap>(keyword.pos);
+    s.a = std::move(a);
+    s.b = std::move(b);
+}
+
+// MID$ '(' variable ',' expression [',' expression] ')' '=' expression
+void Parser::mid_statement(const Token& keyword) {
+    const Pos pos = keyword.pos;
+    expect_op("(");
+    auto target = lvalue("Expected: string variable");
+    if (target->type != Type::string) syntax_error(keyword, "Expected: string variable");
+    auto& s = builder_.emit<MidAssign>(pos);
+    s.target = std::move(target);
+    expect_op(",");
+    s.start = builder_.convert(expression(), Type::long_, pos);
+    if (accept_op(",")) s.count = builder_.convert(expression(), Type::long_, pos);
+    expect_op(")");
+    expect_op("=");
+    s.text = builder_.convert(expression(), Type::string, pos);
+}
+
+// INPUT [';'] ["prompt" (';'|',')] variable {',' variable}
+void Parser::input_statement(const Token& keyword) {
+    auto& s = builder_.emit<Input>(keyword.pos);
+    accept_op(";");
+    if (peek().kind == Tok::string) {
+        s.prompt = std::string(next().text);
+        if (accept_op(","))
+            s.question = false;
+        else
+            expect_op(";");
+    }
+    do s.targets.push_back(lvalue());
+    while (accept_op(","));
+}
+
+// LINE INPUT [';'] ["prompt" (';'|',')] string-variable
+void Parser::line_statement(const Token& keyword) {
+    expect_word("INPUT");
+    auto& s = builder_.emit<Input>(keyword.pos);
+    s.line = true;
+    s.question = false;
+    accept_op(";");
+    if (peek().kind == Tok::string) {
+        s.prompt = std::string(next().text);
+        if (!accept_op(",")) expect_op(";");
+    }
+    const Token at = peek();
+    s.targets.push_back(lvalue());
+    if (s.targets.back()->type != Type::string) syntax_error(at, "Type mismatch");
+}
+
+// KEY ..., SCREEN ...: the text screen is all there is, and the function-key
+// line is not shown.
+void Parser::ignored_statement(const Token&) {
+    while (!at_statement_end()) next();
+}
+
+void Parser::unsupported_statement(const Token& keyword) {
+    syntax_error(keyword, std::string(keyword.text) + " is not supported yet");
+}
+
+}  // namespace qbcall::host::basic

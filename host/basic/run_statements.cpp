@@ -1,0 +1,367 @@
+// The statements: assignment, loops, GOSUB, library calls, PRINT, INPUT and
+// the statements with a syntax of their own.
+#include <chrono>
+#include <thread>
+
+#include "host/basic/nodes.hpp"
+
+namespace qbcall::host::basic {
+
+void Assign::exec(Runtime& rt) {
+    switch (target->type) {
+    case Type::integer:
+    case Type::long_: {
+        const std::int32_t v = value->whole(rt);
+        rt.store_whole(target->address(rt), target->type, v);
+        break;
+    }
+    case Type::single:
+    case Type::double_: {
+        const double v = value->real(rt);
+        rt.store_real(target->address(rt), target->type, v);
+        break;
+    }
+    case Type::string: {
+        const std::string v = value->str(rt);
+        rt.store_string(target->address(rt), v);
+        break;
+    }
+    }
+}
+
+void AppendString::exec(Runtime& rt) {
+    const std::string more = tail->str(rt);
+    const std::uint16_t d = target->address(rt);
+    if (rt.ds->append_in_place(d, more)) return;
+    std::string whole = rt.load_string(d);
+    whole += more;
+    if (whole.size() > 0x7FFF) fail(15);
+    rt.store_string(d, whole);
+}
+
+void ForStep::exec(Runtime& rt) {
+    if (is_whole(var->type)) {
+        std::int64_t v = var->whole(rt);
+        const std::int64_t limit_value = limit->whole(rt);
+        const std::int64_t step_value = step->whole(rt);
+        if (!initial) {
+            v += step_value;
+            if (var->type == Type::integer && (v < -32768 || v > 32767)) fail(6);
+            rt.store_whole(var->address(rt), var->type, check_long(v));
+        }
+        const bool done = step_value >= 0 ? v > limit_value : v < limit_value;
+        if (done == initial) rt.pc = target;
+        return;
+    }
+    double v = var->real(rt);
+    const double limit_value = limit->real(rt);
+    const double step_value = step->real(rt);
+    if (!initial) {
+        v += step_value;
+        rt.store_real(var->address(rt), var->type, v);
+        v = var->real(rt);
+    }
+    const bool done = step_value >= 0 ? v > limit_value : v < limit_value;
+    if (done == initial) rt.pc = target;
+}
+
+void OnJump::exec(Runtime& rt) {
+    const std::int32_t n = selector->whole(rt);
+    if (n < 0 || n > 255) fail(5);
+    if (n == 0 || static_cast<std::size_t>(n) > targets.size()) return;
+    if (gosub) {
+        if (rt.gosubs.size() >= 4096) throw BasicError(28, "Out of stack space");
+        rt.gosubs.push_back(rt.pc);
+    }
+    rt.pc = targets[static_cast<std::size_t>(n - 1)];
+}
+
+void Gosub::exec(Runtime& rt) {
+    if (rt.gosubs.size() >= 4096) throw BasicError(28, "Out of stack space");
+    rt.gosubs.push_back(rt.pc);
+    rt.pc = target;
+}
+
+void Return::exec(Runtime& rt) {
+    if (rt.gosubs.size() <= rt.frame->gosub_depth) fail(3);
+    rt.pc = rt.gosubs.back();
+    rt.gosubs.pop_back();
+}
+
+void CallLibrary::exec(Runtime& rt) {
+    auto& ds = *rt.ds;
+    const std::uint16_t mark = ds.heap_mark();
+    std::array<std::uint16_t, 16> temp_strings{};
+    std::size_t temps = 0;
+    std::array<host::Arg, 16> pushed{host::Arg::at(0), host::Arg::at(0), host::Arg::at(0), host::Arg::at(0),
+                                     host::Arg::at(0), host::Arg::at(0), host::Arg::at(0), host::Arg::at(0),
+                                     host::Arg::at(0), host::Arg::at(0), host::Arg::at(0), host::Arg::at(0),
+                                     host::Arg::at(0), host::Arg::at(0), host::Arg::at(0), host::Arg::at(0)};
+    auto cleanup = [&] {
+        for (std::size_t i = 0; i < temps; ++i) ds.release_string(temp_strings[i]);
+        ds.release_to(mark);
+    };
+    try {
+        for (std::size_t k = 0; k < args.size() && k < pushed.size(); ++k) {
+            const Argument& a = args[k];
+            std::uint16_t offset;
+            if (a.by_value) {
+                offset = static_cast<std::uint16_t>(a.value->whole(rt));
+            } else if (a.direct != nullptr) {
+                offset = a.direct->address(rt);
+            } else {
+                offset = rt.store_temporary(a.temp_type, *a.value);
+                if (a.temp_type == Type::string) temp_strings[temps++] = offset;
+            }
+            pushed[k] = host::Arg::at(offset);
+        }
+        rt.caller->call(*routine, std::span<const host::Arg>(pushed.data(), args.size()));
+    } catch (...) {
+        cleanup();
+        throw;
+    }
+    cleanup();
+}
+
+namespace {
+constexpr std::uint16_t zone_width = 14;
+
+std::string value_text(Runtime& rt, Node& e) {
+    if (e.type == Type::string) return e.str(rt);
+    const double v = is_whole(e.type) ? e.whole(rt) : e.real(rt);
+    return format_number(v, e.type) + " ";
+}
+}  // namespace
+
+void Print::exec(Runtime& rt) {
+    Console& out = rt.console;
+    for (auto& item : items) {
+        switch (item.kind) {
+        case PrintItem::value: {
+            const std::string text = value_text(rt, *item.expr);
+            out.begin_output();
+            // A number that does not fit on the rest of the line starts the next one.
+            if (item.expr->type != Type::string && out.column() > 1 &&
+                out.column() + text.size() > out.width() + 1u)
+                out.newline();
+            out.put(text);
+            out.end_output();
+            break;
+        }
+        case PrintItem::comma: {
+            out.begin_output();
+            const std::uint16_t next_zone =
+                static_cast<std::uint16_t>(((out.column() - 1) / zone_width + 1) * zone_width + 1);
+            if (static_cast<unsigned>(next_zone + zone_width) > out.width() + 1u)
+                out.newline();
+            else
+                out.put(std::string(static_cast<std::size_t>(next_zone - out.column()), ' '));
+            out.end_output();
+            break;
+        }
+        case PrintItem::tab: {
+            std::int32_t n = item.expr->whole(rt);
+            if (n < 1) n = 1;
+            if (n > out.width()) n = (n - 1) % out.width() + 1;
+            out.begin_output();
+            if (n < out.column()) out.newline();
+            out.put(std::string(static_cast<std::size_t>(n - out.column()), ' '));
+            out.end_output();
+            break;
+        }
+        case PrintItem::spc: {
+            std::int32_t n = item.expr->whole(rt);
+            if (n < 0) n = 0;
+            n %= out.width();
+            out.begin_output();
+            out.put(std::string(static_cast<std::size_t>(n), ' '));
+            out.end_output();
+            break;
+        }
+        case PrintItem::semicolon:
+            break;
+        }
+    }
+    if (newline) {
+        out.begin_output();
+        out.newline();
+        out.end_output();
+    }
+}
+
+void DimArray::exec(Runtime& rt) {
+    ArrayDesc& a = array.get(rt);
+    if (a.allocated) fail(10);
+    ArrayDesc shape;
+    shape.type = array.type;
+    shape.element_size = size_of(array.type);
+    shape.dims = static_cast<std::uint8_t>(bounds.size());
+    for (std::size_t d = 0; d < bounds.size(); ++d) {
+        const std::int32_t lo = bounds[d].first ? bounds[d].first->whole(rt) : base;
+        const std::int32_t hi = bounds[d].second->whole(rt);
+        if (hi < lo || std::int64_t{hi} - lo >= 0x10000) fail(9);
+        shape.lower[d] = lo;
+        shape.count[d] = hi - lo + 1;
+    }
+    allocate_array(rt, shape);
+    a = shape;
+}
+
+namespace {
+
+std::string read_line(Runtime& rt) {
+    Console& c = rt.console;
+    std::string line;
+    while (true) {
+        const std::string key = c.wait_key();
+        if (key.size() != 1) continue;
+        const char ch = key[0];
+        if (ch == '\r') break;
+        if (ch == '\b') {
+            if (line.empty()) continue;
+            line.pop_back();
+            c.begin_output();
+            std::uint16_t col = c.column();
+            if (col > 1) {
+                c.locate(c.row(), static_cast<std::uint16_t>(col - 1));
+                c.print(" ");
+                c.locate(c.row(), static_cast<std::uint16_t>(col - 1));
+            }
+            continue;
+        }
+        if (static_cast<unsigned char>(ch) < 32 || line.size() >= 255) continue;
+        line += ch;
+        c.print(std::string(1, ch));
+    }
+    c.begin_output();
+    c.newline();
+    c.end_output();
+    return line;
+}
+
+// Splits an INPUT line into fields at commas, honouring quotes.
+std::vector<std::string> split_fields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::string cur;
+    bool quoted = false;
+    bool was_quoted = false;
+    for (const char ch : line) {
+        if (ch == '"') {
+            quoted = !quoted;
+            was_quoted = true;
+        } else if (ch == ',' && !quoted) {
+            fields.push_back(cur);
+            cur.clear();
+            was_quoted = false;
+        } else {
+            cur += ch;
+        }
+    }
+    (void)was_quoted;
+    fields.push_back(cur);
+    return fields;
+}
+
+std::string trim(const std::string& s) {
+    const auto b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+bool is_number_text(const std::string& s) {
+    if (s.empty()) return true;
+    std::size_t i = 0;
+    if (s[i] == '+' || s[i] == '-') ++i;
+    bool digits = false;
+    while (i < s.size() && (std::isdigit(static_cast<unsigned char>(s[i])) != 0 || s[i] == '.')) {
+        digits = true;
+        ++i;
+    }
+    if (i < s.size() && (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])) != 0) ++i;
+    }
+    if (i < s.size() && std::string_view("%&!#").find(s[i]) != std::string_view::npos) ++i;
+    return digits && i == s.size();
+}
+
+void store_value(Runtime& rt, LValue& target, const std::string& text) {
+    const std::uint16_t a = target.address(rt);
+    switch (target.type) {
+    case Type::integer:
+    case Type::long_:
+        rt.store_whole_from_real(a, target.type, parse_val(text));
+        break;
+    case Type::single:
+    case Type::double_:
+        rt.store_real(a, target.type, parse_val(text));
+        break;
+    case Type::string:
+        rt.store_string(a, text);
+        break;
+    }
+}
+
+}  // namespace
+
+void DefSeg::exec(Runtime& rt) {
+    rt.def_seg = segment ? static_cast<std::uint16_t>(segment->whole(rt)) : rt.segment;
+}
+
+void Swap::exec(Runtime& rt) {
+    if (a->type == Type::string) {
+        // Texts are reassigned so each block keeps its own descriptor as owner.
+        const std::string x = a->str(rt);
+        const std::string y = b->str(rt);
+        rt.store_string(a->address(rt), y);
+        rt.store_string(b->address(rt), x);
+        return;
+    }
+    const std::uint16_t pa = a->address(rt);
+    const std::uint16_t pb = b->address(rt);
+    for (std::uint16_t i = 0; i < size_of(a->type); ++i)
+        std::swap(rt.bytes[static_cast<std::uint16_t>(pa + i)], rt.bytes[static_cast<std::uint16_t>(pb + i)]);
+}
+
+void MidAssign::exec(Runtime& rt) {
+    const std::uint16_t d = target->address(rt);
+    const std::int32_t first = start->whole(rt);
+    const std::int32_t most = count ? count->whole(rt) : 0x7FFF;
+    const std::string with = text->str(rt);
+    const std::int32_t length = rt.ds->string_length(d);
+    if (first < 1 || first > length || most < 0) fail(5);
+    const std::int32_t n =
+        std::min<std::int32_t>({most, static_cast<std::int32_t>(with.size()), length - first + 1});
+    const std::uint16_t at = rt.ds->string_offset(d);
+    for (std::int32_t i = 0; i < n; ++i)
+        rt.machine->memory().write8(rt.segment, static_cast<std::uint16_t>(at + first - 1 + i),
+                                    static_cast<std::uint8_t>(with[static_cast<std::size_t>(i)]));
+}
+
+void Input::exec(Runtime& rt) {
+    Console& c = rt.console;
+    if (line) {
+        c.print(prompt);
+        store_value(rt, *targets[0], read_line(rt));
+        return;
+    }
+    while (true) {
+        c.print(prompt + (question ? "? " : ""));
+        const auto fields = split_fields(read_line(rt));
+        bool ok = fields.size() == targets.size();
+        for (std::size_t k = 0; ok && k < targets.size(); ++k)
+            if (targets[k]->type != Type::string && !is_number_text(trim(fields[k]))) ok = false;
+        if (ok) {
+            for (std::size_t k = 0; k < targets.size(); ++k)
+                store_value(rt, *targets[k], targets[k]->type == Type::string ? fields[k] : trim(fields[k]));
+            return;
+        }
+        c.print("Redo from start");
+        c.begin_output();
+        c.newline();
+        c.end_output();
+    }
+}
+
+}  // namespace qbcall::host::basic

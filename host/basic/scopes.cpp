@@ -1,0 +1,264 @@
+#include "host/basic/scopes.hpp"
+
+namespace qbcall::host::basic {
+
+namespace {
+// A procedure's frame of locals is at most this large.
+constexpr std::uint32_t max_frame_bytes = 0x4000;
+}  // namespace
+
+Scopes::Scopes(Program& program, std::uint16_t data_start) : program_(&program), global_top_(data_start) {
+    deftype_.fill(Type::single);
+}
+
+std::string Scopes::key(std::string_view name, Type t) const {
+    std::string k(name);
+    k += suffix_of(t);
+    return k;
+}
+
+// ---- types of names ------------------------------------------------------------
+
+void Scopes::set_default_type(char first, char last, Type t) {
+    for (char c = first; c <= last; ++c) deftype_[static_cast<std::size_t>(c - 'A')] = t;
+}
+
+Type Scopes::default_type(std::string_view name) const {
+    const char c = name.empty() ? 'A' : name[0];
+    if (c < 'A' || c > 'Z') return Type::single;
+    return deftype_[static_cast<std::size_t>(c - 'A')];
+}
+
+bool Scopes::shared_in_reach(const std::string& k) const {
+    return shared_globals_.count(k) != 0 || shared_here_.count(k) != 0;
+}
+
+Type Scopes::name_type(const Token& t) const {
+    switch (t.suffix) {
+    case '%':
+        return Type::integer;
+    case '&':
+        return Type::long_;
+    case '!':
+        return Type::single;
+    case '#':
+        return Type::double_;
+    case '$':
+        return Type::string;
+    default:
+        break;
+    }
+    if (proc_ != nullptr) {
+        if (auto d = locals_.declared_as.find(t.text); d != locals_.declared_as.end()) return d->second;
+    }
+    if (auto d = globals_.declared_as.find(t.text); d != globals_.declared_as.end()) {
+        const std::string k = key(t.text, d->second);
+        if (proc_ == nullptr || shared_in_reach(k) || shared_in_reach(k + "()")) return d->second;
+    }
+    return default_type(t.text);
+}
+
+void Scopes::declare_as(std::string_view name, Type t) {
+    (proc_ != nullptr ? locals_ : globals_).declared_as[std::string(name)] = t;
+}
+
+std::optional<Type> Scopes::module_declared_as(std::string_view name) const {
+    if (auto d = globals_.declared_as.find(name); d != globals_.declared_as.end()) return d->second;
+    return std::nullopt;
+}
+
+// ---- constants --------------------------------------------------------------------
+
+const Constant* Scopes::find_constant(const Token& t) const {
+    auto c = constants_.find(t.text);
+    if (c == constants_.end() || (t.suffix != 0 && t.suffix != suffix_of(c->second.type))) return nullptr;
+    return &c->second;
+}
+
+bool Scopes::define_constant(std::string_view name, Constant c) {
+    return constants_.emplace(std::string(name), std::move(c)).second;
+}
+
+// ---- procedures -----------------------------------------------------------------
+
+Procedure* Scopes::find_procedure(std::string_view name) const {
+    auto p = procs_.find(name);
+    return p == procs_.end() ? nullptr : p->second;
+}
+
+void Scopes::add_procedure(std::unique_ptr<Procedure> proc) {
+    procs_[proc->name] = proc.get();
+    program_->procedures.push_back(std::move(proc));
+}
+
+const std::vector<Procedure::Param>* Scopes::declaration(std::string_view name) const {
+    auto d = declared_.find(name);
+    return d == declared_.end() ? nullptr : &d->second;
+}
+
+void Scopes::declare(std::string_view name, std::vector<Procedure::Param> params) {
+    declared_[std::string(name)] = std::move(params);
+}
+
+void Scopes::enter(Procedure* proc, bool is_static, Pos pos) {
+    free_hidden_.clear();
+    proc_ = proc;
+    proc_static_ = is_static;
+    locals_ = Symbols{};
+    shared_here_.clear();
+    if (proc->is_function) {
+        bool global = false;
+        proc->result_offset = allocate(proc->result_type, global, pos);
+        proc->result_static = global;
+    }
+}
+
+void Scopes::leave() {
+    free_hidden_.clear();
+    proc_ = nullptr;
+    proc_static_ = false;
+    locals_ = Symbols{};
+    shared_here_.clear();
+}
+
+// ---- storage ------------------------------------------------------------------------
+
+std::uint16_t Scopes::allocate(Type t, bool& global, Pos pos) {
+    const std::uint16_t size = size_of(t);
+    if (proc_ != nullptr && !proc_static_) {
+        global = false;
+        const std::uint16_t at = proc_->frame_size;
+        if (std::uint32_t{at} + size > max_frame_bytes) throw SyntaxError(pos, "Out of memory");
+        proc_->frame_size = static_cast<std::uint16_t>(at + size);
+        if (t == Type::string) proc_->local_strings.push_back(at);
+        return at;
+    }
+    global = true;
+    const std::uint16_t at = global_top_;
+    if (std::uint32_t{at} + size > layout_.strings_base) throw SyntaxError(pos, "Out of memory");
+    global_top_ = static_cast<std::uint16_t>(at + size);
+    return at;
+}
+
+Place Scopes::hidden(Type t, Pos pos) {
+    for (auto it = free_hidden_.begin(); it != free_hidden_.end(); ++it) {
+        if (it->type != t) continue;
+        const Place p = *it;
+        free_hidden_.erase(it);
+        return p;
+    }
+    bool global = false;
+    const std::uint16_t at = allocate(t, global, pos);
+    return Place{global ? Scope::global : Scope::local, at, t};
+}
+
+void Scopes::release_hidden(const Place& place) {
+    if (reuse_hidden_) free_hidden_.push_back(place);
+}
+
+void Scopes::allow_reuse(bool allowed) {
+    reuse_hidden_ = allowed;
+    if (!allowed) free_hidden_.clear();
+}
+
+Place Scopes::global_variable(const std::string& k, Type t, Pos pos) {
+    auto s = globals_.slots.find(k);
+    if (s == globals_.slots.end()) {
+        Procedure* saved = proc_;
+        proc_ = nullptr;
+        bool global = true;
+        const std::uint16_t at = allocate(t, global, pos);
+        proc_ = saved;
+        s = globals_.slots.emplace(k, Place{Scope::global, at, t}).first;
+    }
+    return s->second;
+}
+
+Place Scopes::variable(std::string_view name, Type t, Pos pos) {
+    const std::string k = key(name, t);
+    if (proc_ == nullptr) return global_variable(k, t, pos);
+    if (proc_->is_function && name == proc_->name && t == proc_->result_type)
+        return Place{proc_->result_static ? Scope::global : Scope::local, proc_->result_offset, t};
+    for (std::size_t i = 0; i < proc_->params.size(); ++i) {
+        const auto& p = proc_->params[i];
+        if (!p.is_array && p.name == name && p.type == t)
+            return Place{Scope::param, static_cast<std::uint16_t>(i), t};
+    }
+    if (auto s = locals_.slots.find(k); s != locals_.slots.end()) return s->second;
+    if (shared_in_reach(k)) return global_variable(k, t, pos);
+    bool global = false;
+    const std::uint16_t at = allocate(t, global, pos);
+    const Place place{global ? Scope::global : Scope::local, at, t};
+    locals_.slots.emplace(k, place);
+    return place;
+}
+
+void Scopes::share(std::string_view name, Type t, bool array, bool everywhere) {
+    std::string k = key(name, t) + (array ? "()" : "");
+    (everywhere ? shared_globals_ : shared_here_).insert(std::move(k));
+}
+
+void Scopes::static_variable(std::string_view name, Type t, Pos pos) {
+    const bool saved = proc_static_;
+    proc_static_ = true;
+    bool global = true;
+    const std::uint16_t at = allocate(t, global, pos);
+    proc_static_ = saved;
+    locals_.slots[key(name, t)] = Place{Scope::global, at, t};
+}
+
+std::optional<ArrayRef> Scopes::find_array(std::string_view name, Type t) const {
+    const std::string k = key(name, t);
+    if (proc_ != nullptr) {
+        for (std::size_t i = 0; i < proc_->params.size(); ++i) {
+            const auto& p = proc_->params[i];
+            if (p.is_array && p.name == name && p.type == t)
+                return ArrayRef{Scope::param, static_cast<std::uint16_t>(i), t};
+        }
+        if (auto a = locals_.arrays.find(k); a != locals_.arrays.end()) return a->second;
+        if (!shared_in_reach(k + "()")) return std::nullopt;
+    }
+    if (auto a = globals_.arrays.find(k); a != globals_.arrays.end()) return a->second;
+    return std::nullopt;
+}
+
+ArrayRef Scopes::declare_array(std::string_view name, Type t, Pos pos, bool shared, bool is_static) {
+    const std::string k = key(name, t);
+    if (find_array(name, t) && (proc_ == nullptr || locals_.arrays.count(k) != 0 || shared))
+        throw SyntaxError(pos, "Array already dimensioned");
+    ArrayRef ref{Scope::global, 0, t};
+    if (proc_ != nullptr && !proc_static_ && !is_static && !shared) {
+        ref.scope = Scope::local;
+        ref.index = static_cast<std::uint16_t>(proc_->local_arrays++);
+        locals_.arrays[k] = ref;
+    } else {
+        ref.index = static_cast<std::uint16_t>(program_->global_arrays++);
+        if (proc_ != nullptr && !shared)
+            locals_.arrays[k] = ref;
+        else
+            globals_.arrays[k] = ref;
+    }
+    return ref;
+}
+
+void Scopes::set_array_dims(const ArrayRef& ref, std::size_t dims) {
+    if (ref.scope == Scope::global) global_array_dims_[ref.index] = dims;
+}
+
+std::optional<std::size_t> Scopes::array_dims(const ArrayRef& ref) const {
+    if (ref.scope != Scope::global) return std::nullopt;
+    auto d = global_array_dims_.find(ref.index);
+    if (d == global_array_dims_.end()) return std::nullopt;
+    return d->second;
+}
+
+void Scopes::add_static_bytes(std::uint64_t bytes, Pos pos) {
+    static_bytes_ += bytes;
+    check_fill(pos);
+}
+
+void Scopes::check_fill(Pos pos) const {
+    if (global_top_ + static_bytes_ > layout_.strings_base) throw SyntaxError(pos, "Out of memory");
+}
+
+}  // namespace qbcall::host::basic

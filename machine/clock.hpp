@@ -1,0 +1,126 @@
+// The machine clock and the BIOS time of day.
+//
+// Everything in the modelled PC that depends on time reads this one clock:
+// the timer tick count, the video status ports' retrace bits and the
+// speaker. Time is counted in cycles of the PC's 14.31818 MHz oscillator,
+// from which the real machine derives all of them: the timer runs at a
+// twelfth of it (1.19318 MHz), one timer tick is 65536 timer clocks
+// (about 18.2 a second), a colour adapter's scan line is 912 cycles.
+//
+// Two kinds of clock:
+//   - host time (interactive runs): the host's steady clock; a wait takes as
+//     long as on the real machine.
+//   - virtual time (batch runs and tests): time passes only when the model
+//     says so. Devices that take time move it on (each read of a video
+//     status port lasts a fraction of a scan line), and a program that
+//     polls the tick count moves it to the next tick: a read that finds the
+//     count the previous read found lets the clock run to the next tick, so
+//     the program sees every tick arrive in order, no wall time passes and
+//     DELAY 10 lasts exactly 180 ticks of modelled time.
+//
+// The BIOS keeps the tick count at 0040:006C (a dword, ticks since
+// midnight) and the midnight flag at 0040:0070, updated by the timer
+// interrupt (08h) at every tick: the count goes up by one and on reaching
+// 1800B0h (a day's ticks) goes back to 0 and sets the flag. The model does
+// not run an interrupt per tick: update_bios_data_area() delivers at once
+// the ticks that passed since the last update, with the same arithmetic, so
+// a count a program set (INT 1Ah function 01h, or a POKE) goes on from
+// where it was put. It is brought up to date whenever a program can see it:
+// by the time-of-day service and by Machine::peek().
+//
+// The time-of-day service, interrupt 1Ah (AH):
+//   00h  read the tick count: CX:DX = count, AL = midnight flag (then cleared)
+//   01h  set the tick count from CX:DX and clear the midnight flag
+// Other functions change nothing.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <ratio>
+
+#include "machine/memory.hpp"
+#include "machine/registers.hpp"
+
+namespace qbcall::machine {
+
+// Cycles of the 14.31818 MHz (315/22 MHz) oscillator.
+using MachineTime = std::chrono::duration<std::int64_t, std::ratio<22, 315'000'000>>;
+
+namespace timing {
+inline constexpr MachineTime timer_clock{12};  // one input clock of the 8253 timer
+inline constexpr std::int64_t timer_clocks_per_tick = 65536;
+inline constexpr MachineTime tick{12 * timer_clocks_per_tick};
+inline constexpr std::uint32_t ticks_per_day = 0x1800B0;
+// Ticks a second, as the BIOS counts them (about 18.2065).
+inline constexpr double ticks_per_second = 315'000'000.0 / 22.0 / 12.0 / 65536.0;
+}  // namespace timing
+
+enum class ClockMode { virtual_time, host_time };
+
+class MachineClock {
+public:
+    // The time of day at power-on: the tick count starts there.
+    MachineClock(Memory& memory, ClockMode mode, std::chrono::milliseconds time_of_day);
+
+    ClockMode mode() const { return mode_; }
+
+    // How long the machine has been running.
+    MachineTime now() const;
+    // A device that takes time: in virtual time the clock moves on by d; on
+    // the host's clock time passes by itself and this does nothing.
+    void advance(MachineTime d);
+
+    // A clock of the host's kind driven by another source (the time since
+    // power-on), e.g. a test clock that jumps several ticks at once.
+    using Source = std::function<MachineTime()>;
+    void set_source(Source source);
+
+    // Brings the tick count and the midnight flag at 0040:006C/0070 up to
+    // date, as the timer interrupt would have kept them.
+    void update_bios_data_area();
+
+    // A program looks at the tick count (the time-of-day service, a PEEK):
+    // brings it up to date and returns it. A look that finds the count the
+    // previous look found is a program waiting for the next tick: in virtual
+    // time the clock then runs to that tick; on the host's clock, after a
+    // run of such looks, the host is given a moment (the idle hook, and a
+    // short sleep) rather than being spun at full speed.
+    std::uint32_t observe_ticks();
+
+    // Called while a program polls a clock that has not moved (host time
+    // only): the host may read its terminal meanwhile, e.g. for Ctrl-Break.
+    void on_idle(std::function<void()> hook) { idle_hook_ = std::move(hook); }
+
+    // Interrupt 1Ah: dispatches on AH.
+    void service(Registers& regs);
+    void read_tick_count(Registers& regs);  // 00h
+    void set_tick_count(Registers& regs);   // 01h
+
+    // The tick count and midnight flag as the BIOS data area holds them now
+    // (brought up to date first), for hosts and tests.
+    std::uint32_t ticks();
+    bool midnight_flag();
+
+private:
+    // Ticks since the midnight before power-on, at the current time.
+    std::int64_t ticks_since_start_midnight() const;
+    void timer_interrupts(std::int64_t count);
+
+    Memory& memory_;
+    ClockMode mode_;
+    MachineTime start_of_day_;
+    MachineTime virtual_now_{0};
+    std::chrono::steady_clock::time_point epoch_;
+    Source source_;
+    std::int64_t delivered_ = 0;  // ticks since start midnight already counted into the BIOS data area
+    std::optional<std::int64_t> last_observed_;
+    std::uint32_t same_looks_ = 0;
+    std::function<void()> idle_hook_;
+};
+
+// The host's local time of day, for a clock that starts now.
+std::chrono::milliseconds host_time_of_day();
+
+}  // namespace qbcall::machine

@@ -1,0 +1,71 @@
+// Module XMPRINT: one character, translated through the caller's table,
+// printed at the BIOS cursor of page 0 on the fixed area of rows 1 to 24 and
+// columns 1 to 80, which scrolls when printing runs onto row 25.
+#include "window/cursor_services.hpp"
+#include "window/routines.hpp"
+
+namespace qbcall::routines {
+
+namespace {
+using window::CursorServices;
+using window::print_page;
+
+constexpr window::ScreenRect print_area{0, 0, 23, 79};
+constexpr std::uint8_t not_printed = 0x00;
+}  // namespace
+
+// XMPRINT char$, table$, column%, row%
+// The translation goes back into the first character of char$ before
+// anything else happens, whether or not it prints.
+void XMPRINT(frame::CallContext& call) {
+    CursorServices bios(call);
+    const auto character = call.dos_name(1);  // offset of the first character
+    const auto code = call.byte(character);
+    const auto translated = call.byte(static_cast<std::uint16_t>(call.translation_table(2) + code));
+    call.set_byte(character, translated);
+
+    switch (translated) {
+    // 00h is the table's "print nothing", and FFh is not output for DOS
+    // function 06h. Neither moves the cursor, so neither scrolls: the scroll
+    // below corrects a cursor that printing took onto row 25, and a cursor
+    // the program left there itself stays where it is.
+    case not_printed:
+    case window::codes::console_input_request:
+        break;
+    case window::codes::tab: {
+        auto at = bios.cursor(print_page);
+        at.column = window::tab_stop(at.column, print_area.right);
+        bios.set_cursor(print_page, at);
+        break;
+    }
+    case window::codes::backspace: {
+        auto at = bios.cursor(print_page);
+        if (at.column != 0) {
+            --at.column;
+        } else if (at.row != 0) {
+            --at.row;
+            at.column = print_area.right;
+        }
+        window::blank_cell(bios, at);
+        break;
+    }
+    case window::codes::form_feed:
+        window::clear_area(bios, print_area);
+        break;
+    default: {
+        bios.console_output(translated);
+        auto at = bios.cursor(print_page);
+        if (at.row == print_area.bottom + 1) {
+            at.row = print_area.bottom;
+            window::scroll_area_up(bios, print_area, at);
+        }
+        break;
+    }
+    }
+    // Row (argument 4) before column (argument 3).
+    const auto at = bios.cursor(print_page);
+    call.result(4, at.row + 1);
+    call.result(3, at.column + 1);
+}
+
+}  // namespace qbcall::routines
