@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "cli/commands.hpp"
+#include "cli/device_options.hpp"
 #include "cli/input_keys.hpp"
 #include "cli/screenshot.hpp"
 #include "cli/terminal.hpp"
@@ -50,6 +51,7 @@ struct RunOptions {
     std::string color = "auto";
     std::string png;
     double timeout = 0;
+    DeviceOptions devices;  // --mouse, --serial
 };
 
 std::optional<std::string> read_file(const std::filesystem::path& path) {
@@ -220,13 +222,21 @@ int run_program(const RunOptions& options) {
     }
     if (options.mono) config.display = machine::Display::monochrome;
     if (options.realtime) config.video_timing = machine::VideoTiming::real_time;
-    const bool batch = options.keys_given || options.text || from_stdin || !isatty(STDIN_FILENO) ||
-                       !isatty(STDOUT_FILENO);
+    if (const auto bad = configure_devices(options.devices, config)) {
+        std::cerr << "qbcall run: " << *bad << "\n";
+        return exit_status::usage;
+    }
+    const bool batch = options.keys_given || options.devices.mouse_given || options.text || from_stdin ||
+                       !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO);
     // A batch run lives on the virtual clock: its waits take no wall time.
     config.clock = batch ? machine::ClockMode::virtual_time : machine::ClockMode::host_time;
     machine::Machine machine(config);
     frame::Library library(machine);
     host::Caller caller(library);
+    if (const auto bad = attach_devices(options.devices, machine, batch)) {
+        std::cerr << "qbcall run: " << *bad << "\n";
+        return exit_status::usage;
+    }
 
     if (batch) {
         if (options.keys_given) {
@@ -295,6 +305,7 @@ void add_run_command(CLI::App& app, int& status) {
                     "not a terminal is typed)")
         ->each([](const std::string&) { options.keys_given = true; });
     run->add_flag("--text", options.text, "show the final screen as plain text");
+    add_device_options(*run, options.devices);
     run->add_option("--color", options.color, "colour in the final screen: auto (a terminal, NO_COLOR unset), always, never")
         ->check(CLI::IsMember({"auto", "always", "never"}));
     run->add_option("--png", options.png,

@@ -238,7 +238,7 @@ void MouseDriver::poll_source() {
     }
     ++idle_polls_;
     if (idle_poll_limit_ != 0 && idle_polls_ > idle_poll_limit_)
-        throw InputExhausted("the program waits for the mouse, but its scripted input is used up");
+        throw MouseExhausted();
 }
 
 void MouseDriver::move_to(int x, int y) {

@@ -38,7 +38,7 @@
 // (functions 3, 5, 6) the driver first lets its MouseSource apply what is at
 // hand; ScriptedMouse, the batch source, applies one step of its script per
 // such poll. Polls that find the source used up (or no source) are counted,
-// and past the idle poll limit the poll throws InputExhausted, so that a
+// and past the idle poll limit the poll throws MouseExhausted, so that a
 // batch program waiting for a click that will never come ends instead of
 // spinning. Anything the host feeds starts the count again.
 #pragma once
@@ -50,11 +50,18 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/bios_keyboard.hpp"
 #include "machine/registers.hpp"
 
 namespace qbcall::machine {
 
 class Machine;
+
+// A program waits for the mouse, and its scripted input will never move it.
+class MouseExhausted : public InputExhausted {
+public:
+    MouseExhausted() : InputExhausted("the program waits for the mouse, but its scripted input is used up") {}
+};
 
 enum class MouseButton : std::uint8_t { left = 0, right = 1, middle = 2 };
 

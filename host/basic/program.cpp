@@ -37,6 +37,9 @@ std::string RunResult::describe() const {
     case RunStatus::keyboard_exhausted:
         return "The program waits for a key, but the scripted keys are used up (line " +
                std::to_string(line) + " of " + file + ")";
+    case RunStatus::mouse_exhausted:
+        return "The program waits for the mouse, but the scripted mouse input is used up (line " +
+               std::to_string(line) + " of " + file + ")";
     }
     return message;
 }
@@ -58,6 +61,10 @@ RunResult run_program(host::Caller& caller, const Program& program) {
         locate();
     } catch (const host::CallError& e) {
         r.status = RunStatus::call_error;
+        r.message = e.what();
+        locate();
+    } catch (const machine::MouseExhausted& e) {
+        r.status = RunStatus::mouse_exhausted;
         r.message = e.what();
         locate();
     } catch (const machine::InputExhausted& e) {

@@ -24,7 +24,7 @@ std::unique_ptr<Program> compile(std::string_view source, const std::string& fil
                                  const IncludeLoader& loader, const frame::Registry& registry,
                                  std::uint16_t data_start);
 
-enum class RunStatus { ended, syntax_error, runtime_error, call_error, keyboard_exhausted };
+enum class RunStatus { ended, syntax_error, runtime_error, call_error, keyboard_exhausted, mouse_exhausted };
 
 struct RunResult {
     RunStatus status = RunStatus::ended;

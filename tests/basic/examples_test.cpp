@@ -7,6 +7,7 @@
 
 #include "frame/library.hpp"
 #include "host/basic/program.hpp"
+#include "host/key_script.hpp"
 
 using namespace qbcall;
 
@@ -20,11 +21,32 @@ std::optional<std::string> slurp(const std::filesystem::path& p) {
     return s.str();
 }
 
-std::vector<std::string> run_example(const std::filesystem::path& file, host::basic::RunResult& result) {
+// What an interactive example is given in a batch run: its keys and mouse.
+struct ScriptedInput {
+    std::string_view keys;
+    std::string_view mouse;
+};
+
+// The menu of devices.bas: a click on Caps Lock, then the keys take the bar
+// to Num Lock, Serial port, back to Caps Lock and down to Quit. The menu
+// polls the keyboard before the mouse, and a script step arrives at the
+// driver's next poll, so the first key ("x", which the menu ignores) is
+// read in the same pass as the click's press.
+constexpr ScriptedInput devices_input{"x{Down}{Enter}{Down}{Enter}{Up}{Up}{Enter}{Down 4}{Enter}",
+                                      "move 48,48; click left"};
+
+ScriptedInput input_for(const std::filesystem::path& file) {
+    if (file.filename() == "devices.bas") return devices_input;
+    return {};
+}
+
+std::vector<std::string> run_example(const std::filesystem::path& file, host::basic::RunResult& result,
+                                     ScriptedInput input) {
     machine::Machine m;
     frame::Library lib(m);
     host::Caller caller(lib);
-    m.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(std::vector<machine::Keystroke>{}));
+    m.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(host::parse_key_script(input.keys)));
+    m.mouse().set_source(std::make_unique<machine::ScriptedMouse>(input.mouse));
     const auto dir = file.parent_path();
     result = host::basic::run_source(caller, *slurp(file), file.filename().string(),
                                      [&](const std::string& name) { return slurp(dir / name); });
@@ -38,7 +60,7 @@ TEST(BasicExamples, AllRunToTheirEnd) {
         if (entry.path().extension() != ".bas") continue;
         ++count;
         host::basic::RunResult result;
-        const auto rows = run_example(entry.path(), result);
+        const auto rows = run_example(entry.path(), result, input_for(entry.path()));
         EXPECT_EQ(result.status, host::basic::RunStatus::ended) << entry.path() << ": " << result.describe();
         bool written = false;
         for (const auto& r : rows) written = written || !r.empty();
@@ -50,11 +72,29 @@ TEST(BasicExamples, AllRunToTheirEnd) {
 TEST(BasicExamples, StringsExampleShowsTheRoutinesResults) {
     host::basic::RunResult result;
     const auto rows =
-        run_example(std::filesystem::path(QBCALL_SOURCE_DIR) / "examples" / "strings.bas", result);
+        run_example(std::filesystem::path(QBCALL_SOURCE_DIR) / "examples" / "strings.bas", result, {});
     ASSERT_EQ(result.status, host::basic::RunStatus::ended) << result.describe();
     EXPECT_EQ(rows[0], "Stripped: [QuickBASIC strings] length 18");
     EXPECT_EQ(rows[2], "Reversed: SGNIRTS CISABKCIUQ");
     EXPECT_EQ(rows[4], "2024 in base 2: 11111101000");
+}
+
+TEST(BasicExamples, DevicesMenuAnswersKeysAndTheMouse) {
+    host::basic::RunResult result;
+    const auto rows = run_example(std::filesystem::path(QBCALL_SOURCE_DIR) / "examples" / "devices.bas", result,
+                                  devices_input);
+    ASSERT_EQ(result.status, host::basic::RunStatus::ended) << result.describe();
+    // The result window's lines, newest at the bottom (row 11).
+    auto shown = [&](int row) {
+        const auto& r = rows[static_cast<std::size_t>(row - 1)];
+        return r.size() > 30 ? r.substr(30) : std::string{};
+    };
+    EXPECT_EQ(shown(7), "Mouse with 2 buttons");
+    EXPECT_EQ(shown(8), "Insert 0, Caps-1, Num 0, Scroll 0");  // the click
+    EXPECT_EQ(shown(9), "Insert 0, Caps-1, Num-1, Scroll 0");  // Down, Enter
+    EXPECT_EQ(shown(10), "COM1 9600 8N1, no carrier");
+    EXPECT_EQ(shown(11), "Insert 0, Caps 0, Num-1, Scroll 0");  // Up twice: Caps Lock again
+    EXPECT_EQ(rows[23], "Goodbye.");
 }
 
 }  // namespace

@@ -32,3 +32,20 @@ TEST(TerminalView, MonochromeAttributes) {
     const std::string ansi = cli::render_ansi(m);
     EXPECT_EQ(ansi.substr(0, 14), "\x1b[0;4mA\x1b[0;7mB");
 }
+
+TEST(TerminalView, MouseCursorIsShownInvertedWhereItIs) {
+    machine::Machine m;
+    m.memory().write16(0xB800, 0, 0x1E41);  // 'A', yellow on blue
+    m.memory().write16(0xB800, 2, 0x1E42);
+    machine::Registers r;
+    r.ax = 1;  // show the cursor
+    m.interrupt(0x33, r);
+    m.mouse().move_to_cell(1, 0);
+    // 'B' is shown as 61h, blue on brown ((1Eh AND 77h) XOR 77h); the video
+    // memory keeps 1Eh.
+    EXPECT_EQ(cli::render_ansi(m).substr(0, 22), "\x1b[0;93;44mA\x1b[0;34;43mB");
+    EXPECT_EQ(m.memory().read8(0xB800, 3), 0x1E);
+    r.ax = 2;
+    m.interrupt(0x33, r);
+    EXPECT_EQ(cli::render_ansi(m).substr(0, 12), "\x1b[0;93;44mAB");
+}
