@@ -1,6 +1,8 @@
 #include "cli/device_options.hpp"
 
 #include <cctype>
+#include <ostream>
+#include <stdexcept>
 
 namespace qbcall::cli {
 
@@ -45,6 +47,8 @@ void add_device_options(CLI::App& run, DeviceOptions& options) {
         ->each([&options](const std::string&) { options.mouse_given = true; });
     run.add_option("--serial", options.serial,
                    "a serial port: COMn=carrier, COMn=present or COMn=absent (repeatable)");
+    run.add_option("--speaker", options.speaker, "write what the speaker played to FILE.wav");
+    run.add_option("--printer", options.printer, "attach a printer that appends each print-screen page to FILE");
 }
 
 std::optional<std::string> configure_devices(const DeviceOptions& options, machine::MachineConfig& config) {
@@ -78,6 +82,35 @@ std::optional<std::string> attach_devices(const DeviceOptions& options, machine:
         }
     }
     return std::nullopt;
+}
+
+DeviceOutputs::DeviceOutputs(const DeviceOptions& options, machine::Machine& machine)
+    : options_(options), machine_(machine) {
+    if (!options.printer.empty()) {
+        // Appended, never truncated: a file named as the printer keeps what it had.
+        printer_ = std::make_shared<std::ofstream>(options.printer, std::ios::binary | std::ios::app);
+        if (!*printer_) throw std::runtime_error("--printer: cannot write " + options.printer);
+        machine.print_screen().attach_printer([printer = printer_](std::string_view page) {
+            printer->write(page.data(), static_cast<std::streamsize>(page.size()));
+            printer->flush();
+            return printer->good();
+        });
+    }
+    if (!options.speaker.empty()) {
+        speaker_.open(options.speaker, std::ios::binary | std::ios::trunc);
+        if (!speaker_) throw std::runtime_error("--speaker: cannot write " + options.speaker);
+    }
+}
+
+bool DeviceOutputs::finish(std::ostream& err) {
+    if (!speaker_.is_open()) return true;
+    machine_.speaker().write_wav(speaker_);
+    speaker_.close();
+    if (speaker_.fail()) {
+        err << "qbcall run: --speaker: could not write all of " << options_.speaker << "\n";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace qbcall::cli

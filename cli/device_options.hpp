@@ -1,4 +1,5 @@
-// The run command's options for the mouse and the serial ports.
+// The run command's device options: the mouse, the serial ports, the
+// speaker and the printer.
 //
 //   --mouse "move 320,96; press left; release left"
 //       a script for the mouse driver (see docs/bios.md): one step each
@@ -6,10 +7,19 @@
 //   --serial COM1=carrier   (repeatable)
 //       COMn=carrier fits the port if need be and turns its carrier on;
 //       COMn=present fits it with the carrier off; COMn=absent removes it
+//   --speaker FILE.wav
+//       what the speaker played, written as a WAV file at the end of the run
+//       (on the machine's clock)
+//   --printer FILE
+//       the printer of the print-screen service; each page is appended to
+//       FILE as UTF-8 text
 #pragma once
 
 #include <CLI/CLI.hpp>
 
+#include <fstream>
+#include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +32,8 @@ struct DeviceOptions {
     std::string mouse;
     bool mouse_given = false;
     std::vector<std::string> serial;
+    std::string speaker;
+    std::string printer;
 };
 
 void add_device_options(CLI::App& run, DeviceOptions& options);
@@ -35,5 +47,24 @@ std::optional<std::string> configure_devices(const DeviceOptions& options, machi
 // an interactive run never cuts the mouse off). Returns the message for a
 // bad option.
 std::optional<std::string> attach_devices(const DeviceOptions& options, machine::Machine& machine, bool batch);
+
+// The files of --speaker and --printer, opened and attached to a machine
+// before the run.
+class DeviceOutputs {
+public:
+    // Throws std::runtime_error naming the option and the file that cannot
+    // be opened; nothing is written then.
+    DeviceOutputs(const DeviceOptions& options, machine::Machine& machine);
+
+    // Writes what is written at the end (the speaker's sound). False, with a
+    // message on err, when a file could not be written.
+    bool finish(std::ostream& err);
+
+private:
+    const DeviceOptions& options_;
+    machine::Machine& machine_;
+    std::ofstream speaker_;
+    std::shared_ptr<std::ofstream> printer_;
+};
 
 }  // namespace qbcall::cli

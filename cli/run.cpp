@@ -19,6 +19,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -51,7 +52,7 @@ struct RunOptions {
     std::string color = "auto";
     std::string png;
     double timeout = 0;
-    DeviceOptions devices;  // --mouse, --serial
+    DeviceOptions devices;  // --mouse, --serial, --speaker, --printer
 };
 
 std::optional<std::string> read_file(const std::filesystem::path& path) {
@@ -237,6 +238,13 @@ int run_program(const RunOptions& options) {
         std::cerr << "qbcall run: " << *bad << "\n";
         return exit_status::usage;
     }
+    std::optional<DeviceOutputs> outputs;
+    try {
+        outputs.emplace(options.devices, machine);
+    } catch (const std::runtime_error& e) {
+        std::cerr << "qbcall run: " << e.what() << "\n";
+        return exit_status::usage;
+    }
 
     if (batch) {
         if (options.keys_given) {
@@ -283,11 +291,12 @@ int run_program(const RunOptions& options) {
             if (result.status == host::basic::RunStatus::ended) return exit_status::usage;
         }
     }
+    const bool devices_written = outputs->finish(std::cerr);
     if (result.status != host::basic::RunStatus::ended) {
         std::cerr << result.describe() << "\n";
         return exit_status::program_error;
     }
-    return exit_status::ended;
+    return devices_written ? exit_status::ended : exit_status::usage;
 }
 
 }  // namespace

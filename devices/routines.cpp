@@ -27,6 +27,15 @@ void bind_devices_routines(RoutineBinder& binder) {
     binder.bind("SETCOMM", &SETCOMM);
     binder.bind("CARRIER", &CARRIER);
     binder.bind("DTR", &DTR);
+    // Timing, sound and system information
+    binder.bind("DELAY", &DELAY);
+    binder.bind("DELAY18TH", &DELAY18TH);
+    binder.bind("SPEAKER", &SPEAKER);
+    binder.bind("EQUIPMENT", &EQUIPMENT);
+    binder.bind("GETDOSV", &GETDOSV);
+    binder.bind("GETEXTM", &GETEXTM);
+    binder.bind("GETLIMM", &GETLIMM);
+    binder.bind("PRINTSCREEN", &PRINTSCREEN);
 }
 
 }  // namespace qbcall::frame

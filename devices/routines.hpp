@@ -31,4 +31,21 @@ void SETCOMM(frame::CallContext& call);
 void CARRIER(frame::CallContext& call);
 void DTR(frame::CallContext& call);
 
+// Timing, sound and system information
+// Module DELAY
+void DELAY(frame::CallContext& call);
+void DELAY18TH(frame::CallContext& call);
+// Module SPKR
+void SPEAKER(frame::CallContext& call);
+// Module EQUIP
+void EQUIPMENT(frame::CallContext& call);
+// Module GETDOSV
+void GETDOSV(frame::CallContext& call);
+// Module GETEXTM
+void GETEXTM(frame::CallContext& call);
+// Module GETLIMM
+void GETLIMM(frame::CallContext& call);
+// Module PRTSCR
+void PRINTSCREEN(frame::CallContext& call);
+
 }  // namespace qbcall::routines

@@ -43,17 +43,6 @@ bool same_file(frame::CallContext& call) {
     return true;
 }
 
-// One block between a handle and the copy buffer.
-machine::Registers move_block(frame::CallContext& call, std::uint8_t function, std::uint16_t handle,
-                              std::uint16_t count) {
-    auto r = call.service_registers();
-    r.ds = library_segment;
-    r.dx = area::copy_buffer;
-    r.bx = handle;
-    r.cx = count;
-    return dos(call, r, function);
-}
-
 }  // namespace
 
 // COPYFILE source$, destination$, status%
@@ -89,11 +78,11 @@ void COPYFILE(frame::CallContext& call) {
     const std::uint16_t destination = created.ax;
 
     for (;;) {
-        const auto read = move_block(call, dos_fn::read, source, block_bytes);
+        const auto read = buffer_transfer(call, dos_fn::read, source, area::copy_buffer, block_bytes);
         if (read.carry) return give_up(destination);
         const std::uint16_t got = read.ax;
         if (got == 0) break;
-        const auto written = move_block(call, dos_fn::write, destination, got);
+        const auto written = buffer_transfer(call, dos_fn::write, destination, area::copy_buffer, got);
         if (written.carry || written.ax != got) return give_up(destination);  // a full disk writes fewer
         if (got < block_bytes) break;
     }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "frame/call_context.hpp"
 #include "frame/module_data.hpp"
@@ -74,6 +75,28 @@ inline void close_handle(frame::CallContext& call, std::uint16_t handle) {
     auto r = call.service_registers();
     r.bx = handle;
     dos(call, r, dos_fn::close);
+}
+
+// Opens the name of argument 1 for the stamp routines; a failure puts the
+// marker -1 into argument 2 and gives nothing.
+inline std::optional<std::uint16_t> open_or_mark(frame::CallContext& call, std::uint8_t mode) {
+    const auto r = open_named(call, 1, mode);
+    if (r.carry) {
+        call.result(2, -1);
+        return std::nullopt;
+    }
+    return r.ax;
+}
+
+// One block between a handle and a module buffer in the library's segment.
+inline machine::Registers buffer_transfer(frame::CallContext& call, std::uint8_t function,
+                                          std::uint16_t handle, std::uint16_t buffer, std::uint16_t count) {
+    auto r = call.service_registers();
+    r.ds = library_segment;
+    r.dx = buffer;
+    r.bx = handle;
+    r.cx = count;
+    return dos(call, r, function);
 }
 
 // The time and date words of an open file (function 57h, get); a failure

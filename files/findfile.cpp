@@ -59,8 +59,8 @@ void in_search_area(frame::CallContext& call, unsigned status_k, Search search) 
 
 }  // namespace
 
-// FINDFIRSTF spec$, attribute%, status%
-// Status: 0 found, the DOS error, or -1 for an empty specification (no
+// FINDFIRSTF wildcard$, attribute%, status%
+// Status: 0 found, the DOS error, or -1 for an empty name (no
 // search made). AX is the status as DOS leaves it, 0 after a match.
 void FINDFIRSTF(frame::CallContext& call) {
     in_search_area(call, 3, [&]() -> int {

@@ -21,12 +21,7 @@ constexpr std::uint16_t header_bytes = 7;
 constexpr std::uint8_t image_marker = 0xFD;
 
 machine::Registers read_block(frame::CallContext& call, std::uint16_t handle, std::uint16_t count) {
-    auto r = call.service_registers();
-    r.ds = library_segment;
-    r.dx = area::load_buffer;
-    r.bx = handle;
-    r.cx = count;
-    return dos(call, r, dos_fn::read);
+    return buffer_transfer(call, dos_fn::read, handle, area::load_buffer, count);
 }
 
 void load(frame::CallContext& call, std::uint16_t handle) {

@@ -12,11 +12,8 @@ using namespace files;
 // parts are ORed together without range tests, as the stamp words are built
 // on the machine: a part out of range sets bits of the field above it.
 void SETFTD(frame::CallContext& call) {
-    const auto opened = open_named(call, 1, open_mode::write_only);
-    if (opened.carry) {
-        call.result(2, -1);
-        return;
-    }
+    const auto handle = open_or_mark(call, open_mode::write_only);
+    if (!handle) return;
     const std::int16_t year = call.value(4);
     const auto field =
         static_cast<std::uint16_t>(year >= 1980 ? year - 1980 : year - 80);  // 80-99 are 1980-1999
@@ -27,12 +24,12 @@ void SETFTD(frame::CallContext& call) {
                                                  static_cast<std::uint16_t>(call.unsigned_value(6) * 32) |
                                                  (call.unsigned_value(7) >> 1));
     auto r = call.service_registers();
-    r.bx = opened.ax;
+    r.bx = *handle;
     r.set_al(1);
     r.cx = time;
     r.dx = date;
     dos(call, r, dos_fn::file_stamp);
-    close_handle(call, opened.ax);
+    close_handle(call, *handle);
 }
 
 }  // namespace qbcall::routines

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "frame/module_data.hpp"
 #include "machine/machine.hpp"
@@ -36,6 +37,15 @@ public:
     std::uint8_t operator[](std::uint16_t i) const { return memory_->read8(segment_, offset_of(i)); }
     void set(std::uint16_t i, std::uint8_t value) { memory_->write8(segment_, offset_of(i), value); }
     std::uint16_t offset_of(std::uint16_t i) const { return static_cast<std::uint16_t>(text_ + i); }
+
+    // The whole text as one host span when it lies in one piece (it neither
+    // wraps its segment nor passes the top of the 1 MiB); otherwise an empty
+    // span, and the routine goes character by character. Reads and writes
+    // through it are exactly those of operator[] and set().
+    std::span<std::uint8_t> contiguous() const {
+        if (length_ == 0 || memory_->contiguous_run(segment_, text_) < length_) return {};
+        return memory_->run(segment_, text_, length_);
+    }
 
 private:
     machine::Memory* memory_;

@@ -27,14 +27,21 @@ Machine::Machine(MachineConfig config)
     // BIOS services (video 10h, keyboard 16h) are installed here.
     set_service(0x10, [this](Registers& r) { bios_video_.service(r); });
     set_service(0x16, [this](Registers& r) { keyboard_.service(r); });
+    set_service(0x05, [this](Registers& r) { print_screen_.service(r); });
+    set_service(0x11, [this](Registers& r) { equipment_.equipment_list(r); });
+    set_service(0x12, [this](Registers& r) { equipment_.memory_size(r); });
+    set_service(0x15, [this](Registers& r) { system_.service(r); });
     set_service(0x14, [this](Registers& r) { serial_.service(r); });
-    set_service(0x11, [this](Registers& r) { r.ax = memory_.read16(bda::segment, bda::equipment_word); });
-    set_service(0x12, [this](Registers& r) { r.ax = memory_.read16(bda::segment, bda::memory_size_kb); });
     set_service(0x1A, [this](Registers& r) { clock_.service(r); });
     // The BIOS's Ctrl-Break vector; DOS and BASIC hang their handlers here.
     set_service(0x1B, [this](Registers&) { break_pending_ = true; });
     // A driver loaded at start-up answers 33h; without one the vector does nothing.
     if (mouse_.installed()) set_service(0x33, [this](Registers& r) { mouse_.service(r); });
+    // An expanded memory manager is a driver loaded at start-up, when there is one.
+    if (config_.expanded_memory) {
+        expanded_memory_ = std::make_unique<ExpandedMemoryManager>(*config_.expanded_memory);
+        set_service(0x67, [this](Registers& r) { expanded_memory_->service(r); });
+    }
     // DOS services (21h) are installed here.
     dos_ = std::make_unique<dos::Dos>(
         *this, dos::DosSettings{config_.drives, config_.dos_version_major, config_.dos_version_minor, config_.dos_files});

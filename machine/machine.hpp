@@ -17,15 +17,20 @@
 #include <string>
 #include <vector>
 
+#include "machine/bios_equipment.hpp"
 #include "machine/bios_keyboard.hpp"
+#include "machine/bios_system.hpp"
 #include "machine/bios_video.hpp"
 #include "machine/clock.hpp"
 #include "machine/dos/drive_mapping.hpp"
+#include "machine/expanded_memory.hpp"
 #include "machine/memory.hpp"
 #include "machine/mouse_driver.hpp"
 #include "machine/ports.hpp"
+#include "machine/print_screen.hpp"
 #include "machine/registers.hpp"
 #include "machine/serial_ports.hpp"
+#include "machine/speaker.hpp"
 #include "machine/video.hpp"
 
 namespace qbcall::machine {
@@ -54,6 +59,11 @@ struct MachineConfig {
     // The time of day at power-on, where the BIOS tick count starts; unset:
     // the host's local time.
     std::optional<std::chrono::milliseconds> time_of_day = std::nullopt;
+    // Memory above 1 MiB (INT 15h function 88h): an AT with 1 MiB of RAM,
+    // 640 KB of it conventional, has the other 384 KB there.
+    std::uint16_t extended_kb = 384;
+    // An expanded memory manager behind INT 67h; none by default.
+    std::optional<ExpandedMemorySettings> expanded_memory = std::nullopt;
 };
 
 // The user pressed Ctrl-Break and the program stops, as a BASIC program
@@ -116,6 +126,12 @@ public:
 
     // The one clock of the machine, with the BIOS tick count and INT 1Ah.
     MachineClock& clock() { return clock_; }
+    // Timer channel 2 and port 61h, and what the speaker played.
+    Speaker& speaker() { return speaker_; }
+    // INT 05h and the printer the host attaches to it.
+    PrintScreen& print_screen() { return print_screen_; }
+    // The expanded memory manager, when one is configured.
+    ExpandedMemoryManager* expanded_memory() { return expanded_memory_.get(); }
 
     // Ctrl-Break on the keyboard: the BIOS sets bit 7 of 0040:0071 and
     // raises interrupt 1Bh, whose handler notes the break. Waits that a
@@ -147,6 +163,11 @@ private:
     CrtStatusPort colour_status_;
     BiosVideo bios_video_{memory_};
     Keyboard keyboard_{*this};
+    Speaker speaker_{ports_, clock_};
+    BiosEquipment equipment_{memory_};
+    BiosSystem system_{config_.extended_kb};
+    PrintScreen print_screen_{memory_};
+    std::unique_ptr<ExpandedMemoryManager> expanded_memory_;
     MouseDriver mouse_{*this, config_.mouse};
     SerialPorts serial_{memory_, ports_, config_.serial_ports};
     std::array<Service, 256> services_{};

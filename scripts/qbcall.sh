@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# The main job: build, then run a BASIC program that calls the library
-# (examples/window.bas). Any arguments are passed to qbcall instead, e.g.
+# The main job: build, then run the directory lister (examples/dir.bas) on
+# the project's own folder, which is drive C:. Any arguments are passed to
+# qbcall instead, e.g.
 #   ./scripts/qbcall.sh run --text examples/strings.bas
 #   ./scripts/qbcall.sh --realtime
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/build.sh release >&2
 if [ $# -eq 0 ]; then
-  set -- run examples/window.bas
+  set -- run examples/dir.bas
 fi
 exec ./build/release/qbcall "$@"

@@ -5,6 +5,8 @@
 // travel as the INTEGERs -32768 to -1.
 #include <cstdint>
 
+#include <bit>
+
 #include "text/routines.hpp"
 
 namespace qbcall::routines {
@@ -74,9 +76,17 @@ void DEC2ANY(frame::CallContext& call) {
     const auto divisor = static_cast<std::uint16_t>(base);
     std::uint16_t p = static_cast<std::uint16_t>(digits.length() - 1);
     std::uint16_t written = 0;
+    // Bases 2, 4, 8, 16 and 32 divide by shifting.
+    const bool power_of_two = std::has_single_bit(divisor);
+    const int shift = std::countr_zero(divisor);
     for (;;) {
-        digits.set(p, digit_char(v % divisor));
-        v = static_cast<std::uint16_t>(v / divisor);
+        if (power_of_two) {
+            digits.set(p, digit_char(static_cast<std::uint16_t>(v & (divisor - 1))));
+            v = static_cast<std::uint16_t>(v >> shift);
+        } else {
+            digits.set(p, digit_char(v % divisor));
+            v = static_cast<std::uint16_t>(v / divisor);
+        }
         ++written;
         if (v == 0) break;
         if (p == 0) {

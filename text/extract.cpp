@@ -1,5 +1,6 @@
 // Module EXTRACT: where one field of a delimited string lies.
 #include <cstdint>
+#include <cstring>
 
 #include "text/routines.hpp"
 
@@ -26,11 +27,20 @@ void EXTRACT(frame::CallContext& call) {
         call.result(5, 0);
         return;
     }
+    const auto run = text.contiguous();
+    // The next delimiter at or after `from`, or the length.
+    auto next_delimiter = [&](std::uint16_t from) -> std::uint16_t {
+        if (!run.empty()) {
+            const void* hit = std::memchr(run.data() + from, delimiter, length - from);
+            return hit ? static_cast<std::uint16_t>(static_cast<const std::uint8_t*>(hit) - run.data()) : length;
+        }
+        while (from < length && text[from] != delimiter) ++from;
+        return from;
+    };
     std::uint8_t field = 1;
     std::uint16_t start = 0;
     for (;;) {
-        std::uint16_t end = start;
-        while (end < length && text[end] != delimiter) ++end;
+        const std::uint16_t end = next_delimiter(start);
         if (field == wanted) {
             call.result(4, start + 1);
             call.result(5, end - start);

@@ -1,5 +1,8 @@
 // Module STRIP: remove characters from a string in place and pack the rest
 // at its front.
+#include <algorithm>
+#include <cstring>
+
 #include "text/routines.hpp"
 
 namespace qbcall::routines {
@@ -16,6 +19,11 @@ template <class Removed>
 std::uint16_t strip_where(frame::StringArg& text, Removed removed) {
     const std::uint16_t length = text.length();
     const std::uint8_t last = text[static_cast<std::uint16_t>(length - 1)];
+    if (const auto run = text.contiguous(); !run.empty()) {
+        const auto end = std::remove_if(run.begin(), run.end(), removed);
+        std::fill(end, run.end(), last);
+        return static_cast<std::uint16_t>(end - run.begin());
+    }
     std::uint16_t kept = 0;
     for (std::uint16_t i = 0; i < length; ++i) {
         const std::uint8_t c = text[i];
@@ -85,7 +93,11 @@ void STRIPBLANKS(frame::CallContext& call) {
             return;
         }
         if (k > 0) {
-            for (std::uint16_t i = 0; i < n - k; ++i) text.set(i, text[static_cast<std::uint16_t>(i + k)]);
+            // A forward copy: within one piece of memory that is memmove.
+            if (const auto run = text.contiguous(); !run.empty())
+                std::memmove(run.data(), run.data() + k, static_cast<std::size_t>(n - k));
+            else
+                for (std::uint16_t i = 0; i < n - k; ++i) text.set(i, text[static_cast<std::uint16_t>(i + k)]);
             n = static_cast<std::uint16_t>(n - k);
         }
     }

@@ -118,8 +118,13 @@ std::time_t host_time(DosStamp stamp) {
 std::uint8_t FileProperties::attribute(const std::string& xattr_path, bool follow, const struct stat& st) {
     const bool dir = S_ISDIR(st.st_mode);
     std::uint8_t stored = dir ? 0 : attribute::archive;
-    if (const auto it = memory_.find(file_id(st)); it != memory_.end()) {
+    const auto id = file_id(st);
+    if (const auto it = memory_.find(id); it != memory_.end()) {
         stored = it->second;
+    } else if (const auto seen = read_.find(id); seen != read_.end() &&
+                                                 seen->second.ctime.tv_sec == st.st_ctim.tv_sec &&
+                                                 seen->second.ctime.tv_nsec == st.st_ctim.tv_nsec) {
+        stored = seen->second.stored;
     } else {
         std::uint8_t buffer[256];
         const auto n = host_.getxattr(xattr_path, dos_attribute_xattr, buffer, sizeof buffer, follow);
@@ -127,6 +132,7 @@ std::uint8_t FileProperties::attribute(const std::string& xattr_path, bool follo
             if (const auto a = parse_dos_attrib({buffer, static_cast<std::size_t>(n)}))
                 stored = static_cast<std::uint8_t>(*a);
         }
+        if (n >= 0 || errno == ENODATA || errno == ENOTSUP) read_[id] = {st.st_ctim, stored};
     }
     std::uint8_t result = stored & kept_bits;
     if (dir) {
@@ -149,6 +155,7 @@ bool FileProperties::set_attribute(const std::string& xattr_path, const struct s
     const std::uint8_t value = static_cast<std::uint8_t>((attrib & (kept_bits | attribute::read_only)) |
                                                          (dir ? attribute::directory : 0));
     const auto id = file_id(st);
+    read_.erase(id);
     if (const auto it = memory_.find(id); it != memory_.end()) {
         it->second = value;
         return ok;

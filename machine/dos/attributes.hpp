@@ -87,6 +87,15 @@ private:
         DosStamp stamp;
     };
     std::map<FileId, KeptStamp> stamps_;
+    // What the extended attribute held when last read, while the inode's
+    // change time stays the same (a change of an extended attribute moves
+    // it), so that a directory listed again is not read attribute by
+    // attribute from the host.
+    struct ReadAttribute {
+        struct timespec ctime;
+        std::uint8_t stored;
+    };
+    std::map<FileId, ReadAttribute> read_;
 };
 
 // "/proc/self/fd/N", and "/proc/self/fd/N/name" for an entry of a directory.

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 
+#include "machine/dos/errors.hpp"
+
 namespace qbcall::machine::dos {
 
 namespace {
@@ -66,7 +68,8 @@ void Drives::forget(int dir_fd) {
     if (host_.fstat(dir_fd, st)) cache_.erase({st.st_dev, st.st_ino});
 }
 
-std::optional<std::string> Drives::lookup(int dir_fd, const std::string& dos_name, bool& maybe_dir) {
+std::optional<std::string> Drives::lookup(int dir_fd, const std::string& dos_name, bool& maybe_dir,
+                                          bool& exhausted) {
     // A host name that is already the DOS name always keeps it, so it needs
     // no listing.
     struct stat st {};
@@ -83,6 +86,9 @@ std::optional<std::string> Drives::lookup(int dir_fd, const std::string& dos_nam
         idx = index(dir_fd, true);
         entry = idx ? idx->find(dos_name) : nullptr;
     }
+    // A directory that could not be listed for want of descriptors says
+    // nothing about whether the name is there.
+    if (!idx && error::out_of_handles(errno)) exhausted = true;
     if (!entry) return std::nullopt;
     maybe_dir = entry->maybe_directory;
     return entry->host;
@@ -116,16 +122,20 @@ std::uint16_t Drives::resolve(std::string_view text, Resolved& out, bool wildcar
     for (std::size_t i = 0; i < dirs; ++i) text_length += out.dos[i].size() + (i ? 1 : 0);
     if (text_length > max_directory_text) return 3;
 
+    // Any step below that fails because the host has no descriptor left
+    // is error 4, not a missing path.
+    bool exhausted = false;
     std::string path;
     HostFd dir = open(*d, "", O_PATH | O_DIRECTORY);
-    if (!dir) return 3;
+    if (!dir) return error::or_out_of_handles(errno, error::path_not_found);
     for (std::size_t i = 0; i < dirs; ++i) {
         bool maybe_dir = false;
-        const auto host = lookup(dir.get(), out.dos[i], maybe_dir);
-        if (!host || !maybe_dir) return 3;
+        const auto host = lookup(dir.get(), out.dos[i], maybe_dir, exhausted);
+        if (exhausted) return error::too_many_open_files;
+        if (!host || !maybe_dir) return error::path_not_found;
         path = path.empty() ? *host : path + "/" + *host;
         HostFd next = open(*d, path, O_PATH | O_DIRECTORY);
-        if (!next) return 3;
+        if (!next) return error::or_out_of_handles(errno, error::path_not_found);
         dir = std::move(next);
     }
     out.parent_path = std::move(path);
@@ -135,10 +145,11 @@ std::uint16_t Drives::resolve(std::string_view text, Resolved& out, bool wildcar
         out.host_name = out.dos.back();
         if (!wildcards) {
             bool maybe_dir = false;
-            if (auto host = lookup(out.parent.get(), out.dos.back(), maybe_dir)) {
+            if (auto host = lookup(out.parent.get(), out.dos.back(), maybe_dir, exhausted)) {
                 out.host_name = std::move(*host);
                 out.exists = true;
             }
+            if (exhausted) return error::too_many_open_files;
         }
     }
     return 0;

@@ -76,7 +76,8 @@ public:
     std::uint8_t last_drive() const;  // how many letters DOS reports
 
     // Resolves a name. Returns 0 or a DOS error (3 for any bad path; 2 for a
-    // bad last component). With wildcards, the last component is not looked up.
+    // bad last component; 4 when the host has no descriptor left). With
+    // wildcards, the last component is not looked up.
     std::uint16_t resolve(std::string_view text, Resolved& out, bool wildcards = false);
 
     // Opens the resolved object (or a path relative to its drive's root) beneath the root.
@@ -92,8 +93,10 @@ public:
     const ResolveCounters& counters() const { return counters_; }
 
 private:
-    // The host name of a DOS name in a directory, or nullopt.
-    std::optional<std::string> lookup(int dir_fd, const std::string& dos_name, bool& maybe_dir);
+    // The host name of a DOS name in a directory, or nullopt. `exhausted`
+    // is set when the directory could not be read for want of descriptors.
+    std::optional<std::string> lookup(int dir_fd, const std::string& dos_name, bool& maybe_dir,
+                                      bool& exhausted);
 
     HostFiles& host_;
     std::vector<Drive> drives_;

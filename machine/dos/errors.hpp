@@ -2,6 +2,7 @@
 // flag set.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 
 namespace qbcall::machine::dos::error {
@@ -17,5 +18,14 @@ inline constexpr std::uint16_t invalid_drive = 0x0F;
 inline constexpr std::uint16_t current_directory = 0x10;
 inline constexpr std::uint16_t no_more_files = 0x12;
 inline constexpr std::uint16_t sharing_violation = 0x20;
+
+// A host that has run out of descriptors (the process's or the system's)
+// leaves DOS without a handle, whatever DOS was doing: error 4.
+inline bool out_of_handles(int host_errno) {
+    return host_errno == EMFILE || host_errno == ENFILE;
+}
+inline std::uint16_t or_out_of_handles(int host_errno, std::uint16_t code) {
+    return out_of_handles(host_errno) ? too_many_open_files : code;
+}
 
 }  // namespace qbcall::machine::dos::error

@@ -35,6 +35,12 @@ Failure fail(std::uint16_t code) {
     return Failure{code};
 }
 
+// Functions that answer every bad name with "path not found" still tell a
+// host without descriptors apart.
+std::uint16_t path_error(std::uint16_t resolve_error) {
+    return resolve_error == error::too_many_open_files ? resolve_error : error::path_not_found;
+}
+
 std::string joined(const std::vector<std::string>& parts) {
     std::string text;
     for (const auto& p : parts) {
@@ -94,7 +100,7 @@ std::optional<DiskSpace> Kernel::free_space(std::uint8_t or_current) {
 
 Status Kernel::make_directory(std::string_view name) {
     Resolved n;
-    if (drives_.resolve(name, n) != 0) return fail(error::path_not_found);
+    if (const auto e = drives_.resolve(name, n)) return fail(path_error(e));
     if (n.device != Device::none || n.is_root() || n.exists) return fail(error::access_denied);
     if (joined(n.dos).size() > max_directory_text) return fail(error::path_not_found);
     if (!host_.mkdirat(n.parent.get(), n.host_name, 0777))
@@ -105,7 +111,8 @@ Status Kernel::make_directory(std::string_view name) {
 
 Status Kernel::remove_directory(std::string_view name) {
     Resolved n;
-    if (drives_.resolve(name, n) != 0 || n.device != Device::none) return fail(error::path_not_found);
+    if (const auto e = drives_.resolve(name, n)) return fail(path_error(e));
+    if (n.device != Device::none) return fail(error::path_not_found);
     if (n.is_root()) return fail(error::access_denied);
     if (!n.exists) return fail(error::path_not_found);
     if (n.dos == n.drive_data->cwd) return fail(error::current_directory);
@@ -120,11 +127,12 @@ Status Kernel::remove_directory(std::string_view name) {
 
 Status Kernel::change_directory(std::string_view name) {
     Resolved n;
-    if (drives_.resolve(name, n) != 0 || n.device != Device::none) return fail(error::path_not_found);
+    if (const auto e = drives_.resolve(name, n)) return fail(path_error(e));
+    if (n.device != Device::none) return fail(error::path_not_found);
     if (!n.is_root()) {
         if (!n.exists || joined(n.dos).size() > max_directory_text) return fail(error::path_not_found);
         HostFd dir = drives_.open(n, O_PATH | O_DIRECTORY);
-        if (!dir) return fail(error::path_not_found);
+        if (!dir) return fail(error::or_out_of_handles(errno, error::path_not_found));
     }
     n.drive_data->cwd = n.dos;
     return done;
@@ -153,8 +161,8 @@ Result<std::uint16_t> Kernel::open_device(Device device, Access access) {
 Result<std::uint16_t> Kernel::create(std::string_view name, std::uint16_t attrib) {
     if (attrib & (attribute::volume | attribute::directory)) return fail(error::access_denied);
     Resolved n;
-    if (drives_.resolve(name, n) != 0 || n.is_root() || n.trailing_separator)
-        return fail(error::path_not_found);
+    if (const auto e = drives_.resolve(name, n)) return fail(path_error(e));
+    if (n.is_root() || n.trailing_separator) return fail(error::path_not_found);
     if (n.device != Device::none) return open_device(n.device, Access::read_write);
     const auto h = handles_.free_handle();
     if (!h) return fail(error::too_many_open_files);
@@ -254,8 +262,11 @@ Result<std::size_t> Kernel::read(std::uint16_t handle, std::span<std::uint8_t> i
             if (*c == '\r') break;
         }
     } else if (f->device == Device::none) {
+        // A host read error fails the whole call, even after some bytes came:
+        // a short count would say the file ends there, and a copy would
+        // stop early and call itself done. The pointer stays where it was.
         const Transfer t = host_.read_fully(f->fd.get(), into, static_cast<off_t>(f->position));
-        if (t.error && t.moved == 0) return fail(error::access_denied);
+        if (t.error) return fail(error::access_denied);
         got = t.moved;
         f->position += static_cast<std::uint32_t>(got);
     }
@@ -280,9 +291,12 @@ Result<std::size_t> Kernel::write(std::uint16_t handle, std::span<const std::uin
         const std::size_t room = 0xFFFFFFFFu - f->position;
         const Transfer t = host_.write_fully(f->fd.get(), bytes.first(std::min(bytes.size(), room)),
                                              static_cast<off_t>(f->position));
-        if (t.moved == 0 && t.error && t.error != ENOSPC && t.error != EFBIG)
-            return fail(error::access_denied);
-        put = t.moved;  // a full disk: fewer bytes, no error
+        // A full disk (or a file at the host's size limit) takes fewer bytes
+        // and is no error: the caller sees the short count. Any other host
+        // error fails the call, even after part of the bytes went out, and
+        // leaves the pointer, so a second try writes the same bytes again.
+        if (t.error && t.error != ENOSPC && t.error != EFBIG) return fail(error::access_denied);
+        put = t.moved;
         f->position += static_cast<std::uint32_t>(put);
     }
     if (!f->archived) {
@@ -368,7 +382,7 @@ Status Kernel::set_attribute(std::string_view name, std::uint16_t attrib) {
 
 // ---- search ----------------------------------------------------------------
 
-bool Kernel::collect_entry(const Resolved& dir, const IndexEntry& e, FindEntry& out) {
+bool Kernel::collect_entry(const Resolved& dir, const IndexEntry& e, FindEntry& out, bool& exhausted) {
     struct stat st {};
     if (!host_.fstatat(dir.parent.get(), e.host, st, AT_SYMLINK_NOFOLLOW)) return false;
     std::string path;
@@ -377,6 +391,7 @@ bool Kernel::collect_entry(const Resolved& dir, const IndexEntry& e, FindEntry& 
         // A link shows as what it leads to, and not at all if that is off the drive.
         const std::string host = dir.parent_path.empty() ? e.host : dir.parent_path + "/" + e.host;
         target = drives_.open(*dir.drive_data, host, O_PATH);
+        if (!target && error::out_of_handles(errno)) exhausted = true;
         if (!target || !host_.fstat(target.get(), st)) return false;
         path = fd_path(target.get());
     } else {
@@ -413,7 +428,7 @@ Result<FirstMatch> Kernel::find_first(std::string_view name, std::uint16_t mask)
     } else if (pattern) {
         const auto index =
             drives_.index(n.parent.get(), true);  // each search reads its directory afresh, once
-        if (!index) return fail(error::path_not_found);
+        if (!index) return fail(error::or_out_of_handles(errno, error::path_not_found));
         const std::uint8_t shown =
             static_cast<std::uint8_t>(mask) & (attribute::hidden | attribute::system | attribute::directory);
         auto wanted = [&](std::uint8_t a) {
@@ -434,12 +449,16 @@ Result<FirstMatch> Kernel::find_first(std::string_view name, std::uint16_t mask)
                 }
             }
         }
+        bool exhausted = false;
         for (const auto& entry : index->entries()) {
             ++searches_.counters().entries_examined;
             if (!template_matches(*pattern, entry.field)) continue;
             FindEntry found;
-            if (collect_entry(n, entry, found) && wanted(found.attribute))
+            if (collect_entry(n, entry, found, exhausted) && wanted(found.attribute))
                 matches.push_back(std::move(found));
+            // A link that could not be followed for want of a descriptor would
+            // be missing from the list: no list at all is the honest answer.
+            if (exhausted) return fail(error::too_many_open_files);
         }
     }
     if (matches.empty()) return fail(error::file_not_found);

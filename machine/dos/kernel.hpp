@@ -109,7 +109,9 @@ public:
 private:
     Result<std::uint16_t> open_device(Device device, Access access);
     void close(OpenFile& file);
-    bool collect_entry(const Resolved& dir, const IndexEntry& e, FindEntry& out);
+    // The match an index entry gives, false when DOS does not show it;
+    // `exhausted` is set when a link could not be followed for want of a descriptor.
+    bool collect_entry(const Resolved& dir, const IndexEntry& e, FindEntry& out, bool& exhausted);
     std::string dos_name_of(int fd);
 
     HostFiles& host_;

@@ -60,13 +60,20 @@ TEST_F(CopyFile, DestinationThatCannotBeCreatedGivesMinusOneAndStaysAsItWas) {
     host_file("LOCKED.TXT", "old text");
     fs::permissions(root / "LOCKED.TXT", fs::perms::owner_read);
     host_file("FOLDER/INSIDE.TXT", "x");
-    for (const char* to : {"LOCKED.TXT", "FOLDER", "*.TXT", "NODIR\\OUT.TXT", "..\\OUT.TXT"}) {
+    // A link that leads out of the drive is no way to a host file outside.
+    host_file("OUTSIDE.TXT", "outside", temp.path);
+    fs::create_symlink(temp.path / "OUTSIDE.TXT", root / "ESCAPE.TXT");
+    for (const char* to :
+         {"LOCKED.TXT", "FOLDER", "*.TXT", "NODIR\\OUT.TXT", "..\\OUT.TXT", "ESCAPE.TXT", "CON\\X.TXT"}) {
         SCOPED_TRACE(to);
         EXPECT_EQ(copy("SOURCE.TXT", to), -1);
         EXPECT_EQ(open_handles(), 0);
     }
     EXPECT_EQ(host_content("LOCKED.TXT"), "old text");
+    EXPECT_EQ(host_content("OUTSIDE.TXT", temp.path), "outside");
     EXPECT_FALSE(fs::exists(temp.path / "OUT.TXT"));
+    EXPECT_EQ(copy("ESCAPE.TXT", "IN.TXT"), 2);  // nor a way in
+    EXPECT_FALSE(fs::exists(root / "IN.TXT"));
 }
 
 TEST_F(CopyFile, CopyHasTheNormalAttributeWhateverTheSources) {
@@ -84,6 +91,10 @@ TEST_F(CopyFile, DevicesAsSourceOrDestination) {
     EXPECT_EQ(copy("DATA.TXT", "NUL"), 0);
     EXPECT_EQ(copy("CON", "KEYS.TXT"), 0);  // a batch run: only the keys already typed, none
     EXPECT_EQ(copy("DATA.TXT", "CON.TXT"), 0);
+    EXPECT_EQ(copy("AUX", "FROMAUX.TXT"), 0);
+    EXPECT_EQ(host_content("FROMAUX.TXT"), "");
+    EXPECT_EQ(copy("DATA.TXT", "PRN"), 0);
+    EXPECT_FALSE(fs::exists(root / "PRN"));
     EXPECT_EQ(host_content("DATA.TXT"), "data");
     EXPECT_EQ(open_handles(), 0);
 }

@@ -20,29 +20,15 @@
 #include "host/caller.hpp"
 #include "machine/dos/dos.hpp"
 #include "machine/machine.hpp"
+#include "tests/machine/dos_fixture.hpp"
 
 namespace qbcall::testing {
 
 namespace fs = std::filesystem;
 
-struct FilesTempDir {
-    fs::path path;
-    FilesTempDir() {
-        std::string pattern = (fs::temp_directory_path() / "qbcall-files-XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-    }
-    ~FilesTempDir() {
-        std::error_code ec;
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path, ec);
-    }
-    FilesTempDir(const FilesTempDir&) = delete;
-    FilesTempDir& operator=(const FilesTempDir&) = delete;
-};
-
 class FilesTest : public ::testing::Test {
 protected:
-    FilesTempDir temp;
+    TempDir temp;
     fs::path root = make(temp.path / "c");
     fs::path drive_d = make(temp.path / "d");
     machine::Machine m{config(root, drive_d)};

@@ -12,8 +12,8 @@ protected:
     host::StringVar match = caller.string_variable("############");
     host::IntegerVar length = var(-99);
 
-    int first(std::string_view spec, int attribute = 0) {
-        caller.call("FINDFIRSTF", {name(spec), caller.integer(static_cast<std::int16_t>(attribute)), status});
+    int first(std::string_view wildcard, int attribute = 0) {
+        caller.call("FINDFIRSTF", {name(wildcard), caller.integer(static_cast<std::int16_t>(attribute)), status});
         return status.get();
     }
     int next() {
@@ -73,7 +73,7 @@ TEST_F(FindFile, CallersTransferAreaIsGivenBackOnEveryPath) {
     }
 }
 
-TEST_F(FindFile, EmptySpecificationSearchesNothingAndKeepsTheMatch) {
+TEST_F(FindFile, EmptyNameSearchesNothingAndKeepsTheMatch) {
     host_file("KEEP.TXT", "k");
     ASSERT_EQ(first("*.TXT"), 0);
     record_dos_calls();

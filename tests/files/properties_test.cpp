@@ -1,4 +1,8 @@
+#include <sys/xattr.h>
+
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "tests/files/files_fixture.hpp"
 
@@ -78,6 +82,20 @@ TEST_F(FileProperties, AttributesReadAndSetAndMinusOneWhenDosFails) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(getfattr(bad), -1);
     }
+}
+
+// DOS keeps what it read of a file's extended attribute while the inode's
+// change time stays; a change by another program moves that time.
+TEST_F(FileProperties, AttributeChangedByAnotherProgramIsSeen) {
+    host_file("SHARED.TXT", "s");
+    EXPECT_EQ(getfattr("SHARED.TXT"), 0x20);
+    // Past the host clock's tick, so that the change gets a later change time
+    // on kernels that stamp with the coarse clock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string hidden = "0x2";
+    if (::setxattr((root / "SHARED.TXT").c_str(), "user.DOSATTRIB", hidden.data(), hidden.size(), 0) != 0)
+        GTEST_SKIP() << "no extended attributes on this file system";
+    EXPECT_EQ(getfattr("SHARED.TXT"), 0x02);
 }
 
 TEST_F(FileProperties, StampReadsAsSeparateNumbers) {
