@@ -35,6 +35,7 @@
 #include "frame/library.hpp"
 #include "host/basic/program.hpp"
 #include "host/key_script.hpp"
+#include "host/source_files.hpp"
 #include "machine/bios_data_area.hpp"
 
 namespace qbcall::cli {
@@ -54,21 +55,6 @@ struct RunOptions {
     double timeout = 0;
     DeviceOptions devices;  // --mouse, --serial, --speaker, --printer
 };
-
-std::optional<std::string> read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return s.str();
-}
-
-std::string read_stream(std::istream& in) {
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // QuickBASIC's own save format is a binary image of its tokens, starting
 // with FCh; a program saved as text never holds a NUL byte.
@@ -174,21 +160,14 @@ int run_program(const RunOptions& options) {
     const bool from_stdin = options.program == "-";
     const std::filesystem::path path(from_stdin ? std::string("-") : options.program);
     const std::string display_name = from_stdin ? std::string("<stdin>") : path.filename().string();
-    std::optional<std::string> source;
-    if (from_stdin) {
-        source = read_stream(std::cin);
-    } else {
-        std::error_code ec;
-        if (std::filesystem::is_directory(path, ec)) {
-            std::cerr << "qbcall run: " << options.program << " is a directory, not a program\n";
-            return exit_status::usage;
-        }
-        source = read_file(path);
-    }
-    if (!source) {
-        std::cerr << "qbcall run: cannot read " << options.program << ": " << std::strerror(errno) << "\n";
+    // A regular file (or standard input) of at most 16 MiB, read once.
+    const host::SourceText read =
+        from_stdin ? host::read_program_input(STDIN_FILENO, display_name) : host::read_program_file(path);
+    if (!read.text) {
+        std::cerr << "qbcall run: " << read.error << "\n";
         return exit_status::usage;
     }
+    const std::optional<std::string>& source = read.text;
     if (binary_save_format(*source)) {
         std::cerr << "qbcall run: " << options.program
                   << " is in QuickBASIC's binary save format, not text; open it in QuickBASIC and save it "
@@ -263,10 +242,11 @@ int run_program(const RunOptions& options) {
         std::signal(SIGINT, on_batch_interrupt);
     }
 
-    // Included files are looked up beside the program (for "-", in the
-    // current directory).
-    const auto directory = from_stdin ? std::filesystem::path(".") : path.parent_path();
-    host::basic::IncludeLoader loader = [&](const std::string& name) { return read_file(directory / name); };
+    // Included files are read through the machine's drives, from the DOS
+    // directory the program was loaded from (for "-", or a program outside
+    // every drive, the current directory of the current drive).
+    const host::basic::IncludeLoader loader =
+        host::dos_include_loader(machine, from_stdin ? std::nullopt : host::dos_directory_of(machine, path));
     std::unique_ptr<host::basic::Program> program;
     try {
         program = host::basic::compile(*source, display_name, loader, library.registry(),
@@ -292,6 +272,10 @@ int run_program(const RunOptions& options) {
         }
     }
     const bool devices_written = outputs->finish(std::cerr);
+    if (result.status == host::basic::RunStatus::interrupted) {
+        std::cerr << result.describe() << "\n";
+        return exit_status::interrupted;
+    }
     if (result.status != host::basic::RunStatus::ended) {
         std::cerr << result.describe() << "\n";
         return exit_status::program_error;

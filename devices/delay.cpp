@@ -28,8 +28,7 @@ void wait_ticks(frame::CallContext& call, std::uint32_t ticks) {
     std::uint32_t elapsed = 0;
     while (elapsed < ticks) {
         call.machine().check_break();
-        const std::uint32_t now = tick_count(call);
-        elapsed = now >= start ? now - start : now + machine::timing::ticks_per_day - start;
+        elapsed = machine::timing::elapsed_ticks(start, tick_count(call));
     }
 }
 }  // namespace

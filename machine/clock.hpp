@@ -55,6 +55,13 @@ inline constexpr MachineTime tick{12 * timer_clocks_per_tick};
 inline constexpr std::uint32_t ticks_per_day = 0x1800B0;
 // Ticks a second, as the BIOS counts them (about 18.2065).
 inline constexpr double ticks_per_second = 315'000'000.0 / 22.0 / 12.0 / 65536.0;
+
+// Ticks from one reading of the tick count to a later one. A later count
+// below the earlier one has passed midnight's return to 0, which is one
+// tick like any other (waits shorter than a day only).
+constexpr std::uint32_t elapsed_ticks(std::uint32_t earlier, std::uint32_t later) {
+    return later >= earlier ? later - earlier : later + ticks_per_day - earlier;
+}
 }  // namespace timing
 
 enum class ClockMode { virtual_time, host_time };

@@ -31,7 +31,8 @@ ScreenParams locate_screen(const machine::Machine& machine);
 constexpr std::uint16_t cell_offset(std::uint16_t row, std::uint16_t column, std::uint16_t stride) {
     const auto r = static_cast<std::uint16_t>(row - 1);
     const auto c = static_cast<std::uint16_t>(column - 1);
-    const auto cell = static_cast<std::uint16_t>(static_cast<std::uint16_t>(r * stride) + c);
+    // In unsigned arithmetic: two 16-bit values promote to int, whose product can overflow.
+    const auto cell = static_cast<std::uint16_t>(static_cast<std::uint16_t>(r * 1u * stride) + c);
     return static_cast<std::uint16_t>(cell * 2);
 }
 

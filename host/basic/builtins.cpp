@@ -142,7 +142,7 @@ const auto table = std::to_array<BuiltinRule>({
     {.name = "STR$", .result = 's', .args = "x",
      .str = [](Runtime& rt, Call& c) { return format_number(number_arg(rt, c.args[0]), c.args[0]->type); }},
     {.name = "VAL", .result = 'd', .args = "s",
-     .real = [](Runtime& rt, Call& c) { return parse_val(c.args[0]->str(rt)); }},
+     .real = [](Runtime& rt, Call& c) { return check_real(parse_val(c.args[0]->str(rt)), Type::double_); }},
     {.name = "HEX$", .result = 's', .args = "l",
      .str = [](Runtime& rt, Call& c) { return radix(c.args[0]->whole(rt), 16); }},
     {.name = "OCT$", .result = 's', .args = "l",
@@ -224,13 +224,10 @@ const auto table = std::to_array<BuiltinRule>({
      }},
     // ---- time
     {.name = "TIMER", .result = 'f', .args = "",
-     .real = [](Runtime&, Call&) -> double {
-         const auto now = std::chrono::system_clock::now();
-         const std::tm tm = local_now();
-         const auto frac =
-             std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-         return static_cast<float>(tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec +
-                                   static_cast<double>(frac) / 1000.0);
+     // Seconds since midnight as the BIOS tick count tells them, in steps
+     // of a tick, on the machine's clock (virtual in a batch run).
+     .real = [](Runtime& rt, Call&) -> double {
+         return static_cast<float>(rt.machine->clock().observe_ticks() / machine::timing::ticks_per_second);
      }},
     {.name = "DATE$", .result = 's', .args = "",
      .str = [](Runtime&, Call&) -> std::string {
@@ -249,6 +246,21 @@ const auto table = std::to_array<BuiltinRule>({
     // ---- screen and keyboard
     {.name = "INKEY$", .result = 's', .args = "",
      .str = [](Runtime& rt, Call&) { return rt.console.poll_key(); }},
+    // INPUT$(n): n characters from the keyboard, not shown. An extended key
+    // is two characters, 0 and its scan code, which may span two calls.
+    {.name = "INPUT$", .result = 's', .args = "l",
+     .str = [](Runtime& rt, Call& c) {
+         const std::int32_t n = c.args[0]->whole(rt);
+         if (n < 1 || n > 32767) fail(5);
+         std::string out;
+         while (out.size() < static_cast<std::size_t>(n)) {
+             if (rt.key_rest.empty()) rt.key_rest = rt.console.wait_key();
+             const std::size_t take = std::min(rt.key_rest.size(), static_cast<std::size_t>(n) - out.size());
+             out += rt.key_rest.substr(0, take);
+             rt.key_rest.erase(0, take);
+         }
+         return out;
+     }},
     {.name = "CSRLIN", .result = 'i', .args = "",
      .whole = [](Runtime& rt, Call&) -> std::int32_t { return rt.console.cursor_row(); }},
     {.name = "POS", .result = 'i', .args = "|*",
@@ -276,7 +288,7 @@ const auto table = std::to_array<BuiltinRule>({
      .whole = [](Runtime& rt, Call& c) -> std::int32_t {
          const std::int32_t address = c.args[0]->whole(rt);
          if (address < -32768 || address > 65535) fail(5);
-         return rt.machine->memory().read8(rt.def_seg, static_cast<std::uint16_t>(address));
+         return rt.machine->peek(rt.def_seg, static_cast<std::uint16_t>(address));
      }},
     {.name = "INP", .result = 'i', .args = "l",
      .whole = [](Runtime& rt, Call& c) -> std::int32_t {

@@ -2,6 +2,7 @@
 #include "host/basic/commands.hpp"
 
 #include <array>
+#include <cmath>
 #include <ctime>
 
 #include "host/basic/nodes.hpp"
@@ -14,6 +15,26 @@ using Args = std::vector<NodePtr>;
 
 std::int32_t arg_or(Runtime& rt, const Args& args, std::size_t k, std::int32_t fallback) {
     return k < args.size() && args[k] ? args[k]->whole(rt) : fallback;
+}
+
+// SLEEP n: n seconds of the machine's clock, counted in ticks, or less when
+// a key is typed (it stays in the buffer for the program to read). The
+// keys at hand are those already in the buffer and, on the host's clock,
+// what the person typed meanwhile; a batch run's scripted keys are kept for
+// the reads that want them. Ctrl-Break ends the wait and the program.
+void sleep_seconds(Runtime& rt, std::int32_t seconds) {
+    auto& m = *rt.machine;
+    const double ticks = std::round(seconds * machine::timing::ticks_per_second);
+    const bool live = m.clock().mode() == machine::ClockMode::host_time;
+    std::uint32_t last = m.clock().observe_ticks();
+    double elapsed = 0;  // summed a reading at a time, so a wait may pass several midnights
+    while (elapsed < ticks) {
+        m.check_break();
+        if (m.keyboard().pending() > 0 || (live && m.keyboard().peek_key())) return;
+        const std::uint32_t now = m.clock().observe_ticks();
+        elapsed += machine::timing::elapsed_ticks(last, now);
+        last = now;
+    }
 }
 
 const auto table = std::to_array<CommandRule>({
@@ -51,7 +72,11 @@ const auto table = std::to_array<CommandRule>({
      .args = "|l",
      .run =
          [](Runtime& rt, const Args& args) {
-             if (arg_or(rt, args, 0, 0) <= 0) (void)rt.console.wait_key();
+             const std::int32_t seconds = arg_or(rt, args, 0, 0);
+             if (seconds <= 0)
+                 (void)rt.console.wait_key();
+             else
+                 sleep_seconds(rt, seconds);
          }},
     {.word = "POKE",
      .args = "ll",

@@ -86,7 +86,11 @@ private:
     void input_statement(const Token& keyword);
     void line_statement(const Token& keyword);
     void ignored_statement(const Token& keyword);
-    void unsupported_statement(const Token& keyword);
+    [[noreturn]] void unsupported_statement(const Token& keyword);
+    [[noreturn]] void graphics_statement(const Token& keyword);
+    void screen_statement(const Token& keyword);
+    void view_statement(const Token& keyword);
+    void get_put_statement(const Token& keyword);
     void mid_statement(const Token& keyword);
     void command(const CommandRule& rule);
     void assignment_or_call(bool let);
@@ -160,6 +164,11 @@ private:
     // Scopes ("" the module, else the procedure's name) whose code can run
     // while one of their loops is open, so hidden slots are not reused there.
     std::set<std::string, std::less<>> reentered_scopes_;
+    struct LibraryDeclare {
+        Token name;
+        std::size_t count;
+    };
+    std::vector<LibraryDeclare> library_declares_;  // DECLARE SUBs met by the prescan
     int nesting_ = 0;
     int option_base_ = 0;
 };

@@ -4,11 +4,6 @@
 
 namespace qbcall::host::basic {
 
-namespace {
-// One array of fixed shape may take at most this much of the data segment.
-constexpr std::uint64_t max_static_array_bytes = 0x7000;
-}  // namespace
-
 // as-type := AS (INTEGER | LONG | SINGLE | DOUBLE | STRING | ANY)
 std::optional<Type> Parser::as_type() {
     if (!accept_word("AS")) return std::nullopt;
@@ -46,6 +41,7 @@ std::vector<Procedure::Param> Parser::param_list() {
             if (auto t = as_type()) {
                 if (name.suffix != 0 && *t != p.type) syntax_error(name, "Parameter type mismatch");
                 p.type = *t;
+                p.typed_by_as = true;
             }
             params.push_back(p);
         } while (accept_op(","));
@@ -121,12 +117,11 @@ void Parser::dim_array(const Token& name, bool shared) {
         auto value = [](const NodePtr& n) { return static_cast<ConstWhole&>(*n).value; };
         const std::int32_t lo = bounds[d].first ? value(bounds[d].first) : option_base_;
         const std::int32_t hi = value(bounds[d].second);
-        if (hi < lo) syntax_error(name, "Subscript out of range");
+        if (hi < lo || std::int64_t{hi} - lo >= 0x10000) syntax_error(name, "Subscript out of range");
         shape.lower[d] = lo;
-        shape.count[d] = hi - lo + 1;
+        shape.count[d] = dimension_count(lo, hi);
     }
-    const std::uint64_t bytes = std::uint64_t{shape.elements()} * shape.element_size;
-    if (bytes > max_static_array_bytes) syntax_error(name, "Out of memory");
+    const std::uint64_t bytes = shape.bytes();
     scopes_.add_static_bytes(bytes, name.pos);
     program_->static_arrays.emplace_back(ref.index, shape);
     scopes_.set_array_dims(ref, shape.dims);

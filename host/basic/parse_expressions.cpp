@@ -2,6 +2,7 @@
 // the names an expression can hold.
 #include <algorithm>
 #include <array>
+#include <set>
 
 #include "host/basic/parse.hpp"
 
@@ -41,6 +42,17 @@ constexpr auto binary_operators = std::to_array<BinaryOperator>({
     {Tok::op, "/", Op::div, 11},
     {Tok::op, "^", Op::pow, power_precedence},
 });
+
+// QuickBASIC's functions this host does not compute yet: named in the error
+// rather than taken for arrays or variables.
+const std::set<std::string, std::less<>> functions_not_yet = {
+    "EOF",     "LOF",     "LOC",      "FREEFILE", "FILEATTR", "SEEK",  "CVI",     "CVL",
+    "CVS",     "CVD",     "CVSMBF",   "CVDMBF",   "MKI$",     "MKL$",  "MKS$",    "MKD$",
+    "MKSMBF$", "MKDMBF$", "COMMAND$", "ENVIRON$", "ERR",      "ERL",   "ERDEV",   "ERDEV$",
+    "IOCTL$",  "LPOS",    "PEN",      "PLAY",     "STICK",    "STRIG", "VARPTR$", "SETMEM"};
+
+// Functions of the graphics modes.
+const std::set<std::string, std::less<>> graphics_functions = {"POINT", "PMAP", "SCREEN"};
 
 const BinaryOperator* binary_operator(const Token& t) {
     if (t.kind != Tok::op && (t.kind != Tok::name || t.suffix != 0)) return nullptr;
@@ -143,6 +155,14 @@ NodePtr Parser::name_expression(const Token& t) {
     }
     if (const Procedure* p = scopes_.find_procedure(t.text); p != nullptr && p->is_function)
         return builder_.function_call(*p, call_argument_list(true), t.pos);
+    if (t.suffix == 0 || t.suffix == '$') {
+        const std::string full = std::string(t.text) + (t.suffix == '$' ? "$" : "");
+        if (functions_not_yet.count(full) != 0) syntax_error(t, full + " is not supported yet");
+        if (graphics_functions.count(full) != 0)
+            syntax_error(t, "graphics functions are not supported: " + full);
+        // Names that begin with FN are DEF FN functions.
+        if (t.text.starts_with("FN")) syntax_error(t, "DEF FN is not supported yet");
+    }
     if (t.suffix == 0 && is_reserved_word(t.text)) syntax_error(t, "Expected: expression");
     if (at_op("(")) return element(t, argument_list());
     return variable(t);
@@ -156,6 +176,8 @@ NodePtr Parser::builtin_call(const Token& t, const BuiltinRule& rule) {
         std::size_t k = 0;
         if (!at_op(")")) {
             do {
+                if (at_op("#"))
+                    syntax_error(peek(), std::string(rule.name) + " with a file number is not supported yet");
                 const char form = k < rule.args.size() ? rule.args[k] : '?';
                 if (form == 'a') {
                     const Token a = next();
@@ -239,7 +261,7 @@ LValuePtr Parser::element(const Token& t, std::vector<NodePtr> indices) {
             shape.lower[d] = option_base_;
             shape.count[d] = 11 - option_base_;
         }
-        scopes_.add_static_bytes(std::uint64_t{shape.elements()} * shape.element_size, t.pos);
+        scopes_.add_static_bytes(shape.bytes(), t.pos);
         program_->static_arrays.emplace_back(ref->index, shape);
         scopes_.set_array_dims(*ref, shape.dims);
     }

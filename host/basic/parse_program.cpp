@@ -124,6 +124,15 @@ void Parser::prescan() {
             prescan_declare();
         }
     }
+    for (const auto& [name, count] : library_declares_) {
+        if (scopes_.find_procedure(name.text) != nullptr) continue;
+        if (const auto* routine = registry_->find(name.text);
+            routine != nullptr && count != routine->arg_count)
+            syntax_error(name, "Argument-count mismatch: " + std::string(name.text) + " takes " +
+                                   std::to_string(routine->arg_count) +
+                                   (routine->arg_count == 1 ? " argument" : " arguments"));
+    }
+    library_declares_.clear();
     // A DECLARE of one of the program's own procedures must match its header.
     for (const auto& [name, proc] : scopes_.procedures()) {
         const auto* d = scopes_.declaration(name);
@@ -165,17 +174,17 @@ void Parser::prescan_declare() {
     const Token name = next();
     if (name.kind != Tok::name) syntax_error(name, "Expected: identifier");
     auto params = param_list();
-    if (!is_function && scopes_.find_procedure(name.text) == nullptr) {
-        if (const auto* routine = registry_->find(name.text);
-            routine != nullptr && params.size() != routine->arg_count) {
-            syntax_error(name, "Argument-count mismatch: " + std::string(name.text) + " takes " +
-                                   std::to_string(routine->arg_count) + " arguments");
-        }
-    }
+    // Whether it declares a library routine is known once the prescan has
+    // seen all of the program's own procedures, whose names win.
+    if (!is_function) library_declares_.push_back({name, params.size()});
     scopes_.declare(name.text, std::move(params));
 }
 
 // line := [line-number | label ':'] [statement {':' statement}] end-of-line
+// A name and ':' at the start of a line is a label, unless the name is a SUB
+// the program defines or DECLAREs (then it is a call without arguments): a
+// label is the program's own name, even where the library has a routine of
+// that name.
 void Parser::line() {
     const Token first = peek();
     if (first.line_start && first.kind == Tok::number) {
@@ -183,7 +192,7 @@ void Parser::line() {
         next();
     } else if (first.line_start && first.kind == Tok::name && first.suffix == 0 && peek(1).is_op(":") &&
                !is_reserved_word(first.text) && scopes_.find_procedure(first.text) == nullptr &&
-               registry_->find(first.text) == nullptr) {
+               scopes_.declaration(first.text) == nullptr) {
         builder_.place_label(first.text, first.pos);
         next();
         next();

@@ -29,11 +29,14 @@ const std::set<std::string, std::less<>> reserved = {
 // Statements of QuickBASIC this host does not run yet: reported by name
 // rather than misread as assignments.
 const std::set<std::string, std::less<>> not_yet = {
-    "OPEN",  "CLOSE",  "DATA",    "READ",  "RESTORE", "TYPE",   "ERASE", "LPRINT", "WRITE",   "FIELD",
-    "GET",   "PUT",    "RESUME",  "ERROR", "CHAIN",   "COMMON", "SHELL", "KILL",   "NAME",    "MKDIR",
-    "RMDIR", "CHDIR",  "FILES",   "PLAY",  "SOUND",   "DRAW",   "PSET",  "PRESET", "CIRCLE",  "PAINT",
-    "VIEW",  "WINDOW", "PALETTE", "LSET",  "RSET",    "SEEK",   "LOCK",  "UNLOCK", "ENVIRON", "IOCTL",
-    "TRON",  "TROFF",  "CLEAR",   "RUN",   "WAIT",    "REDIM"};
+    "OPEN",   "CLOSE", "DATA",  "READ",   "RESTORE", "TYPE",  "ERASE", "LPRINT", "WRITE",   "FIELD",
+    "RESUME", "ERROR", "CHAIN", "COMMON", "SHELL",   "KILL",  "NAME",  "MKDIR",  "RMDIR",   "CHDIR",
+    "FILES",  "PLAY",  "SOUND", "LSET",   "RSET",    "SEEK",  "LOCK",  "UNLOCK", "ENVIRON", "IOCTL",
+    "TRON",   "TROFF", "CLEAR", "RUN",    "WAIT",    "REDIM", "PCOPY", "TIMER",  "UEVENT"};
+
+// Statements of the graphics modes: there is only the text screen.
+const std::set<std::string, std::less<>> graphics = {"PSET", "PRESET",  "CIRCLE", "PAINT",
+                                                     "DRAW", "PALETTE", "WINDOW"};
 
 }  // namespace
 
@@ -47,31 +50,33 @@ Parser::StatementParser Parser::statement_parser(std::string_view word) {
         StatementParser parse;
     };
     static const auto rows = std::to_array<Row>({
-        {"PRINT", &Parser::print_statement},     {"LET", &Parser::let_statement},
-        {"IF", &Parser::if_statement},           {"ELSEIF", &Parser::else_statement},
-        {"ELSE", &Parser::else_statement},       {"SELECT", &Parser::select_statement},
-        {"CASE", &Parser::case_statement},       {"FOR", &Parser::for_statement},
-        {"NEXT", &Parser::next_statement},       {"DO", &Parser::do_statement},
-        {"LOOP", &Parser::loop_statement},       {"WHILE", &Parser::while_statement},
-        {"WEND", &Parser::wend_statement},       {"EXIT", &Parser::exit_statement},
-        {"GOTO", &Parser::goto_statement},       {"GOSUB", &Parser::goto_statement},
-        {"RETURN", &Parser::return_statement},   {"ON", &Parser::on_statement},
-        {"END", &Parser::end_statement},         {"STOP", &Parser::stop_statement},
-        {"SYSTEM", &Parser::stop_statement},     {"CALL", &Parser::call_statement},
-        {"DEF", &Parser::def_statement},         {"SWAP", &Parser::swap_statement},
-        {"INPUT", &Parser::input_statement},     {"LINE", &Parser::line_statement},
-        {"KEY", &Parser::ignored_statement},     {"SCREEN", &Parser::ignored_statement},
-        {"DIM", &Parser::dim_statement},         {"CONST", &Parser::const_statement},
-        {"DEFINT", &Parser::deftype_statement},  {"DEFLNG", &Parser::deftype_statement},
-        {"DEFSNG", &Parser::deftype_statement},  {"DEFDBL", &Parser::deftype_statement},
-        {"DEFSTR", &Parser::deftype_statement},  {"OPTION", &Parser::option_statement},
-        {"DECLARE", &Parser::declare_statement}, {"SUB", &Parser::sub_statement},
-        {"FUNCTION", &Parser::sub_statement},    {"SHARED", &Parser::shared_statement},
-        {"STATIC", &Parser::static_statement},
+        {"PRINT", &Parser::print_statement},    {"LET", &Parser::let_statement},
+        {"IF", &Parser::if_statement},          {"ELSEIF", &Parser::else_statement},
+        {"ELSE", &Parser::else_statement},      {"SELECT", &Parser::select_statement},
+        {"CASE", &Parser::case_statement},      {"FOR", &Parser::for_statement},
+        {"NEXT", &Parser::next_statement},      {"DO", &Parser::do_statement},
+        {"LOOP", &Parser::loop_statement},      {"WHILE", &Parser::while_statement},
+        {"WEND", &Parser::wend_statement},      {"EXIT", &Parser::exit_statement},
+        {"GOTO", &Parser::goto_statement},      {"GOSUB", &Parser::goto_statement},
+        {"RETURN", &Parser::return_statement},  {"ON", &Parser::on_statement},
+        {"END", &Parser::end_statement},        {"STOP", &Parser::stop_statement},
+        {"SYSTEM", &Parser::stop_statement},    {"CALL", &Parser::call_statement},
+        {"DEF", &Parser::def_statement},        {"SWAP", &Parser::swap_statement},
+        {"INPUT", &Parser::input_statement},    {"LINE", &Parser::line_statement},
+        {"KEY", &Parser::ignored_statement},    {"SCREEN", &Parser::screen_statement},
+        {"VIEW", &Parser::view_statement},      {"GET", &Parser::get_put_statement},
+        {"PUT", &Parser::get_put_statement},    {"DIM", &Parser::dim_statement},
+        {"CONST", &Parser::const_statement},    {"DEFINT", &Parser::deftype_statement},
+        {"DEFLNG", &Parser::deftype_statement}, {"DEFSNG", &Parser::deftype_statement},
+        {"DEFDBL", &Parser::deftype_statement}, {"DEFSTR", &Parser::deftype_statement},
+        {"OPTION", &Parser::option_statement},  {"DECLARE", &Parser::declare_statement},
+        {"SUB", &Parser::sub_statement},        {"FUNCTION", &Parser::sub_statement},
+        {"SHARED", &Parser::shared_statement},  {"STATIC", &Parser::static_statement},
     });
     for (const auto& r : rows)
         if (r.word == word) return r.parse;
     if (not_yet.count(word) != 0) return &Parser::unsupported_statement;
+    if (graphics.count(word) != 0) return &Parser::graphics_statement;
     return nullptr;
 }
 
@@ -119,10 +124,12 @@ void Parser::command(const CommandRule& rule) {
             forms += f;
     }
     std::size_t count = 0;
+    std::vector<Pos> missing;  // where each left-out argument would have stood
     if (!at_statement_end()) {
         do {
             const char form = count < forms.size() ? forms[count] : 'l';
             if (at_op(",") || at_statement_end()) {
+                if (count < required) missing.push_back(peek().pos);
                 s.args.push_back(nullptr);
             } else if (form == 's') {
                 auto e = expression();
@@ -137,8 +144,7 @@ void Parser::command(const CommandRule& rule) {
     }
     if (count < required || count > forms.size())
         syntax_error(peek(), count < required ? "Expected: expression" : "Syntax error");
-    for (std::size_t k = 0; k < count && k < required; ++k)
-        if (!s.args[k]) syntax_error(peek(), "Expected: expression");
+    if (!missing.empty()) throw SyntaxError(missing.front(), "Expected: expression");
 }
 
 // LET variable '=' expression
@@ -163,6 +169,7 @@ void Parser::assignment_or_call(bool let) {
         }
     }
     const Token name = next();
+    if (!at_op("(") && scopes_.find_constant(name) != nullptr) syntax_error(name, "Duplicate definition");
     LValuePtr target = at_op("(") ? element(name, argument_list()) : variable(name);
     expect_op("=");
     builder_.assign(std::move(target), expression(), name.pos);
@@ -180,8 +187,8 @@ void Parser::call_arguments_and_emit(const Token& name, bool parenthesised) {
 }
 
 // PRINT {expression | TAB(n) | SPC(n) | ';' | ','}
-void Parser::print_statement(const Token&) {
-    const Pos pos = peek().pos;
+void Parser::print_statement(const Token& keyword) {
+    const Pos pos = keyword.pos;
     auto& p = builder_.emit<Print>(pos);
     p.newline = true;
     if (at_word("USING")) syntax_error(peek(), "PRINT USING is not supported yet");
@@ -259,7 +266,7 @@ void Parser::if_statement(const Token& keyword) {
     }
 }
 
-// ELSEIF expression THEN | ELSE      (in a block IF)
+// ELSEIF expression THEN [statement] | ELSE [statement]      (in a block IF)
 void Parser::else_statement(const Token& keyword) {
     Block* b = innermost(Block::if_);
     if (b == nullptr || b->saw_else) syntax_error(keyword, std::string(keyword.text) + " without IF");
@@ -277,6 +284,8 @@ void Parser::else_statement(const Token& keyword) {
     } else {
         b->saw_else = true;
     }
+    // The branch's first statement may follow on the same line.
+    if (!at_statement_end()) statement(false);
 }
 
 // SELECT CASE expression
@@ -491,7 +500,8 @@ void Parser::return_statement(const Token& keyword) {
 // ON expression GOTO|GOSUB label {',' label}
 void Parser::on_statement(const Token& keyword) {
     const Pos pos = keyword.pos;
-    if (at_word("ERROR")) syntax_error(peek(), "ON ERROR is not supported yet");
+    for (std::string_view event : {"ERROR", "TIMER", "KEY", "COM", "PEN", "PLAY", "STRIG", "UEVENT"})
+        if (at_word(event)) syntax_error(peek(), "ON " + std::string(event) + " is not supported yet");
     auto& j = builder_.emit<OnJump>(pos);
     j.selector = builder_.convert(expression(), Type::long_, pos);
     if (accept_word("GOSUB"))
@@ -547,6 +557,8 @@ void Parser::stop_statement(const Token& keyword) {
 
 // DEF SEG ['=' expression]
 void Parser::def_statement(const Token& keyword) {
+    if (peek().kind == Tok::name && peek().text.starts_with("FN"))
+        syntax_error(keyword, "DEF FN is not supported yet");
     expect_word("SEG");
     auto& s = builder_.emit<DefSeg>(keyword.pos);
     if (accept_op("=")) s.segment = builder_.convert(expression(), Type::long_, keyword.pos);
@@ -596,7 +608,9 @@ void Parser::input_statement(const Token& keyword) {
 }
 
 // LINE INPUT [';'] ["prompt" (';'|',')] string-variable
+// (LINE [STEP] (x, y)-... draws: refused as graphics)
 void Parser::line_statement(const Token& keyword) {
+    if (!at_word("INPUT")) graphics_statement(keyword);
     expect_word("INPUT");
     auto& s = builder_.emit<Input>(keyword.pos);
     s.line = true;
@@ -619,6 +633,31 @@ void Parser::ignored_statement(const Token&) {
 
 void Parser::unsupported_statement(const Token& keyword) {
     syntax_error(keyword, std::string(keyword.text) + " is not supported yet");
+}
+
+void Parser::graphics_statement(const Token& keyword) {
+    syntax_error(keyword, "graphics statements are not supported: " + std::string(keyword.text));
+}
+
+// SCREEN 0 [, ...]: the text screen, as it is. Any other mode is graphics.
+void Parser::screen_statement(const Token& keyword) {
+    const Token mode = peek();
+    if (mode.kind == Tok::number && mode.number != 0)
+        syntax_error(keyword, "graphics statements are not supported: SCREEN " + std::string(mode.text));
+    ignored_statement(keyword);
+}
+
+// VIEW PRINT [top TO bottom] is the text window; VIEW (x1, y1)-(x2, y2) is graphics.
+void Parser::view_statement(const Token& keyword) {
+    if (at_word("PRINT")) syntax_error(keyword, "VIEW PRINT is not supported yet");
+    graphics_statement(keyword);
+}
+
+// GET and PUT with a screen rectangle are graphics; with a file number they
+// are file statements.
+void Parser::get_put_statement(const Token& keyword) {
+    if (at_op("(") || at_word("STEP")) graphics_statement(keyword);
+    unsupported_statement(keyword);
 }
 
 }  // namespace qbcall::host::basic

@@ -1,6 +1,7 @@
 #include "host/basic/program.hpp"
 
 #include "host/basic/parse.hpp"
+#include "machine/endless_wait.hpp"
 
 namespace qbcall::host::basic {
 
@@ -24,29 +25,28 @@ std::unique_ptr<Program> compile(std::string_view source, const std::string& fil
 }
 
 std::string RunResult::describe() const {
+    if (status == RunStatus::ended) return {};
+    std::string where = file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": ";
     switch (status) {
-    case RunStatus::ended:
-        return {};
-    case RunStatus::syntax_error:
-        return file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + message;
     case RunStatus::runtime_error:
-        return message + " (error " + std::to_string(code) + ") in line " + std::to_string(line) + " of " +
-               file;
-    case RunStatus::call_error:
-        return message + ", in line " + std::to_string(line) + " of " + file;
+        return where + message + " (error " + std::to_string(code) + ")";
     case RunStatus::keyboard_exhausted:
-        return "The program waits for a key, but the scripted keys are used up (line " +
-               std::to_string(line) + " of " + file + ")";
+        return where + "The program waits for a key, but the scripted keys are used up";
+    case RunStatus::interrupted:
+        return where + "Break";
     case RunStatus::mouse_exhausted:
-        return "The program waits for the mouse, but the scripted mouse input is used up (line " +
-               std::to_string(line) + " of " + file + ")";
+        return where + "The program waits for the mouse, but the scripted mouse input is used up";
+    case RunStatus::endless_wait:
+        return where + "The program would wait for ever: " + message;
+    default:
+        return where + message;
     }
-    return message;
 }
 
-RunResult run_program(host::Caller& caller, const Program& program) {
+RunResult run_program(host::Caller& caller, const Program& program, const RunLimits& limits) {
     RunResult r;
     Runtime rt(caller, program);
+    rt.statement_limit = limits.statements;
     auto locate = [&] {
         r.file = rt.error_pos.file < program.files.size() ? program.files[rt.error_pos.file] : std::string();
         r.line = rt.error_pos.line;
@@ -63,6 +63,10 @@ RunResult run_program(host::Caller& caller, const Program& program) {
         r.status = RunStatus::call_error;
         r.message = e.what();
         locate();
+    } catch (const machine::BreakRequested& e) {
+        r.status = RunStatus::interrupted;
+        r.message = e.what();
+        locate();
     } catch (const machine::MouseExhausted& e) {
         r.status = RunStatus::mouse_exhausted;
         r.message = e.what();
@@ -75,6 +79,14 @@ RunResult run_program(host::Caller& caller, const Program& program) {
         r.status = RunStatus::keyboard_exhausted;
         r.message = e.what();
         locate();
+    } catch (const machine::EndlessWait& e) {
+        r.status = RunStatus::endless_wait;
+        r.message = e.what();
+        locate();
+    } catch (const StatementLimitReached&) {
+        r.status = RunStatus::statement_limit;
+        r.message = "The program ran past its limit of " + std::to_string(limits.statements) + " statements";
+        locate();
     } catch (const std::exception& e) {
         // A fault of this host, not of the program: reported, never a crash.
         r.status = RunStatus::runtime_error;
@@ -86,7 +98,7 @@ RunResult run_program(host::Caller& caller, const Program& program) {
 }
 
 RunResult run_source(host::Caller& caller, std::string_view source, const std::string& file_name,
-                     const IncludeLoader& loader) {
+                     const IncludeLoader& loader, const RunLimits& limits) {
     std::unique_ptr<Program> program;
     try {
         program = compile(source, file_name, loader, caller.library().registry(), caller.data().heap_mark());
@@ -105,7 +117,7 @@ RunResult run_source(host::Caller& caller, std::string_view source, const std::s
         r.file = file_name;
         return r;
     }
-    return run_program(caller, *program);
+    return run_program(caller, *program, limits);
 }
 
 }  // namespace qbcall::host::basic

@@ -24,7 +24,22 @@ std::unique_ptr<Program> compile(std::string_view source, const std::string& fil
                                  const IncludeLoader& loader, const frame::Registry& registry,
                                  std::uint16_t data_start);
 
-enum class RunStatus { ended, syntax_error, runtime_error, call_error, keyboard_exhausted, mouse_exhausted };
+enum class RunStatus {
+    ended,
+    syntax_error,
+    runtime_error,
+    call_error,
+    keyboard_exhausted,
+    mouse_exhausted,
+    interrupted,      // Ctrl-Break (machine::BreakRequested)
+    endless_wait,     // a poll the machine can never end (machine::EndlessWait)
+    statement_limit,  // RunLimits::statements ran out
+};
+
+// Bounds of a run, for hosts that must end whatever the program does.
+struct RunLimits {
+    std::uint64_t statements = 0;  // statements executed before the run stops; 0 = no limit
+};
 
 struct RunResult {
     RunStatus status = RunStatus::ended;
@@ -33,13 +48,14 @@ struct RunResult {
     std::string file;
     std::uint32_t line = 0;
     std::uint32_t column = 0;
-    // One line for the user, e.g. "PROG.BAS:3:7: Expected: THEN" or
-    // "Division by zero (error 11) in line 12 of PROG.BAS".
+    // One line for the user, where the fault is and what it is, alike for
+    // faults found before the run and during it: "PROG.BAS:3:7: Expected:
+    // THEN", "PROG.BAS:12:5: Division by zero (error 11)".
     std::string describe() const;
 };
 
 RunResult run_source(host::Caller& caller, std::string_view source, const std::string& file_name,
-                     const IncludeLoader& loader);
-RunResult run_program(host::Caller& caller, const Program& program);
+                     const IncludeLoader& loader, const RunLimits& limits = {});
+RunResult run_program(host::Caller& caller, const Program& program, const RunLimits& limits = {});
 
 }  // namespace qbcall::host::basic

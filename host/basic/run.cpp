@@ -58,6 +58,7 @@ void Runtime::execute() {
     try {
         while (!returning) {
             Stmt* s = code[pc++].get();
+            if (statement_limit != 0 && ++statements > statement_limit) throw StatementLimitReached{};
             s->exec(*this);
         }
     } catch (const ProgramEnd&) {
@@ -71,8 +72,13 @@ void Runtime::execute() {
     }
 }
 
+std::int32_t dimension_count(std::int64_t lower, std::int64_t upper) {
+    if (upper < lower || upper - lower >= 0x10000) fail(9);
+    return static_cast<std::int32_t>(upper - lower + 1);
+}
+
 void allocate_array(Runtime& rt, ArrayDesc& desc) {
-    const std::uint64_t bytes = std::uint64_t{desc.elements()} * desc.element_size;
+    const std::uint64_t bytes = desc.bytes();
     if (bytes > 0xFFFF) fail(7);
     desc.data = rt.ds->allocate(static_cast<std::uint16_t>(bytes));
     desc.allocated = true;
@@ -101,7 +107,7 @@ void release_frame_strings(Runtime& rt, Frame& f) {
         rt.ds->release_string(static_cast<std::uint16_t>(f.base + s));
     for (auto& a : f.arrays) {
         if (!a.allocated || a.type != Type::string) continue;
-        for (std::uint32_t i = 0; i < a.elements(); ++i)
+        for (std::uint64_t i = 0; i < a.elements(); ++i)
             rt.ds->release_string(static_cast<std::uint16_t>(a.data + 4 * i));
     }
 }

@@ -74,12 +74,24 @@ struct ArrayDesc {
     bool allocated = false;
     std::array<std::int32_t, max_dims> lower{};
     std::array<std::int32_t, max_dims> count{};
-    std::uint32_t elements() const {
-        std::uint32_t n = 1;
-        for (int i = 0; i < dims; ++i) n *= static_cast<std::uint32_t>(count[static_cast<std::size_t>(i)]);
+    // Counts multiply in 64 bits and stop growing past 4 Gi, so a shape too
+    // big for any segment can never wrap round to a small one. An allocated
+    // array holds at most 64 KiB, so its element count fits 32 bits.
+    std::uint64_t elements() const {
+        std::uint64_t n = 1;
+        for (int i = 0; i < dims; ++i) {
+            n *= static_cast<std::uint64_t>(count[static_cast<std::size_t>(i)]);
+            if (n > max_elements) return max_elements;
+        }
         return n;
     }
+    std::uint64_t bytes() const { return elements() * element_size; }
+    static constexpr std::uint64_t max_elements = std::uint64_t{1} << 32;
 };
+
+// The element count of one dimension, lower to upper bound: at most 65536,
+// as a 16-bit subscript allows; BASIC error 9 otherwise.
+std::int32_t dimension_count(std::int64_t lower, std::int64_t upper);
 
 struct Procedure {
     std::string name;
@@ -89,7 +101,8 @@ struct Procedure {
         std::string name;
         Type type;
         bool is_array;
-        bool by_value = false;  // DECLARE ... BYVAL: the value itself is pushed
+        bool by_value = false;     // DECLARE ... BYVAL: the value itself is pushed
+        bool typed_by_as = false;  // n AS INTEGER: the name has that type in the body without a suffix
     };
     std::vector<Param> params;
     std::size_t entry = 0;
@@ -125,6 +138,9 @@ struct Program {
     std::uint16_t data_start = 0;
 };
 
+// Thrown when a run has executed its RunLimits::statements.
+struct StatementLimitReached {};
+
 struct Runtime {
     Runtime(host::Caller& caller, const Program& program);
 
@@ -143,10 +159,13 @@ struct Runtime {
     std::vector<ArrayDesc> global_arrays;
     std::vector<std::size_t> gosubs;
     int depth = 0;
+    std::uint64_t statement_limit = 0;  // 0: none; else StatementLimitReached after that many
+    std::uint64_t statements = 0;
     bool error_located = false;
     Pos error_pos;
 
     std::uint16_t def_seg;
+    std::string key_rest;  // the scan code of an extended key INPUT$ has read half of
     std::uint32_t rnd_seed = 0x50000;
     double last_rnd = 0;
 

@@ -198,10 +198,8 @@ void DimArray::exec(Runtime& rt) {
     shape.dims = static_cast<std::uint8_t>(bounds.size());
     for (std::size_t d = 0; d < bounds.size(); ++d) {
         const std::int32_t lo = bounds[d].first ? bounds[d].first->whole(rt) : base;
-        const std::int32_t hi = bounds[d].second->whole(rt);
-        if (hi < lo || std::int64_t{hi} - lo >= 0x10000) fail(9);
         shape.lower[d] = lo;
-        shape.count[d] = hi - lo + 1;
+        shape.count[d] = dimension_count(lo, bounds[d].second->whole(rt));
     }
     allocate_array(rt, shape);
     a = shape;

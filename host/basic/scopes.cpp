@@ -70,13 +70,21 @@ std::optional<Type> Scopes::module_declared_as(std::string_view name) const {
 // ---- constants --------------------------------------------------------------------
 
 const Constant* Scopes::find_constant(const Token& t) const {
-    auto c = constants_.find(t.text);
-    if (c == constants_.end() || (t.suffix != 0 && t.suffix != suffix_of(c->second.type))) return nullptr;
-    return &c->second;
+    const Constant* found = nullptr;
+    if (auto c = local_constants_.find(t.text); c != local_constants_.end())
+        found = &c->second;
+    else if (auto g = constants_.find(t.text); g != constants_.end())
+        found = &g->second;
+    if (found == nullptr || (t.suffix != 0 && t.suffix != suffix_of(found->type))) return nullptr;
+    return found;
 }
 
+// A CONST at module level is seen everywhere; one in a procedure only there,
+// so two procedures may each have their own of one name.
 bool Scopes::define_constant(std::string_view name, Constant c) {
-    return constants_.emplace(std::string(name), std::move(c)).second;
+    if (constants_.count(name) != 0 || local_constants_.count(name) != 0) return false;
+    (proc_ != nullptr ? local_constants_ : constants_).emplace(std::string(name), std::move(c));
+    return true;
 }
 
 // ---- procedures -----------------------------------------------------------------
@@ -102,10 +110,13 @@ void Scopes::declare(std::string_view name, std::vector<Procedure::Param> params
 
 void Scopes::enter(Procedure* proc, bool is_static, Pos pos) {
     free_hidden_.clear();
+    local_constants_.clear();
     proc_ = proc;
     proc_static_ = is_static;
     locals_ = Symbols{};
     shared_here_.clear();
+    for (const auto& p : proc->params)
+        if (p.typed_by_as) locals_.declared_as[p.name] = p.type;
     if (proc->is_function) {
         bool global = false;
         proc->result_offset = allocate(proc->result_type, global, pos);
@@ -115,6 +126,7 @@ void Scopes::enter(Procedure* proc, bool is_static, Pos pos) {
 
 void Scopes::leave() {
     free_hidden_.clear();
+    local_constants_.clear();
     proc_ = nullptr;
     proc_static_ = false;
     locals_ = Symbols{};

@@ -116,9 +116,10 @@ private:
     std::array<Type, 26> deftype_{};
     Symbols globals_;
     Symbols locals_;
-    std::set<std::string, std::less<>> shared_globals_;  // keys every procedure sees (DIM SHARED)
-    std::set<std::string, std::less<>> shared_here_;     // SHARED in the current procedure
-    std::map<std::string, Constant, std::less<>> constants_;
+    std::set<std::string, std::less<>> shared_globals_;             // keys every procedure sees (DIM SHARED)
+    std::set<std::string, std::less<>> shared_here_;                // SHARED in the current procedure
+    std::map<std::string, Constant, std::less<>> constants_;        // module level: seen everywhere
+    std::map<std::string, Constant, std::less<>> local_constants_;  // the current procedure's
     std::map<std::string, Procedure*, std::less<>> procs_;
     std::map<std::string, std::vector<Procedure::Param>, std::less<>> declared_;
     std::map<std::uint16_t, std::size_t> global_array_dims_;

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace qbcall::host::basic {
 
@@ -211,7 +212,12 @@ void TokenCursor::include(const std::string& name) {
     if (sources_.size() > max_include_depth) throw SyntaxError(token_pos_, "Too many nested $INCLUDE files");
     const std::size_t index = ++includes_met_;  // file numbers follow the order the includes are met
     if (index > files_.included.size()) {
-        auto content = loader_ ? loader_(name) : std::nullopt;
+        std::optional<std::string> content;
+        try {
+            if (loader_) content = loader_(name);
+        } catch (const IncludeError& e) {
+            throw SyntaxError(token_pos_, e.what());
+        }
         if (!content) throw SyntaxError(token_pos_, "File not found: " + name);
         files_.names.push_back(name);
         files_.included.push_back(std::make_unique<const std::string>(std::move(*content)));
@@ -303,7 +309,14 @@ void TokenCursor::number() {
         else
             type = Type::double_;
     }
-    if ((type == Type::integer && value > 32767) || (type == Type::long_ && value > 2147483647.0))
+    // A number written without a suffix that SINGLE cannot hold is DOUBLE,
+    // as QuickBASIC takes 1E39 as 1D+39; past DOUBLE's range, or past the
+    // range its suffix names, it is an overflow.
+    const bool outside_single = value > std::numeric_limits<float>::max() ||
+                                (value != 0 && value < std::numeric_limits<float>::denorm_min());
+    if (type == Type::single && suffix == 0 && outside_single) type = Type::double_;
+    if ((type == Type::integer && value > 32767) || (type == Type::long_ && value > 2147483647.0) ||
+        (type == Type::single && value > std::numeric_limits<float>::max()) || std::isinf(value))
         throw SyntaxError(token_pos_, "Overflow");
     Token& t = push(Tok::number, text.substr(start, s.i - start));
     t.number = value;

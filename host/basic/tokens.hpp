@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -47,8 +48,15 @@ struct Token {
 };
 
 // Reads the text of an included file by the name the program gives; empty
-// when it cannot be read.
+// when there is no such file. A file that is there but may not be included
+// (too large, a device) throws IncludeError, whose message the syntax error
+// at the metacommand carries.
 using IncludeLoader = std::function<std::optional<std::string>(const std::string& name)>;
+
+class IncludeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // The names of the program's files (the program first, then each included
 // file in the order met) and the texts of the included ones, which the

@@ -182,6 +182,37 @@ const Case cases[] = {
 INSTANTIATE_TEST_SUITE_P(Basic, Programs, ::testing::ValuesIn(cases),
                          [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
+// Programs that were refused or ran wrongly before, each as it runs now.
+const Case fault_cases[] = {
+    {"parameters_typed_with_as",
+     "DECLARE SUB Show (n AS INTEGER, s AS STRING)\nDECLARE SUB Bump (n AS INTEGER)\nx% = 1: Bump x%\n"
+     "Show x%, \"ab\"\nSUB Show (n AS INTEGER, s AS STRING)\nIF s = \"ab\" THEN PRINT n; n * 2; s\nEND SUB\n"
+     "SUB Bump (n AS INTEGER)\nn = n + 1\nEND SUB",
+     " 2  4 ab"},
+    {"statement_after_else_in_block_if",
+     "IF 0 THEN\nPRINT \"a\"\nELSE PRINT \"b\"\nEND IF\nIF 0 THEN\nPRINT \"c\"\nELSEIF 1 THEN PRINT \"d\"\n"
+     "ELSE PRINT \"e\"\nEND IF",
+     "b\nd"},
+    {"same_const_in_two_subs",
+     "CONST top = 9\nOne\nTwo\nSUB One\nCONST k = 1\nPRINT k; top;\nEND SUB\nSUB Two\nCONST k = 2\nPRINT "
+     "k\nEND SUB",
+     " 1  9  2"},
+    {"own_names_win_over_library_routines",
+     "DECLARE SUB Delay (a, b)\nDelay 1, 2\nCALL Delay(3, 4)\nGOSUB GetKey\nEND\nGetKey:\nPRINT "
+     "\"key\"\nRETURN\n"
+     "SUB Delay (a, b)\nPRINT a + b;\nEND SUB",
+     " 3  7 key"},
+    {"integer_array_of_15001_elements", "DIM a(15000) AS INTEGER\na(15000) = 7\nPRINT a(15000); UBOUND(a)",
+     " 7  15000"},
+    {"input_dollar_waits_for_keys",
+     "k$ = INPUT$(3): PRINT k$; LEN(k$)\na$ = INPUT$(1): b$ = INPUT$(2): PRINT ASC(a$); ASC(b$); RIGHT$(b$, "
+     "1)",
+     "abc 3\n 0  59 x", "abc{F1}x"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, Programs, ::testing::ValuesIn(fault_cases),
+                         [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
+
 // ---- the calling convention -------------------------------------------------------
 
 TEST(BasicCalls, ResultsComeBackIntoVariablesButNotIntoTemporaries) {
@@ -279,6 +310,7 @@ TEST(BasicCalls, IncludedDeclarationsAreHonoured) {
 // ---- errors -------------------------------------------------------------------
 
 struct ErrorCase {
+    const char* name;
     const char* source;
     RunStatus status;
     const char* report;
@@ -292,45 +324,76 @@ TEST_P(Errors, Reported) {
     EXPECT_EQ(out.result.describe(), GetParam().report);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Basic, Errors,
-    ::testing::Values(
-        ErrorCase{"x% = 32767\nx% = x% + 1", RunStatus::runtime_error,
-                  "Overflow (error 6) in line 2 of T.BAS"},
-        ErrorCase{"FOR i% = 32766 TO 32767: NEXT", RunStatus::runtime_error,
-                  "Overflow (error 6) in line 1 of T.BAS"},
-        ErrorCase{"a& = 2147483647\nPRINT a& + 1", RunStatus::runtime_error,
-                  "Overflow (error 6) in line 2 of T.BAS"},
-        ErrorCase{"PRINT 1\nPRINT 5 \\ 0", RunStatus::runtime_error,
-                  "Division by zero (error 11) in line 2 of T.BAS"},
-        ErrorCase{"z = 0: PRINT 1 / z", RunStatus::runtime_error,
-                  "Division by zero (error 11) in line 1 of T.BAS"},
-        ErrorCase{"DIM a(5)\na(6) = 1", RunStatus::runtime_error,
-                  "Subscript out of range (error 9) in line 2 of T.BAS"},
-        ErrorCase{"PRINT CHR$(256)", RunStatus::runtime_error,
-                  "Illegal function call (error 5) in line 1 of T.BAS"},
-        ErrorCase{"PRINT 1\nRETURN", RunStatus::runtime_error,
-                  "RETURN without GOSUB (error 3) in line 2 of T.BAS"},
-        ErrorCase{"DIM a$(40)\nFOR i = 1 TO 40\na$(i) = SPACE$(1000)\nNEXT", RunStatus::runtime_error,
-                  "Out of string space (error 14) in line 3 of T.BAS"},
-        ErrorCase{"n = 3\nFOR i = 1 TO 2\nDIM d(n)\nNEXT", RunStatus::runtime_error,
-                  "Duplicate definition (error 10) in line 3 of T.BAS"},
-        ErrorCase{"PRINT (1", RunStatus::syntax_error, "T.BAS:1:9: Expected: )"},
-        ErrorCase{"FOR i = 1 10", RunStatus::syntax_error, "T.BAS:1:11: Expected: TO"},
-        ErrorCase{"x = ", RunStatus::syntax_error, "T.BAS:1:5: Expected: expression"},
-        ErrorCase{"a$ = 1", RunStatus::syntax_error, "T.BAS:1:1: Type mismatch"},
-        ErrorCase{"IF 1 THEN\nPRINT", RunStatus::syntax_error, "T.BAS:1:1: Block IF without END IF"},
-        ErrorCase{"PRINT 1\nNEXT", RunStatus::syntax_error, "T.BAS:2:1: NEXT without FOR"},
-        ErrorCase{"GOTO nowhere", RunStatus::syntax_error, "T.BAS:1:6: Label not defined"},
-        ErrorCase{"CALL NOSUCH(1)", RunStatus::syntax_error, "T.BAS:1:6: Subprogram not defined"},
-        ErrorCase{"OPEN \"F\" FOR INPUT AS #1", RunStatus::syntax_error,
-                  "T.BAS:1:1: OPEN is not supported yet"},
-        ErrorCase{"PRINT USING \"##\"; 5", RunStatus::syntax_error,
-                  "T.BAS:1:7: PRINT USING is not supported yet"},
-        ErrorCase{"DECLARE SUB S (a%)\nCALL S(1)\nSUB S (a$)\nEND SUB", RunStatus::syntax_error,
-                  "T.BAS:3:5: Parameter type mismatch"},
-        ErrorCase{"PRINT 1 +* 2", RunStatus::syntax_error, "T.BAS:1:10: Syntax error"},
-        ErrorCase{"'$INCLUDE: 'NONE.BI'", RunStatus::syntax_error, "T.BAS:1:1: File not found: NONE.BI"}));
+// Faults found before the run and during it are reported alike: file, line
+// and column of the statement (or the token) and BASIC's message.
+const ErrorCase error_cases[] = {
+    {"integer_overflow", "x% = 32767\nx% = x% + 1", RunStatus::runtime_error,
+     "T.BAS:2:1: Overflow (error 6)"},
+    {"for_counter_overflow", "FOR i% = 32766 TO 32767: NEXT", RunStatus::runtime_error,
+     "T.BAS:1:26: Overflow (error 6)"},
+    {"long_overflow", "a& = 2147483647\nPRINT a& + 1", RunStatus::runtime_error,
+     "T.BAS:2:1: Overflow (error 6)"},
+    {"integer_division_by_zero", "PRINT 1\nPRINT 5 \\ 0", RunStatus::runtime_error,
+     "T.BAS:2:1: Division by zero (error 11)"},
+    {"real_division_by_zero", "z = 0: PRINT 1 / z", RunStatus::runtime_error,
+     "T.BAS:1:8: Division by zero (error 11)"},
+    {"subscript_out_of_range", "DIM a(5)\na(6) = 1", RunStatus::runtime_error,
+     "T.BAS:2:1: Subscript out of range (error 9)"},
+    {"illegal_function_call", "PRINT CHR$(256)", RunStatus::runtime_error,
+     "T.BAS:1:1: Illegal function call (error 5)"},
+    {"return_without_gosub", "PRINT 1\nRETURN", RunStatus::runtime_error,
+     "T.BAS:2:1: RETURN without GOSUB (error 3)"},
+    {"out_of_string_space", "DIM a$(40)\nFOR i = 1 TO 40\na$(i) = SPACE$(1000)\nNEXT",
+     RunStatus::runtime_error, "T.BAS:3:1: Out of string space (error 14)"},
+    {"dim_twice", "n = 3\nFOR i = 1 TO 2\nDIM d(n)\nNEXT", RunStatus::runtime_error,
+     "T.BAS:3:5: Duplicate definition (error 10)"},
+    {"unclosed_parenthesis", "PRINT (1", RunStatus::syntax_error, "T.BAS:1:9: Expected: )"},
+    {"for_without_to", "FOR i = 1 10", RunStatus::syntax_error, "T.BAS:1:11: Expected: TO"},
+    {"missing_expression", "x = ", RunStatus::syntax_error, "T.BAS:1:5: Expected: expression"},
+    {"string_gets_number", "a$ = 1", RunStatus::syntax_error, "T.BAS:1:1: Type mismatch"},
+    {"block_if_unclosed", "IF 1 THEN\nPRINT", RunStatus::syntax_error, "T.BAS:1:1: Block IF without END IF"},
+    {"next_without_for", "PRINT 1\nNEXT", RunStatus::syntax_error, "T.BAS:2:1: NEXT without FOR"},
+    {"label_not_defined", "GOTO nowhere", RunStatus::syntax_error, "T.BAS:1:6: Label not defined"},
+    {"sub_not_defined", "CALL NOSUCH(1)", RunStatus::syntax_error, "T.BAS:1:6: Subprogram not defined"},
+    {"open_not_yet", "OPEN \"F\" FOR INPUT AS #1", RunStatus::syntax_error,
+     "T.BAS:1:1: OPEN is not supported yet"},
+    {"print_using_not_yet", "PRINT USING \"##\"; 5", RunStatus::syntax_error,
+     "T.BAS:1:7: PRINT USING is not supported yet"},
+    {"declare_differs_from_header", "DECLARE SUB S (a%)\nCALL S(1)\nSUB S (a$)\nEND SUB",
+     RunStatus::syntax_error, "T.BAS:3:5: Parameter type mismatch"},
+    {"two_operators", "PRINT 1 +* 2", RunStatus::syntax_error, "T.BAS:1:10: Syntax error"},
+    {"function_not_yet_named", "x = EOF(1)", RunStatus::syntax_error, "T.BAS:1:5: EOF is not supported yet"},
+    {"string_function_not_yet_named", "PRINT MKI$(1)", RunStatus::syntax_error,
+     "T.BAS:1:7: MKI$ is not supported yet"},
+    {"file_number_argument_named", "PRINT INPUT$(1, #1)", RunStatus::syntax_error,
+     "T.BAS:1:17: INPUT$ with a file number is not supported yet"},
+    {"def_fn_named", "DEF FNtwice (x) = 2 * x", RunStatus::syntax_error,
+     "T.BAS:1:1: DEF FN is not supported yet"},
+    {"fn_call_named", "PRINT FNtwice(2)", RunStatus::syntax_error, "T.BAS:1:7: DEF FN is not supported yet"},
+    {"on_timer_named", "ON TIMER(1) GOSUB t", RunStatus::syntax_error,
+     "T.BAS:1:4: ON TIMER is not supported yet"},
+    {"graphics_screen_mode", "SCREEN 12", RunStatus::syntax_error,
+     "T.BAS:1:1: graphics statements are not supported: SCREEN 12"},
+    {"graphics_pset", "CLS: PSET (1, 1)", RunStatus::syntax_error,
+     "T.BAS:1:6: graphics statements are not supported: PSET"},
+    {"graphics_line", "LINE (0, 0)-(5, 5)", RunStatus::syntax_error,
+     "T.BAS:1:1: graphics statements are not supported: LINE"},
+    {"graphics_get", "GET (0, 0)-(5, 5), a", RunStatus::syntax_error,
+     "T.BAS:1:1: graphics statements are not supported: GET"},
+    {"graphics_function", "x = POINT(1, 1)", RunStatus::syntax_error,
+     "T.BAS:1:5: graphics functions are not supported: POINT"},
+    {"const_of_module_redefined_in_sub", "CONST k = 1\nS\nSUB S\nCONST k = 2\nEND SUB",
+     RunStatus::syntax_error, "T.BAS:4:7: Duplicate definition"},
+    {"declare_of_library_routine_checked", "DECLARE SUB DELAY (a, b)\nDELAY 1, 2", RunStatus::syntax_error,
+     "T.BAS:1:13: Argument-count mismatch: DELAY takes 1 argument"},
+    {"include_missing", "'$INCLUDE: 'NONE.BI'", RunStatus::syntax_error,
+     "T.BAS:1:1: File not found: NONE.BI"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Basic, Errors, ::testing::ValuesIn(error_cases),
+                         [](const ::testing::TestParamInfo<ErrorCase>& p) {
+                             return std::string(p.param.name);
+                         });
 
 TEST(BasicCalls, SyntaxErrorsInIncludedFilesNameThatFile) {
     const auto out = run("PRINT 1\n'$INCLUDE: 'BAD.BI'\n", "", {{"BAD.BI", "DECLARE SUB X (a%)\nFOR\n"}});

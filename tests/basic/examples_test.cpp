@@ -3,8 +3,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
+#include "cli/cp437.hpp"
 #include "frame/library.hpp"
 #include "host/basic/program.hpp"
 #include "host/key_script.hpp"
@@ -41,7 +43,7 @@ ScriptedInput input_for(const std::filesystem::path& file) {
 }
 
 std::vector<std::string> run_example(const std::filesystem::path& file, host::basic::RunResult& result,
-                                     ScriptedInput input) {
+                                     ScriptedInput input, const std::function<void(machine::Machine&)>& inspect = {}) {
     machine::Machine m;
     frame::Library lib(m);
     host::Caller caller(lib);
@@ -50,6 +52,7 @@ std::vector<std::string> run_example(const std::filesystem::path& file, host::ba
     const auto dir = file.parent_path();
     result = host::basic::run_source(caller, *slurp(file), file.filename().string(),
                                      [&](const std::string& name) { return slurp(dir / name); });
+    if (inspect) inspect(m);
     return host::basic::screen_rows(m);
 }
 
@@ -77,6 +80,41 @@ TEST(BasicExamples, StringsExampleShowsTheRoutinesResults) {
     EXPECT_EQ(rows[0], "Stripped: [QuickBASIC strings] length 18");
     EXPECT_EQ(rows[2], "Reversed: SGNIRTS CISABKCIUQ");
     EXPECT_EQ(rows[4], "2024 in base 2: 11111101000");
+}
+
+TEST(BasicExamples, ConsoleExampleShowsTheLogTheStatusLineAndTheChart) {
+    host::basic::RunResult result;
+    std::uint16_t opened_line_attr = 0;
+    auto rows = run_example(std::filesystem::path(QBCALL_SOURCE_DIR) / "examples" / "console.bas", result, {},
+                            [&](machine::Machine& m) {
+                                // Row 10, column 30: a cell of the last line the log's scroll opened.
+                                opened_line_attr = m.memory().read8(machine::colour_segment, (9 * 80 + 29) * 2 + 1);
+                            });
+    ASSERT_EQ(result.status, host::basic::RunStatus::ended) << result.describe();
+    for (auto& row : rows) {
+        std::string glyphs;
+        for (const char ch : row) glyphs += cli::cp437_glyph(static_cast<std::uint8_t>(ch));
+        row = glyphs;
+    }
+    const std::vector<std::string> expected = {
+        "",
+        " ┌[ Log ]───────────────────────────────┐    Load per hour",
+        " │job  7        done in 21 s            │                      ▄▄",
+        " │job  8        done in 24 s            │                      ██",
+        " │job  9        done in 27 s            │          ██          ██",
+        " │job 10        done in 30 s            │          ██       ██ ██",
+        " │job 11        done in 33 s            │       ▄▄ ██       ██ ██",
+        " │job 12        done in 36 s            │       ██ ██    ▄▄ ██ ██",
+        " │a line too long for the window wraps a│       ██ ██    ██ ██ ██ ▄▄",
+        " │t its edge                            │    ██ ██ ██    ██ ██ ██ ██",
+        " └──────────────────────────────────────┘    ██ ██ ██ ██ ██ ██ ██ ██",
+        "                                             1  2  3  4  5  6  7  8",
+        " 12 jobs logged; the log's cursor is at row 10 column 13",
+    };
+    ASSERT_EQ(rows.size(), 25u);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        EXPECT_EQ(rows[r], r < expected.size() ? expected[r] : "") << "row " << r + 1;
+    EXPECT_EQ(opened_line_attr, 0x1E);  // yellow on blue, the window's own colours
 }
 
 TEST(BasicExamples, DevicesMenuAnswersKeysAndTheMouse) {

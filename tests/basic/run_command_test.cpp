@@ -48,7 +48,7 @@ TEST(BasicRunCommand, ErrorsGiveMessagesAndStatus) {
     EXPECT_NE(syntax.text.find("qbrun2.bas:2:11: Expected: TO"), std::string::npos) << syntax.text;
     const auto runtime = qbcall("run --text " + write_program("qbrun3.bas", "PRINT \"x\"\nPRINT 1 \\ 0\n"));
     EXPECT_EQ(runtime.status, 1);
-    EXPECT_NE(runtime.text.find("Division by zero (error 11) in line 2 of qbrun3.bas"), std::string::npos);
+    EXPECT_NE(runtime.text.find("qbrun3.bas:2:1: Division by zero (error 11)"), std::string::npos);
     EXPECT_EQ(runtime.text.substr(0, 2), "x\n");
     const auto waiting = qbcall("run --text --keys \"\" " + write_program("qbrun4.bas", "INPUT a$\n"));
     EXPECT_EQ(waiting.status, 1);

@@ -93,7 +93,7 @@ TEST(DeviceOptions, RunWaitsForAScriptedClick) {
     // Without the click the wait ends with the mouse's message, not a hang.
     const auto [waited, message] = qbcall_run(program, "--mouse \"move 320,96\"");
     EXPECT_EQ(waited, 1);
-    EXPECT_NE(message.find("The program waits for the mouse, but the scripted mouse input is used up (line 2 of MOUSE.BAS)"),
+    EXPECT_NE(message.find("MOUSE.BAS:2:10: The program waits for the mouse, but the scripted mouse input is used up"),
               std::string::npos)
         << message;
     const auto [bad, why] = qbcall_run(program, "--serial COM9=carrier");

@@ -40,8 +40,7 @@ protected:
     std::uint32_t ticks_taken(std::string_view routine, std::int16_t argument) {
         const std::uint32_t before = m.clock().ticks();
         caller.call(routine, {caller.integer(argument)});
-        const std::uint32_t after = m.clock().ticks();
-        return after >= before ? after - before : after + machine::timing::ticks_per_day - before;
+        return machine::timing::elapsed_ticks(before, m.clock().ticks());
     }
 };
 
@@ -227,6 +226,67 @@ TEST_F(Timing, SpeakerPlaysChannel2sToneIntoTheWavFile) {
     EXPECT_NEAR(static_cast<double>(first) / 44100.0, std::chrono::duration<double>(spans[0].start).count(), 0.001);
     // One rise a period: 1000 Hz over the tone.
     EXPECT_NEAR(static_cast<double>(rises) / tone_seconds, 1000.15, 2.0);
+}
+
+class BasicTiming : public Timing {
+protected:
+    host::basic::RunResult run(const std::string& source) {
+        return host::basic::run_source(caller, source, "CLOCK.BAS", {});
+    }
+    std::string row(std::size_t r) { return host::basic::screen_rows(m)[r]; }
+};
+
+TEST_F(BasicTiming, TimerReadsTheMachineClock) {
+    // The machine starts at 1 a.m.: 65543 ticks, 3599.99 seconds.
+    const auto result = run(
+        "t! = TIMER\n"
+        "PRINT INT(t!)\n"
+        "CALL DELAY(10)\n"
+        "PRINT INT((TIMER - t!) * 100 + .5)\n");
+    ASSERT_EQ(result.status, host::basic::RunStatus::ended) << result.describe();
+    EXPECT_EQ(row(0), " 3599");
+    // 180 ticks are 9.89 seconds; TIMER counts in whole ticks.
+    EXPECT_EQ(row(1), " 989");
+}
+
+TEST_F(BasicTiming, SleepWaitsItsSecondsOrUntilAKeyIsTyped) {
+    const std::uint32_t before = m.clock().ticks();
+    auto result = run("SLEEP 2\n");
+    ASSERT_EQ(result.status, host::basic::RunStatus::ended) << result.describe();
+    // 2 x 18.2 ticks, rounded.
+    EXPECT_EQ(machine::timing::elapsed_ticks(before, m.clock().ticks()), 36u);
+
+    m.keyboard().press(machine::keys::for_char('k'));
+    const std::uint32_t typed = m.clock().ticks();
+    result = run("SLEEP 5\nPRINT INKEY$\n");
+    ASSERT_EQ(result.status, host::basic::RunStatus::ended) << result.describe();
+    EXPECT_LT(machine::timing::elapsed_ticks(typed, m.clock().ticks()), 2u);
+    EXPECT_EQ(row(0), "k");  // the key that ended the wait is still there to read
+}
+
+TEST_F(BasicTiming, PeekSeesTheTickCountAdvance) {
+    const auto result = run(
+        "DEF SEG = 0\n"
+        "t% = PEEK(&H46C)\n"
+        "WHILE PEEK(&H46C) = t%: WEND\n"
+        "PRINT (PEEK(&H46C) - t% + 256) MOD 256\n");
+    ASSERT_EQ(result.status, host::basic::RunStatus::ended) << result.describe();
+    EXPECT_EQ(row(0), " 1");
+}
+
+TEST_F(BasicTiming, CtrlBreakEndsTheProgramInItsDelay) {
+    int looks = 0;
+    m.clock().set_source([this, &looks] {
+        if (++looks == 50) m.ctrl_break();
+        return machine::MachineTime{0};
+    });
+    const auto result = run("PRINT \"waiting\"\nCALL DELAY(5)\nPRINT \"not reached\"\n");
+    EXPECT_EQ(result.status, host::basic::RunStatus::interrupted);
+    EXPECT_EQ(result.line, 2u);
+    EXPECT_EQ(result.describe().substr(0, 12), "CLOCK.BAS:2:");
+    EXPECT_TRUE(result.describe().ends_with(": Break")) << result.describe();
+    EXPECT_EQ(row(0), "waiting");
+    EXPECT_EQ(row(1), "");
 }
 
 TEST(TimingInBasic, ARetraceWaitLoopEnds) {

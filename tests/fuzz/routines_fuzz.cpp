@@ -22,7 +22,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -33,6 +32,7 @@
 #include "machine/endless_wait.hpp"
 #include "machine/machine.hpp"
 #include "machine/memory_map.hpp"
+#include "tests/fuzz/fuzz_support.hpp"
 
 using namespace qbcall;
 
@@ -62,36 +62,6 @@ private:
     std::size_t at_ = 0;
 };
 
-// A drive of its own for the file routines, emptied before every input so
-// that each call sees the same (empty) disk.
-class ScratchDrive {
-public:
-    ScratchDrive() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qbcall-fuzz-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::perror("mkdtemp");
-            std::abort();
-        }
-        dir_ = pattern;
-    }
-    ~ScratchDrive() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    ScratchDrive(const ScratchDrive&) = delete;
-    ScratchDrive& operator=(const ScratchDrive&) = delete;
-
-    const std::filesystem::path& empty() {
-        std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(dir_, ec))
-            std::filesystem::remove_all(entry.path(), ec);
-        return dir_;
-    }
-
-private:
-    std::filesystem::path dir_;
-};
-
 // Fills a segment with noise: 64 KiB of a fixed random stream, starting at a
 // place the seed picks (made once, so a fill costs one copy).
 void fill(machine::Memory& mem, std::uint16_t segment, std::uint32_t seed) {
@@ -117,7 +87,7 @@ void fill(machine::Memory& mem, std::uint16_t segment, std::uint32_t seed) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static ScratchDrive drive;
+    static fuzz::ScratchDrive drive;
     const auto routines = frame::Registry::standard().all();
     Input in(data, size);
     const frame::RoutineInfo& routine = routines[in.byte() % routines.size()];

@@ -1,5 +1,6 @@
-// The block copy the unsynchronised paths share: it must give what an
-// ascending word copy with wrapping offsets gives, wherever the two ends lie.
+// Cell offsets with 16-bit wrap, and the block copy the unsynchronised paths
+// share: it must give what an ascending word copy with wrapping offsets
+// gives, wherever the two ends lie.
 #include "screen/text_screen.hpp"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,21 @@ void word_by_word(machine::Memory& mem, std::uint16_t ss, std::uint16_t so, std:
 }
 
 }  // namespace
+
+TEST(CellOffset, WrapsAt64KiBWhateverTheRowAndStride) {
+    struct Case {
+        std::uint16_t row, column, stride, offset;
+    };
+    // A column count from a spoiled BIOS data area can be anything: the row
+    // times the stride must wrap as a 16-bit multiply does, not overflow.
+    const Case cases[] = {
+        {1, 1, 80, 0},        {25, 80, 80, 3998},        {2, 1, 40, 80},        {0, 0, 80, 0xFF5E},
+        {65535, 1, 65535, 4}, {65535, 1, 65120, 0x0680}, {1, 65535, 0, 0xFFFC}, {820, 1, 80, 0xFFE0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(screen::cell_offset(c.row, c.column, c.stride), c.offset)
+            << "row " << c.row << " column " << c.column << " stride " << c.stride;
+}
 
 TEST(CopyWords, MatchesTheAscendingWordCopy) {
     struct Case {
