@@ -100,7 +100,7 @@ void find_file_listing(benchmark::State& state, int entries) {
     const std::array<host::Arg, 1> next_args{status};
     const std::array<host::Arg, 2> name_args{name, length};
     const std::array<host::Arg, 2> size_args{low, high};
-    for (auto _ : state) {
+    auto list = [&] {
         long listed = 0;
         std::uint64_t bytes = 0;
         for (caller.call(first, first_args); status.get() == 0; caller.call(next, next_args)) {
@@ -109,9 +109,14 @@ void find_file_listing(benchmark::State& state, int entries) {
             bytes += low.get_unsigned();
             ++listed;
         }
-        if (listed != entries) state.SkipWithError("the listing missed entries");
         benchmark::DoNotOptimize(bytes);
-    }
+        return listed;
+    };
+    // A first listing outside the timing, as the host's own caches are warm
+    // for the readdir loop: the figures compare listings of a directory seen before.
+    list();
+    for (auto _ : state)
+        if (list() != entries) state.SkipWithError("the listing missed entries");
 }
 
 void readdir_listing(benchmark::State& state, int entries) {

@@ -50,15 +50,15 @@ Machine::Machine(MachineConfig config)
 
 Machine::~Machine() = default;
 
-std::uint8_t Machine::peek(std::uint16_t segment, std::uint16_t offset) {
-    const std::uint32_t at = linear(segment, offset);
-    const std::uint32_t ticks = linear(bda::segment, bda::timer_ticks);
-    if (at >= ticks && at < ticks + 4) {
+static_assert(linear(bda::segment, bda::timer_ticks) == 0x400 + 0x6C &&
+              linear(bda::segment, bda::timer_overflow) == 0x400 + 0x70);
+
+void Machine::update_clock_field(std::uint32_t at) {
+    if (at < clock_fields_end) {
         clock_.observe_ticks();
-    } else if (at == linear(bda::segment, bda::timer_overflow)) {
+    } else {
         clock_.update_bios_data_area();
     }
-    return memory_.read8(segment, offset);
 }
 
 void Machine::ctrl_break() {

@@ -97,7 +97,11 @@ public:
     // device keeps up to date in the background on the real machine (the
     // BIOS tick count and midnight flag) are brought up to date first;
     // other bytes are read as they are.
-    std::uint8_t peek(std::uint16_t segment, std::uint16_t offset);
+    std::uint8_t peek(std::uint16_t segment, std::uint16_t offset) {
+        const std::uint32_t at = linear(segment, offset);
+        if (at - clock_fields_start <= clock_fields_end - clock_fields_start) update_clock_field(at);
+        return memory_.read8(segment, offset);
+    }
 
     // Port I/O as IN and OUT instructions do it.
     std::uint8_t in(std::uint16_t port) { return ports_.in(port); }
@@ -153,6 +157,10 @@ public:
     dos::Dos& dos() { return *dos_; }
 
 private:
+    // The tick count's four bytes and the midnight flag, linearly.
+    static constexpr std::uint32_t clock_fields_start = 0x400 + 0x6C;
+    static constexpr std::uint32_t clock_fields_end = 0x400 + 0x70;
+    void update_clock_field(std::uint32_t at);
     void initialise_bios_data_area();
 
     MachineConfig config_;

@@ -32,8 +32,9 @@ void Builder::patch_here(const Targets& targets) const {
     for (std::size_t* t : targets) *t = here();
 }
 
-void Builder::jump_to_label(std::size_t& target, std::string_view label, Pos pos) {
-    labels_.fixups.push_back(Fixup{&target, std::string(label), pos});
+void Builder::jump_to_label(std::size_t& target, std::string_view label, Pos pos, bool module_level) {
+    LabelScope& scope = module_level && in_procedure_ ? module_labels_ : labels_;
+    scope.fixups.push_back(Fixup{&target, std::string(label), pos});
 }
 
 void Builder::place_label(std::string_view name, Pos pos) {
@@ -43,12 +44,14 @@ void Builder::place_label(std::string_view name, Pos pos) {
 void Builder::begin_procedure_labels() {
     module_labels_ = std::move(labels_);
     labels_ = LabelScope{};
+    in_procedure_ = true;
 }
 
 void Builder::end_procedure_labels() {
     resolve_labels();
     labels_ = std::move(module_labels_);
     module_labels_ = LabelScope{};
+    in_procedure_ = false;
 }
 
 void Builder::resolve_labels() {

@@ -50,7 +50,9 @@ public:
     // Targets that become the next statement's index when patch_here is called.
     using Targets = std::vector<std::size_t*>;
     void patch_here(const Targets& targets) const;
-    void jump_to_label(std::size_t& target, std::string_view label, Pos pos);
+    // module_level: the label is the module's even inside a procedure (ON
+    // ERROR GOTO, RESUME).
+    void jump_to_label(std::size_t& target, std::string_view label, Pos pos, bool module_level = false);
     void place_label(std::string_view name, Pos pos);
     // Labels are local to the module's code and to each procedure.
     void begin_procedure_labels();
@@ -98,6 +100,7 @@ private:
     const frame::Registry* registry_;
     LabelScope labels_;
     LabelScope module_labels_;  // set aside while a procedure is compiled
+    bool in_procedure_ = false;
     std::unique_ptr<Folder> folder_;
 };
 

@@ -243,6 +243,10 @@ const auto table = std::to_array<BuiltinRule>({
          std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
          return buf;
      }},
+    // ---- error trapping
+    {.name = "ERR", .result = 'i', .args = "", .whole = [](Runtime& rt, Call&) -> std::int32_t { return rt.err; }},
+    {.name = "ERL", .result = 'l', .args = "",
+     .whole = [](Runtime& rt, Call&) { return static_cast<std::int32_t>(rt.erl); }},
     // ---- screen and keyboard
     {.name = "INKEY$", .result = 's', .args = "",
      .str = [](Runtime& rt, Call&) { return rt.console.poll_key(); }},

@@ -347,6 +347,45 @@ struct Input : Stmt {
     void exec(Runtime& rt) override;
 };
 
+// Where a DATA statement stands; nothing to do when reached.
+struct DataPlace : Stmt {
+    void exec(Runtime&) override {}
+};
+
+// READ variable {',' variable}: the next DATA items.
+struct Read : Stmt {
+    std::vector<LValuePtr> targets;
+    void exec(Runtime& rt) override;
+};
+
+// RESTORE [label]: READ starts again at the first DATA item at or after the
+// label (or of the program).
+struct Restore : Stmt {
+    bool to_label = false;
+    std::size_t target = 0;  // the label's statement index
+    void exec(Runtime& rt) override;
+};
+
+// ON ERROR GOTO label | ON ERROR GOTO 0
+struct OnError : Stmt {
+    bool off = false;        // GOTO 0: trapping ends (inside a handler, the error stops the run)
+    std::size_t target = 0;  // the handler's statement index
+    void exec(Runtime& rt) override;
+};
+
+// RESUME | RESUME NEXT | RESUME label
+struct Resume : Stmt {
+    enum Where { again, next, label } where = again;
+    std::size_t target = 0;
+    void exec(Runtime& rt) override;
+};
+
+// ERROR n: raises error n as if it had happened.
+struct RaiseError : Stmt {
+    NodePtr code;  // whole
+    void exec(Runtime& rt) override;
+};
+
 struct DimArray : Stmt {
     ArrayRef array;
     std::vector<std::pair<NodePtr, NodePtr>> bounds;  // lower (null: OPTION BASE), upper

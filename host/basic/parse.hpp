@@ -92,6 +92,12 @@ private:
     void view_statement(const Token& keyword);
     void get_put_statement(const Token& keyword);
     void mid_statement(const Token& keyword);
+    void data_statement(const Token& keyword);
+    void on_error_statement(const Token& keyword);
+    void resume_statement(const Token& keyword);
+    void error_statement(const Token& keyword);
+    void read_statement(const Token& keyword);
+    void restore_statement(const Token& keyword);
     void command(const CommandRule& rule);
     void assignment_or_call(bool let);
     void call_arguments_and_emit(const Token& name, bool parenthesised);

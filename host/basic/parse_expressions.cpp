@@ -46,10 +46,10 @@ constexpr auto binary_operators = std::to_array<BinaryOperator>({
 // QuickBASIC's functions this host does not compute yet: named in the error
 // rather than taken for arrays or variables.
 const std::set<std::string, std::less<>> functions_not_yet = {
-    "EOF",     "LOF",     "LOC",      "FREEFILE", "FILEATTR", "SEEK",  "CVI",     "CVL",
-    "CVS",     "CVD",     "CVSMBF",   "CVDMBF",   "MKI$",     "MKL$",  "MKS$",    "MKD$",
-    "MKSMBF$", "MKDMBF$", "COMMAND$", "ENVIRON$", "ERR",      "ERL",   "ERDEV",   "ERDEV$",
-    "IOCTL$",  "LPOS",    "PEN",      "PLAY",     "STICK",    "STRIG", "VARPTR$", "SETMEM"};
+    "EOF",     "LOF",     "LOC",      "FREEFILE", "FILEATTR", "SEEK",   "CVI",    "CVL",
+    "CVS",     "CVD",     "CVSMBF",   "CVDMBF",   "MKI$",     "MKL$",   "MKS$",   "MKD$",
+    "MKSMBF$", "MKDMBF$", "COMMAND$", "ENVIRON$", "ERDEV",    "ERDEV$", "IOCTL$", "LPOS",
+    "PEN",     "PLAY",    "STICK",    "STRIG",    "VARPTR$",  "SETMEM"};
 
 // Functions of the graphics modes.
 const std::set<std::string, std::less<>> graphics_functions = {"POINT", "PMAP", "SCREEN"};

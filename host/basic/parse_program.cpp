@@ -189,6 +189,7 @@ void Parser::line() {
     const Token first = peek();
     if (first.line_start && first.kind == Tok::number) {
         builder_.place_label(first.text, first.pos);
+        program_->line_numbers.emplace_back(builder_.here(), static_cast<std::uint32_t>(first.number));
         next();
     } else if (first.line_start && first.kind == Tok::name && first.suffix == 0 && peek(1).is_op(":") &&
                !is_reserved_word(first.text) && scopes_.find_procedure(first.text) == nullptr &&

@@ -29,10 +29,10 @@ const std::set<std::string, std::less<>> reserved = {
 // Statements of QuickBASIC this host does not run yet: reported by name
 // rather than misread as assignments.
 const std::set<std::string, std::less<>> not_yet = {
-    "OPEN",   "CLOSE", "DATA",  "READ",   "RESTORE", "TYPE",  "ERASE", "LPRINT", "WRITE",   "FIELD",
-    "RESUME", "ERROR", "CHAIN", "COMMON", "SHELL",   "KILL",  "NAME",  "MKDIR",  "RMDIR",   "CHDIR",
-    "FILES",  "PLAY",  "SOUND", "LSET",   "RSET",    "SEEK",  "LOCK",  "UNLOCK", "ENVIRON", "IOCTL",
-    "TRON",   "TROFF", "CLEAR", "RUN",    "WAIT",    "REDIM", "PCOPY", "TIMER",  "UEVENT"};
+    "OPEN",  "CLOSE", "TYPE", "ERASE", "LPRINT", "WRITE",   "FIELD", "CHAIN", "COMMON",
+    "SHELL", "KILL",  "NAME", "MKDIR", "RMDIR",  "CHDIR",   "FILES", "PLAY",  "SOUND",
+    "LSET",  "RSET",  "SEEK", "LOCK",  "UNLOCK", "ENVIRON", "IOCTL", "TRON",  "TROFF",
+    "CLEAR", "RUN",   "WAIT", "REDIM", "PCOPY",  "TIMER",   "UEVENT"};
 
 // Statements of the graphics modes: there is only the text screen.
 const std::set<std::string, std::less<>> graphics = {"PSET", "PRESET",  "CIRCLE", "PAINT",
@@ -50,28 +50,31 @@ Parser::StatementParser Parser::statement_parser(std::string_view word) {
         StatementParser parse;
     };
     static const auto rows = std::to_array<Row>({
-        {"PRINT", &Parser::print_statement},    {"LET", &Parser::let_statement},
-        {"IF", &Parser::if_statement},          {"ELSEIF", &Parser::else_statement},
-        {"ELSE", &Parser::else_statement},      {"SELECT", &Parser::select_statement},
-        {"CASE", &Parser::case_statement},      {"FOR", &Parser::for_statement},
-        {"NEXT", &Parser::next_statement},      {"DO", &Parser::do_statement},
-        {"LOOP", &Parser::loop_statement},      {"WHILE", &Parser::while_statement},
-        {"WEND", &Parser::wend_statement},      {"EXIT", &Parser::exit_statement},
-        {"GOTO", &Parser::goto_statement},      {"GOSUB", &Parser::goto_statement},
-        {"RETURN", &Parser::return_statement},  {"ON", &Parser::on_statement},
-        {"END", &Parser::end_statement},        {"STOP", &Parser::stop_statement},
-        {"SYSTEM", &Parser::stop_statement},    {"CALL", &Parser::call_statement},
-        {"DEF", &Parser::def_statement},        {"SWAP", &Parser::swap_statement},
-        {"INPUT", &Parser::input_statement},    {"LINE", &Parser::line_statement},
-        {"KEY", &Parser::ignored_statement},    {"SCREEN", &Parser::screen_statement},
-        {"VIEW", &Parser::view_statement},      {"GET", &Parser::get_put_statement},
-        {"PUT", &Parser::get_put_statement},    {"DIM", &Parser::dim_statement},
-        {"CONST", &Parser::const_statement},    {"DEFINT", &Parser::deftype_statement},
-        {"DEFLNG", &Parser::deftype_statement}, {"DEFSNG", &Parser::deftype_statement},
-        {"DEFDBL", &Parser::deftype_statement}, {"DEFSTR", &Parser::deftype_statement},
-        {"OPTION", &Parser::option_statement},  {"DECLARE", &Parser::declare_statement},
-        {"SUB", &Parser::sub_statement},        {"FUNCTION", &Parser::sub_statement},
-        {"SHARED", &Parser::shared_statement},  {"STATIC", &Parser::static_statement},
+        {"PRINT", &Parser::print_statement},     {"LET", &Parser::let_statement},
+        {"IF", &Parser::if_statement},           {"ELSEIF", &Parser::else_statement},
+        {"ELSE", &Parser::else_statement},       {"SELECT", &Parser::select_statement},
+        {"CASE", &Parser::case_statement},       {"FOR", &Parser::for_statement},
+        {"NEXT", &Parser::next_statement},       {"DO", &Parser::do_statement},
+        {"LOOP", &Parser::loop_statement},       {"WHILE", &Parser::while_statement},
+        {"WEND", &Parser::wend_statement},       {"EXIT", &Parser::exit_statement},
+        {"GOTO", &Parser::goto_statement},       {"GOSUB", &Parser::goto_statement},
+        {"RETURN", &Parser::return_statement},   {"ON", &Parser::on_statement},
+        {"END", &Parser::end_statement},         {"STOP", &Parser::stop_statement},
+        {"SYSTEM", &Parser::stop_statement},     {"CALL", &Parser::call_statement},
+        {"DEF", &Parser::def_statement},         {"SWAP", &Parser::swap_statement},
+        {"INPUT", &Parser::input_statement},     {"LINE", &Parser::line_statement},
+        {"KEY", &Parser::ignored_statement},     {"SCREEN", &Parser::screen_statement},
+        {"VIEW", &Parser::view_statement},       {"GET", &Parser::get_put_statement},
+        {"PUT", &Parser::get_put_statement},     {"DATA", &Parser::data_statement},
+        {"READ", &Parser::read_statement},       {"RESTORE", &Parser::restore_statement},
+        {"RESUME", &Parser::resume_statement},   {"ERROR", &Parser::error_statement},
+        {"DIM", &Parser::dim_statement},         {"CONST", &Parser::const_statement},
+        {"DEFINT", &Parser::deftype_statement},  {"DEFLNG", &Parser::deftype_statement},
+        {"DEFSNG", &Parser::deftype_statement},  {"DEFDBL", &Parser::deftype_statement},
+        {"DEFSTR", &Parser::deftype_statement},  {"OPTION", &Parser::option_statement},
+        {"DECLARE", &Parser::declare_statement}, {"SUB", &Parser::sub_statement},
+        {"FUNCTION", &Parser::sub_statement},    {"SHARED", &Parser::shared_statement},
+        {"STATIC", &Parser::static_statement},
     });
     for (const auto& r : rows)
         if (r.word == word) return r.parse;
@@ -500,7 +503,11 @@ void Parser::return_statement(const Token& keyword) {
 // ON expression GOTO|GOSUB label {',' label}
 void Parser::on_statement(const Token& keyword) {
     const Pos pos = keyword.pos;
-    for (std::string_view event : {"ERROR", "TIMER", "KEY", "COM", "PEN", "PLAY", "STRIG", "UEVENT"})
+    if (accept_word("ERROR")) {
+        on_error_statement(keyword);
+        return;
+    }
+    for (std::string_view event : {"TIMER", "KEY", "COM", "PEN", "PLAY", "STRIG", "UEVENT"})
         if (at_word(event)) syntax_error(peek(), "ON " + std::string(event) + " is not supported yet");
     auto& j = builder_.emit<OnJump>(pos);
     j.selector = builder_.convert(expression(), Type::long_, pos);
@@ -514,6 +521,36 @@ void Parser::on_statement(const Token& keyword) {
     j.targets.resize(labels.size());
     for (std::size_t k = 0; k < labels.size(); ++k)
         builder_.jump_to_label(j.targets[k], label_name(labels[k]), labels[k].pos);
+}
+
+// ON ERROR GOTO label | ON ERROR GOTO 0     (the label is the module's)
+void Parser::on_error_statement(const Token& keyword) {
+    expect_word("GOTO");
+    const Token l = next();
+    auto& s = builder_.emit<OnError>(keyword.pos);
+    if (l.kind == Tok::number && l.number == 0)
+        s.off = true;
+    else
+        builder_.jump_to_label(s.target, label_name(l), l.pos, true);
+}
+
+// RESUME [NEXT | 0 | label]
+void Parser::resume_statement(const Token& keyword) {
+    auto& s = builder_.emit<Resume>(keyword.pos);
+    if (at_statement_end()) return;
+    if (accept_word("NEXT")) {
+        s.where = Resume::next;
+        return;
+    }
+    const Token l = next();
+    if (l.kind == Tok::number && l.number == 0) return;
+    s.where = Resume::label;
+    builder_.jump_to_label(s.target, label_name(l), l.pos, true);
+}
+
+// ERROR expression
+void Parser::error_statement(const Token& keyword) {
+    builder_.emit<RaiseError>(keyword.pos).code = builder_.convert(expression(), Type::long_, keyword.pos);
 }
 
 // END | END IF | END SELECT | END SUB | END FUNCTION
@@ -623,6 +660,56 @@ void Parser::line_statement(const Token& keyword) {
     const Token at = peek();
     s.targets.push_back(lvalue());
     if (s.targets.back()->type != Type::string) syntax_error(at, "Type mismatch");
+}
+
+// DATA item {',' item}     item := "text" | text as written
+void Parser::data_statement(const Token&) {
+    const Token raw = next();
+    if (raw.kind != Tok::data) syntax_error(raw, "Syntax error");
+    // The statement gives the DATA a place of its own among the labels, so
+    // RESTORE to a label just before it finds it.
+    program_->data_marks.emplace_back(builder_.here(), program_->data.size());
+    builder_.emit<DataPlace>(raw.pos);
+    if (raw.text.empty()) return;
+    std::size_t i = 0;
+    const std::string_view text = raw.text;
+    while (true) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        Program::DataItem item;
+        if (i < text.size() && text[i] == '"') {
+            const std::size_t close = text.find('"', i + 1);
+            const std::size_t stop = close == std::string_view::npos ? text.size() : close;
+            item.text = std::string(text.substr(i + 1, stop - i - 1));
+            item.quoted = true;
+            i = stop;
+            while (i < text.size() && text[i] != ',') ++i;  // anything after the closing quote is dropped
+        } else {
+            const std::size_t comma = std::min(text.find(',', i), text.size());
+            std::size_t end = comma;
+            while (end > i && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+            item.text = std::string(text.substr(i, end - i));
+            i = comma;
+        }
+        program_->data.push_back(std::move(item));
+        if (i >= text.size()) return;
+        ++i;  // the comma
+    }
+}
+
+// READ variable {',' variable}
+void Parser::read_statement(const Token& keyword) {
+    auto& s = builder_.emit<Read>(keyword.pos);
+    do s.targets.push_back(lvalue());
+    while (accept_op(","));
+}
+
+// RESTORE [label]
+void Parser::restore_statement(const Token& keyword) {
+    auto& s = builder_.emit<Restore>(keyword.pos);
+    if (at_statement_end()) return;
+    const Token l = next();
+    s.to_label = true;
+    builder_.jump_to_label(s.target, label_name(l), l.pos);
 }
 
 // KEY ..., SCREEN ...: the text screen is all there is, and the function-key

@@ -1,4 +1,6 @@
 // The statement loop, procedure calls and the typed stores.
+#include <algorithm>
+
 #include "host/basic/nodes.hpp"
 
 namespace qbcall::host::basic {
@@ -59,7 +61,11 @@ void Runtime::execute() {
         while (!returning) {
             Stmt* s = code[pc++].get();
             if (statement_limit != 0 && ++statements > statement_limit) throw StatementLimitReached{};
-            s->exec(*this);
+            try {
+                s->exec(*this);
+            } catch (const BasicError& e) {
+                if (!trap(e)) throw;
+            }
         }
     } catch (const ProgramEnd&) {
         throw;
@@ -70,6 +76,23 @@ void Runtime::execute() {
         }
         throw;
     }
+}
+
+// An error while ON ERROR GOTO has a handler, and no error is being handled:
+// the handler runs, in the statement loop where the error happened, until a
+// RESUME goes back.
+bool Runtime::trap(const BasicError& e) {
+    if (error_handler == no_handler || handling_error) return false;
+    handling_error = true;
+    err = e.code();
+    resume_at = pc - 1;
+    const auto& lines = program->line_numbers;
+    auto l = std::upper_bound(
+        lines.begin(), lines.end(), resume_at,
+        [](std::size_t at, const std::pair<std::size_t, std::uint32_t>& line) { return at < line.first; });
+    erl = l == lines.begin() ? 0 : std::prev(l)->second;
+    pc = error_handler;
+    return true;
 }
 
 std::int32_t dimension_count(std::int64_t lower, std::int64_t upper) {

@@ -136,6 +136,18 @@ struct Program {
         static_arrays;  // module arrays of fixed shape, allocated at start
     std::uint16_t globals_end = 0;
     std::uint16_t data_start = 0;
+
+    // The items of the DATA statements in the order of the text, and where
+    // each DATA statement's items begin (the index of the statement that
+    // follows it in the code, the index of its first item), for RESTORE.
+    struct DataItem {
+        std::string text;
+        bool quoted = false;
+    };
+    std::vector<DataItem> data;
+    std::vector<std::pair<std::size_t, std::size_t>> data_marks;
+    // Numbered lines: the index of each one's first statement and its number, for ERL.
+    std::vector<std::pair<std::size_t, std::uint32_t>> line_numbers;
 };
 
 // Thrown when a run has executed its RunLimits::statements.
@@ -164,8 +176,20 @@ struct Runtime {
     bool error_located = false;
     Pos error_pos;
 
+    // Error trapping: ON ERROR GOTO's handler, the error being handled and
+    // the statement RESUME goes back to.
+    static constexpr std::size_t no_handler = static_cast<std::size_t>(-1);
+    std::size_t error_handler = no_handler;
+    bool handling_error = false;
+    int err = 0;
+    std::uint32_t erl = 0;
+    std::size_t resume_at = 0;
+    bool trap(const BasicError& e);
+
     std::uint16_t def_seg;
-    std::string key_rest;  // the scan code of an extended key INPUT$ has read half of
+    std::string key_rest;
+    std::size_t data_pos =
+        0;  // the next DATA item READ takes  // the scan code of an extended key INPUT$ has read half of
     std::uint32_t rnd_seed = 0x50000;
     double last_rnd = 0;
 

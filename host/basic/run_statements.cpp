@@ -1,7 +1,6 @@
 // The statements: assignment, loops, GOSUB, library calls, PRINT, INPUT and
 // the statements with a syntax of their own.
-#include <chrono>
-#include <thread>
+#include <algorithm>
 
 #include "host/basic/nodes.hpp"
 
@@ -268,6 +267,7 @@ std::string trim(const std::string& s) {
 
 bool is_number_text(const std::string& s) {
     if (s.empty()) return true;
+    if (s[0] == '&') return s.size() > 1;  // &H and &O numbers, as VAL reads them
     std::size_t i = 0;
     if (s[i] == '+' || s[i] == '-') ++i;
     bool digits = false;
@@ -302,6 +302,60 @@ void store_value(Runtime& rt, LValue& target, const std::string& text) {
 }
 
 }  // namespace
+
+void Read::exec(Runtime& rt) {
+    const auto& data = rt.program->data;
+    for (const auto& target : targets) {
+        if (rt.data_pos >= data.size()) fail(4);
+        const Program::DataItem& item = data[rt.data_pos++];
+        if (target->type != Type::string && (item.quoted || !is_number_text(item.text))) fail(2);
+        store_value(rt, *target, item.text);
+    }
+}
+
+void OnError::exec(Runtime& rt) {
+    if (!off) {
+        rt.error_handler = target;
+        return;
+    }
+    rt.error_handler = Runtime::no_handler;
+    if (rt.handling_error) fail(rt.err);
+}
+
+void Resume::exec(Runtime& rt) {
+    if (!rt.handling_error) fail(20);
+    rt.handling_error = false;
+    rt.err = 0;
+    switch (where) {
+    case again:
+        rt.pc = rt.resume_at;
+        break;
+    case next:
+        rt.pc = rt.resume_at + 1;
+        break;
+    case label:
+        rt.pc = target;
+        break;
+    }
+}
+
+void RaiseError::exec(Runtime& rt) {
+    const std::int32_t n = code->whole(rt);
+    if (n < 1 || n > 255) fail(5);
+    fail(n);
+}
+
+void Restore::exec(Runtime& rt) {
+    if (!to_label) {
+        rt.data_pos = 0;
+        return;
+    }
+    const auto& marks = rt.program->data_marks;
+    auto m = std::lower_bound(
+        marks.begin(), marks.end(), target,
+        [](const std::pair<std::size_t, std::size_t>& mark, std::size_t at) { return mark.first < at; });
+    rt.data_pos = m == marks.end() ? rt.program->data.size() : m->second;
+}
 
 void DefSeg::exec(Runtime& rt) {
     rt.def_seg = segment ? static_cast<std::uint16_t>(segment->whole(rt)) : rt.segment;

@@ -96,6 +96,8 @@ Token& TokenCursor::push(Tok kind, std::string_view text) {
     }
     any_token_ = true;
     last_kind_ = kind;
+    last_text_ = t.text;
+    last_line_start_ = t.line_start;
     last_pos_ = t.pos;
     ahead_.push_back(t);
     return ahead_.back();
@@ -237,7 +239,34 @@ void TokenCursor::name() {
         comment(s.i);
         return;
     }
+    const bool data = word == "DATA" && suffix == 0 && at_statement_start();
     push(Tok::name, intern(std::move(word))).suffix = suffix;
+    if (data) data_items();
+}
+
+bool TokenCursor::at_statement_start() const {
+    if (!any_token_ || last_kind_ == Tok::end_of_line || sources_.back().at_line_start) return true;
+    return (last_kind_ == Tok::op && last_text_ == ":") || (last_kind_ == Tok::number && last_line_start_);
+}
+
+// The rest of a DATA statement, up to a ':' outside quotes or the line's
+// end, is read as written: its items may be words with blanks in them.
+void TokenCursor::data_items() {
+    Source& s = sources_.back();
+    std::size_t j = s.i;
+    bool quoted = false;
+    while (j < s.text.size() && s.text[j] != '\n' && (quoted || s.text[j] != ':')) {
+        if (s.text[j] == '"') quoted = !quoted;
+        ++j;
+    }
+    std::size_t begin = s.i;
+    while (begin < j && (s.text[begin] == ' ' || s.text[begin] == '\t')) ++begin;
+    std::size_t end = j;
+    while (end > begin && (s.text[end - 1] == ' ' || s.text[end - 1] == '\t' || s.text[end - 1] == '\r'))
+        --end;
+    token_pos_ = Pos{s.file, s.line, static_cast<std::uint32_t>(begin - s.line_begin + 1)};
+    s.i = j;
+    push(Tok::data, s.text.substr(begin, end - begin));
 }
 
 void TokenCursor::number() {

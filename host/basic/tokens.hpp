@@ -30,7 +30,8 @@
 
 namespace qbcall::host::basic {
 
-enum class Tok : std::uint8_t { name, number, string, op, end_of_line, end_of_file };
+// data: the items of a DATA statement as written, the one token after DATA.
+enum class Tok : std::uint8_t { name, number, string, op, data, end_of_line, end_of_file };
 
 struct Token {
     std::string_view text;  // name: upper case, no suffix; op: the symbol; string: the characters
@@ -98,6 +99,8 @@ private:
     void comment(std::size_t j);
     void include(const std::string& name);
     void name();
+    bool at_statement_start() const;
+    void data_items();
     void number();
     void radix_number();
     std::string_view intern(std::string&& upper);
@@ -111,6 +114,8 @@ private:
     std::size_t includes_met_ = 0;
     bool any_token_ = false;
     Tok last_kind_ = Tok::end_of_line;
+    std::string_view last_text_;
+    bool last_line_start_ = false;
     Pos last_pos_;
     Pos token_pos_;
 };

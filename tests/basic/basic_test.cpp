@@ -213,6 +213,45 @@ const Case fault_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Faults, Programs, ::testing::ValuesIn(fault_cases),
                          [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
+// DATA, READ and RESTORE.
+const Case data_cases[] = {
+    {"read_numbers_words_and_quoted_items",
+     "READ a, b$, c%, d$, e\nPRINT a; b$; c%; \"[\"; d$; \"]\"; e\n"
+     "DATA 1.5, hello world , 7: DATA \" spaced, with comma \", &H10",
+     " 1.5 hello world 7 [ spaced, with comma ] 16"},
+    {"empty_items_read_as_zero_and_nothing", "READ a, b$, c\nPRINT a; \"[\"; b$; \"]\"; c\nDATA , , 3",
+     " 0 [] 3"},
+    {"restore_to_a_label_and_to_the_start",
+     "READ a: RESTORE two: READ b: RESTORE: READ c\nPRINT a; b; c\nDATA 1\ntwo:\nPRINT \"x\";\nDATA 2",
+     " 1  2  1\nx"},
+    {"data_inside_a_sub_and_after_a_line_number",
+     "FOR i = 1 TO 3: READ v: PRINT v;: NEXT\n10 DATA 4\n"
+     "SUB S\nDATA 5, 6\nEND SUB",
+     " 4  5  6"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Data, Programs, ::testing::ValuesIn(data_cases),
+                         [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
+
+// ON ERROR GOTO, RESUME, ERR, ERL and ERROR n.
+const Case error_trap_cases[] = {
+    {"resume_next_after_each_error",
+     "ON ERROR GOTO h\n10 x = 1 / 0\n20 ERROR 53\n30 PRINT CHR$(300)\nPRINT \"done\"\nEND\n"
+     "h: PRINT ERR; ERL;: RESUME NEXT",
+     " 11  10  53  20  5  30 done"},
+    {"resume_retries_the_statement", "ON ERROR GOTO h\nd = 0\nPRINT 10 / d\nEND\nh: d = 2: RESUME", " 5"},
+    {"resume_label_and_err_cleared",
+     "ON ERROR GOTO h\nERROR 7\nPRINT \"skipped\"\nback: PRINT ERR\nEND\nh: RESUME back", " 0"},
+    {"error_in_a_sub_is_trapped_by_the_module",
+     "ON ERROR GOTO h\nCALL S\nPRINT \"end\"\nEND\nh: PRINT \"trapped\"; ERR: RESUME NEXT\n"
+     "SUB S\nx = SQR(-1)\nPRINT \"in S\"\nEND SUB",
+     "trapped 5\nin S\nend"},
+    {"unknown_error_number", "ON ERROR GOTO h\nERROR 222\nEND\nh: PRINT ERR: RESUME NEXT", " 222"},
+};
+
+INSTANTIATE_TEST_SUITE_P(ErrorTrapping, Programs, ::testing::ValuesIn(error_trap_cases),
+                         [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
+
 // ---- the calling convention -------------------------------------------------------
 
 TEST(BasicCalls, ResultsComeBackIntoVariablesButNotIntoTemporaries) {
@@ -347,6 +386,19 @@ const ErrorCase error_cases[] = {
      RunStatus::runtime_error, "T.BAS:3:1: Out of string space (error 14)"},
     {"dim_twice", "n = 3\nFOR i = 1 TO 2\nDIM d(n)\nNEXT", RunStatus::runtime_error,
      "T.BAS:3:5: Duplicate definition (error 10)"},
+    {"out_of_data", "READ a, b\nDATA 1", RunStatus::runtime_error, "T.BAS:1:1: Out of DATA (error 4)"},
+    {"word_read_into_a_number", "DATA abc\nREAD n", RunStatus::runtime_error,
+     "T.BAS:2:1: Syntax error (error 2)"},
+    {"resume_without_error", "PRINT 1\nRESUME NEXT", RunStatus::runtime_error,
+     "T.BAS:2:1: RESUME without error (error 20)"},
+    {"error_in_the_handler_stops_the_run", "ON ERROR GOTO h\nERROR 5\nEND\nh: x = 1 / 0",
+     RunStatus::runtime_error, "T.BAS:4:4: Division by zero (error 11)"},
+    {"on_error_goto_0_in_the_handler_reports_the_error", "ON ERROR GOTO h\nERROR 61\nEND\nh: ON ERROR GOTO 0",
+     RunStatus::runtime_error, "T.BAS:4:4: Disk full (error 61)"},
+    {"error_without_handler", "ERROR 62", RunStatus::runtime_error,
+     "T.BAS:1:1: Input past end of file (error 62)"},
+    {"handler_label_missing", "ON ERROR GOTO nowhere", RunStatus::syntax_error,
+     "T.BAS:1:15: Label not defined"},
     {"unclosed_parenthesis", "PRINT (1", RunStatus::syntax_error, "T.BAS:1:9: Expected: )"},
     {"for_without_to", "FOR i = 1 10", RunStatus::syntax_error, "T.BAS:1:11: Expected: TO"},
     {"missing_expression", "x = ", RunStatus::syntax_error, "T.BAS:1:5: Expected: expression"},

@@ -1,6 +1,8 @@
 // The qbcall run command as a user meets it: exit status, final screen and
 // messages.
 #include <gtest/gtest.h>
+
+#include "tests/cli/command_line.hpp"
 #include <sys/wait.h>
 
 #include <array>
@@ -11,23 +13,7 @@
 
 namespace {
 
-struct Output {
-    int status;
-    std::string text;  // stdout and stderr together
-};
-
-Output qbcall(const std::string& args) {
-    const std::string command = std::string(QBCALL_CLI_PATH) + " " + args + " 2>&1 </dev/null";
-    Output out{-1, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    std::array<char, 4096> buf{};
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) out.text.append(buf.data(), n);
-    const int raw = pclose(pipe);
-    out.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return out;
-}
+using qbcall::test::qbcall;
 
 std::string write_program(const std::string& name, const std::string& text) {
     const auto path = std::filesystem::temp_directory_path() / name;

@@ -1,7 +1,8 @@
 // qbcall run --speaker and --printer: what the speaker played and what the
 // print-screen service printed, in host files.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+
+#include "tests/cli/command_line.hpp"
 
 #include <array>
 #include <cstdio>
@@ -12,22 +13,7 @@
 
 namespace {
 
-struct Output {
-    int status;
-    std::string text;
-};
-
-Output qbcall(const std::string& args) {
-    Output out{-1, {}};
-    FILE* pipe = popen((std::string(QBCALL_CLI_PATH) + " " + args + " 2>&1 </dev/null").c_str(), "r");
-    if (pipe == nullptr) return out;
-    std::array<char, 4096> buf{};
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) out.text.append(buf.data(), n);
-    const int raw = pclose(pipe);
-    out.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return out;
-}
+using qbcall::test::qbcall;
 
 class DeviceFiles : public ::testing::Test {
 protected:

@@ -1,6 +1,8 @@
 // The run command's conventions: exit statuses, the program from standard
 // input, piped keys, colour, the time limit and files that are not programs.
 #include <gtest/gtest.h>
+
+#include "tests/cli/command_line.hpp"
 #include <sys/wait.h>
 
 #include <array>
@@ -11,31 +13,9 @@
 
 namespace {
 
-struct Output {
-    int status;
-    std::string text;  // stdout and stderr together
-};
-
-// Runs a shell command line; its status and what it printed.
-Output shell(const std::string& command) {
-    Output out{-1, {}};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    std::array<char, 4096> buf{};
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) out.text.append(buf.data(), n);
-    const int raw = pclose(pipe);
-    out.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return out;
-}
-
+using qbcall::test::qbcall;
+using qbcall::test::shell;
 const std::string cli = QBCALL_CLI_PATH;
-
-// `qbcall ARGS` with standard input from /dev/null, or after `feed |`.
-Output qbcall(const std::string& args, const std::string& feed = "") {
-    if (feed.empty()) return shell(cli + " " + args + " 2>&1 </dev/null");
-    return shell(feed + " | " + cli + " " + args + " 2>&1");
-}
 
 std::string program_file(const std::string& name, const std::string& text) {
     const auto dir = std::filesystem::temp_directory_path() / "qbcall_run_options";

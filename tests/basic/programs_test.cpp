@@ -1,0 +1,62 @@
+// The small programs of tests/basic/programs: each NAME.bas runs in a batch
+// run (with the keys of NAME.keys, when there is one) and its final screen,
+// down to the last row written, must be NAME.screen.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "frame/library.hpp"
+#include "host/basic/program.hpp"
+#include "host/key_script.hpp"
+
+using namespace qbcall;
+
+namespace {
+
+const std::filesystem::path programs_dir = std::filesystem::path(QBCALL_SOURCE_DIR) / "tests/basic/programs";
+
+std::optional<std::string> slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> program_names() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(programs_dir))
+        if (entry.path().extension() == ".bas") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class BasicProgramFiles : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(BasicProgramFiles, FinalScreenMatches) {
+    const auto base = programs_dir / GetParam();
+    const auto source = slurp(base.string() + ".bas");
+    const auto expected = slurp(base.string() + ".screen");
+    ASSERT_TRUE(source && expected) << "missing " << base << ".bas or .screen";
+    machine::Machine m;
+    frame::Library lib(m);
+    host::Caller caller(lib);
+    const std::string keys = slurp(base.string() + ".keys").value_or("");
+    m.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(host::parse_key_script(keys)));
+    const auto result =
+        host::basic::run_source(caller, *source, GetParam() + ".bas",
+                                [&](const std::string& name) { return slurp(programs_dir / name); });
+    EXPECT_EQ(result.status, host::basic::RunStatus::ended) << result.describe();
+    auto rows = host::basic::screen_rows(m);
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    std::string screen;
+    for (const auto& r : rows) screen += r + "\n";
+    EXPECT_EQ(screen, *expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, BasicProgramFiles, ::testing::ValuesIn(program_names()),
+                         [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
+
+}  // namespace
