@@ -23,8 +23,12 @@
 #include "cli/terminal_view.hpp"
 #include "machine/key_layout.hpp"
 
-// Last: curses.h defines macros with common names.
+// Last: curses.h and term.h define macros with common names.
 #include <curses.h>
+#include <term.h>
+// term.h names every capability as a macro; these two are words here.
+#undef columns
+#undef lines
 
 namespace qbcall::cli {
 
@@ -202,9 +206,20 @@ TerminalSession::TerminalSession(machine::Machine& machine, Options options)
     terminal_state.wake_read = pipe_fds[0];
     terminal_state.wake_write = pipe_fds[1];
     tcgetattr(STDIN_FILENO, &terminal_state.shell);
+    // The way back is known before ncurses first writes to the terminal, so
+    // that a signal at any moment from then on can take it.
+    const bool mouse = machine_.mouse().installed();
+    int setup_error = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &setup_error) != OK) throw std::runtime_error("the terminal type is not known (TERM)");
+    terminal_state.leave = capability("sgr0") + capability("cnorm") + capability("rmkx") +
+                           (mouse ? mouse_switch(false) : "") + capability("rmcup");
+    terminal_state.resume = capability("smcup") + capability("smkx") + (mouse ? mouse_switch(true) : "");
+    del_curterm(cur_term);
     // Ours before ncurses starts, so that it leaves these signals to us.
     install_handlers();
+    terminal_state.active = 1;
     if (newterm(nullptr, stdout, stdin) == nullptr) {
+        terminal_state.active = 0;
         remove_handlers();
         throw std::runtime_error("the terminal type is not known (TERM)");
     }
@@ -231,12 +246,7 @@ TerminalSession::TerminalSession(machine::Machine& machine, Options options)
         if (scheme_.colours != 0)
             assume_default_colors(terminal_colour(scheme_, 7), terminal_colour(scheme_, 0));
     }
-    const bool mouse = machine_.mouse().installed();
     if (mouse) mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
-    terminal_state.leave = capability("sgr0") + capability("cnorm") + capability("rmkx") +
-                           (mouse ? mouse_switch(false) : "") + capability("rmcup");
-    terminal_state.resume = capability("smcup") + capability("smkx") + (mouse ? mouse_switch(true) : "");
-    terminal_state.active = 1;
     draw(true);
 }
 
