@@ -137,6 +137,12 @@ host::basic::RunResult run_interactive(machine::Machine& machine, host::Caller& 
     machine.keyboard().set_idle_poll_limit(0);
     machine.mouse().set_source(session.mouse_source());
     machine.mouse().set_idle_poll_limit(0);
+    // While the program waits on the clock (DELAY, a TIMER loop) the screen
+    // is shown and typed keys reach the buffer, as the keyboard interrupt
+    // would bring them in.
+    machine.clock().on_idle([&machine] { machine.keyboard().source()->poll(machine); });
+    // A person can end a wait that never ends; a batch run ends it itself.
+    machine.ports().watchdog().set_limit(0);
     auto redraw = [&session] { session.draw(); };
     machine.crt_status(machine::Display::colour).on_frame(redraw);
     machine.crt_status(machine::Display::monochrome).on_frame(redraw);
@@ -147,6 +153,7 @@ host::basic::RunResult run_interactive(machine::Machine& machine, host::Caller& 
     });
     auto result = host::basic::run_program(caller, program);
     // Nothing may reach the session once it is gone.
+    machine.clock().on_idle({});
     machine.crt_status(machine::Display::colour).on_frame({});
     machine.crt_status(machine::Display::monochrome).on_frame({});
     machine.set_service(0x10, *bios);
