@@ -106,7 +106,7 @@ const auto table = std::to_array<CommandRule>({
 const CommandRule* find_command(std::string_view word) {
     for (const auto& c : table)
         if (c.word == word) return &c;
-    return nullptr;
+    return find_file_command(word);
 }
 
 }  // namespace qbcall::host::basic

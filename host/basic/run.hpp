@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/basic/console.hpp"
+#include "host/basic/files.hpp"
 #include "host/basic/types.hpp"
 #include "host/caller.hpp"
 
@@ -163,6 +164,7 @@ struct Runtime {
     std::uint8_t* bytes;  // the 64 KiB of the data segment, for variables (never past their bounds)
     std::uint16_t segment;
     Console console;
+    FileTable files;
 
     std::size_t pc = 0;
     bool returning = false;  // set by the end of a procedure, cleared by its caller
