@@ -3,6 +3,8 @@
 #include "host/basic/files.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "host/basic/builtins.hpp"
 #include "host/basic/commands.hpp"
@@ -148,6 +150,62 @@ BasicFile& input_file(Runtime& rt, std::int32_t number) {
 // as files made on other systems end their lines.
 void skip_line_end(machine::Machine& m, const BasicFile& f, int c) {
     if (c == '\r' && peek_char(m, f) == '\n') (void)next_char(m, f);
+}
+
+// One read or write between the file and segment:offset; the count DOS moved.
+std::uint16_t transfer(machine::Machine& m, const BasicFile& f, std::uint8_t function, std::uint16_t segment,
+                       std::uint16_t offset, std::uint16_t count) {
+    machine::Registers r;
+    r.ds = segment;
+    r.dx = offset;
+    r.bx = f.handle;
+    r.cx = count;
+    r = dos(m, r, function);
+    if (r.carry) fail(r.ax == 0x05 ? 54 : 57);
+    if (function == fn::write && r.ax < count) fail(61);
+    return r.ax;
+}
+
+// The numbers' bytes as MKI$ ... MKD$ make them and CVI ... CVD read them.
+template <class T>
+std::string bytes_of(T v) {
+    std::string out(sizeof v, '\0');
+    std::memcpy(out.data(), &v, sizeof v);
+    return out;
+}
+template <class T>
+T value_of(const std::string& bytes) {
+    if (bytes.size() < sizeof(T)) fail(5);
+    T v;
+    std::memcpy(&v, bytes.data(), sizeof v);
+    return v;
+}
+
+// The Microsoft Binary Format of older BASICs: an exponent byte (bias 129,
+// 0 for zero) above the sign bit and the mantissa with its leading 1 implied.
+std::uint32_t single_to_mbf(float v) {
+    const auto u = std::bit_cast<std::uint32_t>(v);
+    const std::uint32_t e = u >> 23 & 0xFF;
+    if (e == 0) return 0;
+    if (e >= 254) fail(6);
+    return (e + 2) << 24 | (u >> 31) << 23 | (u & 0x7FFFFF);
+}
+float mbf_to_single(std::uint32_t b) {
+    const std::uint32_t e = b >> 24;
+    if (e <= 2) return 0.0F;  // zero, or too small for a normal SINGLE
+    return std::bit_cast<float>((b >> 23 & 1) << 31 | (e - 2) << 23 | (b & 0x7FFFFF));
+}
+std::uint64_t double_to_mbf(double v) {
+    const auto u = std::bit_cast<std::uint64_t>(v);
+    const auto e = static_cast<std::int64_t>(u >> 52 & 0x7FF);
+    if (e == 0 || e - 894 <= 0) return 0;  // below MBF's range: zero
+    if (e - 894 > 255) fail(6);
+    return static_cast<std::uint64_t>(e - 894) << 56 | (u >> 63) << 55 | (u & 0xFFFFFFFFFFFFFULL) << 3;
+}
+double mbf_to_double(std::uint64_t b) {
+    const std::uint64_t e = b >> 56;
+    if (e == 0) return 0.0;
+    return std::bit_cast<double>((b >> 55 & 1) << 63 | (e + 894) << 52 | (b >> 3 & 0xFFFFFFFFFFFFFULL));
 }
 
 }  // namespace
@@ -387,6 +445,39 @@ const auto file_functions = std::to_array<BuiltinRule>({
          if (f.mode == FileMode::random) return static_cast<std::int32_t>(at / f.record_length);
          return static_cast<std::int32_t>(at / 128);
      }},
+    // SEEK(n): the next record (RANDOM) or byte, counted from 1.
+    {.name = "SEEK", .result = 'l', .args = "l",
+     .whole = [](Runtime& rt, Call& c) -> std::int32_t {
+         const BasicFile& f = rt.files.get(number_arg(rt, c));
+         const std::uint32_t at = position(*rt.machine, f);
+         return static_cast<std::int32_t>((f.mode == FileMode::random ? at / f.record_length : at) + 1);
+     }},
+    {.name = "MKI$", .result = 's', .args = "l",
+     .str = [](Runtime& rt, Call& c) {
+         return bytes_of(static_cast<std::int16_t>(check_integer(c.args[0]->whole(rt))));
+     }},
+    {.name = "MKL$", .result = 's', .args = "l", .str = [](Runtime& rt, Call& c) { return bytes_of(c.args[0]->whole(rt)); }},
+    {.name = "MKS$", .result = 's', .args = "d",
+     .str = [](Runtime& rt, Call& c) { return bytes_of(static_cast<float>(check_real(c.args[0]->real(rt), Type::single))); }},
+    {.name = "MKD$", .result = 's', .args = "d", .str = [](Runtime& rt, Call& c) { return bytes_of(c.args[0]->real(rt)); }},
+    {.name = "MKSMBF$", .result = 's', .args = "d",
+     .str = [](Runtime& rt, Call& c) {
+         return bytes_of(single_to_mbf(static_cast<float>(check_real(c.args[0]->real(rt), Type::single))));
+     }},
+    {.name = "MKDMBF$", .result = 's', .args = "d",
+     .str = [](Runtime& rt, Call& c) { return bytes_of(double_to_mbf(c.args[0]->real(rt))); }},
+    {.name = "CVI", .result = 'i', .args = "s",
+     .whole = [](Runtime& rt, Call& c) -> std::int32_t { return value_of<std::int16_t>(c.args[0]->str(rt)); }},
+    {.name = "CVL", .result = 'l', .args = "s",
+     .whole = [](Runtime& rt, Call& c) { return value_of<std::int32_t>(c.args[0]->str(rt)); }},
+    {.name = "CVS", .result = 'f', .args = "s",
+     .real = [](Runtime& rt, Call& c) -> double { return value_of<float>(c.args[0]->str(rt)); }},
+    {.name = "CVD", .result = 'd', .args = "s",
+     .real = [](Runtime& rt, Call& c) { return value_of<double>(c.args[0]->str(rt)); }},
+    {.name = "CVSMBF", .result = 'f', .args = "s",
+     .real = [](Runtime& rt, Call& c) -> double { return mbf_to_single(value_of<std::uint32_t>(c.args[0]->str(rt))); }},
+    {.name = "CVDMBF", .result = 'd', .args = "s",
+     .real = [](Runtime& rt, Call& c) { return mbf_to_double(value_of<std::uint64_t>(c.args[0]->str(rt))); }},
     {.name = "FREEFILE", .result = 'i', .args = "",
      .whole = [](Runtime& rt, Call&) -> std::int32_t {
          for (std::int32_t n = 1; n <= FileTable::max_number; ++n)
@@ -499,6 +590,79 @@ void input_from_file(Runtime& rt, Input& s) {
         const bool numeric = target->type != Type::string;
         store_value(rt, *target, file_read_field(rt, n, numeric));
     }
+}
+
+namespace {
+
+// Puts the pointer at a record (RANDOM) or byte (BINARY), counted from 1;
+// "Bad record number" (63) below 1.
+void seek_to(machine::Machine& m, const BasicFile& f, std::int32_t where) {
+    if (where < 1) fail(63);
+    const std::uint64_t unit = f.mode == FileMode::random ? f.record_length : 1;
+    const std::uint64_t at = static_cast<std::uint64_t>(where - 1) * unit;
+    if (at > 0x7FFFFFFF) fail(63);
+    move_pointer(m, f, 0, static_cast<std::int32_t>(at));
+}
+
+}  // namespace
+
+void SeekStmt::exec(Runtime& rt) {
+    const BasicFile& f = rt.files.get(number->whole(rt));
+    seek_to(*rt.machine, f, position->whole(rt));
+}
+
+// A number moves as its bytes in the data segment. A string moves as its
+// text in BINARY (GET reads as many bytes as it holds); in RANDOM it is its
+// length in two bytes and the text. A RANDOM record is its full length: what
+// the variable leaves of it is written as zeros, and a GET past the file's
+// end reads zeros.
+void RecordStmt::exec(Runtime& rt) {
+    BasicFile& f = rt.files.get(number->whole(rt));
+    if (f.mode != FileMode::random && f.mode != FileMode::binary) fail(54);
+    machine::Machine& m = *rt.machine;
+    if (record) seek_to(m, f, record->whole(rt));
+    const bool random = f.mode == FileMode::random;
+    const std::uint16_t a = target->address(rt);
+    const bool text = target->type == Type::string;
+    const std::uint16_t size = text ? static_cast<std::uint16_t>(rt.ds->string_length(a)) : size_of(target->type);
+    const std::uint32_t need = (random && text ? 2u : 0u) + size;
+    if (random && (put ? need : (text ? 2u : need)) > f.record_length) fail(59);
+    std::uint32_t moved = 0;
+    if (put) {
+        if (random && text) {
+            rt.machine->memory().write16(transfer_segment, data_offset, size);
+            moved += transfer(m, f, fn::write, transfer_segment, data_offset, 2);
+        }
+        const std::uint16_t from = text ? rt.ds->string_offset(a) : a;
+        moved += transfer(m, f, fn::write, rt.segment, from, size);
+        if (random && moved < f.record_length) {
+            const auto pad = static_cast<std::uint16_t>(f.record_length - moved);
+            for (std::uint16_t i = 0; i < pad; ++i)
+                m.memory().write8(transfer_segment, static_cast<std::uint16_t>(data_offset + i), 0);
+            transfer(m, f, fn::write, transfer_segment, data_offset, pad);
+        }
+        return;
+    }
+    if (random) {
+        // The whole record into the transfer block, zeros where the file ends.
+        for (std::uint16_t i = 0; i < f.record_length; ++i)
+            m.memory().write8(transfer_segment, static_cast<std::uint16_t>(data_offset + i), 0);
+        transfer(m, f, fn::read, transfer_segment, data_offset, f.record_length);
+        if (text) {
+            const std::uint16_t n = std::min<std::uint16_t>(m.memory().read16(transfer_segment, data_offset),
+                                                            static_cast<std::uint16_t>(f.record_length - 2));
+            std::string t(n, '\0');
+            for (std::uint16_t i = 0; i < n; ++i)
+                t[i] = static_cast<char>(m.memory().read8(transfer_segment, static_cast<std::uint16_t>(data_offset + 2 + i)));
+            rt.store_string(a, t);
+            return;
+        }
+        for (std::uint16_t i = 0; i < size; ++i)
+            rt.bytes[static_cast<std::uint16_t>(a + i)] =
+                m.memory().read8(transfer_segment, static_cast<std::uint16_t>(data_offset + i));
+        return;
+    }
+    transfer(m, f, fn::read, rt.segment, text ? rt.ds->string_offset(a) : a, size);
 }
 
 void CloseStmt::exec(Runtime& rt) {

@@ -441,6 +441,22 @@ struct CloseStmt : Stmt {
     void exec(Runtime& rt) override;
 };
 
+// GET|PUT [#]n [, [record] [, variable]]: the variable's bytes at a record
+// (RANDOM) or byte position (BINARY), or at the file pointer.
+struct RecordStmt : Stmt {
+    bool put = false;
+    NodePtr number;  // whole
+    NodePtr record;  // whole, or null
+    LValuePtr target;
+    void exec(Runtime& rt) override;
+};
+
+// SEEK [#]n, position: the next record (RANDOM) or byte (else), from 1.
+struct SeekStmt : Stmt {
+    NodePtr number, position;  // whole
+    void exec(Runtime& rt) override;
+};
+
 // What PRINT shows for a value (a number with its blanks), WRITE's line
 // without its end, and INPUT's store of a field into a variable.
 std::string value_text(Runtime& rt, Node& e);

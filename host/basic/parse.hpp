@@ -106,6 +106,8 @@ private:
     void close_statement(const Token& keyword);
     NodePtr file_number();
     NodePtr file_prefix();
+    void record_statement(const Token& keyword);
+    void seek_statement(const Token& keyword);
     void assignment_or_call(bool let);
     void call_arguments_and_emit(const Token& name, bool parenthesised);
 

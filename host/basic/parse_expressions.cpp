@@ -46,9 +46,7 @@ constexpr auto binary_operators = std::to_array<BinaryOperator>({
 // QuickBASIC's functions this host does not compute yet: named in the error
 // rather than taken for arrays or variables.
 const std::set<std::string, std::less<>> functions_not_yet = {
-    "SEEK",    "CVI",     "CVL",
-    "CVS",     "CVD",     "CVSMBF",   "CVDMBF",   "MKI$",     "MKL$",   "MKS$",   "MKD$",
-    "MKSMBF$", "MKDMBF$", "COMMAND$", "ENVIRON$", "ERDEV",    "ERDEV$", "IOCTL$", "LPOS",
+    "COMMAND$", "ENVIRON$", "ERDEV",    "ERDEV$", "IOCTL$", "LPOS",
     "PEN",     "PLAY",    "STICK",    "STRIG",    "VARPTR$",  "SETMEM"};
 
 // Functions of the graphics modes.

@@ -81,6 +81,27 @@ void Parser::open_statement(const Token& keyword) {
     }
 }
 
+// GET|PUT [#]n [',' [record] [',' variable]]
+// (without a variable the record is the FIELD buffer, not built yet)
+void Parser::record_statement(const Token& keyword) {
+    auto& s = builder_.emit<RecordStmt>(keyword.pos);
+    s.put = keyword.text == "PUT";
+    s.number = file_number();
+    if (accept_op(",")) {
+        if (!at_op(",")) s.record = builder_.convert(expression(), Type::long_, keyword.pos);
+        if (accept_op(",")) s.target = lvalue();
+    }
+    if (!s.target) syntax_error(peek(), std::string(keyword.text) + " without a variable (FIELD) is not supported yet");
+}
+
+// SEEK [#]n ',' position
+void Parser::seek_statement(const Token& keyword) {
+    auto& s = builder_.emit<SeekStmt>(keyword.pos);
+    s.number = file_number();
+    expect_op(",");
+    s.position = builder_.convert(expression(), Type::long_, keyword.pos);
+}
+
 // CLOSE [[#]n {',' [#]n}]
 void Parser::close_statement(const Token& keyword) {
     auto& s = builder_.emit<CloseStmt>(keyword.pos);

@@ -29,7 +29,7 @@ const std::set<std::string, std::less<>> reserved = {
 // Statements of QuickBASIC this host does not run yet: reported by name
 // rather than misread as assignments.
 const std::set<std::string, std::less<>> not_yet = {
-    "TYPE",    "ERASE", "LPRINT", "FIELD", "CHAIN", "COMMON", "SHELL", "KILL",  "NAME",  "FILES", "PLAY",   "SOUND", "LSET",  "RSET",   "SEEK",  "LOCK",  "UNLOCK",
+    "TYPE",    "ERASE", "LPRINT", "FIELD", "CHAIN", "COMMON", "SHELL", "KILL",  "NAME",  "FILES", "PLAY",   "SOUND", "LSET",  "RSET",   "LOCK",  "UNLOCK",
     "ENVIRON", "IOCTL", "TRON",  "TROFF", "CLEAR",  "RUN",   "WAIT",  "REDIM",  "PCOPY", "TIMER", "UEVENT"};
 
 // Statements of the graphics modes: there is only the text screen.
@@ -74,6 +74,7 @@ Parser::StatementParser Parser::statement_parser(std::string_view word) {
         {"SUB", &Parser::sub_statement},        {"FUNCTION", &Parser::sub_statement},
         {"SHARED", &Parser::shared_statement},  {"STATIC", &Parser::static_statement},
         {"OPEN", &Parser::open_statement},      {"CLOSE", &Parser::close_statement},
+        {"SEEK", &Parser::seek_statement},
     });
     for (const auto& r : rows)
         if (r.word == word) return r.parse;
@@ -790,7 +791,7 @@ void Parser::view_statement(const Token& keyword) {
 // are file statements.
 void Parser::get_put_statement(const Token& keyword) {
     if (at_op("(") || at_word("STEP")) graphics_statement(keyword);
-    unsupported_statement(keyword);
+    record_statement(keyword);
 }
 
 }  // namespace qbcall::host::basic

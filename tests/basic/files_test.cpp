@@ -63,6 +63,12 @@ const WriteCase write_cases[] = {
     {"print_using_to_a_file",
      "f = FREEFILE: OPEN \"OUT.TXT\" FOR OUTPUT AS f\nPRINT #f, USING \"##.## \\ \\\"; 3.14159; \"abcd\"\nCLOSE f",
      " 3.14 abc\r\n"},
+    {"put_random_records",
+     "OPEN \"OUT.TXT\" FOR RANDOM AS #1 LEN = 6\nx% = -2: PUT #1, 2, x%\ns$ = \"ab\": PUT #1, 1, s$\nCLOSE",
+     std::string_view("\x02\x00" "ab\x00\x00" "\xFE\xFF\x00\x00\x00\x00", 12)},
+    {"put_binary_at_bytes",
+     "OPEN \"OUT.TXT\" FOR BINARY AS #1\nl& = &H41424344: PUT #1, , l&\ns$ = \"zz\": PUT #1, 7, s$\nCLOSE",
+     std::string_view("DCBA\x00\x00zz", 8)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Basic, FileBytes, ::testing::ValuesIn(write_cases),
@@ -99,6 +105,15 @@ const ReadCase read_cases[] = {
      "OPEN \"IN.TXT\" FOR BINARY AS #1\nPRINT INPUT$(4, #1); LOC(1); EOF(1); FILEATTR(1, 1)\n"
      "PRINT INPUT$(6, 1); LOC(1); EOF(1)",
      "0123 4  0  32\n456789 10 -1"},
+    {"records_round_trip", "",
+     "OPEN \"R.DAT\" FOR RANDOM AS #1 LEN = 8\nFOR i% = 1 TO 3: x& = i% * 1000: PUT #1, i%, x&: NEXT\n"
+     "n$ = \"hey\": PUT #1, 5, n$\nGET #1, 2, y&: PRINT y&; LOF(1); LOC(1); SEEK(1)\n"
+     "GET #1, 5, z$: PRINT z$; LEN(z$)\nGET #1, 9, y&: PRINT y&; EOF(1)\nSEEK #1, 1: GET #1, , y&: PRINT y&",
+     " 2000  40  2  3\nhey 3\n 0 -1\n 1000"},
+    {"binary_round_trip", "",
+     "OPEN \"B.DAT\" FOR BINARY AS #2\na% = 258: PUT #2, , a%: d# = 1.5: PUT #2, , d#\n"
+     "SEEK #2, 1: GET #2, , b%: GET #2, , e#: t$ = SPACE$(2): GET #2, 2, t$\nPRINT b%; e#; ASC(t$); LOF(2); SEEK(2)",
+     " 258  1.5  1  10  4"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Basic, FileReads, ::testing::ValuesIn(read_cases),
@@ -137,11 +152,35 @@ const ErrorCase error_cases[] = {
     {"directory_not_empty", "RMDIR \"SUB\"", 75},
     {"chdir_nowhere", "CHDIR \"NOWHERE\"", 76},
     {"denied_by_a_lock", "OPEN \"IN.TXT\" FOR INPUT LOCK READ WRITE AS #1: OPEN \"IN.TXT\" FOR INPUT AS #2", 70},
-    {"bad_record_length", "OPEN \"IN.TXT\" FOR RANDOM AS #1 LEN = 0", 5},
+    {"zero_record_length", "OPEN \"IN.TXT\" FOR RANDOM AS #1 LEN = 0", 5},
+    {"bad_record_number", "OPEN \"R.DAT\" FOR RANDOM AS #1: GET #1, 0, x%", 63},
+    {"record_too_long", "OPEN \"R.DAT\" FOR RANDOM AS #1 LEN = 3: s$ = \"abc\": PUT #1, 1, s$", 59},
+    {"get_from_a_text_file", "OPEN \"IN.TXT\" FOR INPUT AS #1: GET #1, 1, x%", 54},
+    {"short_bytes_for_cvi", "x% = CVI(\"a\")", 5},
+    {"mki_overflow", "a$ = MKI$(40000)", 6},
 };
 
 INSTANTIATE_TEST_SUITE_P(Basic, FileErrors, ::testing::ValuesIn(error_cases),
                          [](const ::testing::TestParamInfo<ErrorCase>& i) { return std::string(i.param.name); });
+
+TEST_F(BasicFiles, NumbersAsBytesInBothFormats) {
+    // Each string's bytes in hex, then the values read back.
+    const auto result = run(
+        "DEF SEG = VARSEG(x)\n"
+        "FOR k = 1 TO 6\n"
+        "  READ v#: SELECT CASE k\n"
+        "  CASE 1: b$ = MKI$(v#)\n  CASE 2: b$ = MKL$(v#)\n  CASE 3: b$ = MKS$(v#)\n"
+        "  CASE 4: b$ = MKSMBF$(v#)\n  CASE 5: b$ = MKD$(v#)\n  CASE 6: b$ = MKDMBF$(v#)\n  END SELECT\n"
+        "  FOR i = 1 TO LEN(b$): PRINT RIGHT$(\"0\" + HEX$(ASC(MID$(b$, i, 1))), 2);: NEXT: PRINT\n"
+        "NEXT\n"
+        "PRINT CVI(MKI$(-5)); CVL(MKL$(-123456)); CVS(MKS$(1.5)); CVD(MKD$(-2.25#));"
+        " CVSMBF(MKSMBF$(10)); CVDMBF(MKDMBF$(-.5#)); CVSMBF(MKSMBF$(0))\n"
+        "DATA -2, 65536, 1, 10, 1, -.5");
+    ASSERT_EQ(result.status, RunStatus::ended) << result.describe();
+    EXPECT_EQ(screen(),
+              "FEFF\n00000100\n0000803F\n00002084\n000000000000F03F\n0000000000008080\n"
+              "-5 -123456  1.5 -2.25  10 -.5  0");
+}
 
 TEST_F(BasicFiles, DirectoriesAreMadeChangedAndRemovedOnTheDrive) {
     const auto result = run("MKDIR \"NEW\"\nCHDIR \"NEW\"\nOPEN \"IN.TXT\" FOR OUTPUT AS #1: PRINT #1, \"in new\": CLOSE\n"
