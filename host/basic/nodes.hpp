@@ -408,6 +408,13 @@ struct DimArray : Stmt {
     ArrayRef array;
     std::vector<std::pair<NodePtr, NodePtr>> bounds;  // lower (null: OPTION BASE), upper
     std::int32_t base = 0;
+    bool redim = false;  // REDIM: an array already there is freed and made anew
+    void exec(Runtime& rt) override;
+};
+
+// ERASE array {',' array}: a dynamic array is freed, a static one cleared.
+struct Erase : Stmt {
+    std::vector<std::pair<ArrayRef, bool>> arrays;  // the array, whether it is static
     void exec(Runtime& rt) override;
 };
 

@@ -85,6 +85,7 @@ private:
     void call_statement(const Token& keyword);
     void def_statement(const Token& keyword);
     void swap_statement(const Token& keyword);
+    void def_fn_statement(const Token& keyword);
     void input_statement(const Token& keyword);
     void line_statement(const Token& keyword);
     void ignored_statement(const Token& keyword);
@@ -113,7 +114,9 @@ private:
 
     // ---- declarations (parse_declarations.cpp)
     void dim_statement(const Token& keyword);
-    void dim_array(const Token& name, bool shared);
+    void dim_array(const Token& name, bool shared, bool redim);
+    void erase_statement(const Token& keyword);
+    bool is_static_array(const ArrayRef& ref) const;
     void const_statement(const Token& keyword);
     void deftype_statement(const Token& keyword);
     void declare_statement(const Token& keyword);
@@ -153,7 +156,7 @@ private:
 
     // An open control structure and the jumps waiting for its end.
     struct Block {
-        enum Kind { if_, for_, do_, while_, select_, proc } kind;
+        enum Kind { if_, for_, do_, while_, select_, proc, def_fn } kind;
         Pos pos;
         Builder::Targets exits;            // patched to the end
         std::size_t* pending = nullptr;    // the test's target: the next branch, or the end

@@ -158,8 +158,8 @@ NodePtr Parser::name_expression(const Token& t) {
         if (functions_not_yet.count(full) != 0) syntax_error(t, full + " is not supported yet");
         if (graphics_functions.count(full) != 0)
             syntax_error(t, "graphics functions are not supported: " + full);
-        // Names that begin with FN are DEF FN functions.
-        if (t.text.starts_with("FN")) syntax_error(t, "DEF FN is not supported yet");
+        // Names that begin with FN are DEF FN functions, defined before their use.
+        if (t.text.starts_with("FN")) syntax_error(t, "Function not defined");
     }
     if (t.suffix == 0 && is_reserved_word(t.text)) syntax_error(t, "Expected: expression");
     if (at_op("(")) return element(t, argument_list());

@@ -29,8 +29,9 @@ const std::set<std::string, std::less<>> reserved = {
 // Statements of QuickBASIC this host does not run yet: reported by name
 // rather than misread as assignments.
 const std::set<std::string, std::less<>> not_yet = {
-    "TYPE",    "ERASE", "LPRINT", "FIELD", "CHAIN", "COMMON", "SHELL", "KILL",  "NAME",  "FILES", "PLAY",   "SOUND", "LSET",  "RSET",   "LOCK",  "UNLOCK",
-    "ENVIRON", "IOCTL", "TRON",  "TROFF", "CLEAR",  "RUN",   "WAIT",  "REDIM",  "PCOPY", "TIMER", "UEVENT"};
+    "TYPE",  "LPRINT", "FIELD", "CHAIN", "COMMON", "SHELL", "KILL",  "NAME",   "FILES", "PLAY",   "SOUND",
+    "LSET",  "RSET",   "LOCK",  "UNLOCK", "ENVIRON", "IOCTL", "TRON", "TROFF", "CLEAR",  "RUN",   "WAIT",
+    "PCOPY", "TIMER",  "UEVENT"};
 
 // Statements of the graphics modes: there is only the text screen.
 const std::set<std::string, std::less<>> graphics = {"PSET", "PRESET",  "CIRCLE", "PAINT",
@@ -65,6 +66,7 @@ Parser::StatementParser Parser::statement_parser(std::string_view word) {
         {"VIEW", &Parser::view_statement},      {"GET", &Parser::get_put_statement},
         {"PUT", &Parser::get_put_statement},    {"DATA", &Parser::data_statement},
         {"READ", &Parser::read_statement},      {"RESTORE", &Parser::restore_statement},
+        {"REDIM", &Parser::dim_statement},      {"ERASE", &Parser::erase_statement},
         {"RESUME", &Parser::resume_statement},  {"WRITE", &Parser::write_statement},
         {"ERROR", &Parser::error_statement},    {"DIM", &Parser::dim_statement},
         {"CONST", &Parser::const_statement},    {"DEFINT", &Parser::deftype_statement},
@@ -500,9 +502,13 @@ void Parser::wend_statement(const Token& keyword) {
 void Parser::exit_statement(const Token&) {
     const Token what = next();
     const Pos pos = what.pos;
-    if (what.is_word("SUB") || what.is_word("FUNCTION")) {
+    if (what.is_word("SUB") || what.is_word("FUNCTION") || what.is_word("DEF")) {
         const Procedure* proc = scopes_.procedure();
-        if (proc == nullptr || proc->is_function != (what.text == "FUNCTION"))
+        const bool fits =
+            proc != nullptr &&
+            (what.text == "DEF" ? proc->is_def_fn
+                                : !proc->is_def_fn && proc->is_function == (what.text == "FUNCTION"));
+        if (!fits)
             syntax_error(what, "EXIT " + std::string(what.text) + " not within " + std::string(what.text));
         builder_.emit<ProcExit>(pos);
         return;
@@ -515,7 +521,7 @@ void Parser::exit_statement(const Token&) {
     else
         syntax_error(what, "Expected: DO, FOR, SUB or FUNCTION");
     for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it) {
-        if (it->kind == Block::proc) break;
+        if (it->kind == Block::proc || it->kind == Block::def_fn) break;
         if (it->kind == kind) {
             it->exits.push_back(&builder_.emit<Jump>(pos).target);
             return;
@@ -609,6 +615,13 @@ void Parser::end_statement(const Token&) {
         close(Block::if_, "END IF without block IF");
     } else if (what.is_word("SELECT")) {
         close(Block::select_, "END SELECT without SELECT CASE");
+    } else if (what.is_word("DEF")) {
+        if (innermost(Block::def_fn) == nullptr) syntax_error(what, "END DEF without DEF");
+        Block b = close_block();
+        builder_.emit<ProcExit>(pos);
+        *b.skip = builder_.here();
+        scopes_.leave();
+        scopes_.allow_reuse(reentered_scopes_.count("") == 0);
     } else if (what.is_word("SUB") || what.is_word("FUNCTION")) {
         const Procedure* proc = scopes_.procedure();
         if (proc == nullptr || proc->is_function != (what.text == "FUNCTION"))
@@ -621,7 +634,7 @@ void Parser::end_statement(const Token&) {
         scopes_.leave();
         scopes_.allow_reuse(reentered_scopes_.count("") == 0);
     } else {
-        syntax_error(what, "Expected: IF, SELECT, SUB or FUNCTION");
+        syntax_error(what, "Expected: IF, SELECT, SUB, FUNCTION or DEF");
     }
 }
 
@@ -632,11 +645,47 @@ void Parser::stop_statement(const Token& keyword) {
 
 // DEF SEG ['=' expression]
 void Parser::def_statement(const Token& keyword) {
-    if (peek().kind == Tok::name && peek().text.starts_with("FN"))
-        syntax_error(keyword, "DEF FN is not supported yet");
+    if (peek().kind == Tok::name && peek().text.starts_with("FN")) {
+        def_fn_statement(keyword);
+        return;
+    }
     expect_word("SEG");
     auto& s = builder_.emit<DefSeg>(keyword.pos);
     if (accept_op("=")) s.segment = builder_.convert(expression(), Type::long_, keyword.pos);
+}
+
+// DEF FNname [params] '=' expression
+// DEF FNname [params] ... FNname = expression ... END DEF
+void Parser::def_fn_statement(const Token& keyword) {
+    const Token name = next();
+    if (scopes_.procedure() != nullptr || !blocks_.empty())
+        syntax_error(keyword, "DEF FN only at module level, outside blocks");
+    if (scopes_.find_procedure(name.text) != nullptr) syntax_error(name, "Duplicate definition");
+    auto made = std::make_unique<Procedure>();
+    Procedure* proc = made.get();
+    proc->name = std::string(name.text);
+    proc->is_function = true;
+    proc->is_def_fn = true;
+    proc->result_type = scopes_.name_type(name);
+    proc->params = param_list();
+    proc->defined = true;
+    proc->pos = name.pos;
+    for (const auto& p : proc->params)
+        if (p.is_array || p.by_value) syntax_error(name, "Expected: parameter");
+    scopes_.add_procedure(std::move(made));
+    // Module-level code flows around the function's body.
+    std::size_t* skip = &builder_.emit<Jump>(name.pos).target;
+    proc->entry = builder_.here();
+    scopes_.enter(proc, false, name.pos);
+    if (accept_op("=")) {
+        builder_.assign(variable(name), expression(), name.pos);
+        builder_.emit<ProcExit>(name.pos);
+        *skip = builder_.here();
+        scopes_.leave();
+        scopes_.allow_reuse(reentered_scopes_.count("") == 0);
+        return;
+    }
+    open_block(Block::def_fn, name.pos).skip = skip;
 }
 
 // SWAP variable ',' variable

@@ -105,6 +105,9 @@ struct Procedure {
         bool by_value = false;     // DECLARE ... BYVAL: the value itself is pushed
         bool typed_by_as = false;  // n AS INTEGER: the name has that type in the body without a suffix
     };
+    // DEF FN: the parameters are its own, passed by value; every other name
+    // in its body is the module's.
+    bool is_def_fn = false;
     std::vector<Param> params;
     std::size_t entry = 0;
     bool defined = false;

@@ -244,8 +244,41 @@ void Write::exec(Runtime& rt) {
     out.end_output();
 }
 
+namespace {
+
+// Frees an array's texts and, when its elements are the last block of the
+// near heap, their bytes. (A block below others stays taken until the run
+// ends or the procedure returns.)
+void free_array(Runtime& rt, ArrayDesc& a) {
+    if (!a.allocated) return;
+    if (a.type == Type::string)
+        for (std::uint32_t i = 0; i < a.elements(); ++i)
+            rt.ds->release_string(static_cast<std::uint16_t>(a.data + 4 * i));
+    if (std::uint32_t{a.data} + a.bytes() == rt.ds->heap_mark()) rt.ds->release_to(a.data);
+    a.allocated = false;
+}
+
+}  // namespace
+
+void Erase::exec(Runtime& rt) {
+    for (const auto& [ref, is_static] : arrays) {
+        ArrayDesc& a = ref.get(rt);
+        if (!is_static) {
+            free_array(rt, a);
+            continue;
+        }
+        if (a.type == Type::string)
+            for (std::uint32_t i = 0; i < a.elements(); ++i)
+                rt.store_string(static_cast<std::uint16_t>(a.data + 4 * i), "");
+        else
+            for (std::uint32_t i = 0; i < a.bytes(); ++i)
+                rt.bytes[static_cast<std::uint16_t>(a.data + i)] = 0;
+    }
+}
+
 void DimArray::exec(Runtime& rt) {
     ArrayDesc& a = array.get(rt);
+    if (redim) free_array(rt, a);
     if (a.allocated) fail(10);
     ArrayDesc shape;
     shape.type = array.type;
