@@ -21,6 +21,7 @@
 
 #include "host/basic/console.hpp"
 #include "host/basic/files.hpp"
+#include "host/basic/sound.hpp"
 #include "host/basic/types.hpp"
 #include "host/caller.hpp"
 
@@ -168,6 +169,7 @@ struct Runtime {
     std::uint16_t segment;
     Console console;
     FileTable files;
+    Music music;
 
     std::size_t pc = 0;
     bool returning = false;  // set by the end of a procedure, cleared by its caller
