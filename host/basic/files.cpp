@@ -8,6 +8,7 @@
 
 #include "host/basic/builtins.hpp"
 #include "host/basic/commands.hpp"
+#include "files/dos_call.hpp"
 #include "host/basic/nodes.hpp"
 #include "machine/machine.hpp"
 #include "machine/memory_map.hpp"
@@ -23,17 +24,7 @@ constexpr std::size_t most_name = 127;
 constexpr std::uint16_t most_transfer = 0xFE00;
 constexpr char end_of_text = 0x1A;  // Ctrl-Z: where a text file's INPUT ends
 
-namespace fn {
-constexpr std::uint8_t make_directory = 0x39;
-constexpr std::uint8_t remove_directory = 0x3A;
-constexpr std::uint8_t change_directory = 0x3B;
-constexpr std::uint8_t create = 0x3C;
-constexpr std::uint8_t open = 0x3D;
-constexpr std::uint8_t close = 0x3E;
-constexpr std::uint8_t read = 0x3F;
-constexpr std::uint8_t write = 0x40;
-constexpr std::uint8_t move_pointer = 0x42;
-}  // namespace fn
+namespace fn = files::dos_fn;
 
 machine::Registers dos(machine::Machine& m, machine::Registers r, std::uint8_t function) {
     r.set_ah(function);
@@ -230,26 +221,15 @@ BasicFile& FileTable::get(std::int32_t number) {
 }
 
 bool mode_from_letter(std::string_view letter, FileMode& mode) {
+    static constexpr std::string_view letters = "IOARB";
+    static constexpr std::array<FileMode, 5> modes = {FileMode::input, FileMode::output, FileMode::append,
+                                                      FileMode::random, FileMode::binary};
     if (letter.empty()) return false;
-    switch (letter[0] | 0x20) {
-    case 'i':
-        mode = FileMode::input;
-        return true;
-    case 'o':
-        mode = FileMode::output;
-        return true;
-    case 'a':
-        mode = FileMode::append;
-        return true;
-    case 'r':
-        mode = FileMode::random;
-        return true;
-    case 'b':
-        mode = FileMode::binary;
-        return true;
-    default:
-        return false;
-    }
+    const char c = letter[0] >= 'a' && letter[0] <= 'z' ? static_cast<char>(letter[0] - 32) : letter[0];
+    const auto k = letters.find(c);
+    if (k == std::string_view::npos) return false;
+    mode = modes[k];
+    return true;
 }
 
 void open_file(Runtime& rt, const OpenRequest& q) {
@@ -265,24 +245,23 @@ void open_file(Runtime& rt, const OpenRequest& q) {
         o.set_al(static_cast<std::uint8_t>(q.share | access));
         return dos(m, o, fn::open);
     };
-    auto create = [&] {
+    // A new empty file; with a LOCK or SHARED, reopened in that sharing mode.
+    auto create = [&](int access) {
         machine::Registers c = at_name;
         c.cx = 0;
-        return dos(m, c, fn::create);
+        c = dos(m, c, fn::create);
+        if (c.carry || q.share == 0) return c;
+        machine::Registers done;
+        done.bx = c.ax;
+        (void)dos(m, done, fn::close);
+        return open_with(access);
     };
     switch (q.mode) {
     case FileMode::input:
         r = open_with(0);
         break;
     case FileMode::output:
-        // A new empty file; with a LOCK, reopened in its sharing mode.
-        r = create();
-        if (!r.carry && q.share != 0) {
-            machine::Registers c;
-            c.bx = r.ax;
-            (void)dos(m, c, fn::close);
-            r = open_with(1);
-        }
+        r = create(1);
         break;
     case FileMode::append:
     case FileMode::random:
@@ -292,15 +271,7 @@ void open_file(Runtime& rt, const OpenRequest& q) {
         r = open_with(access);
         // Without ACCESS, a file that cannot be written is still opened to read.
         if (r.carry && r.ax == 0x05 && q.access < 0 && q.mode != FileMode::append) r = open_with(0);
-        if (r.carry && r.ax == 0x02 && access != 0) {
-            r = create();
-            if (!r.carry && q.share != 0) {
-                machine::Registers c;
-                c.bx = r.ax;
-                (void)dos(m, c, fn::close);
-                r = open_with(access);
-            }
-        }
+        if (r.carry && r.ax == 0x02 && access != 0) r = create(access);
         break;
     }
     }

@@ -35,6 +35,13 @@ std::vector<Tone> played(machine::Machine& m) {
     return out;
 }
 
+// Runs a program on m; the result.
+host::basic::RunResult run(machine::Machine& m, std::string_view source) {
+    frame::Library lib(m);
+    host::Caller caller(lib);
+    return host::basic::run_source(caller, source, "T.BAS", {});
+}
+
 struct Case {
     const char* name;
     const char* source;
@@ -45,9 +52,7 @@ class Sound : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Sound, PlaysTheseTones) {
     machine::Machine m;
-    frame::Library lib(m);
-    host::Caller caller(lib);
-    const auto result = host::basic::run_source(caller, GetParam().source, "T.BAS", {});
+    const auto result = run(m, GetParam().source);
     ASSERT_EQ(result.status, RunStatus::ended) << result.describe();
     const auto got = played(m);
     const auto& want = GetParam().tones;
@@ -80,9 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Basic, Sound, ::testing::ValuesIn(cases),
 
 TEST(SoundClock, TimerSeesTheMusicTakeItsTime) {
     machine::Machine m;
-    frame::Library lib(m);
-    host::Caller caller(lib);
-    const auto result = host::basic::run_source(caller, "t = TIMER: PLAY \"T120 L1 C C\": PRINT TIMER - t >= 3.9", "T.BAS", {});
+    const auto result = run(m, "t = TIMER: PLAY \"T120 L1 C C\": PRINT TIMER - t >= 3.9");
     ASSERT_EQ(result.status, RunStatus::ended) << result.describe();
     EXPECT_EQ(host::basic::screen_rows(m)[0], "-1");
     // The WAV holds the four seconds at its sample rate, after a 44-byte header.
@@ -99,9 +102,7 @@ class SoundErrors : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(SoundErrors, AreIllegalFunctionCalls) {
     machine::Machine m;
-    frame::Library lib(m);
-    host::Caller caller(lib);
-    const auto result = host::basic::run_source(caller, GetParam().source, "T.BAS", {});
+    const auto result = run(m, GetParam().source);
     EXPECT_EQ(result.status, RunStatus::runtime_error);
     EXPECT_NE(result.describe().find("Illegal function call (error 5)"), std::string::npos) << result.describe();
 }
