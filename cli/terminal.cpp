@@ -453,6 +453,15 @@ bool TerminalSession::read_input(int timeout_ms) {
     return pressed;
 }
 
+bool TerminalSession::poll() {
+    // An INKEY$ loop (or one asking the mouse): show the screen some 30
+    // times a second, pass on what was typed, and wait a moment when nothing
+    // was, as a PC idles between keys rather than spinning the host.
+    draw();
+    read_input(1);
+    return !closed_;
+}
+
 namespace {
 
 class TerminalKeys final : public machine::KeySource {
@@ -466,14 +475,7 @@ public:
         }
         return false;
     }
-    bool poll(machine::Machine&) override {
-        // An INKEY$ loop: show the screen some 30 times a second, pass on
-        // what was typed, and wait a moment when nothing was, as a PC idles
-        // between keys rather than spinning the host.
-        session_.draw();
-        session_.read_input(1);
-        return !session_.closed();
-    }
+    bool poll(machine::Machine&) override { return session_.poll(); }
 
 private:
     TerminalSession& session_;
@@ -482,11 +484,7 @@ private:
 class TerminalMouse final : public machine::MouseSource {
 public:
     explicit TerminalMouse(TerminalSession& session) : session_(session) {}
-    bool poll(machine::Machine&) override {
-        session_.draw();
-        session_.read_input(1);
-        return !session_.closed();
-    }
+    bool poll(machine::Machine&) override { return session_.poll(); }
 
 private:
     TerminalSession& session_;

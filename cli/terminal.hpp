@@ -60,6 +60,9 @@ public:
     // Returns true if a key went in.
     bool read_input(int timeout_ms);
     bool closed() const { return closed_; }
+    // A program polls the keyboard or the mouse: draw if due, take what was
+    // typed. False once the terminal is gone.
+    bool poll();
 
     // The key and mouse sources that read this terminal.
     std::unique_ptr<machine::KeySource> key_source();

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "cli/screenshot.hpp"
+#include "tests/cli/command_line.hpp"
 #include "machine/bios_data_area.hpp"
 
 using namespace qbcall;
@@ -109,16 +110,15 @@ TEST(Screenshot, MonochromeLook) {
 // The whole picture of a small program's screen, pixel for pixel, against
 // the one checked in (made with this command once and looked at).
 TEST(Screenshot, RunWritesThePictureOfTheFinalScreen) {
-    const auto dir = std::filesystem::temp_directory_path() / "qbcall_screenshot_test";
-    std::filesystem::create_directories(dir);
-    const auto program = dir / "pic.bas";
-    std::ofstream(program) << "CLS\nCOLOR 14, 1\nPRINT \"Hi \"; CHR$(201); CHR$(205); CHR$(187); \" \"; CHR$(148)\n"
-                              "COLOR 12, 0\nPRINT CHR$(219); \"x\";\n";
-    const auto png = dir / "pic.png";
+    const std::filesystem::path program = qbcall::test::test_file(
+        "qbcall_screenshot_test", "pic.bas",
+        "CLS\nCOLOR 14, 1\nPRINT \"Hi \"; CHR$(201); CHR$(205); CHR$(187); \" \"; CHR$(148)\n"
+        "COLOR 12, 0\nPRINT CHR$(219); \"x\";\n");
+    const auto png = program.parent_path() / "pic.png";
     std::filesystem::remove(png);
     const std::string command =
         std::string(QBCALL_CLI_PATH) + " run --text --png " + png.string() + " " + program.string() + " >/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(qbcall::test::shell(command).status, 0);
     std::string error;
     const auto got = cli::read_png(png.string(), error);
     ASSERT_TRUE(got) << error;

@@ -2,6 +2,8 @@
 // command in a window of a chosen size, types keys into it and reads the
 // screen back.
 #include <gtest/gtest.h>
+
+#include "tests/cli/command_line.hpp"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,16 +18,7 @@
 
 namespace {
 
-std::string shell_output(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    std::array<char, 4096> buf{};
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) out.append(buf.data(), n);
-    pclose(pipe);
-    return out;
-}
+std::string shell_output(const std::string& command) { return qbcall::test::shell(command).text; }
 
 std::string quoted(const std::string& s) {
     std::string out = "'";
@@ -92,11 +85,7 @@ private:
 };
 
 std::string program_file(const std::string& name, const std::string& text) {
-    const auto dir = std::filesystem::temp_directory_path() / "qbcall_terminal_test";
-    std::filesystem::create_directories(dir);
-    const auto path = dir / name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path.string();
+    return qbcall::test::test_file("qbcall_terminal_test", name, text);
 }
 
 const std::string cli = QBCALL_CLI_PATH;
