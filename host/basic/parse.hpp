@@ -63,7 +63,7 @@ private:
     static StatementParser statement_parser(std::string_view word);
     void statement(bool in_single_if);
     void print_statement(const Token& keyword);
-    void print_using(Pos pos);
+    void print_using(Pos pos, NodePtr file);
     void write_statement(const Token& keyword);
     void let_statement(const Token& keyword);
     void if_statement(const Token& keyword);
@@ -102,6 +102,13 @@ private:
     void read_statement(const Token& keyword);
     void restore_statement(const Token& keyword);
     void command(const CommandRule& rule);
+    // files (parse_files.cpp)
+    void open_statement(const Token& keyword);
+    void close_statement(const Token& keyword);
+    NodePtr file_number();
+    NodePtr file_prefix();
+    void record_statement(const Token& keyword);
+    void seek_statement(const Token& keyword);
     void assignment_or_call(bool let);
     void call_arguments_and_emit(const Token& name, bool parenthesised);
 

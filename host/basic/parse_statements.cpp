@@ -29,9 +29,9 @@ const std::set<std::string, std::less<>> reserved = {
 // Statements of QuickBASIC this host does not run yet: reported by name
 // rather than misread as assignments.
 const std::set<std::string, std::less<>> not_yet = {
-    "OPEN",  "CLOSE", "TYPE",  "LPRINT", "FIELD", "CHAIN", "COMMON", "SHELL", "KILL",  "NAME",   "MKDIR",
-    "RMDIR", "CHDIR", "FILES", "PLAY",   "SOUND", "LSET",  "RSET",   "SEEK",  "LOCK",  "UNLOCK", "ENVIRON",
-    "IOCTL", "TRON",  "TROFF", "CLEAR",  "RUN",   "WAIT",  "PCOPY",  "TIMER", "UEVENT"};
+    "TYPE",  "LPRINT", "FIELD", "CHAIN", "COMMON", "SHELL", "KILL",  "NAME",   "FILES",
+    "LSET",  "RSET",   "LOCK",  "UNLOCK", "ENVIRON", "IOCTL", "TRON", "TROFF", "CLEAR",  "RUN",   "WAIT",
+    "PCOPY", "TIMER",  "UEVENT"};
 
 // Statements of the graphics modes: there is only the text screen.
 const std::set<std::string, std::less<>> graphics = {"PSET", "PRESET",  "CIRCLE", "PAINT",
@@ -75,6 +75,8 @@ Parser::StatementParser Parser::statement_parser(std::string_view word) {
         {"OPTION", &Parser::option_statement},  {"DECLARE", &Parser::declare_statement},
         {"SUB", &Parser::sub_statement},        {"FUNCTION", &Parser::sub_statement},
         {"SHARED", &Parser::shared_statement},  {"STATIC", &Parser::static_statement},
+        {"OPEN", &Parser::open_statement},      {"CLOSE", &Parser::close_statement},
+        {"SEEK", &Parser::seek_statement},
     });
     for (const auto& r : rows)
         if (r.word == word) return r.parse;
@@ -200,12 +202,13 @@ void Parser::call_arguments_and_emit(const Token& name, bool parenthesised) {
 // PRINT {expression | TAB(n) | SPC(n) | ';' | ','}
 void Parser::print_statement(const Token& keyword) {
     const Pos pos = keyword.pos;
-    if (at_op("#")) syntax_error(peek(), "PRINT # is not supported yet");
+    NodePtr file = file_prefix();
     if (accept_word("USING")) {
-        print_using(pos);
+        print_using(pos, std::move(file));
         return;
     }
     auto& p = builder_.emit<Print>(pos);
+    p.file = std::move(file);
     p.newline = true;
     while (!at_statement_end()) {
         if (accept_op(";")) {
@@ -239,8 +242,9 @@ void Parser::print_statement(const Token& keyword) {
 }
 
 // PRINT USING format ';' expression {(';' | ',') expression} [';' | ',']
-void Parser::print_using(Pos pos) {
+void Parser::print_using(Pos pos, NodePtr file) {
     auto& p = builder_.emit<PrintUsing>(pos);
+    p.file = std::move(file);
     const Token at = peek();
     p.format = expression();
     if (p.format->type != Type::string) syntax_error(at, "Type mismatch");
@@ -255,8 +259,9 @@ void Parser::print_using(Pos pos) {
 
 // WRITE [expression {',' expression}]
 void Parser::write_statement(const Token& keyword) {
-    if (at_op("#")) syntax_error(peek(), "WRITE # is not supported yet");
+    NodePtr file = file_prefix();
     auto& w = builder_.emit<Write>(keyword.pos);
+    w.file = std::move(file);
     if (at_statement_end()) return;
     do w.values.push_back(expression());
     while (accept_op(","));
@@ -713,8 +718,15 @@ void Parser::mid_statement(const Token& keyword) {
 
 // INPUT [';'] ["prompt" (';'|',')] variable {',' variable}
 void Parser::input_statement(const Token& keyword) {
+    NodePtr file = file_prefix();
     auto& s = builder_.emit<Input>(keyword.pos);
-    accept_op(";");
+    s.file = std::move(file);
+    if (!s.file) accept_op(";");
+    if (s.file) {
+        do s.targets.push_back(lvalue());
+        while (accept_op(","));
+        return;
+    }
     if (peek().kind == Tok::string) {
         s.prompt = std::string(next().text);
         if (accept_op(","))
@@ -731,11 +743,13 @@ void Parser::input_statement(const Token& keyword) {
 void Parser::line_statement(const Token& keyword) {
     if (!at_word("INPUT")) graphics_statement(keyword);
     expect_word("INPUT");
+    NodePtr file = file_prefix();
     auto& s = builder_.emit<Input>(keyword.pos);
+    s.file = std::move(file);
     s.line = true;
     s.question = false;
-    accept_op(";");
-    if (peek().kind == Tok::string) {
+    if (!s.file) accept_op(";");
+    if (!s.file && peek().kind == Tok::string) {
         s.prompt = std::string(next().text);
         if (!accept_op(",")) expect_op(";");
     }
@@ -826,7 +840,7 @@ void Parser::view_statement(const Token& keyword) {
 // are file statements.
 void Parser::get_put_statement(const Token& keyword) {
     if (at_op("(") || at_word("STEP")) graphics_statement(keyword);
-    unsupported_statement(keyword);
+    record_statement(keyword);
 }
 
 }  // namespace qbcall::host::basic

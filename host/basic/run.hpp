@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "host/basic/console.hpp"
+#include "host/basic/files.hpp"
+#include "host/basic/sound.hpp"
 #include "host/basic/types.hpp"
 #include "host/caller.hpp"
 
@@ -166,6 +168,8 @@ struct Runtime {
     std::uint8_t* bytes;  // the 64 KiB of the data segment, for variables (never past their bounds)
     std::uint16_t segment;
     Console console;
+    FileTable files;
+    Music music;
 
     std::size_t pc = 0;
     bool returning = false;  // set by the end of a procedure, cleared by its caller

@@ -125,15 +125,19 @@ void CallLibrary::exec(Runtime& rt) {
 
 namespace {
 constexpr std::uint16_t zone_width = 14;
+}  // namespace
 
 std::string value_text(Runtime& rt, Node& e) {
     if (e.type == Type::string) return e.str(rt);
     const double v = is_whole(e.type) ? e.whole(rt) : e.real(rt);
     return format_number(v, e.type) + " ";
 }
-}  // namespace
 
 void Print::exec(Runtime& rt) {
+    if (file) {
+        print_to_file(rt, *this);
+        return;
+    }
     Console& out = rt.console;
     for (auto& item : items) {
         switch (item.kind) {
@@ -201,6 +205,10 @@ void PrintUsing::exec(Runtime& rt) {
             u.number = is_whole(v->type) ? v->whole(rt) : v->real(rt);
         items.push_back(std::move(u));
     }
+    if (file) {
+        file_write_text(rt, file->whole(rt), format_using(f, items) + (newline ? "\r\n" : ""));
+        return;
+    }
     Console& out = rt.console;
     out.begin_output();
     out.put(format_using(f, items));
@@ -208,7 +216,7 @@ void PrintUsing::exec(Runtime& rt) {
     out.end_output();
 }
 
-void Write::exec(Runtime& rt) {
+std::string write_text(Runtime& rt, const std::vector<NodePtr>& values) {
     std::string line;
     for (std::size_t k = 0; k < values.size(); ++k) {
         if (k > 0) line += ',';
@@ -219,6 +227,15 @@ void Write::exec(Runtime& rt) {
             const std::string n = format_number(is_whole(v.type) ? v.whole(rt) : v.real(rt), v.type);
             line += n[0] == ' ' ? n.substr(1) : n;
         }
+    }
+    return line;
+}
+
+void Write::exec(Runtime& rt) {
+    const std::string line = write_text(rt, values);
+    if (file) {
+        file_write_text(rt, file->whole(rt), line + "\r\n");
+        return;
     }
     Console& out = rt.console;
     out.begin_output();
@@ -356,6 +373,8 @@ bool is_number_text(const std::string& s) {
     return digits && i == s.size();
 }
 
+}  // namespace
+
 void store_value(Runtime& rt, LValue& target, const std::string& text) {
     const std::uint16_t a = target.address(rt);
     switch (target.type) {
@@ -372,8 +391,6 @@ void store_value(Runtime& rt, LValue& target, const std::string& text) {
         break;
     }
 }
-
-}  // namespace
 
 void Read::exec(Runtime& rt) {
     const auto& data = rt.program->data;
@@ -464,6 +481,10 @@ void MidAssign::exec(Runtime& rt) {
 }
 
 void Input::exec(Runtime& rt) {
+    if (file) {
+        input_from_file(rt, *this);
+        return;
+    }
     Console& c = rt.console;
     if (line) {
         c.print(prompt);
