@@ -8,7 +8,10 @@
 # Each target starts from its checked-in seeds (tests/fuzz/corpus/TARGET) and
 # keeps what it learns in build/fuzz/corpus/TARGET. A crash, leak, sanitizer
 # report or hang is saved in build/fuzz/findings/ and fails the script.
-# FUZZ_JOBS=N runs N processes of each target side by side.
+# FUZZ_JOBS=N runs N processes of each target side by side. An input that
+# runs longer than FUZZ_TIMEOUT seconds (default 60) counts as a hang: some
+# legal inputs take seconds (a 65535-character print through a BIOS that
+# scrolls at every character), and a slower machine must not call them hangs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -55,7 +58,7 @@ for target in "${targets[@]}"; do
   else
     run=()
   fi
-  if ! "$binary" "${run[@]}" "${dictionary[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if ! "$binary" "${run[@]}" "${dictionary[@]}" -max_total_time="$seconds" -timeout="${FUZZ_TIMEOUT:-60}" -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="build/fuzz/findings/$target-" "$corpus" "$seeds" >"$log" 2>&1; then
     failed+=("$target")
     echo "fuzz.sh: $target found a fault; see $log and build/fuzz/findings/" >&2
