@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make libgtest-dev libbenchmark-dev libcli11-dev libfmt-dev libboost-dev
-  libncurses-dev libtermkey-dev libpng-dev zlib1g-dev kbd tmux)
+  libncurses-dev libtermkey-dev libpng-dev zlib1g-dev kbd tmux clang clang-format)
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang libfuzzer-14-dev)
 fi
