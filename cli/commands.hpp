@@ -10,13 +10,15 @@ namespace exit_status {
 inline constexpr int ended = 0;          // the program ran to its end
 inline constexpr int program_error = 1;  // a syntax or run-time error of the program
 inline constexpr int usage = 2;          // a bad command line, or a file that cannot be read
+inline constexpr int host_failure = 2;   // the host ran out of memory or refused a resource
 inline constexpr int timed_out = 124;    // --timeout ran out before the program ended
 inline constexpr int interrupted = 130;  // Ctrl-C (or Ctrl-Break), or SIGINT
 }  // namespace exit_status
 
 inline constexpr const char* exit_status_help =
     "Exit status: 0 the program ended; 1 a program error (syntax or run time);\n"
-    "2 a bad command line or a file that cannot be read; 124 --timeout ran out;\n"
+    "2 a bad command line, a file that cannot be read or a host out of resources;\n"
+    "124 --timeout ran out; "
     "130 interrupted (Ctrl-C).";
 
 // The demonstration, the default when no subcommand is given.

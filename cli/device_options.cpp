@@ -47,8 +47,10 @@ void add_device_options(CLI::App& run, DeviceOptions& options) {
         ->each([&options](const std::string&) { options.mouse_given = true; });
     run.add_option("--serial", options.serial,
                    "a serial port: COMn=carrier, COMn=present or COMn=absent (repeatable)");
-    run.add_option("--speaker", options.speaker, "write what the speaker played to FILE.wav");
-    run.add_option("--printer", options.printer, "attach a printer that appends each print-screen page to FILE");
+    run.add_option("--speaker", options.speaker, "write what the speaker played to FILE.wav")
+        ->type_name("FILE.wav");
+    run.add_option("--printer", options.printer, "attach a printer that appends each print-screen page to FILE")
+        ->type_name("FILE");
 }
 
 std::optional<std::string> configure_devices(const DeviceOptions& options, machine::MachineConfig& config) {

@@ -1,5 +1,7 @@
 // qbcall: the command-line tool around the library.
+#include <exception>
 #include <iostream>
+#include <new>
 
 #include "cli/commands.hpp"
 
@@ -25,6 +27,16 @@ int main(int argc, char** argv) {
         // line is status 2, whatever was wrong with it.
         app.exit(e);
         return qbcall::cli::exit_status::usage;
+    } catch (const std::bad_alloc&) {
+        // A host with too little memory (ulimit -v) ends the run with a
+        // message, not an abort.
+        std::cerr << "qbcall: out of memory\n";
+        return qbcall::cli::exit_status::host_failure;
+    } catch (const std::exception& e) {
+        // Likewise a host that refuses what the command needs, such as a
+        // descriptor for the character set conversion (ulimit -n).
+        std::cerr << "qbcall: " << e.what() << "\n";
+        return qbcall::cli::exit_status::host_failure;
     }
     if (app.get_subcommands().empty()) return qbcall::cli::run_demo();
     return status;

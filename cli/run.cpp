@@ -131,6 +131,23 @@ extern "C" void on_interrupt(int) {
     std::_Exit(exit_status::interrupted);
 }
 
+// A fault of the process itself (or a quit from the keyboard) must not leave
+// the terminal raw and in the alternate screen: restore it, then let the
+// signal do what it does by default (the handler is reset as it runs).
+extern "C" void on_fatal_signal(int signal) {
+    restore_terminal();
+    std::raise(signal);
+}
+
+void restore_terminal_on_fatal_signals() {
+    struct sigaction action {};
+    action.sa_handler = on_fatal_signal;
+    action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
+
 void enter_terminal() {
     tcgetattr(STDIN_FILENO, &saved_termios);
     termios raw = saved_termios;
@@ -142,6 +159,7 @@ void enter_terminal() {
     terminal_raw = true;
     std::signal(SIGINT, on_interrupt);
     std::signal(SIGTERM, on_interrupt);
+    restore_terminal_on_fatal_signals();
     std::cout << "\x1b[?1049h" << std::flush;
 }
 
@@ -330,6 +348,10 @@ int run_program(const RunOptions& options) {
     } else {
         machine.keyboard().set_source(std::make_unique<TerminalKeys>());
         machine.keyboard().set_idle_poll_limit(0);
+        // While the program waits on the clock (DELAY, a TIMER loop) the
+        // screen is shown and typed keys reach the buffer, as the keyboard
+        // interrupt would bring them in.
+        machine.clock().on_idle([&machine] { machine.keyboard().source()->poll(machine); });
         // A person can end a wait that never ends; a batch run ends it itself.
         machine.ports().watchdog().set_limit(0);
         // Routines that wait for the retrace show their work as it happens.

@@ -1,5 +1,5 @@
 ' Devices: a menu in a window that answers the arrow keys, Enter, Esc and
-' the mouse (click an item). It shows the machine's equipment, the DOS
+' the mouse (click an item); Quit asks Y or N. It shows the machine's equipment, the DOS
 ' version, extended and expanded memory, the lock keys (toggled with
 ' SETKBD), the first serial port, and beeps through the speaker.
 '$INCLUDE: 'qblib.bi'
@@ -71,7 +71,7 @@ SUB Choose
     SELECT CASE sel
     CASE 1
         CALL EQUIPMENT(memory, printers, serials, game)
-        Show "Memory" + STR$(memory) + " KB, printers" + STR$(printers) + ", serial ports" + STR$(serials) + ", game adapter" + STR$(game)
+        Show "Memory" + STR$(memory) + " KB, printers" + STR$(printers) + ", serial" + STR$(serials) + ", game" + STR$(game)
     CASE 2
         CALL GETDOSV(major, minor)
         Show "DOS" + STR$(major) + "." + RIGHT$("0" + LTRIM$(STR$(minor)), 2)
@@ -108,7 +108,11 @@ SUB Choose
         CALL SPEAKER(0)
         Show "Beep"
     CASE 8
-        done = -1
+        ' GETKEY takes only a listed key, a lower-case letter as its capital.
+        Show "Quit? Y/N"
+        answer$ = SPACE$(2)
+        CALL GETKEY("YN", answer$)
+        IF LEFT$(answer$, 1) = "Y" THEN done = -1 ELSE Show "Staying"
     END SELECT
 END SUB
 

@@ -183,7 +183,9 @@ MouseDriver::ButtonData* MouseDriver::data_of(std::uint16_t button) {
     return button < settings_.buttons ? &data_[button] : nullptr;
 }
 
-void MouseDriver::press_data(Registers& regs) {
+// Functions 5 and 6: the state now, and one button's count and position of
+// presses or releases; the count starts again from 0.
+void MouseDriver::report(Registers& regs, ButtonEvents ButtonData::*events) {
     poll_source();
     regs.ax = state_;
     ButtonData* d = data_of(regs.bx);
@@ -191,25 +193,16 @@ void MouseDriver::press_data(Registers& regs) {
         regs.bx = regs.cx = regs.dx = 0;
         return;
     }
-    regs.bx = d->presses;
-    regs.cx = static_cast<std::uint16_t>(d->press_x);
-    regs.dx = static_cast<std::uint16_t>(d->press_y);
-    d->presses = 0;
+    auto& e = d->*events;
+    regs.bx = e.count;
+    regs.cx = static_cast<std::uint16_t>(e.x);
+    regs.dx = static_cast<std::uint16_t>(e.y);
+    e.count = 0;
 }
 
-void MouseDriver::release_data(Registers& regs) {
-    poll_source();
-    regs.ax = state_;
-    ButtonData* d = data_of(regs.bx);
-    if (d == nullptr) {
-        regs.bx = regs.cx = regs.dx = 0;
-        return;
-    }
-    regs.bx = d->releases;
-    regs.cx = static_cast<std::uint16_t>(d->release_x);
-    regs.dx = static_cast<std::uint16_t>(d->release_y);
-    d->releases = 0;
-}
+void MouseDriver::press_data(Registers& regs) { report(regs, &ButtonData::presses); }
+
+void MouseDriver::release_data(Registers& regs) { report(regs, &ButtonData::releases); }
 
 MouseDriver::Range MouseDriver::ordered(std::uint16_t a, std::uint16_t b) {
     const auto lo = static_cast<std::int16_t>(a), hi = static_cast<std::int16_t>(b);
@@ -249,28 +242,20 @@ void MouseDriver::move_to(int x, int y) {
 
 void MouseDriver::move_to_cell(int column, int row) { move_to(column * cell_width(), row * 8); }
 
-void MouseDriver::press(MouseButton button) {
-    idle_polls_ = 0;
-    const auto b = static_cast<std::uint16_t>(button);
-    const auto bit = static_cast<std::uint16_t>(1u << b);
-    if (b >= settings_.buttons || (state_ & bit) != 0) return;
-    state_ = static_cast<std::uint16_t>(state_ | bit);
-    auto& d = data_[b];
-    if (d.presses < 0xFFFF) ++d.presses;
-    d.press_x = x_;
-    d.press_y = y_;
-}
+void MouseDriver::press(MouseButton button) { change(button, true); }
 
-void MouseDriver::release(MouseButton button) {
+void MouseDriver::release(MouseButton button) { change(button, false); }
+
+void MouseDriver::change(MouseButton button, bool down) {
     idle_polls_ = 0;
     const auto b = static_cast<std::uint16_t>(button);
     const auto bit = static_cast<std::uint16_t>(1u << b);
-    if (b >= settings_.buttons || (state_ & bit) == 0) return;
-    state_ = static_cast<std::uint16_t>(state_ & ~bit);
-    auto& d = data_[b];
-    if (d.releases < 0xFFFF) ++d.releases;
-    d.release_x = x_;
-    d.release_y = y_;
+    if (b >= settings_.buttons || ((state_ & bit) != 0) == down) return;
+    state_ = static_cast<std::uint16_t>(down ? (state_ | bit) : (state_ & ~bit));
+    auto& e = down ? data_[b].presses : data_[b].releases;
+    if (e.count < 0xFFFF) ++e.count;
+    e.x = x_;
+    e.y = y_;
 }
 
 std::optional<ScreenCell> MouseDriver::cursor_cell() const {

@@ -169,12 +169,18 @@ private:
     struct Range {
         std::int16_t min, max;
     };
+    // Presses or releases of one button since the last inquiry, and where the latest was.
+    struct ButtonEvents {
+        std::uint16_t count = 0;
+        std::int16_t x = 0, y = 0;
+    };
     struct ButtonData {
-        std::uint16_t presses = 0, releases = 0;
-        std::int16_t press_x = 0, press_y = 0, release_x = 0, release_y = 0;
+        ButtonEvents presses, releases;
     };
 
     void poll_source();
+    void report(Registers& regs, ButtonEvents ButtonData::*events);
+    void change(MouseButton button, bool down);
     void clamp();
     std::uint16_t cell_width() const;
     std::uint16_t screen_rows() const;

@@ -347,6 +347,20 @@ struct Input : Stmt {
     void exec(Runtime& rt) override;
 };
 
+// PRINT USING format; values [;]
+struct PrintUsing : Stmt {
+    NodePtr format;  // string
+    std::vector<NodePtr> values;
+    bool newline = true;
+    void exec(Runtime& rt) override;
+};
+
+// WRITE [values]: numbers without blanks, strings in quotes, commas between.
+struct Write : Stmt {
+    std::vector<NodePtr> values;
+    void exec(Runtime& rt) override;
+};
+
 // Where a DATA statement stands; nothing to do when reached.
 struct DataPlace : Stmt {
     void exec(Runtime&) override {}

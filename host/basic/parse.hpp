@@ -63,6 +63,8 @@ private:
     static StatementParser statement_parser(std::string_view word);
     void statement(bool in_single_if);
     void print_statement(const Token& keyword);
+    void print_using(Pos pos);
+    void write_statement(const Token& keyword);
     void let_statement(const Token& keyword);
     void if_statement(const Token& keyword);
     void else_statement(const Token& keyword);

@@ -29,10 +29,9 @@ const std::set<std::string, std::less<>> reserved = {
 // Statements of QuickBASIC this host does not run yet: reported by name
 // rather than misread as assignments.
 const std::set<std::string, std::less<>> not_yet = {
-    "OPEN",  "CLOSE", "TYPE", "ERASE", "LPRINT", "WRITE",   "FIELD", "CHAIN", "COMMON",
-    "SHELL", "KILL",  "NAME", "MKDIR", "RMDIR",  "CHDIR",   "FILES", "PLAY",  "SOUND",
-    "LSET",  "RSET",  "SEEK", "LOCK",  "UNLOCK", "ENVIRON", "IOCTL", "TRON",  "TROFF",
-    "CLEAR", "RUN",   "WAIT", "REDIM", "PCOPY",  "TIMER",   "UEVENT"};
+    "OPEN",    "CLOSE", "TYPE",  "ERASE", "LPRINT", "FIELD", "CHAIN", "COMMON", "SHELL", "KILL",  "NAME",
+    "MKDIR",   "RMDIR", "CHDIR", "FILES", "PLAY",   "SOUND", "LSET",  "RSET",   "SEEK",  "LOCK",  "UNLOCK",
+    "ENVIRON", "IOCTL", "TRON",  "TROFF", "CLEAR",  "RUN",   "WAIT",  "REDIM",  "PCOPY", "TIMER", "UEVENT"};
 
 // Statements of the graphics modes: there is only the text screen.
 const std::set<std::string, std::less<>> graphics = {"PSET", "PRESET",  "CIRCLE", "PAINT",
@@ -50,31 +49,31 @@ Parser::StatementParser Parser::statement_parser(std::string_view word) {
         StatementParser parse;
     };
     static const auto rows = std::to_array<Row>({
-        {"PRINT", &Parser::print_statement},     {"LET", &Parser::let_statement},
-        {"IF", &Parser::if_statement},           {"ELSEIF", &Parser::else_statement},
-        {"ELSE", &Parser::else_statement},       {"SELECT", &Parser::select_statement},
-        {"CASE", &Parser::case_statement},       {"FOR", &Parser::for_statement},
-        {"NEXT", &Parser::next_statement},       {"DO", &Parser::do_statement},
-        {"LOOP", &Parser::loop_statement},       {"WHILE", &Parser::while_statement},
-        {"WEND", &Parser::wend_statement},       {"EXIT", &Parser::exit_statement},
-        {"GOTO", &Parser::goto_statement},       {"GOSUB", &Parser::goto_statement},
-        {"RETURN", &Parser::return_statement},   {"ON", &Parser::on_statement},
-        {"END", &Parser::end_statement},         {"STOP", &Parser::stop_statement},
-        {"SYSTEM", &Parser::stop_statement},     {"CALL", &Parser::call_statement},
-        {"DEF", &Parser::def_statement},         {"SWAP", &Parser::swap_statement},
-        {"INPUT", &Parser::input_statement},     {"LINE", &Parser::line_statement},
-        {"KEY", &Parser::ignored_statement},     {"SCREEN", &Parser::screen_statement},
-        {"VIEW", &Parser::view_statement},       {"GET", &Parser::get_put_statement},
-        {"PUT", &Parser::get_put_statement},     {"DATA", &Parser::data_statement},
-        {"READ", &Parser::read_statement},       {"RESTORE", &Parser::restore_statement},
-        {"RESUME", &Parser::resume_statement},   {"ERROR", &Parser::error_statement},
-        {"DIM", &Parser::dim_statement},         {"CONST", &Parser::const_statement},
-        {"DEFINT", &Parser::deftype_statement},  {"DEFLNG", &Parser::deftype_statement},
-        {"DEFSNG", &Parser::deftype_statement},  {"DEFDBL", &Parser::deftype_statement},
-        {"DEFSTR", &Parser::deftype_statement},  {"OPTION", &Parser::option_statement},
-        {"DECLARE", &Parser::declare_statement}, {"SUB", &Parser::sub_statement},
-        {"FUNCTION", &Parser::sub_statement},    {"SHARED", &Parser::shared_statement},
-        {"STATIC", &Parser::static_statement},
+        {"PRINT", &Parser::print_statement},    {"LET", &Parser::let_statement},
+        {"IF", &Parser::if_statement},          {"ELSEIF", &Parser::else_statement},
+        {"ELSE", &Parser::else_statement},      {"SELECT", &Parser::select_statement},
+        {"CASE", &Parser::case_statement},      {"FOR", &Parser::for_statement},
+        {"NEXT", &Parser::next_statement},      {"DO", &Parser::do_statement},
+        {"LOOP", &Parser::loop_statement},      {"WHILE", &Parser::while_statement},
+        {"WEND", &Parser::wend_statement},      {"EXIT", &Parser::exit_statement},
+        {"GOTO", &Parser::goto_statement},      {"GOSUB", &Parser::goto_statement},
+        {"RETURN", &Parser::return_statement},  {"ON", &Parser::on_statement},
+        {"END", &Parser::end_statement},        {"STOP", &Parser::stop_statement},
+        {"SYSTEM", &Parser::stop_statement},    {"CALL", &Parser::call_statement},
+        {"DEF", &Parser::def_statement},        {"SWAP", &Parser::swap_statement},
+        {"INPUT", &Parser::input_statement},    {"LINE", &Parser::line_statement},
+        {"KEY", &Parser::ignored_statement},    {"SCREEN", &Parser::screen_statement},
+        {"VIEW", &Parser::view_statement},      {"GET", &Parser::get_put_statement},
+        {"PUT", &Parser::get_put_statement},    {"DATA", &Parser::data_statement},
+        {"READ", &Parser::read_statement},      {"RESTORE", &Parser::restore_statement},
+        {"RESUME", &Parser::resume_statement},  {"WRITE", &Parser::write_statement},
+        {"ERROR", &Parser::error_statement},    {"DIM", &Parser::dim_statement},
+        {"CONST", &Parser::const_statement},    {"DEFINT", &Parser::deftype_statement},
+        {"DEFLNG", &Parser::deftype_statement}, {"DEFSNG", &Parser::deftype_statement},
+        {"DEFDBL", &Parser::deftype_statement}, {"DEFSTR", &Parser::deftype_statement},
+        {"OPTION", &Parser::option_statement},  {"DECLARE", &Parser::declare_statement},
+        {"SUB", &Parser::sub_statement},        {"FUNCTION", &Parser::sub_statement},
+        {"SHARED", &Parser::shared_statement},  {"STATIC", &Parser::static_statement},
     });
     for (const auto& r : rows)
         if (r.word == word) return r.parse;
@@ -182,6 +181,14 @@ void Parser::assignment_or_call(bool let) {
 void Parser::call_statement(const Token&) {
     const Token name = next();
     if (name.kind != Tok::name) syntax_error(name, "Expected: identifier");
+    if (scopes_.find_procedure(name.text) == nullptr) {
+        // The machine is modelled without a processor: there is nothing to
+        // run machine code on.
+        if (name.text == "ABSOLUTE")
+            syntax_error(name, "CALL ABSOLUTE is not supported: machine code cannot run here");
+        if (name.text == "INTERRUPT" || name.text == "INTERRUPTX")
+            syntax_error(name, "CALL " + std::string(name.text) + " is not supported yet");
+    }
     call_arguments_and_emit(name, true);
 }
 
@@ -192,10 +199,13 @@ void Parser::call_arguments_and_emit(const Token& name, bool parenthesised) {
 // PRINT {expression | TAB(n) | SPC(n) | ';' | ','}
 void Parser::print_statement(const Token& keyword) {
     const Pos pos = keyword.pos;
+    if (at_op("#")) syntax_error(peek(), "PRINT # is not supported yet");
+    if (accept_word("USING")) {
+        print_using(pos);
+        return;
+    }
     auto& p = builder_.emit<Print>(pos);
     p.newline = true;
-    if (at_word("USING")) syntax_error(peek(), "PRINT USING is not supported yet");
-    if (at_op("#")) syntax_error(peek(), "PRINT # is not supported yet");
     while (!at_statement_end()) {
         if (accept_op(";")) {
             p.items.push_back({PrintItem::semicolon, nullptr});
@@ -225,6 +235,30 @@ void Parser::print_statement(const Token& keyword) {
     if (!p.items.empty() && p.items.back().kind != PrintItem::semicolon &&
         p.items.back().kind != PrintItem::comma)
         p.newline = true;
+}
+
+// PRINT USING format ';' expression {(';' | ',') expression} [';' | ',']
+void Parser::print_using(Pos pos) {
+    auto& p = builder_.emit<PrintUsing>(pos);
+    const Token at = peek();
+    p.format = expression();
+    if (p.format->type != Type::string) syntax_error(at, "Type mismatch");
+    expect_op(";");
+    while (!at_statement_end()) {
+        p.values.push_back(expression());
+        p.newline = true;
+        if (accept_op(";") || accept_op(",")) p.newline = false;
+    }
+    if (p.values.empty()) syntax_error(peek(), "Expected: expression");
+}
+
+// WRITE [expression {',' expression}]
+void Parser::write_statement(const Token& keyword) {
+    if (at_op("#")) syntax_error(peek(), "WRITE # is not supported yet");
+    auto& w = builder_.emit<Write>(keyword.pos);
+    if (at_statement_end()) return;
+    do w.values.push_back(expression());
+    while (accept_op(","));
 }
 
 // IF expression THEN end-of-line                       (a block IF)

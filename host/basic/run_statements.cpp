@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/basic/nodes.hpp"
+#include "host/basic/using.hpp"
 
 namespace qbcall::host::basic {
 
@@ -186,6 +187,44 @@ void Print::exec(Runtime& rt) {
         out.newline();
         out.end_output();
     }
+}
+
+void PrintUsing::exec(Runtime& rt) {
+    const std::string f = format->str(rt);
+    std::vector<UsingValue> items;
+    for (const auto& v : values) {
+        UsingValue u;
+        u.is_string = v->type == Type::string;
+        if (u.is_string)
+            u.text = v->str(rt);
+        else
+            u.number = is_whole(v->type) ? v->whole(rt) : v->real(rt);
+        items.push_back(std::move(u));
+    }
+    Console& out = rt.console;
+    out.begin_output();
+    out.put(format_using(f, items));
+    if (newline) out.newline();
+    out.end_output();
+}
+
+void Write::exec(Runtime& rt) {
+    std::string line;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        if (k > 0) line += ',';
+        Node& v = *values[k];
+        if (v.type == Type::string) {
+            line += '"' + v.str(rt) + '"';
+        } else {
+            const std::string n = format_number(is_whole(v.type) ? v.whole(rt) : v.real(rt), v.type);
+            line += n[0] == ' ' ? n.substr(1) : n;
+        }
+    }
+    Console& out = rt.console;
+    out.begin_output();
+    out.put(line);
+    out.newline();
+    out.end_output();
 }
 
 void DimArray::exec(Runtime& rt) {

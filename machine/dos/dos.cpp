@@ -40,7 +40,8 @@ Dos::Dos(Machine& machine, const DosSettings& settings)
       settings_(settings),
       kernel_(host_, *this, settings),
       dta_segment_(memory_map::psp_segment),
-      dta_offset_(0x80) {}
+      dta_offset_(0x80),
+      transfer_(0x10000) {}
 
 Dos::~Dos() = default;
 
@@ -276,15 +277,15 @@ void Dos::close_file(Registers& r) {
 }
 
 void Dos::read_file(Registers& r) {
-    std::vector<std::uint8_t> buffer(r.cx);
+    const std::span buffer(transfer_.data(), r.cx);
     answer(r, kernel_.read(r.bx, buffer), [&](std::size_t got) {
-        machine_.memory().write_block(r.ds, r.dx, std::span(buffer.data(), got));
+        machine_.memory().write_block(r.ds, r.dx, buffer.first(got));
         r.ax = static_cast<std::uint16_t>(got);
     });
 }
 
 void Dos::write_file(Registers& r) {
-    std::vector<std::uint8_t> buffer(r.cx);
+    const std::span buffer(transfer_.data(), r.cx);
     machine_.memory().read_block(r.ds, r.dx, buffer);
     answer(r, kernel_.write(r.bx, buffer), [&](std::size_t put) { r.ax = static_cast<std::uint16_t>(put); });
 }

@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "machine/dos/host_files.hpp"
 #include "machine/dos/kernel.hpp"
@@ -95,6 +96,9 @@ private:
     std::uint16_t dta_segment_;
     std::uint16_t dta_offset_;
     std::optional<std::uint8_t> pending_scan_;  // second half of an extended key for 06h
+    // Reads and writes pass through here: made once, so that a transfer
+    // never waits on the host's memory (and never fails for want of it).
+    std::vector<std::uint8_t> transfer_;
 };
 
 }  // namespace qbcall::machine::dos

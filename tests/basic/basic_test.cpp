@@ -409,8 +409,8 @@ const ErrorCase error_cases[] = {
     {"sub_not_defined", "CALL NOSUCH(1)", RunStatus::syntax_error, "T.BAS:1:6: Subprogram not defined"},
     {"open_not_yet", "OPEN \"F\" FOR INPUT AS #1", RunStatus::syntax_error,
      "T.BAS:1:1: OPEN is not supported yet"},
-    {"print_using_not_yet", "PRINT USING \"##\"; 5", RunStatus::syntax_error,
-     "T.BAS:1:7: PRINT USING is not supported yet"},
+    {"print_to_a_file_not_yet", "PRINT #1, 5", RunStatus::syntax_error,
+     "T.BAS:1:7: PRINT # is not supported yet"},
     {"declare_differs_from_header", "DECLARE SUB S (a%)\nCALL S(1)\nSUB S (a$)\nEND SUB",
      RunStatus::syntax_error, "T.BAS:3:5: Parameter type mismatch"},
     {"two_operators", "PRINT 1 +* 2", RunStatus::syntax_error, "T.BAS:1:10: Syntax error"},
@@ -438,6 +438,8 @@ const ErrorCase error_cases[] = {
      RunStatus::syntax_error, "T.BAS:4:7: Duplicate definition"},
     {"declare_of_library_routine_checked", "DECLARE SUB DELAY (a, b)\nDELAY 1, 2", RunStatus::syntax_error,
      "T.BAS:1:13: Argument-count mismatch: DELAY takes 1 argument"},
+    {"call_absolute_refused", "DIM code%(10)\nCALL ABSOLUTE(VARPTR(code%(0)))", RunStatus::syntax_error,
+     "T.BAS:2:6: CALL ABSOLUTE is not supported: machine code cannot run here"},
     {"include_missing", "'$INCLUDE: 'NONE.BI'", RunStatus::syntax_error,
      "T.BAS:1:1: File not found: NONE.BI"},
 };
@@ -509,6 +511,75 @@ TEST(BasicHiddenSlots, ASubroutineWithALoopKeepsTheRunningLoopsLimit) {
     const auto out = run("FOR k% = 1 TO 3: GOSUB h: PRINT k%;: NEXT\nEND\nh: FOR m% = 1 TO 10: NEXT: RETURN");
     EXPECT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
     EXPECT_EQ(out.screen, " 1  2  3");
+}
+
+}  // namespace
+
+namespace {
+
+// PRINT USING: one format and value each, the field worked out by
+// QuickBASIC's rules. Bars around the field show its width.
+struct UsingCase {
+    const char* name;
+    const char* format;
+    const char* value;  // BASIC text of the value(s)
+    const char* shown;
+};
+
+class PrintUsing : public ::testing::TestWithParam<UsingCase> {};
+
+TEST_P(PrintUsing, FieldAsQuickBasicLaysItOut) {
+    const UsingCase& c = GetParam();
+    const auto out = run(std::string("PRINT USING \"|") + c.format + "|\"; " + c.value);
+    EXPECT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
+    EXPECT_EQ(out.screen, std::string("|") + c.shown + "|");
+}
+
+const UsingCase using_cases[] = {
+    {"digits_rounded", "##.##", "3.14159", " 3.14"},
+    {"minus_takes_a_digit_position", "##.##", "-3.14159", "-3.14"},
+    {"zero_before_the_point", "###.##", ".5", "  0.50"},
+    {"no_position_before_the_point", ".##", ".5", ".50"},
+    {"sign_in_front", "+##.##", "3.5", " +3.50"},
+    {"sign_in_front_negative", "+##.##", "-3.5", " -3.50"},
+    {"minus_behind_negative", "##.##-", "-3.5", " 3.50-"},
+    {"minus_behind_positive", "##.##-", "3.5", " 3.50 "},
+    {"plus_behind", "##+", "-7", " 7-"},
+    {"asterisk_fill", "**##.##", "3.5", "***3.50"},
+    {"floating_dollar", "$$###.##", "12.5", "  $12.50"},
+    {"asterisks_and_dollar", "**$##.##", "12.5", "**$12.50"},
+    {"thousands_commas", "#,###.##", "1234.5", "1,234.50"},
+    {"too_wide_is_marked", "##.##", "123.456", "%123.46"},
+    {"negative_too_wide", "##", "-12", "%-12"},
+    {"exponent", "##.##^^^^", "234.56", " 2.35E+02"},
+    {"exponent_without_integer_digits", ".####^^^^-", "888888", ".8889E+06 "},
+    {"exponent_of_three_digits", "#.#^^^^^", "-1.75E-20", "-.2E-019"},
+    {"rounded_to_zero_has_no_sign", "#.#", "-.01", "0.0"},
+    {"first_character", "!", "\"hello\"", "h"},
+    {"backslash_width", "\\  \\", "\"hello\"", "hell"},
+    {"backslash_pads", "\\  \\", "\"hi\"", "hi  "},
+    {"whole_string", "&", "\"hello\"", "hello"},
+    {"literal_text_and_underscore", "_#: ###", "42", "#:  42"},
+    {"format_used_again", "## ", "1; 2; 3", " 1 || 2 || 3 "},
+};
+
+INSTANTIATE_TEST_SUITE_P(Basic, PrintUsing, ::testing::ValuesIn(using_cases),
+                         [](const ::testing::TestParamInfo<UsingCase>& p) {
+                             return std::string(p.param.name);
+                         });
+
+TEST(BasicPrintUsing, WrongKindsAndFormatsAreErrors) {
+    EXPECT_EQ(run("PRINT USING \"##\"; \"a\"").result.describe(), "T.BAS:1:1: Type mismatch (error 13)");
+    EXPECT_EQ(run("PRINT USING \"&\"; 1").result.describe(), "T.BAS:1:1: Type mismatch (error 13)");
+    EXPECT_EQ(run("PRINT USING \"abc\"; 1").result.describe(), "T.BAS:1:1: Illegal function call (error 5)");
+    // A trailing ; keeps the cursor on the line.
+    EXPECT_EQ(run("PRINT USING \"##\"; 1;: PRINT \"x\"").screen, " 1x");
+}
+
+TEST(BasicWrite, NumbersBareStringsQuoted) {
+    const auto out = run("WRITE 1, -2.5, \"a b\", 1E+20\nWRITE");
+    EXPECT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
+    EXPECT_EQ(out.screen, "1,-2.5,\"a b\",1E+20");
 }
 
 }  // namespace

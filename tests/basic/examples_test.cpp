@@ -30,21 +30,25 @@ struct ScriptedInput {
 };
 
 // The menu of devices.bas: a click on Caps Lock, then the keys take the bar
-// to Num Lock, Serial port, back to Caps Lock and down to Quit. The menu
-// polls the keyboard before the mouse, and a script step arrives at the
-// driver's next poll, so the first key ("x", which the menu ignores) is
-// read in the same pass as the click's press.
-constexpr ScriptedInput devices_input{"x{Down}{Enter}{Down}{Enter}{Up}{Up}{Enter}{Down 4}{Enter}",
-                                      "move 48,48; click left"};
+// to Num Lock, Serial port, back to Caps Lock and down to Quit, answered n,
+// then (F1 ignored) y. The menu polls the keyboard before the mouse, and a
+// script step arrives at the driver's next poll, so the first key ("x",
+// which the menu ignores) is read in the same pass as the click's press.
+constexpr ScriptedInput devices_input{
+    "x{Down}{Enter}{Down}{Enter}{Up}{Up}{Enter}{Down 4}{Enter}n{Enter}{F1}y", "move 48,48; click left"};
 
 ScriptedInput input_for(const std::filesystem::path& file) {
     if (file.filename() == "devices.bas") return devices_input;
     return {};
 }
 
+// Runs the example on the machine given (a fresh default one when none is);
+// inspect looks at the machine after the run.
 std::vector<std::string> run_example(const std::filesystem::path& file, host::basic::RunResult& result,
-                                     ScriptedInput input, const std::function<void(machine::Machine&)>& inspect = {}) {
-    machine::Machine m;
+                                     ScriptedInput input, const std::function<void(machine::Machine&)>& inspect = {},
+                                     machine::Machine* on = nullptr) {
+    machine::Machine fresh;
+    machine::Machine& m = on != nullptr ? *on : fresh;
     frame::Library lib(m);
     host::Caller caller(lib);
     m.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(host::parse_key_script(input.keys)));
@@ -127,12 +131,47 @@ TEST(BasicExamples, DevicesMenuAnswersKeysAndTheMouse) {
         const auto& r = rows[static_cast<std::size_t>(row - 1)];
         return r.size() > 30 ? r.substr(30) : std::string{};
     };
-    EXPECT_EQ(shown(7), "Mouse with 2 buttons");
-    EXPECT_EQ(shown(8), "Insert 0, Caps-1, Num 0, Scroll 0");  // the click
-    EXPECT_EQ(shown(9), "Insert 0, Caps-1, Num-1, Scroll 0");  // Down, Enter
-    EXPECT_EQ(shown(10), "COM1 9600 8N1, no carrier");
-    EXPECT_EQ(shown(11), "Insert 0, Caps 0, Num-1, Scroll 0");  // Up twice: Caps Lock again
+    const std::vector<std::string> expected = {
+        "Mouse with 2 buttons",
+        "Insert 0, Caps-1, Num 0, Scroll 0",  // the click
+        "Insert 0, Caps-1, Num-1, Scroll 0",  // Down, Enter
+        "COM1 9600 8N1, no carrier",
+        "Insert 0, Caps 0, Num-1, Scroll 0",  // Up twice: Caps Lock again
+        "Quit? Y/N",
+        "Staying",                            // n is N: not Y
+        "Quit? Y/N",                          // F1 is ignored, y is Y
+    };
+    for (int row = 4; row <= 11; ++row) EXPECT_EQ(shown(row), expected[static_cast<std::size_t>(row - 4)]);
     EXPECT_EQ(rows[23], "Goodbye.");
+}
+
+TEST(BasicExamples, DevicesMenuShowsTheMachineAndBeeps) {
+    machine::Machine m;
+    m.serial().set_carrier(1, true);
+    host::basic::RunResult result;
+    const auto rows = run_example(std::filesystem::path(QBCALL_SOURCE_DIR) / "examples" / "devices.bas", result,
+                                  {"{Enter}{Down}{Enter}{Down}{Enter}{Down 3}{Enter}{Down}{Enter}{Esc}", ""}, {}, &m);
+    ASSERT_EQ(result.status, host::basic::RunStatus::ended) << result.describe();
+    const std::vector<std::string> expected = {
+        "Mouse with 2 buttons",
+        "Memory 640 KB, printers 1, serial 2, game 0",
+        "DOS 5.00",
+        "Extended 384 KB, no expanded memory",
+        "COM1 9600 8N1, carrier on",
+        "Beep",
+    };
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto& row = rows[5 + i];  // six results: rows 6 to 11, the newest last
+        EXPECT_EQ(row.size() > 30 ? row.substr(30) : std::string{}, expected[i]);
+    }
+    // One tone of 880 Hz while DELAY18TH waited for three ticks to begin.
+    const auto spans = m.speaker().spans();
+    ASSERT_EQ(spans.size(), 1u);
+    EXPECT_EQ(spans[0].divisor, 1356u);
+    EXPECT_GT(spans[0].end - spans[0].start, 2 * machine::timing::tick);
+    EXPECT_LE(spans[0].end - spans[0].start, 3 * machine::timing::tick);
+    EXPECT_FALSE(m.speaker().sounding());
+    EXPECT_TRUE(m.serial().port(1)->dtr());
 }
 
 }  // namespace

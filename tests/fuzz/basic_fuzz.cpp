@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fprintf(stderr, "a run that did not end gave no report\n");
         std::abort();
     }
-    if (result.message.find("Internal error") != std::string::npos) {
+    // The host's own faults are reported with this prefix (program.cpp).
+    if (result.message.rfind("Internal error: ", 0) == 0) {
         std::fprintf(stderr, "%s\n", report.c_str());
         std::abort();
     }
