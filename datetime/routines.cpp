@@ -19,6 +19,8 @@ const RoutineInfo table[] = {
 
 }  // namespace
 
-std::span<const RoutineInfo> datetime_routines() { return table; }
+std::span<const RoutineInfo> datetime_routines() {
+    return table;
+}
 
 }  // namespace qbcall::frame
