@@ -34,6 +34,8 @@ iconv_t open_iconv(const char* to, const std::string& from) {
 
 std::string_view cp437_glyph(std::uint8_t code) { return machine::cp437_utf8(code); }
 
+char32_t cp437_code_point(std::uint8_t code) { return decode_utf8(machine::cp437_utf8(code)); }
+
 std::string input_charset() {
     std::setlocale(LC_CTYPE, "");
     const std::string codeset = nl_langinfo(CODESET);
@@ -63,8 +65,8 @@ std::optional<std::uint8_t> Cp437Input::from_unicode(char32_t code_point) {
         return static_cast<std::uint8_t>(out);
     // The glyphs of the control codes and 7Fh, which iconv takes as controls.
     for (unsigned c = 1; c < 0x20; ++c)
-        if (decode_utf8(machine::cp437_utf8(static_cast<std::uint8_t>(c))) == code_point) return static_cast<std::uint8_t>(c);
-    if (decode_utf8(machine::cp437_utf8(0x7F)) == code_point) return 0x7F;
+        if (cp437_code_point(static_cast<std::uint8_t>(c)) == code_point) return static_cast<std::uint8_t>(c);
+    if (cp437_code_point(0x7F) == code_point) return 0x7F;
     return std::nullopt;
 }
 

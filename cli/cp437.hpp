@@ -17,6 +17,8 @@ namespace qbcall::cli {
 
 // The UTF-8 form of a code page 437 glyph. Code 0 (and FFh) show as a blank.
 std::string_view cp437_glyph(std::uint8_t code);
+// The same glyph as a Unicode code point.
+char32_t cp437_code_point(std::uint8_t code);
 
 // The encoding of what a person types: the locale's, taking plain ASCII
 // (the C locale) as UTF-8, which is what terminals and pipes carry today.

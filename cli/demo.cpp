@@ -7,9 +7,13 @@
 #include <string>
 #include <thread>
 
-#include "cli/commands.hpp"
+#include <unistd.h>
+
 #include <functional>
 
+#include "cli/commands.hpp"
+#include "cli/screenshot.hpp"
+#include "cli/terminal.hpp"
 #include "cli/terminal_view.hpp"
 #include "host/caller.hpp"
 
@@ -21,6 +25,7 @@ struct DemoOptions {
     bool text = false;
     bool mono = false;
     bool realtime = false;
+    std::string png;
 };
 
 DemoOptions& options() {
@@ -78,6 +83,9 @@ void draw_quick_print(host::Caller& c) {
 // the screen, a change to it, and the restore that takes the change back.
 void draw_windows(host::Caller& c, const std::function<void()>& pause) {
     const bool mono = c.machine().display() == machine::Display::monochrome;
+    // The monochrome adapter shows black on black as nothing: a window with
+    // a black foreground is drawn in reverse video there instead.
+    auto mono_back = [](int fore) { return fore == 0 ? 7 : 0; };
     auto window = [&](int left, int top, int right, int bottom, const char* title, int style, int mode, int fore,
                       int back) {
         c.call("MAKEWINDOW", {c.integer(static_cast<std::int16_t>(left)), c.integer(static_cast<std::int16_t>(top)),
@@ -85,7 +93,7 @@ void draw_windows(host::Caller& c, const std::function<void()>& pause) {
                               c.integer(static_cast<std::int16_t>(bottom)), c.str(title),
                               c.integer(static_cast<std::int16_t>(style)), c.integer(static_cast<std::int16_t>(mode)),
                               c.integer(static_cast<std::int16_t>(fore)),
-                              c.integer(static_cast<std::int16_t>(mono ? 0 : back)), c.integer(0)});
+                              c.integer(static_cast<std::int16_t>(mono ? mono_back(fore) : back)), c.integer(0)});
     };
     auto say = [&](const std::string& text, int row, int col, int attribute) {
         c.call("XQPRINT", {c.str(text), c.integer(static_cast<std::int16_t>(row)),
@@ -98,7 +106,7 @@ void draw_windows(host::Caller& c, const std::function<void()>& pause) {
     say("with a title and a shadow", 7, 8, mono ? 0x07 : 0x1E);
     pause();
     window(46, 6, 74, 13, "Help", 1, 2, 0, 3);
-    say("Style 1 over cyan, shadow", 8, 48, mono ? 0x07 : 0x30);
+    say("Style 1 over cyan, shadow", 8, 48, mono ? 0x70 : 0x30);
     pause();
     window(10, 15, 32, 21, "Notes", 3, 1, 14, 4);
     say("Style 3, no shadow", 17, 12, mono ? 0x0F : 0x4E);
@@ -130,12 +138,13 @@ void add_demo_options(CLI::App& app) {
     app.add_flag("--mono", options().mono, "use the monochrome display adapter");
     app.add_flag("--realtime", options().realtime,
                  "run the video adapter in real time and redraw the terminal as the screen changes");
+    app.add_option("--png", options().png, "also write the final screen to FILE as a PNG picture")->type_name("FILE");
 }
 
 int run_demo() {
     machine::MachineConfig config;
     config.display = options().mono ? machine::Display::monochrome : machine::Display::colour;
-    const bool live = options().realtime && !options().text;
+    const bool live = options().realtime && !options().text && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
     if (options().realtime) {
         config.video_timing = machine::VideoTiming::real_time;
         config.clock = machine::ClockMode::host_time;
@@ -144,29 +153,42 @@ int run_demo() {
     frame::Library library(m);
     host::Caller caller(library);
 
-    auto redraw = [&m] { std::cout << "\x1b[H" << render_ansi(m) << std::flush; };
-    std::function<void()> pause = [] {};
+    if (!options().png.empty()) {
+        std::string error;
+        if (!ConsoleFont::load_default(error)) {
+            std::cerr << "qbcall: --png: " << error << "\n";
+            return exit_status::usage;
+        }
+    }
     if (live) {
         // Redraw at every frame the adapter shows, so the explosion is seen
         // at the speed the retrace waits give it; hold each step a moment.
-        std::cout << "\x1b[2J\x1b[?25l";
-        m.crt_status(m.display()).on_frame(redraw);
-        pause = [redraw] {
-            redraw();
+        TerminalSession session(m, {});
+        m.crt_status(m.display()).on_frame([&session] { session.draw(); });
+        const std::function<void()> pause = [&session] {
+            session.draw(true);
             std::this_thread::sleep_for(std::chrono::milliseconds(900));
         };
-    }
-    clear_screen(m);
-    draw_quick_print(caller);
-    pause();
-    draw_windows(caller, pause);
-    if (live) {
-        redraw();
-        std::cout << "\x1b[?25h\n";
-        return 0;
+        clear_screen(m);
+        draw_quick_print(caller);
+        pause();
+        draw_windows(caller, pause);
+        pause();
+        m.crt_status(m.display()).on_frame({});
+    } else {
+        clear_screen(m);
+        draw_quick_print(caller);
+        draw_windows(caller, [] {});
     }
     std::cout << (options().text ? render_text(m) : render_ansi(m));
-    return 0;
+    if (!options().png.empty()) {
+        std::string error;
+        if (!save_screen(m, options().png, error)) {
+            std::cerr << "qbcall: --png: " << error << "\n";
+            return exit_status::usage;
+        }
+    }
+    return exit_status::ended;
 }
 
 }  // namespace qbcall::cli

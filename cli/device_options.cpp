@@ -44,9 +44,11 @@ std::string serial_message(const std::string& text) {
 void add_device_options(CLI::App& run, DeviceOptions& options) {
     run.add_option("--mouse", options.mouse,
                    "scripted mouse input, e.g. \"move 320,96; press left; release left\" (a batch run)")
+        ->type_name("SCRIPT")
         ->each([&options](const std::string&) { options.mouse_given = true; });
     run.add_option("--serial", options.serial,
-                   "a serial port: COMn=carrier, COMn=present or COMn=absent (repeatable)");
+                   "a serial port: COMn=carrier, COMn=present or COMn=absent (repeatable)")
+        ->type_name("COMn=STATE");
     run.add_option("--speaker", options.speaker, "write what the speaker played to FILE.wav")
         ->type_name("FILE.wav");
     run.add_option("--printer", options.printer, "attach a printer that appends each print-screen page to FILE")

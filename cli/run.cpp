@@ -7,8 +7,6 @@
 // and no batch options): the modelled screen is drawn live in the terminal's
 // alternate screen, and the terminal's keys go into the modelled keyboard.
 #include <fmt/core.h>
-#include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,6 +29,8 @@
 #include "cli/commands.hpp"
 #include "cli/device_options.hpp"
 #include "cli/input_keys.hpp"
+#include "cli/screenshot.hpp"
+#include "cli/terminal.hpp"
 #include "cli/terminal_view.hpp"
 #include "frame/library.hpp"
 #include "host/basic/program.hpp"
@@ -51,6 +51,7 @@ struct RunOptions {
     bool keys_given = false;
     bool text = false;
     std::string color = "auto";
+    std::string png;
     double timeout = 0;
     DeviceOptions devices;  // --mouse, --serial, --speaker, --printer
 };
@@ -113,160 +114,53 @@ private:
     std::thread thread_;
 };
 
-// ---- the interactive terminal ------------------------------------------------------
-
-termios saved_termios{};
-bool terminal_raw = false;
-
-void restore_terminal() {
-    if (!terminal_raw) return;
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
-    const char leave[] = "\x1b[?1049l";
-    (void)!write(STDOUT_FILENO, leave, sizeof leave - 1);
-    terminal_raw = false;
+// The program runs with the terminal's keys and mouse; the screen is shown
+// as it changes: at every frame of a routine that waits for the retrace,
+// after each BIOS video call (BASIC's own output) and while the program
+// waits for keys.
+host::basic::RunResult run_interactive(machine::Machine& machine, host::Caller& caller,
+                                       const host::basic::Program& program, const std::string& png) {
+    // The screenshot key writes NAME-1.png, NAME-2.png, ... beside the
+    // --png file (qbcall-N.png here without one).
+    const std::filesystem::path final_picture(png.empty() ? std::string("qbcall.png") : png);
+    int shots = 0;
+    TerminalSession::Options session_options;
+    session_options.screenshot = [&](const machine::Machine& m) {
+        auto path = final_picture;
+        path.replace_filename(fmt::format("{}-{}{}", final_picture.stem().string(), ++shots,
+                                          final_picture.extension().string()));
+        std::string error;
+        save_screen(m, path.string(), error);
+    };
+    TerminalSession session(machine, session_options);
+    machine.keyboard().set_source(session.key_source());
+    machine.keyboard().set_idle_poll_limit(0);
+    machine.mouse().set_source(session.mouse_source());
+    machine.mouse().set_idle_poll_limit(0);
+    // While the program waits on the clock (DELAY, a TIMER loop) the screen
+    // is shown and typed keys reach the buffer, as the keyboard interrupt
+    // would bring them in.
+    machine.clock().on_idle([&machine] { machine.keyboard().source()->poll(machine); });
+    // A person can end a wait that never ends; a batch run ends it itself.
+    machine.ports().watchdog().set_limit(0);
+    auto redraw = [&session] { session.draw(); };
+    machine.crt_status(machine::Display::colour).on_frame(redraw);
+    machine.crt_status(machine::Display::monochrome).on_frame(redraw);
+    auto bios = std::make_shared<machine::Machine::Service>();
+    *bios = machine.set_service(0x10, [bios, redraw](machine::Registers& r) {
+        (*bios)(r);
+        redraw();
+    });
+    auto result = host::basic::run_program(caller, program);
+    // Nothing may reach the session once it is gone.
+    machine.clock().on_idle({});
+    machine.crt_status(machine::Display::colour).on_frame({});
+    machine.crt_status(machine::Display::monochrome).on_frame({});
+    machine.set_service(0x10, *bios);
+    machine.keyboard().set_source(nullptr);
+    machine.mouse().set_source(nullptr);
+    return result;
 }
-
-extern "C" void on_interrupt(int) {
-    restore_terminal();
-    std::_Exit(exit_status::interrupted);
-}
-
-// A fault of the process itself (or a quit from the keyboard) must not leave
-// the terminal raw and in the alternate screen: restore it, then let the
-// signal do what it does by default (the handler is reset as it runs).
-extern "C" void on_fatal_signal(int signal) {
-    restore_terminal();
-    std::raise(signal);
-}
-
-void restore_terminal_on_fatal_signals() {
-    struct sigaction action {};
-    action.sa_handler = on_fatal_signal;
-    action.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
-    sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGHUP})
-        sigaction(signal, &action, nullptr);
-}
-
-void enter_terminal() {
-    tcgetattr(STDIN_FILENO, &saved_termios);
-    termios raw = saved_termios;
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | IXON));
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    terminal_raw = true;
-    std::signal(SIGINT, on_interrupt);
-    std::signal(SIGTERM, on_interrupt);
-    restore_terminal_on_fatal_signals();
-    std::cout << "\x1b[?1049h" << std::flush;
-}
-
-void draw(const machine::Machine& m) {
-    const std::uint16_t cursor = m.memory().read16(machine::bda::segment, machine::bda::cursor_positions);
-    std::cout << "\x1b[H" << render_ansi(m)
-              << fmt::format("\x1b[{};{}H", (cursor >> 8) + 1, (cursor & 0xFF) + 1) << std::flush;
-}
-
-bool input_ready(int timeout_ms) {
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    return ::poll(&p, 1, timeout_ms) > 0;
-}
-
-int read_byte(int timeout_ms) {
-    if (!input_ready(timeout_ms)) return -1;
-    unsigned char c = 0;
-    if (read(STDIN_FILENO, &c, 1) != 1) return -2;
-    return c;
-}
-
-// Terminal bytes to PC keys: plain characters, and the escape sequences of
-// the cursor and function keys.
-std::optional<machine::Key> read_terminal_key(bool& closed) {
-    const int c = read_byte(-1);
-    if (c == -2) {
-        closed = true;
-        return std::nullopt;
-    }
-    if (c == '\r' || c == '\n') return machine::keys::enter;
-    if (c == 127 || c == 8) return machine::keys::backspace;
-    if (c != 0x1B) return machine::keys::for_char(static_cast<std::uint8_t>(c));
-    const int b = read_byte(30);
-    if (b < 0) return machine::keys::escape;
-    std::string seq(1, static_cast<char>(b));
-    while (true) {
-        const int n = read_byte(30);
-        if (n < 0) break;
-        seq += static_cast<char>(n);
-        if ((n >= 'A' && n <= 'Z') || n == '~') break;
-    }
-    using namespace machine::keys;
-    static const std::vector<std::pair<std::string, machine::Key>> table = {{"[A", up},
-                                                                            {"[B", down},
-                                                                            {"[C", right},
-                                                                            {"[D", left},
-                                                                            {"[H", home},
-                                                                            {"[F", end},
-                                                                            {"[2~", insert},
-                                                                            {"[3~", del},
-                                                                            {"[5~", page_up},
-                                                                            {"[6~", page_down},
-                                                                            {"OP", function(1)},
-                                                                            {"OQ", function(2)},
-                                                                            {"OR", function(3)},
-                                                                            {"OS", function(4)},
-                                                                            {"[15~", function(5)},
-                                                                            {"[17~", function(6)},
-                                                                            {"[18~", function(7)},
-                                                                            {"[19~", function(8)},
-                                                                            {"[20~", function(9)},
-                                                                            {"[21~", function(10)},
-                                                                            {"[1~", home},
-                                                                            {"[4~", end},
-                                                                            {"OH", home},
-                                                                            {"OF", end}};
-    for (const auto& [s, k] : table)
-        if (s == seq) return k;
-    return std::nullopt;
-}
-
-class TerminalKeys final : public machine::KeySource {
-public:
-    bool supply(machine::Machine& m) override {
-        draw(m);
-        while (true) {
-            bool closed = false;
-            const auto key = read_terminal_key(closed);
-            if (closed) return false;
-            if (key) {
-                m.keyboard().press(*key);
-                return true;
-            }
-        }
-    }
-    bool poll(machine::Machine& m) override {
-        // An INKEY$ loop: show the screen some 30 times a second, pass on what
-        // was typed, and wait a moment when nothing was, as a PC idles
-        // between keys rather than spinning the host.
-        const auto now = std::chrono::steady_clock::now();
-        if (now - last_draw_ > std::chrono::milliseconds(33)) {
-            last_draw_ = now;
-            draw(m);
-        }
-        if (!input_ready(1)) return true;
-        while (input_ready(0)) {
-            bool closed = false;
-            const auto key = read_terminal_key(closed);
-            if (closed) return false;
-            if (key) m.keyboard().press(*key);
-        }
-        return true;
-    }
-
-private:
-    std::chrono::steady_clock::time_point last_draw_{};
-};
 
 int run_program(const RunOptions& options) {
     // The program: a file, or standard input for "-".
@@ -286,6 +180,14 @@ int run_program(const RunOptions& options) {
                   << " is in QuickBASIC's binary save format, not text; open it in QuickBASIC and save it "
                      "as text (Save As, Text), then run that file\n";
         return exit_status::usage;
+    }
+
+    if (!options.png.empty()) {
+        std::string error;
+        if (!ConsoleFont::load_default(error)) {
+            std::cerr << "qbcall run: --png: " << error << "\n";
+            return exit_status::usage;
+        }
     }
 
     machine::MachineConfig config;
@@ -345,31 +247,6 @@ int run_program(const RunOptions& options) {
             machine.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(std::vector<machine::Keystroke>{}));
         }
         std::signal(SIGINT, on_batch_interrupt);
-    } else {
-        machine.keyboard().set_source(std::make_unique<TerminalKeys>());
-        machine.keyboard().set_idle_poll_limit(0);
-        // While the program waits on the clock (DELAY, a TIMER loop) the
-        // screen is shown and typed keys reach the buffer, as the keyboard
-        // interrupt would bring them in.
-        machine.clock().on_idle([&machine] { machine.keyboard().source()->poll(machine); });
-        // A person can end a wait that never ends; a batch run ends it itself.
-        machine.ports().watchdog().set_limit(0);
-        // Routines that wait for the retrace show their work as it happens.
-        auto last = std::make_shared<std::chrono::steady_clock::time_point>();
-        auto redraw = [&machine, last] {
-            const auto now = std::chrono::steady_clock::now();
-            if (now - *last < std::chrono::milliseconds(33)) return;
-            *last = now;
-            draw(machine);
-        };
-        machine.crt_status(machine::Display::colour).on_frame(redraw);
-        machine.crt_status(machine::Display::monochrome).on_frame(redraw);
-        // BASIC's own output goes through the BIOS video service: look after each call.
-        auto bios = std::make_shared<machine::Machine::Service>();
-        *bios = machine.set_service(0x10, [bios, redraw](machine::Registers& r) {
-            (*bios)(r);
-            redraw();
-        });
     }
 
     // Included files are read through the machine's drives, from the DOS
@@ -385,15 +262,22 @@ int run_program(const RunOptions& options) {
         std::cerr << e.file() << ":" << e.pos().line << ":" << e.pos().column << ": " << e.what() << "\n";
         return exit_status::program_error;
     }
-    if (!batch) enter_terminal();
     host::basic::RunResult result;
-    {
-        Watchdog watchdog(batch ? options.timeout : 0, display_name);
+    if (batch) {
+        Watchdog watchdog(options.timeout, display_name);
         result = host::basic::run_program(caller, *program);
+    } else {
+        result = run_interactive(machine, caller, *program, options.png);
     }
-    if (!batch) restore_terminal();
     const bool colour = !options.text && (batch ? colour_wanted(options.color) : options.color != "never");
     std::cout << (colour ? render_ansi(machine) : render_text(machine)) << std::flush;
+    if (!options.png.empty()) {
+        std::string error;
+        if (!save_screen(machine, options.png, error)) {
+            std::cerr << "qbcall run: --png: " << error << "\n";
+            if (result.status == host::basic::RunStatus::ended) return exit_status::usage;
+        }
+    }
     const bool devices_written = outputs->finish(std::cerr);
     if (result.status == host::basic::RunStatus::interrupted) {
         std::cerr << result.describe() << "\n";
@@ -424,6 +308,10 @@ void add_run_command(CLI::App& app, int& status) {
     add_device_options(*run, options.devices);
     run->add_option("--color", options.color, "colour in the final screen: auto (a terminal, NO_COLOR unset), always, never")
         ->check(CLI::IsMember({"auto", "always", "never"}));
+    run->add_option("--png", options.png,
+                    "write the final screen to FILE as a PNG picture (interactively, Ctrl+Shift+F12 writes "
+                    "FILE-1.png, FILE-2.png, ... of the screen as it is)")
+        ->type_name("FILE");
     run->add_option("--timeout", options.timeout, "end a batch run after SECONDS (status 124)")
         ->type_name("SECONDS")
         ->check(CLI::PositiveNumber);

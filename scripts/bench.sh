@@ -1,59 +1,118 @@
 #!/usr/bin/env bash
-# Times the same integer loop and string-building loop in `qbcall run` and in
-# the BASIC interpreters Debian ships (bwbasic, yabasic, brandy), each run as a
-# whole process, and prints each interpreter's time as a ratio to qbcall's.
+# Runs each program of bench/basic_programs/ in `qbcall run` and in the BASIC
+# interpreters Debian ships (yabasic, brandy, bwbasic), as whole processes.
+# Every version of a program must print the same result (checked once before
+# timing: white space and the interpreters' banners aside, the lines qbcall
+# leaves on its screen must be the last lines the peer prints). Then each runs
+# RUNS times and the table shows the best and the median wall-clock seconds,
+# and how many times faster qbcall's best is than the fastest peer's best.
 #
-#   scripts/bench.sh [RUNS]      best of RUNS runs (default 3; bwbasic runs once)
+#   scripts/bench.sh [RUNS] [PROGRAM...]   RUNS defaults to 5 (bwbasic, a hundred times slower: BW_RUNS, 1)
+#
+# Each program NAME has NAME.bas (qbcall), NAME.yab (yabasic), NAME.bbc
+# (brandy) and NAME.bw.bas (bwbasic). brandy draws its text in a window of its
+# own, so its version runs with a first line that spools the text to a file.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 programs="$root/bench/basic_programs"
-runs="${1:-3}"
+runs="${1:-5}"
+[[ $# -gt 0 ]] && shift
+bw_runs="${BW_RUNS:-1}"
 qbcall="$root/build/release/qbcall"
 
-missing=()
-for tool in bwbasic yabasic brandy; do
-    command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
-done
-if ((${#missing[@]})); then
-    if [[ $(id -u) -eq 0 ]]; then
-        apt-get install -y "${missing[@]}" >/dev/null
-    else
-        echo "bench.sh: please install the Debian packages: ${missing[*]}" >&2
-        exit 1
-    fi
-fi
-
+"$root/scripts/deps.sh" bench >/dev/null || exit 1
 if [[ ! -x "$qbcall" ]]; then
-    (cd "$root" && cmake --preset release >/dev/null && cmake --build build/release -j2 --target qbcall >/dev/null)
+    (cd "$root" && cmake --preset release >/dev/null && cmake --build build/release -j4 --target qbcall >/dev/null)
 fi
 
-# Seconds (wall clock) of the fastest of n runs of a command, output discarded.
-best_of() {
-    local n="$1"
-    shift
-    local best=""
-    for ((k = 0; k < n; k++)); do
-        local start end t
-        start=$(date +%s.%N)
-        "$@" >/dev/null 2>&1 </dev/null || true
-        end=$(date +%s.%N)
-        t=$(echo "$end - $start" | bc -l)
-        if [[ -z "$best" ]] || (($(echo "$t < $best" | bc -l))); then best="$t"; fi
-    done
-    printf '%.3f' "$best"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# brandy's version with its text spooled to $work/brandy.out (a numbered line
+# when the program uses line numbers).
+brandy_program() {
+    local src="$1" first=""
+    [[ "$(head -c1 "$src")" =~ [0-9] ]] && first="1 "
+    {
+        echo "${first}OSCLI \"SPOOL $work/brandy.out\""
+        cat "$src"
+    } >"$work/prog.bbc"
 }
 
-printf '%-12s %-10s %9s %9s\n' loop interpreter seconds ratio
-for loop in int_loop string_loop; do
-    q=$(best_of "$runs" "$qbcall" run --text "$programs/$loop.bas")
-    printf '%-12s %-10s %9s %9s\n' "$loop" qbcall "$q" 1.00
-    for tool in yabasic brandy bwbasic; do
-        case "$tool" in
-        yabasic) t=$(best_of "$runs" yabasic "$programs/$loop.yab") ;;
-        brandy) t=$(best_of "$runs" brandy -quit "$programs/$loop.bbc") ;;
-        bwbasic) t=$(best_of 1 bwbasic "$programs/$loop.bw.bas") ;;
-        esac
-        printf '%-12s %-10s %9s %9.2f\n' "$loop" "$tool" "$t" "$(echo "$t / $q" | bc -l)"
+# One run of interpreter $1 on program $2, its text on standard output.
+run_one() {
+    local tool="$1" name="$2"
+    case "$tool" in
+    qbcall) "$qbcall" run --text "$programs/$name.bas" ;;
+    yabasic) yabasic "$programs/$name.yab" ;;
+    brandy)
+        rm -f "$work/brandy.out"
+        SDL_VIDEODRIVER=dummy brandy -quit "$work/prog.bbc" >/dev/null 2>&1
+        cat "$work/brandy.out" 2>/dev/null
+        ;;
+    bwbasic) bwbasic "$programs/$name.bw.bas" ;;
+    esac
+}
+
+# Lines without banners, tabs, carriage returns or runs of spaces; blank lines dropped.
+normalise() {
+    grep -v -e 'Bywater BASIC' -e '^.\?Copyright (c)' |
+        tr '\t\r' '  ' | sed -e 's/  */ /g' -e 's/^ //' -e 's/ $//' | grep -v '^$' || true
+}
+
+# Wall-clock seconds of each of n runs, one a line, sorted.
+times_of() {
+    local n="$1" tool="$2" name="$3" k start
+    for ((k = 0; k < n; k++)); do
+        start=$EPOCHREALTIME
+        run_one "$tool" "$name" >/dev/null 2>&1 </dev/null || true
+        echo "$start $EPOCHREALTIME" | awk '{ printf "%.4f\n", $2 - $1 }'
+    done | sort -n
+}
+
+best() { head -n1; }
+median() { awk '{ t[NR] = $1 } END { print (NR % 2) ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2 }'; }
+
+if [[ $# -gt 0 ]]; then
+    names=("$@")
+else
+    names=()
+    for f in "$programs"/*.bas; do
+        [[ "$f" == *.bw.bas ]] || names+=("$(basename "$f" .bas)")
     done
+fi
+
+status=0
+printf '%-15s %15s %15s %15s %15s %9s\n' program "qbcall" "yabasic" "brandy" "bwbasic" "x fastest"
+printf '%-15s %15s %15s %15s %15s %9s\n' "" "best/median s" "best/median s" "best/median s" "best/median s" "peer"
+for name in "${names[@]}"; do
+    brandy_program "$programs/$name.bbc"
+    expected="$(run_one qbcall "$name" </dev/null 2>&1 | normalise)"
+    lines=$(printf '%s\n' "$expected" | wc -l)
+    for tool in yabasic brandy bwbasic; do
+        got="$(run_one "$tool" "$name" </dev/null 2>&1 | normalise | tail -n "$lines")"
+        if [[ "$got" != "$expected" ]]; then
+            echo "bench.sh: $name: $tool prints a different result:" >&2
+            diff <(printf '%s\n' "$expected") <(printf '%s\n' "$got") | head -n 6 >&2 || true
+            status=1
+            continue 2
+        fi
+    done
+    row=()
+    fastest=""
+    for tool in qbcall yabasic brandy bwbasic; do
+        n="$runs"
+        [[ "$tool" == bwbasic ]] && n="$bw_runs"
+        t="$(times_of "$n" "$tool" "$name")"
+        b="$(best <<<"$t")"
+        row+=("$(printf '%.3f/%.3f' "$b" "$(median <<<"$t")")")
+        if [[ "$tool" == qbcall ]]; then
+            q="$b"
+        elif [[ -z "$fastest" ]] || awk -v a="$b" -v f="$fastest" 'BEGIN { exit !(a < f) }'; then
+            fastest="$b"
+        fi
+    done
+    printf '%-15s %15s %15s %15s %15s %9s\n' "$name" "${row[@]}" "$(awk -v f="$fastest" -v q="$q" 'BEGIN { printf "%.2f", f / q }')"
 done
+exit "$status"

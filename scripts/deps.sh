@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, or names the missing ones.
-# "deps.sh fuzz" adds clang and libFuzzer for the fuzz targets.
+# "deps.sh fuzz" adds clang and libFuzzer for the fuzz targets; "deps.sh bench"
+# adds the BASIC interpreters scripts/bench.sh times qbcall against.
 set -euo pipefail
 
 packages=(cmake g++ make libgtest-dev libbenchmark-dev libcli11-dev libfmt-dev libboost-dev
-  libncurses-dev libtermkey-dev libpng-dev zlib1g-dev kbd tmux clang clang-format)
+  pkg-config libncurses-dev libtermkey-dev libpng-dev zlib1g-dev console-setup-linux tmux clang clang-format)
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang libfuzzer-14-dev)
+elif [ "${1:-}" = bench ]; then
+  packages+=(yabasic brandy bwbasic)
 fi
 
 missing=()

@@ -113,17 +113,29 @@ private:
 
 inline constexpr std::uint8_t print_page = 0;
 
-// The tab stop after a column: the next multiple of 8 counted from the
-// screen's first column, held at the limit. Worked in full width so that a
-// column near 255 cannot wrap round to the left edge.
-constexpr std::uint8_t tab_stop(std::uint8_t column, std::uint8_t limit) {
-    const unsigned stop = (column & 0xF8u) + 8u;
-    return stop > limit ? limit : static_cast<std::uint8_t>(stop);
+// Tab: the cursor goes to the next multiple of 8 counted from the screen's
+// first column (not the area's), held at the area's right column; nothing is
+// written. Worked in full width so that a column near 255 cannot wrap round
+// to the left edge.
+inline void tab_in(CursorServices& bios, ScreenRect area) {
+    auto at = bios.cursor(print_page);
+    const unsigned stop = (at.column & 0xF8u) + 8u;
+    at.column = stop > area.right ? area.right : static_cast<std::uint8_t>(stop);
+    bios.set_cursor(print_page, at);
 }
 
-// Blanks the cell at `at` by teletype (the cell keeps its attribute) and puts
-// the cursor back on it, since the teletype leaves it one cell further on.
-inline void blank_cell(CursorServices& bios, CursorPosition at) {
+// Backspace: the cell before the cursor within the area (from its left
+// column, the right column of the row above; at its top-left corner, the
+// cursor's own cell) is blanked by teletype, which keeps the attribute, and
+// the cursor goes back onto it, since the teletype leaves it one cell on.
+inline void backspace_in(CursorServices& bios, ScreenRect area) {
+    auto at = bios.cursor(print_page);
+    if (at.column != area.left) {
+        --at.column;
+    } else if (at.row != area.top) {
+        --at.row;
+        at.column = area.right;
+    }
     bios.set_cursor(print_page, at);
     bios.teletype(print_page, blank);
     bios.set_cursor(print_page, at);

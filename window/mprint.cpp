@@ -24,23 +24,12 @@ ScreenRect area_of(const frame::PrintWindow& w) { return {w.top, w.left, w.botto
 
 void print_char(CursorServices& bios, const frame::PrintWindow& w, std::uint8_t ch) {
     switch (ch) {
-    case window::codes::tab: {
-        auto at = bios.cursor(print_page);
-        at.column = window::tab_stop(at.column, w.right);
-        bios.set_cursor(print_page, at);
+    case window::codes::tab:
+        window::tab_in(bios, area_of(w));
         return;
-    }
-    case window::codes::backspace: {
-        auto at = bios.cursor(print_page);
-        if (at.column != w.left) {
-            --at.column;
-        } else if (at.row != w.top) {
-            --at.row;
-            at.column = w.right;
-        }
-        window::blank_cell(bios, at);
+    case window::codes::backspace:
+        window::backspace_in(bios, area_of(w));
         return;
-    }
     case window::codes::form_feed:
         window::clear_area(bios, area_of(w));
         return;

@@ -32,23 +32,12 @@ void XMPRINT(frame::CallContext& call) {
     case not_printed:
     case window::codes::console_input_request:
         break;
-    case window::codes::tab: {
-        auto at = bios.cursor(print_page);
-        at.column = window::tab_stop(at.column, print_area.right);
-        bios.set_cursor(print_page, at);
+    case window::codes::tab:
+        window::tab_in(bios, print_area);
         break;
-    }
-    case window::codes::backspace: {
-        auto at = bios.cursor(print_page);
-        if (at.column != 0) {
-            --at.column;
-        } else if (at.row != 0) {
-            --at.row;
-            at.column = print_area.right;
-        }
-        window::blank_cell(bios, at);
+    case window::codes::backspace:
+        window::backspace_in(bios, print_area);
         break;
-    }
     case window::codes::form_feed:
         window::clear_area(bios, print_area);
         break;

@@ -323,6 +323,11 @@ NodePtr Builder::builtin(const BuiltinRule& rule, std::vector<NodePtr> args, std
 }
 
 NodePtr Builder::function_call(const Procedure& proc, std::vector<CallArgument> args, Pos pos) {
+    // A DEF FN takes its arguments by value: a variable goes as a copy.
+    if (proc.is_def_fn)
+        for (auto& a : args)
+            if (a.value && dynamic_cast<LValue*>(a.value.get()) != nullptr)
+                a.value = std::make_unique<Paren>(std::move(a.value));
     auto call = std::make_unique<FunctionCall>(proc.result_type);
     call->pos = pos;
     call->call.proc = &proc;

@@ -252,10 +252,11 @@ const auto table = std::to_array<BuiltinRule>({
      .str = [](Runtime& rt, Call&) { return rt.console.poll_key(); }},
     // INPUT$(n): n characters from the keyboard, not shown. An extended key
     // is two characters, 0 and its scan code, which may span two calls.
-    {.name = "INPUT$", .result = 's', .args = "l",
+    {.name = "INPUT$", .result = 's', .args = "l|l",
      .str = [](Runtime& rt, Call& c) {
          const std::int32_t n = c.args[0]->whole(rt);
          if (n < 1 || n > 32767) fail(5);
+         if (c.args.size() > 1 && c.args[1]) return file_read_chars(rt, c.args[1]->whole(rt), n);
          std::string out;
          while (out.size() < static_cast<std::size_t>(n)) {
              if (rt.key_rest.empty()) rt.key_rest = rt.console.wait_key();
@@ -307,7 +308,7 @@ const auto table = std::to_array<BuiltinRule>({
 const BuiltinRule* find_builtin(std::string_view name) {
     for (const auto& b : table)
         if (b.name == name) return &b;
-    return nullptr;
+    return find_file_builtin(name);
 }
 
 }  // namespace qbcall::host::basic

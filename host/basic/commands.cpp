@@ -106,7 +106,8 @@ const auto table = std::to_array<CommandRule>({
 const CommandRule* find_command(std::string_view word) {
     for (const auto& c : table)
         if (c.word == word) return &c;
-    return nullptr;
+    if (const CommandRule* c = find_file_command(word)) return c;
+    return find_sound_command(word);
 }
 
 }  // namespace qbcall::host::basic

@@ -24,6 +24,10 @@ struct CommandRule {
 };
 
 const CommandRule* find_command(std::string_view word);
+// The commands on files and directories (files.cpp); find_command also finds them.
+const CommandRule* find_file_command(std::string_view word);
+// SOUND and PLAY (sound.cpp).
+const CommandRule* find_sound_command(std::string_view word);
 
 // A command with its arguments, already converted to their forms.
 struct Command : Stmt {

@@ -315,6 +315,7 @@ struct PrintItem {
     NodePtr expr;
 };
 struct Print : Stmt {
+    NodePtr file;  // whole: PRINT #n; null: the screen
     std::vector<PrintItem> items;
     bool newline = true;
     void exec(Runtime& rt) override;
@@ -340,6 +341,7 @@ struct MidAssign : Stmt {
 
 // INPUT and LINE INPUT from the keyboard.
 struct Input : Stmt {
+    NodePtr file;  // whole: INPUT #n / LINE INPUT #n; null: the keyboard
     std::string prompt;
     bool question = true;  // "? " after the prompt
     bool line = false;     // LINE INPUT: the whole line into one string
@@ -349,6 +351,7 @@ struct Input : Stmt {
 
 // PRINT USING format; values [;]
 struct PrintUsing : Stmt {
+    NodePtr file;    // whole: PRINT #n, USING; null: the screen
     NodePtr format;  // string
     std::vector<NodePtr> values;
     bool newline = true;
@@ -357,6 +360,7 @@ struct PrintUsing : Stmt {
 
 // WRITE [values]: numbers without blanks, strings in quotes, commas between.
 struct Write : Stmt {
+    NodePtr file;  // whole: WRITE #n; null: the screen
     std::vector<NodePtr> values;
     void exec(Runtime& rt) override;
 };
@@ -404,6 +408,13 @@ struct DimArray : Stmt {
     ArrayRef array;
     std::vector<std::pair<NodePtr, NodePtr>> bounds;  // lower (null: OPTION BASE), upper
     std::int32_t base = 0;
+    bool redim = false;  // REDIM: an array already there is freed and made anew
+    void exec(Runtime& rt) override;
+};
+
+// ERASE array {',' array}: a dynamic array is freed, a static one cleared.
+struct Erase : Stmt {
+    std::vector<std::pair<ArrayRef, bool>> arrays;  // the array, whether it is static
     void exec(Runtime& rt) override;
 };
 
@@ -415,5 +426,50 @@ namespace qbcall::host::basic {
 
 LValuePtr clone_lvalue(const LValue& v);
 bool same_variable(const LValue& a, const LValue& b);
+
+// ---- files (files.cpp)
+
+// OPEN name FOR mode [ACCESS ...] [LOCK ...] AS [#]n [LEN = r], or the short
+// form OPEN mode$, [#]n, name [, r], whose mode is a text known only at run time.
+struct OpenStmt : Stmt {
+    NodePtr name;       // string
+    NodePtr mode_text;  // string, the short form; else mode
+    FileMode mode = FileMode::random;
+    NodePtr number;  // whole
+    int access = -1;
+    std::uint8_t share = 0;
+    NodePtr record_length;  // whole, or null
+    void exec(Runtime& rt) override;
+};
+
+// CLOSE [[#]n {, [#]n}]: without numbers, every file.
+struct CloseStmt : Stmt {
+    std::vector<NodePtr> numbers;  // whole
+    void exec(Runtime& rt) override;
+};
+
+// GET|PUT [#]n [, [record] [, variable]]: the variable's bytes at a record
+// (RANDOM) or byte position (BINARY), or at the file pointer.
+struct RecordStmt : Stmt {
+    bool put = false;
+    NodePtr number;  // whole
+    NodePtr record;  // whole, or null
+    LValuePtr target;
+    void exec(Runtime& rt) override;
+};
+
+// SEEK [#]n, position: the next record (RANDOM) or byte (else), from 1.
+struct SeekStmt : Stmt {
+    NodePtr number, position;  // whole
+    void exec(Runtime& rt) override;
+};
+
+// What PRINT shows for a value (a number with its blanks), WRITE's line
+// without its end, and INPUT's store of a field into a variable.
+std::string value_text(Runtime& rt, Node& e);
+std::string write_text(Runtime& rt, const std::vector<NodePtr>& values);
+void store_value(Runtime& rt, LValue& target, const std::string& text);
+void print_to_file(Runtime& rt, Print& p);
+void input_from_file(Runtime& rt, Input& s);
 
 }  // namespace qbcall::host::basic

@@ -63,7 +63,7 @@ private:
     static StatementParser statement_parser(std::string_view word);
     void statement(bool in_single_if);
     void print_statement(const Token& keyword);
-    void print_using(Pos pos);
+    void print_using(Pos pos, NodePtr file);
     void write_statement(const Token& keyword);
     void let_statement(const Token& keyword);
     void if_statement(const Token& keyword);
@@ -85,6 +85,7 @@ private:
     void call_statement(const Token& keyword);
     void def_statement(const Token& keyword);
     void swap_statement(const Token& keyword);
+    void def_fn_statement(const Token& keyword);
     void input_statement(const Token& keyword);
     void line_statement(const Token& keyword);
     void ignored_statement(const Token& keyword);
@@ -101,12 +102,21 @@ private:
     void read_statement(const Token& keyword);
     void restore_statement(const Token& keyword);
     void command(const CommandRule& rule);
+    // files (parse_files.cpp)
+    void open_statement(const Token& keyword);
+    void close_statement(const Token& keyword);
+    NodePtr file_number();
+    NodePtr file_prefix();
+    void record_statement(const Token& keyword);
+    void seek_statement(const Token& keyword);
     void assignment_or_call(bool let);
     void call_arguments_and_emit(const Token& name, bool parenthesised);
 
     // ---- declarations (parse_declarations.cpp)
     void dim_statement(const Token& keyword);
-    void dim_array(const Token& name, bool shared);
+    void dim_array(const Token& name, bool shared, bool redim);
+    void erase_statement(const Token& keyword);
+    bool is_static_array(const ArrayRef& ref) const;
     void const_statement(const Token& keyword);
     void deftype_statement(const Token& keyword);
     void declare_statement(const Token& keyword);
@@ -146,7 +156,7 @@ private:
 
     // An open control structure and the jumps waiting for its end.
     struct Block {
-        enum Kind { if_, for_, do_, while_, select_, proc } kind;
+        enum Kind { if_, for_, do_, while_, select_, proc, def_fn } kind;
         Pos pos;
         Builder::Targets exits;            // patched to the end
         std::size_t* pending = nullptr;    // the test's target: the next branch, or the end

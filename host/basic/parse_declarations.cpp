@@ -51,18 +51,21 @@ std::vector<Procedure::Param> Parser::param_list() {
 }
 
 // DIM [SHARED] declared {',' declared}
+// REDIM [SHARED] name '(' bounds {',' bounds} ')' [as-type] {',' ...}
 // declared := name ['(' bounds {',' bounds} ')'] [as-type]
 // bounds := expression [TO expression]
-void Parser::dim_statement(const Token&) {
+void Parser::dim_statement(const Token& keyword) {
+    const bool redim = keyword.text == "REDIM";
     const bool shared = accept_word("SHARED");
     if (shared && scopes_.procedure() != nullptr) syntax_error(peek(), "DIM SHARED only at module level");
     do {
         const Token name = next();
         if (name.kind != Tok::name) syntax_error(name, "Expected: identifier");
         if (at_op("(")) {
-            dim_array(name, shared);
+            dim_array(name, shared, redim);
             continue;
         }
+        if (redim) syntax_error(peek(), "Expected: (");
         Type type = scopes_.name_type(name);
         if (auto as = as_type()) {
             if (name.suffix != 0 && *as != type) syntax_error(name, "Duplicate definition");
@@ -74,7 +77,7 @@ void Parser::dim_statement(const Token&) {
     } while (accept_op(","));
 }
 
-void Parser::dim_array(const Token& name, bool shared) {
+void Parser::dim_array(const Token& name, bool shared, bool redim) {
     next();  // the '('
     std::vector<std::pair<NodePtr, NodePtr>> bounds;
     do {
@@ -95,6 +98,25 @@ void Parser::dim_array(const Token& name, bool shared) {
         scopes_.declare_as(name.text, type);
     }
     if (bounds.size() > ArrayDesc::max_dims) syntax_error(name, "Too many dimensions");
+    if (redim) {
+        // REDIM makes the array at run time, always: a dynamic array.
+        std::optional<ArrayRef> found = scopes_.find_array(name.text, type);
+        if (found && is_static_array(*found)) syntax_error(name, "Array already dimensioned");
+        if (found) {
+            if (auto dims = scopes_.array_dims(*found); dims && *dims != bounds.size())
+                syntax_error(name, "Wrong number of dimensions");
+        } else {
+            found = scopes_.declare_array(name.text, type, name.pos, shared);
+            if (shared) scopes_.share(name.text, type, true, true);
+        }
+        auto& s = builder_.emit<DimArray>(name.pos);
+        s.array = *found;
+        s.bounds = std::move(bounds);
+        s.base = option_base_;
+        s.redim = true;
+        scopes_.set_array_dims(*found, s.bounds.size());
+        return;
+    }
     const ArrayRef ref = scopes_.declare_array(name.text, type, name.pos, shared);
     if (shared) scopes_.share(name.text, type, true, true);
     bool constant = ref.scope == Scope::global;
@@ -125,6 +147,25 @@ void Parser::dim_array(const Token& name, bool shared) {
     scopes_.add_static_bytes(bytes, name.pos);
     program_->static_arrays.emplace_back(ref.index, shape);
     scopes_.set_array_dims(ref, shape.dims);
+}
+
+bool Parser::is_static_array(const ArrayRef& ref) const {
+    if (ref.scope != Scope::global) return false;
+    for (const auto& [index, shape] : program_->static_arrays)
+        if (index == ref.index) return true;
+    return false;
+}
+
+// ERASE array {',' array}
+void Parser::erase_statement(const Token& keyword) {
+    auto& s = builder_.emit<Erase>(keyword.pos);
+    do {
+        const Token name = next();
+        if (name.kind != Tok::name) syntax_error(name, "Expected: array");
+        auto ref = scopes_.find_array(name.text, scopes_.name_type(name));
+        if (!ref) syntax_error(name, "Array not defined");
+        s.arrays.emplace_back(*ref, is_static_array(*ref));
+    } while (accept_op(","));
 }
 
 // CONST name '=' expression {',' name '=' expression}
@@ -188,6 +229,8 @@ void Parser::sub_statement(const Token&) {
     if (scopes_.procedure() != nullptr) syntax_error(name, "SUB or FUNCTION not allowed here");
     for (const auto& b : blocks_)
         if (b.kind != Block::proc) syntax_error(name, "SUB or FUNCTION not allowed in a control block");
+    if (scopes_.procedure() != nullptr && scopes_.procedure()->is_def_fn)
+        syntax_error(name, "SUB or FUNCTION not allowed here");
     (void)param_list();  // read by the prescan
     const bool is_static = accept_word("STATIC");
     Procedure* proc = scopes_.find_procedure(name.text);
@@ -213,6 +256,8 @@ std::string Parser::open_block_message() const {
         return "WHILE without WEND";
     case Block::select_:
         return "SELECT without END SELECT";
+    case Block::def_fn:
+        return "DEF without END DEF";
     case Block::proc: {
         const Procedure* proc = scopes_.procedure();
         return proc != nullptr && proc->is_function ? "FUNCTION without END FUNCTION" : "SUB without END SUB";

@@ -46,9 +46,7 @@ constexpr auto binary_operators = std::to_array<BinaryOperator>({
 // QuickBASIC's functions this host does not compute yet: named in the error
 // rather than taken for arrays or variables.
 const std::set<std::string, std::less<>> functions_not_yet = {
-    "EOF",     "LOF",     "LOC",      "FREEFILE", "FILEATTR", "SEEK",   "CVI",    "CVL",
-    "CVS",     "CVD",     "CVSMBF",   "CVDMBF",   "MKI$",     "MKL$",   "MKS$",   "MKD$",
-    "MKSMBF$", "MKDMBF$", "COMMAND$", "ENVIRON$", "ERDEV",    "ERDEV$", "IOCTL$", "LPOS",
+    "COMMAND$", "ENVIRON$", "ERDEV",    "ERDEV$", "IOCTL$", "LPOS",
     "PEN",     "PLAY",    "STICK",    "STRIG",    "VARPTR$",  "SETMEM"};
 
 // Functions of the graphics modes.
@@ -160,8 +158,8 @@ NodePtr Parser::name_expression(const Token& t) {
         if (functions_not_yet.count(full) != 0) syntax_error(t, full + " is not supported yet");
         if (graphics_functions.count(full) != 0)
             syntax_error(t, "graphics functions are not supported: " + full);
-        // Names that begin with FN are DEF FN functions.
-        if (t.text.starts_with("FN")) syntax_error(t, "DEF FN is not supported yet");
+        // Names that begin with FN are DEF FN functions, defined before their use.
+        if (t.text.starts_with("FN")) syntax_error(t, "Function not defined");
     }
     if (t.suffix == 0 && is_reserved_word(t.text)) syntax_error(t, "Expected: expression");
     if (at_op("(")) return element(t, argument_list());
@@ -176,8 +174,7 @@ NodePtr Parser::builtin_call(const Token& t, const BuiltinRule& rule) {
         std::size_t k = 0;
         if (!at_op(")")) {
             do {
-                if (at_op("#"))
-                    syntax_error(peek(), std::string(rule.name) + " with a file number is not supported yet");
+                if (at_op("#") && k == 1 && rule.name == "INPUT$") next();  // INPUT$(n, #f)
                 const char form = k < rule.args.size() ? rule.args[k] : '?';
                 if (form == 'a') {
                     const Token a = next();

@@ -188,6 +188,8 @@ void Parser::prescan_declare() {
 void Parser::line() {
     const Token first = peek();
     if (first.line_start && first.kind == Tok::number) {
+        // ERL gives the number back, so it must be a whole number that fits.
+        if (!(first.number >= 0 && first.number <= 4294967295.0)) syntax_error(first, "Syntax error");
         builder_.place_label(first.text, first.pos);
         program_->line_numbers.emplace_back(builder_.here(), static_cast<std::uint32_t>(first.number));
         next();

@@ -29,9 +29,9 @@ const std::set<std::string, std::less<>> reserved = {
 // Statements of QuickBASIC this host does not run yet: reported by name
 // rather than misread as assignments.
 const std::set<std::string, std::less<>> not_yet = {
-    "OPEN",    "CLOSE", "TYPE",  "ERASE", "LPRINT", "FIELD", "CHAIN", "COMMON", "SHELL", "KILL",  "NAME",
-    "MKDIR",   "RMDIR", "CHDIR", "FILES", "PLAY",   "SOUND", "LSET",  "RSET",   "SEEK",  "LOCK",  "UNLOCK",
-    "ENVIRON", "IOCTL", "TRON",  "TROFF", "CLEAR",  "RUN",   "WAIT",  "REDIM",  "PCOPY", "TIMER", "UEVENT"};
+    "TYPE",  "LPRINT", "FIELD", "CHAIN", "COMMON", "SHELL", "KILL",  "NAME",   "FILES",
+    "LSET",  "RSET",   "LOCK",  "UNLOCK", "ENVIRON", "IOCTL", "TRON", "TROFF", "CLEAR",  "RUN",   "WAIT",
+    "PCOPY", "TIMER",  "UEVENT"};
 
 // Statements of the graphics modes: there is only the text screen.
 const std::set<std::string, std::less<>> graphics = {"PSET", "PRESET",  "CIRCLE", "PAINT",
@@ -66,6 +66,7 @@ Parser::StatementParser Parser::statement_parser(std::string_view word) {
         {"VIEW", &Parser::view_statement},      {"GET", &Parser::get_put_statement},
         {"PUT", &Parser::get_put_statement},    {"DATA", &Parser::data_statement},
         {"READ", &Parser::read_statement},      {"RESTORE", &Parser::restore_statement},
+        {"REDIM", &Parser::dim_statement},      {"ERASE", &Parser::erase_statement},
         {"RESUME", &Parser::resume_statement},  {"WRITE", &Parser::write_statement},
         {"ERROR", &Parser::error_statement},    {"DIM", &Parser::dim_statement},
         {"CONST", &Parser::const_statement},    {"DEFINT", &Parser::deftype_statement},
@@ -74,6 +75,8 @@ Parser::StatementParser Parser::statement_parser(std::string_view word) {
         {"OPTION", &Parser::option_statement},  {"DECLARE", &Parser::declare_statement},
         {"SUB", &Parser::sub_statement},        {"FUNCTION", &Parser::sub_statement},
         {"SHARED", &Parser::shared_statement},  {"STATIC", &Parser::static_statement},
+        {"OPEN", &Parser::open_statement},      {"CLOSE", &Parser::close_statement},
+        {"SEEK", &Parser::seek_statement},
     });
     for (const auto& r : rows)
         if (r.word == word) return r.parse;
@@ -199,12 +202,13 @@ void Parser::call_arguments_and_emit(const Token& name, bool parenthesised) {
 // PRINT {expression | TAB(n) | SPC(n) | ';' | ','}
 void Parser::print_statement(const Token& keyword) {
     const Pos pos = keyword.pos;
-    if (at_op("#")) syntax_error(peek(), "PRINT # is not supported yet");
+    NodePtr file = file_prefix();
     if (accept_word("USING")) {
-        print_using(pos);
+        print_using(pos, std::move(file));
         return;
     }
     auto& p = builder_.emit<Print>(pos);
+    p.file = std::move(file);
     p.newline = true;
     while (!at_statement_end()) {
         if (accept_op(";")) {
@@ -238,8 +242,9 @@ void Parser::print_statement(const Token& keyword) {
 }
 
 // PRINT USING format ';' expression {(';' | ',') expression} [';' | ',']
-void Parser::print_using(Pos pos) {
+void Parser::print_using(Pos pos, NodePtr file) {
     auto& p = builder_.emit<PrintUsing>(pos);
+    p.file = std::move(file);
     const Token at = peek();
     p.format = expression();
     if (p.format->type != Type::string) syntax_error(at, "Type mismatch");
@@ -254,8 +259,9 @@ void Parser::print_using(Pos pos) {
 
 // WRITE [expression {',' expression}]
 void Parser::write_statement(const Token& keyword) {
-    if (at_op("#")) syntax_error(peek(), "WRITE # is not supported yet");
+    NodePtr file = file_prefix();
     auto& w = builder_.emit<Write>(keyword.pos);
+    w.file = std::move(file);
     if (at_statement_end()) return;
     do w.values.push_back(expression());
     while (accept_op(","));
@@ -496,9 +502,13 @@ void Parser::wend_statement(const Token& keyword) {
 void Parser::exit_statement(const Token&) {
     const Token what = next();
     const Pos pos = what.pos;
-    if (what.is_word("SUB") || what.is_word("FUNCTION")) {
+    if (what.is_word("SUB") || what.is_word("FUNCTION") || what.is_word("DEF")) {
         const Procedure* proc = scopes_.procedure();
-        if (proc == nullptr || proc->is_function != (what.text == "FUNCTION"))
+        const bool fits =
+            proc != nullptr &&
+            (what.text == "DEF" ? proc->is_def_fn
+                                : !proc->is_def_fn && proc->is_function == (what.text == "FUNCTION"));
+        if (!fits)
             syntax_error(what, "EXIT " + std::string(what.text) + " not within " + std::string(what.text));
         builder_.emit<ProcExit>(pos);
         return;
@@ -511,7 +521,7 @@ void Parser::exit_statement(const Token&) {
     else
         syntax_error(what, "Expected: DO, FOR, SUB or FUNCTION");
     for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it) {
-        if (it->kind == Block::proc) break;
+        if (it->kind == Block::proc || it->kind == Block::def_fn) break;
         if (it->kind == kind) {
             it->exits.push_back(&builder_.emit<Jump>(pos).target);
             return;
@@ -605,6 +615,13 @@ void Parser::end_statement(const Token&) {
         close(Block::if_, "END IF without block IF");
     } else if (what.is_word("SELECT")) {
         close(Block::select_, "END SELECT without SELECT CASE");
+    } else if (what.is_word("DEF")) {
+        if (innermost(Block::def_fn) == nullptr) syntax_error(what, "END DEF without DEF");
+        Block b = close_block();
+        builder_.emit<ProcExit>(pos);
+        *b.skip = builder_.here();
+        scopes_.leave();
+        scopes_.allow_reuse(reentered_scopes_.count("") == 0);
     } else if (what.is_word("SUB") || what.is_word("FUNCTION")) {
         const Procedure* proc = scopes_.procedure();
         if (proc == nullptr || proc->is_function != (what.text == "FUNCTION"))
@@ -617,7 +634,7 @@ void Parser::end_statement(const Token&) {
         scopes_.leave();
         scopes_.allow_reuse(reentered_scopes_.count("") == 0);
     } else {
-        syntax_error(what, "Expected: IF, SELECT, SUB or FUNCTION");
+        syntax_error(what, "Expected: IF, SELECT, SUB, FUNCTION or DEF");
     }
 }
 
@@ -628,11 +645,47 @@ void Parser::stop_statement(const Token& keyword) {
 
 // DEF SEG ['=' expression]
 void Parser::def_statement(const Token& keyword) {
-    if (peek().kind == Tok::name && peek().text.starts_with("FN"))
-        syntax_error(keyword, "DEF FN is not supported yet");
+    if (peek().kind == Tok::name && peek().text.starts_with("FN")) {
+        def_fn_statement(keyword);
+        return;
+    }
     expect_word("SEG");
     auto& s = builder_.emit<DefSeg>(keyword.pos);
     if (accept_op("=")) s.segment = builder_.convert(expression(), Type::long_, keyword.pos);
+}
+
+// DEF FNname [params] '=' expression
+// DEF FNname [params] ... FNname = expression ... END DEF
+void Parser::def_fn_statement(const Token& keyword) {
+    const Token name = next();
+    if (scopes_.procedure() != nullptr || !blocks_.empty())
+        syntax_error(keyword, "DEF FN only at module level, outside blocks");
+    if (scopes_.find_procedure(name.text) != nullptr) syntax_error(name, "Duplicate definition");
+    auto made = std::make_unique<Procedure>();
+    Procedure* proc = made.get();
+    proc->name = std::string(name.text);
+    proc->is_function = true;
+    proc->is_def_fn = true;
+    proc->result_type = scopes_.name_type(name);
+    proc->params = param_list();
+    proc->defined = true;
+    proc->pos = name.pos;
+    for (const auto& p : proc->params)
+        if (p.is_array || p.by_value) syntax_error(name, "Expected: parameter");
+    scopes_.add_procedure(std::move(made));
+    // Module-level code flows around the function's body.
+    std::size_t* skip = &builder_.emit<Jump>(name.pos).target;
+    proc->entry = builder_.here();
+    scopes_.enter(proc, false, name.pos);
+    if (accept_op("=")) {
+        builder_.assign(variable(name), expression(), name.pos);
+        builder_.emit<ProcExit>(name.pos);
+        *skip = builder_.here();
+        scopes_.leave();
+        scopes_.allow_reuse(reentered_scopes_.count("") == 0);
+        return;
+    }
+    open_block(Block::def_fn, name.pos).skip = skip;
 }
 
 // SWAP variable ',' variable
@@ -665,8 +718,15 @@ void Parser::mid_statement(const Token& keyword) {
 
 // INPUT [';'] ["prompt" (';'|',')] variable {',' variable}
 void Parser::input_statement(const Token& keyword) {
+    NodePtr file = file_prefix();
     auto& s = builder_.emit<Input>(keyword.pos);
-    accept_op(";");
+    s.file = std::move(file);
+    if (!s.file) accept_op(";");
+    if (s.file) {
+        do s.targets.push_back(lvalue());
+        while (accept_op(","));
+        return;
+    }
     if (peek().kind == Tok::string) {
         s.prompt = std::string(next().text);
         if (accept_op(","))
@@ -683,11 +743,13 @@ void Parser::input_statement(const Token& keyword) {
 void Parser::line_statement(const Token& keyword) {
     if (!at_word("INPUT")) graphics_statement(keyword);
     expect_word("INPUT");
+    NodePtr file = file_prefix();
     auto& s = builder_.emit<Input>(keyword.pos);
+    s.file = std::move(file);
     s.line = true;
     s.question = false;
-    accept_op(";");
-    if (peek().kind == Tok::string) {
+    if (!s.file) accept_op(";");
+    if (!s.file && peek().kind == Tok::string) {
         s.prompt = std::string(next().text);
         if (!accept_op(",")) expect_op(";");
     }
@@ -778,7 +840,7 @@ void Parser::view_statement(const Token& keyword) {
 // are file statements.
 void Parser::get_put_statement(const Token& keyword) {
     if (at_op("(") || at_word("STEP")) graphics_statement(keyword);
-    unsupported_statement(keyword);
+    record_statement(keyword);
 }
 
 }  // namespace qbcall::host::basic

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "host/basic/console.hpp"
+#include "host/basic/files.hpp"
+#include "host/basic/sound.hpp"
 #include "host/basic/types.hpp"
 #include "host/caller.hpp"
 
@@ -104,6 +106,9 @@ struct Procedure {
         bool by_value = false;     // DECLARE ... BYVAL: the value itself is pushed
         bool typed_by_as = false;  // n AS INTEGER: the name has that type in the body without a suffix
     };
+    // DEF FN: the parameters are its own, passed by value; every other name
+    // in its body is the module's.
+    bool is_def_fn = false;
     std::vector<Param> params;
     std::size_t entry = 0;
     bool defined = false;
@@ -163,6 +168,8 @@ struct Runtime {
     std::uint8_t* bytes;  // the 64 KiB of the data segment, for variables (never past their bounds)
     std::uint16_t segment;
     Console console;
+    FileTable files;
+    Music music;
 
     std::size_t pc = 0;
     bool returning = false;  // set by the end of a procedure, cleared by its caller

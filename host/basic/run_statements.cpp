@@ -125,15 +125,19 @@ void CallLibrary::exec(Runtime& rt) {
 
 namespace {
 constexpr std::uint16_t zone_width = 14;
+}  // namespace
 
 std::string value_text(Runtime& rt, Node& e) {
     if (e.type == Type::string) return e.str(rt);
     const double v = is_whole(e.type) ? e.whole(rt) : e.real(rt);
     return format_number(v, e.type) + " ";
 }
-}  // namespace
 
 void Print::exec(Runtime& rt) {
+    if (file) {
+        print_to_file(rt, *this);
+        return;
+    }
     Console& out = rt.console;
     for (auto& item : items) {
         switch (item.kind) {
@@ -201,6 +205,10 @@ void PrintUsing::exec(Runtime& rt) {
             u.number = is_whole(v->type) ? v->whole(rt) : v->real(rt);
         items.push_back(std::move(u));
     }
+    if (file) {
+        file_write_text(rt, file->whole(rt), format_using(f, items) + (newline ? "\r\n" : ""));
+        return;
+    }
     Console& out = rt.console;
     out.begin_output();
     out.put(format_using(f, items));
@@ -208,7 +216,7 @@ void PrintUsing::exec(Runtime& rt) {
     out.end_output();
 }
 
-void Write::exec(Runtime& rt) {
+std::string write_text(Runtime& rt, const std::vector<NodePtr>& values) {
     std::string line;
     for (std::size_t k = 0; k < values.size(); ++k) {
         if (k > 0) line += ',';
@@ -220,6 +228,15 @@ void Write::exec(Runtime& rt) {
             line += n[0] == ' ' ? n.substr(1) : n;
         }
     }
+    return line;
+}
+
+void Write::exec(Runtime& rt) {
+    const std::string line = write_text(rt, values);
+    if (file) {
+        file_write_text(rt, file->whole(rt), line + "\r\n");
+        return;
+    }
     Console& out = rt.console;
     out.begin_output();
     out.put(line);
@@ -227,8 +244,41 @@ void Write::exec(Runtime& rt) {
     out.end_output();
 }
 
+namespace {
+
+// Frees an array's texts and, when its elements are the last block of the
+// near heap, their bytes. (A block below others stays taken until the run
+// ends or the procedure returns.)
+void free_array(Runtime& rt, ArrayDesc& a) {
+    if (!a.allocated) return;
+    if (a.type == Type::string)
+        for (std::uint32_t i = 0; i < a.elements(); ++i)
+            rt.ds->release_string(static_cast<std::uint16_t>(a.data + 4 * i));
+    if (std::uint32_t{a.data} + a.bytes() == rt.ds->heap_mark()) rt.ds->release_to(a.data);
+    a.allocated = false;
+}
+
+}  // namespace
+
+void Erase::exec(Runtime& rt) {
+    for (const auto& [ref, is_static] : arrays) {
+        ArrayDesc& a = ref.get(rt);
+        if (!is_static) {
+            free_array(rt, a);
+            continue;
+        }
+        if (a.type == Type::string)
+            for (std::uint32_t i = 0; i < a.elements(); ++i)
+                rt.store_string(static_cast<std::uint16_t>(a.data + 4 * i), "");
+        else
+            for (std::uint32_t i = 0; i < a.bytes(); ++i)
+                rt.bytes[static_cast<std::uint16_t>(a.data + i)] = 0;
+    }
+}
+
 void DimArray::exec(Runtime& rt) {
     ArrayDesc& a = array.get(rt);
+    if (redim) free_array(rt, a);
     if (a.allocated) fail(10);
     ArrayDesc shape;
     shape.type = array.type;
@@ -323,6 +373,8 @@ bool is_number_text(const std::string& s) {
     return digits && i == s.size();
 }
 
+}  // namespace
+
 void store_value(Runtime& rt, LValue& target, const std::string& text) {
     const std::uint16_t a = target.address(rt);
     switch (target.type) {
@@ -339,8 +391,6 @@ void store_value(Runtime& rt, LValue& target, const std::string& text) {
         break;
     }
 }
-
-}  // namespace
 
 void Read::exec(Runtime& rt) {
     const auto& data = rt.program->data;
@@ -431,6 +481,10 @@ void MidAssign::exec(Runtime& rt) {
 }
 
 void Input::exec(Runtime& rt) {
+    if (file) {
+        input_from_file(rt, *this);
+        return;
+    }
     Console& c = rt.console;
     if (line) {
         c.print(prompt);

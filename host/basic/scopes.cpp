@@ -197,7 +197,7 @@ Place Scopes::variable(std::string_view name, Type t, Pos pos) {
             return Place{Scope::param, static_cast<std::uint16_t>(i), t};
     }
     if (auto s = locals_.slots.find(k); s != locals_.slots.end()) return s->second;
-    if (shared_in_reach(k)) return global_variable(k, t, pos);
+    if (shared_in_reach(k) || proc_->is_def_fn) return global_variable(k, t, pos);
     bool global = false;
     const std::uint16_t at = allocate(t, global, pos);
     const Place place{global ? Scope::global : Scope::local, at, t};
@@ -228,7 +228,7 @@ std::optional<ArrayRef> Scopes::find_array(std::string_view name, Type t) const 
                 return ArrayRef{Scope::param, static_cast<std::uint16_t>(i), t};
         }
         if (auto a = locals_.arrays.find(k); a != locals_.arrays.end()) return a->second;
-        if (!shared_in_reach(k + "()")) return std::nullopt;
+        if (!shared_in_reach(k + "()") && !proc_->is_def_fn) return std::nullopt;
     }
     if (auto a = globals_.arrays.find(k); a != globals_.arrays.end()) return a->second;
     return std::nullopt;

@@ -352,30 +352,31 @@ Status Kernel::set_stamp(std::uint16_t handle, DosStamp given) {
 
 // ---- attributes ------------------------------------------------------------
 
-Result<std::uint8_t> Kernel::attribute(std::string_view name) {
+Result<HostFd> Kernel::open_for_attributes(std::string_view name, struct stat& st) {
     Resolved n;
     if (const auto e = drives_.resolve(name, n)) return fail(e);
     if (n.device != Device::none || n.is_root() || !n.exists) return fail(error::file_not_found);
     HostFd fd = drives_.open(n, O_PATH);
     if (!fd) return fail(open_error(errno, false));
-    struct stat st {};
     if (!host_.fstat(fd.get(), st) || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
         return fail(error::file_not_found);
-    return properties_.attribute(fd_path(fd.get()), true, st);
+    return fd;
+}
+
+Result<std::uint8_t> Kernel::attribute(std::string_view name) {
+    struct stat st {};
+    const auto fd = open_for_attributes(name, st);
+    if (!fd) return fail(fd.error());
+    return properties_.attribute(fd_path(fd->get()), true, st);
 }
 
 Status Kernel::set_attribute(std::string_view name, std::uint16_t attrib) {
-    Resolved n;
-    if (const auto e = drives_.resolve(name, n)) return fail(e);
-    if (n.device != Device::none || n.is_root() || !n.exists) return fail(error::file_not_found);
-    HostFd fd = drives_.open(n, O_PATH);
-    if (!fd) return fail(open_error(errno, false));
     struct stat st {};
-    if (!host_.fstat(fd.get(), st) || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
-        return fail(error::file_not_found);
+    const auto fd = open_for_attributes(name, st);
+    if (!fd) return fail(fd.error());
     const std::uint16_t allowed = file_attributes_mask | (S_ISDIR(st.st_mode) ? attribute::directory : 0);
     if (attrib & ~allowed) return fail(error::access_denied);
-    if (!properties_.set_attribute(fd_path(fd.get()), st, static_cast<std::uint8_t>(attrib)))
+    if (!properties_.set_attribute(fd_path(fd->get()), st, static_cast<std::uint8_t>(attrib)))
         return fail(error::access_denied);
     return done;
 }

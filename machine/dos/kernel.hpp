@@ -108,6 +108,8 @@ public:
 
 private:
     Result<std::uint16_t> open_device(Device device, Access access);
+    // A descriptor of a named file or directory whose attributes are wanted, and its stat.
+    Result<HostFd> open_for_attributes(std::string_view name, struct stat& st);
     void close(OpenFile& file);
     // The match an index entry gives, false when DOS does not show it;
     // `exhausted` is set when a link could not be followed for want of a descriptor.

@@ -252,6 +252,37 @@ const Case error_trap_cases[] = {
 INSTANTIATE_TEST_SUITE_P(ErrorTrapping, Programs, ::testing::ValuesIn(error_trap_cases),
                          [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
+// DEF FN, on one line and as a block.
+const Case def_fn_cases[] = {
+    {"def_fn_one_line_and_block",
+     "DEF FNtwice (x) = 2 * x\nDEF FNfact# (n%)\nIF n% <= 1 THEN FNfact# = 1: EXIT DEF\nFNfact# = n% * "
+     "FNfact#(n% - 1)\n"
+     "END DEF\nPRINT FNtwice(3); FNfact#(10)",
+     " 6  3628800"},
+    {"def_fn_takes_values_and_sees_module_variables",
+     "DEF FNbump (v)\nv = v + 1: total = total + v\nFNbump = v\nEND DEF\na = 5\nPRINT FNbump(a); a; total",
+     " 6  5  6"},
+};
+
+INSTANTIATE_TEST_SUITE_P(DefFn, Programs, ::testing::ValuesIn(def_fn_cases),
+                         [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
+
+// REDIM and ERASE.
+const Case redim_cases[] = {
+    {"redim_makes_the_array_anew",
+     "REDIM a(5)\na(5) = 3\nPRINT UBOUND(a); a(5)\nREDIM a(1 TO 20)\nPRINT LBOUND(a); UBOUND(a); a(20)",
+     " 5  3\n 1  20  0"},
+    {"erase_clears_a_static_array_and_frees_a_dynamic_one",
+     "DIM s(3) AS STRING\ns(1) = \"x\": ERASE s: PRINT \"[\"; s(1); \"]\"\nREDIM d$(4): d$(2) = \"keep\"\n"
+     "ERASE d$\nREDIM d$(2): PRINT \"[\"; d$(2); \"]\"",
+     "[]\n[]"},
+    {"redim_in_a_loop_reuses_its_memory", "FOR i = 1 TO 1000: REDIM t(1000): t(1) = i: NEXT\nPRINT t(1)",
+     " 1000"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Redim, Programs, ::testing::ValuesIn(redim_cases),
+                         [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
+
 // ---- the calling convention -------------------------------------------------------
 
 TEST(BasicCalls, ResultsComeBackIntoVariablesButNotIntoTemporaries) {
@@ -407,21 +438,22 @@ const ErrorCase error_cases[] = {
     {"next_without_for", "PRINT 1\nNEXT", RunStatus::syntax_error, "T.BAS:2:1: NEXT without FOR"},
     {"label_not_defined", "GOTO nowhere", RunStatus::syntax_error, "T.BAS:1:6: Label not defined"},
     {"sub_not_defined", "CALL NOSUCH(1)", RunStatus::syntax_error, "T.BAS:1:6: Subprogram not defined"},
-    {"open_not_yet", "OPEN \"F\" FOR INPUT AS #1", RunStatus::syntax_error,
-     "T.BAS:1:1: OPEN is not supported yet"},
-    {"print_to_a_file_not_yet", "PRINT #1, 5", RunStatus::syntax_error,
-     "T.BAS:1:7: PRINT # is not supported yet"},
+    {"field_not_yet", "FIELD #1, 10 AS a$", RunStatus::syntax_error, "T.BAS:1:1: FIELD is not supported yet"},
+    {"open_mode_unknown", "OPEN \"F\" FOR UPDATE AS #1", RunStatus::syntax_error,
+     "T.BAS:1:14: Expected: INPUT, OUTPUT, APPEND, RANDOM or BINARY"},
     {"declare_differs_from_header", "DECLARE SUB S (a%)\nCALL S(1)\nSUB S (a$)\nEND SUB",
      RunStatus::syntax_error, "T.BAS:3:5: Parameter type mismatch"},
     {"two_operators", "PRINT 1 +* 2", RunStatus::syntax_error, "T.BAS:1:10: Syntax error"},
-    {"function_not_yet_named", "x = EOF(1)", RunStatus::syntax_error, "T.BAS:1:5: EOF is not supported yet"},
-    {"string_function_not_yet_named", "PRINT MKI$(1)", RunStatus::syntax_error,
-     "T.BAS:1:7: MKI$ is not supported yet"},
-    {"file_number_argument_named", "PRINT INPUT$(1, #1)", RunStatus::syntax_error,
-     "T.BAS:1:17: INPUT$ with a file number is not supported yet"},
-    {"def_fn_named", "DEF FNtwice (x) = 2 * x", RunStatus::syntax_error,
-     "T.BAS:1:1: DEF FN is not supported yet"},
-    {"fn_call_named", "PRINT FNtwice(2)", RunStatus::syntax_error, "T.BAS:1:7: DEF FN is not supported yet"},
+    {"function_not_yet_named", "x = LPOS(1)", RunStatus::syntax_error, "T.BAS:1:5: LPOS is not supported yet"},
+    {"string_function_not_yet_named", "PRINT IOCTL$(1)", RunStatus::syntax_error,
+     "T.BAS:1:7: IOCTL$ is not supported yet"},
+    {"print_to_a_file_without_comma", "PRINT #1 5", RunStatus::syntax_error, "T.BAS:1:10: Expected: ,"},
+    {"fn_used_before_its_def", "PRINT FNtwice(2)\nDEF FNtwice (x) = 2 * x", RunStatus::syntax_error,
+     "T.BAS:1:7: Function not defined"},
+    {"def_fn_inside_a_sub", "SUB S\nDEF FNa = 1\nEND SUB", RunStatus::syntax_error,
+     "T.BAS:2:1: DEF FN only at module level, outside blocks"},
+    {"exit_def_outside_def", "EXIT DEF", RunStatus::syntax_error, "T.BAS:1:6: EXIT DEF not within DEF"},
+    {"def_without_end_def", "DEF FNa\nFNa = 1", RunStatus::syntax_error, "T.BAS:1:5: DEF without END DEF"},
     {"on_timer_named", "ON TIMER(1) GOSUB t", RunStatus::syntax_error,
      "T.BAS:1:4: ON TIMER is not supported yet"},
     {"graphics_screen_mode", "SCREEN 12", RunStatus::syntax_error,
@@ -440,6 +472,12 @@ const ErrorCase error_cases[] = {
      "T.BAS:1:13: Argument-count mismatch: DELAY takes 1 argument"},
     {"call_absolute_refused", "DIM code%(10)\nCALL ABSOLUTE(VARPTR(code%(0)))", RunStatus::syntax_error,
      "T.BAS:2:6: CALL ABSOLUTE is not supported: machine code cannot run here"},
+    {"redim_of_a_static_array", "DIM a(5)\nREDIM a(7)", RunStatus::syntax_error,
+     "T.BAS:2:7: Array already dimensioned"},
+    {"redim_changes_dimensions", "REDIM a(5)\nREDIM a(2, 2)", RunStatus::syntax_error,
+     "T.BAS:2:7: Wrong number of dimensions"},
+    {"erased_array_used", "REDIM a(5)\nERASE a\na(1) = 2", RunStatus::runtime_error,
+     "T.BAS:3:1: Subscript out of range (error 9)"},
     {"include_missing", "'$INCLUDE: 'NONE.BI'", RunStatus::syntax_error,
      "T.BAS:1:1: File not found: NONE.BI"},
 };

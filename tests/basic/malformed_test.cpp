@@ -95,6 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"UnclosedParenthesis", "PRINT (((1)", syntax, "T.BAS:1:12: Expected: )"},
         Malformed{"OperatorWithoutOperand", "PRINT 1 +", syntax, "T.BAS:1:10: Expected: expression"},
         Malformed{"StrayCharacter", "@", syntax, "T.BAS:1:1: Syntax error"},
+        Malformed{"LineNumberPastAnyWholeNumber", "1E39 PRINT 1", syntax, "T.BAS:1:1: Syntax error"},
         Malformed{"UnknownLabel", "GOTO 100", syntax, "T.BAS:1:6: Label not defined"},
         Malformed{"LabelTwice", "100 PRINT 1\n100 PRINT 2", syntax, "T.BAS:2:1: Duplicate label"},
         Malformed{"ArrayTwice", "DIM a(5)\nDIM a(5)", syntax, "T.BAS:2:5: Array already dimensioned"},
@@ -121,6 +122,17 @@ TEST(BasicReliability, NumbersPastSingleAreDouble) {
     EXPECT_EQ(out.rows[0], "-1 -1 -1");
     EXPECT_EQ(out.rows[1], " 10");
     EXPECT_EQ(out.rows[2], "-1");
+}
+
+TEST(BasicReliability, ABlockMoveOfTheTopSegmentOntoItselfLeavesTheMachineWhole) {
+    // FFFF:FFFF downwards for 65535 bytes wraps through the BIOS data area; a
+    // copy onto itself must leave it as it was, so the retrace wait after it
+    // still finds the status port.
+    const auto out = run("CALL BLOCKMOVE(-1, -1, -1, -1, -1, -1)\n"
+                         "CALL XQPRINT(\"HI\", 1, 1, 7, 0)\nPRINT : PRINT \"done\"");
+    ASSERT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
+    EXPECT_EQ(out.rows[0], "HI");
+    EXPECT_EQ(out.rows[1], "done");
 }
 
 TEST(BasicReliability, AStatementBudgetEndsALoopWithoutEnd) {

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace qbcall::test {
@@ -32,6 +34,16 @@ inline CommandOutput qbcall(const std::string& args, const std::string& feed = "
     const std::string cli = QBCALL_CLI_PATH;
     if (feed.empty()) return shell(cli + " " + args + " 2>&1 </dev/null");
     return shell(feed + " | " + cli + " " + args + " 2>&1");
+}
+
+// Writes a file for a test (a program, say) in a folder of the temporary
+// directory named after the test file; gives its path.
+inline std::string test_file(const std::string& folder, const std::string& name, const std::string& text) {
+    const auto dir = std::filesystem::temp_directory_path() / folder;
+    std::filesystem::create_directories(dir);
+    const auto path = dir / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
 }
 
 }  // namespace qbcall::test

@@ -18,11 +18,7 @@ using qbcall::test::shell;
 const std::string cli = QBCALL_CLI_PATH;
 
 std::string program_file(const std::string& name, const std::string& text) {
-    const auto dir = std::filesystem::temp_directory_path() / "qbcall_run_options";
-    std::filesystem::create_directories(dir);
-    const auto path = dir / name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path.string();
+    return qbcall::test::test_file("qbcall_run_options", name, text);
 }
 
 std::string first_lines(const std::string& text, int n) {

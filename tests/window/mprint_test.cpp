@@ -216,31 +216,34 @@ TEST(MprintWindow, EdgesAreLowBytesAndBelongToTheLibraryInstance) {
 }
 
 // MINSCHR and MDELCHR work on the cursor's row from the cursor to the
-// window's right column, whatever the window's rows.
-TEST_F(Mprint, MinschrOpensABlankAtTheCursor) {
-    mwindow(11, 5, 30, 10);
-    place(3, 15);
-    rig.caller.call("MINSCHR", {});
-    EXPECT_EQ(text(3), letters(3, 14) + " " + letters(3, 65));
-    std::vector<int> shifted = counting(1, 15);
-    for (int v : counting(15, 29)) shifted.push_back(v);
-    for (int v : counting(31, 80)) shifted.push_back(v);
-    EXPECT_EQ(attrs(3, 1, 80), shifted);
-    EXPECT_EQ(cursor(), Pos(3, 15));
-    EXPECT_EQ(changed_rows(), (std::vector<int>{3}));
-}
-
-TEST_F(Mprint, MdelchrClosesTheGapFromTheRightColumnsNeighbour) {
-    mwindow(11, 5, 30, 10);
-    place(3, 15);
-    rig.caller.call("MDELCHR", {});
-    EXPECT_EQ(text(3), letters(3, 29) + " " + letters(3, 50));
-    std::vector<int> shifted = counting(1, 14);
-    for (int v : counting(16, 31)) shifted.push_back(v);
-    for (int v : counting(31, 80)) shifted.push_back(v);
-    EXPECT_EQ(attrs(3, 1, 80), shifted);
-    EXPECT_EQ(cursor(), Pos(3, 15));
-    EXPECT_EQ(changed_rows(), (std::vector<int>{3}));
+// window's right column, whatever the window's rows. The attributes show
+// where each cell came from: MINSCHR keeps the cursor cell's own (15) for its
+// blank and loses column 30; MDELCHR pulls column 31 into column 30 and
+// blanks it there in that cell's attribute.
+TEST_F(Mprint, InsertAndDeleteInsideTheWindowsPartOfTheRow) {
+    auto joined = [](std::vector<std::vector<int>> parts) {
+        std::vector<int> all;
+        for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    struct Edit {
+        const char* routine;
+        int blank_at;
+        std::vector<int> attributes;
+    };
+    for (const auto& e : std::vector<Edit>{
+             {"MINSCHR", 15, joined({counting(1, 15), counting(15, 29), counting(31, 80)})},
+             {"MDELCHR", 30, joined({counting(1, 14), counting(16, 31), counting(31, 80)})}}) {
+        SCOPED_TRACE(e.routine);
+        SetUp();
+        mwindow(11, 5, 30, 10);
+        place(3, 15);
+        rig.caller.call(e.routine, {});
+        EXPECT_EQ(text(3), letters(3, e.blank_at - 1) + " " + letters(3, 80 - e.blank_at));
+        EXPECT_EQ(attrs(3, 1, 80), e.attributes);
+        EXPECT_EQ(cursor(), Pos(3, 15));
+        EXPECT_EQ(changed_rows(), (std::vector<int>{3}));
+    }
 }
 
 TEST_F(Mprint, InsertAndDeleteAtAndRightOfTheRightColumn) {

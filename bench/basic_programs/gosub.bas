@@ -1,0 +1,8 @@
+' 300,000 GOSUB/RETURN pairs.
+DEFLNG A-Z
+FOR i = 1 TO 300000: GOSUB AddIt: NEXT
+PRINT s
+END
+AddIt:
+    s = s + i MOD 3
+    RETURN

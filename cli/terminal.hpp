@@ -1,0 +1,92 @@
+// The interactive front end: the modelled screen drawn live on the host's
+// terminal through terminfo (ncurses), and the terminal's keys and mouse
+// fed to the modelled keyboard and mouse driver.
+//
+// The screen is drawn whole, centred, in a terminal of at least its size
+// (80x25, or 40x25 drawn two terminal cells to a character where it fits).
+// A smaller terminal shows the part that fits and, on its last line, a
+// message naming the size and what is cut. A resize is repainted at once.
+// The terminal's cursor follows the BIOS cursor of the displayed page and
+// its shape (a block, a line, or hidden when the program hides it).
+//
+// Whatever way the run ends (the program's end, an error, Ctrl-C, a
+// termination signal, a crash) the terminal is left as it was found; Ctrl-Z
+// gives it back to the shell, and `fg` takes it again and repaints.
+#pragma once
+
+#include <bitset>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "cli/terminal_keys.hpp"
+#include "machine/machine.hpp"
+
+namespace qbcall::cli {
+
+// How the PC's colours are shown on this terminal: 256 (the adapter's own
+// colours, nearly), 16 or 8 (the ANSI colours, bright as bold), or 0 (none:
+// light on dark, reversed for light backgrounds).
+struct TerminalColours {
+    int colours = 0;
+    int fg_count = 16;         // foregrounds with colour pairs of their own
+    std::bitset<128> made{};   // pairs set up so far
+};
+
+class TerminalSession {
+public:
+    struct Options {
+        // Called with the machine when the screenshot key is pressed.
+        std::function<void(const machine::Machine&)> screenshot;
+    };
+
+    // Takes over the terminal on standard input and output.
+    TerminalSession(machine::Machine& machine, Options options);
+    // Gives it back as it was.
+    ~TerminalSession();
+    TerminalSession(const TerminalSession&) = delete;
+    TerminalSession& operator=(const TerminalSession&) = delete;
+
+    // Draws the screen if it changed, at most 30 times a second unless
+    // `now`; handles a resize or a resume that came meanwhile.
+    void draw(bool now = false);
+
+    // Reads what the terminal sends, waiting up to timeout_ms (-1: until
+    // something comes), and feeds the keys to the keyboard (one at a time,
+    // as the program takes them) and the mouse reports to the mouse driver.
+    // Returns true if a key went in.
+    bool read_input(int timeout_ms);
+    bool closed() const { return closed_; }
+    // A program polls the keyboard or the mouse: draw if due, take what was
+    // typed. False once the terminal is gone.
+    bool poll();
+
+    // The key and mouse sources that read this terminal.
+    std::unique_ptr<machine::KeySource> key_source();
+    std::unique_ptr<machine::MouseSource> mouse_source();
+
+private:
+    void dispatch(const TerminalEvent& event);
+    bool press_typed();
+    void release_shifts_when_due();
+    void paint();
+    // The terminal attributes and colour pair for an attribute byte.
+    unsigned int cell_look(std::uint8_t attribute, bool mono, short& pair);
+
+    machine::Machine& machine_;
+    Options options_;
+    TerminalDecoder decoder_;
+    bool closed_ = false;
+    std::deque<machine::Keystroke> typed_;  // keys read, not yet given to the keyboard
+    std::chrono::steady_clock::time_point last_draw_{};
+    std::chrono::steady_clock::time_point shifts_since_{};
+    bool shifts_held_ = false;
+    int left_ = 0, top_ = 0, scale_ = 1;  // where the PC screen sits on the terminal
+    int cursor_visibility_ = -1;
+    TerminalColours scheme_;
+};
+
+}  // namespace qbcall::cli

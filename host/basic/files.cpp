@@ -1,0 +1,647 @@
+// BASIC's files over the machine's DOS (interrupt 21h), and the built-in
+// functions and commands that work on them.
+#include "host/basic/files.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "host/basic/builtins.hpp"
+#include "host/basic/commands.hpp"
+#include "files/dos_call.hpp"
+#include "host/basic/nodes.hpp"
+#include "machine/machine.hpp"
+#include "machine/memory_map.hpp"
+
+namespace qbcall::host::basic {
+
+namespace {
+
+constexpr std::uint16_t transfer_segment = machine::memory_map::caller_code_segment;
+constexpr std::uint16_t name_offset = 0x0000;  // an ASCIIZ name, at most 128 bytes
+constexpr std::uint16_t data_offset = 0x0100;  // the bytes of a read or write
+constexpr std::size_t most_name = 127;
+constexpr std::uint16_t most_transfer = 0xFE00;
+constexpr char end_of_text = 0x1A;  // Ctrl-Z: where a text file's INPUT ends
+
+namespace fn = files::dos_fn;
+
+machine::Registers dos(machine::Machine& m, machine::Registers r, std::uint8_t function) {
+    r.set_ah(function);
+    m.interrupt(0x21, r);
+    return r;
+}
+
+// QuickBASIC's error for a DOS error code. Access refused is "Permission
+// denied" for a file and "Path/File access error" for a directory.
+int basic_error(std::uint16_t dos_error, bool directory = false) {
+    switch (dos_error) {
+    case 0x02:
+        return 53;  // File not found
+    case 0x03:
+        return 76;  // Path not found
+    case 0x04:
+        return 67;  // Too many files
+    case 0x05:
+        return directory ? 75 : 70;
+    case 0x06:
+        return 52;  // Bad file name or number
+    case 0x0C:
+        return 54;  // Bad file mode
+    case 0x0F:
+        return 68;  // Device unavailable
+    case 0x10:
+        return 75;  // the current directory cannot be removed
+    case 0x20:
+    case 0x21:
+        return 70;  // sharing or lock violation
+    default:
+        return 75;
+    }
+}
+
+// DS:DX at the name in the transfer block. A name DOS could not be handed
+// (empty, too long or holding CHR$(0)) is "Bad file name".
+machine::Registers named(machine::Machine& m, const std::string& name) {
+    if (name.empty() || name.size() > most_name || name.find('\0') != std::string::npos) fail(64);
+    for (std::size_t i = 0; i < name.size(); ++i)
+        m.memory().write8(transfer_segment, static_cast<std::uint16_t>(name_offset + i),
+                          static_cast<std::uint8_t>(name[i]));
+    m.memory().write8(transfer_segment, static_cast<std::uint16_t>(name_offset + name.size()), 0);
+    machine::Registers r;
+    r.ds = transfer_segment;
+    r.dx = name_offset;
+    return r;
+}
+
+machine::Machine& machine_of(Runtime& rt) {
+    rt.files.machine = rt.machine;
+    return *rt.machine;
+}
+
+std::uint32_t move_pointer(machine::Machine& m, const BasicFile& f, std::uint8_t method, std::int32_t to) {
+    machine::Registers r;
+    r.bx = f.handle;
+    r.set_al(method);
+    const auto u = static_cast<std::uint32_t>(to);
+    r.cx = static_cast<std::uint16_t>(u >> 16);
+    r.dx = static_cast<std::uint16_t>(u);
+    r = dos(m, r, fn::move_pointer);
+    if (r.carry) fail(basic_error(r.ax));
+    return static_cast<std::uint32_t>(r.dx) << 16 | r.ax;
+}
+
+std::uint32_t position(machine::Machine& m, const BasicFile& f) {
+    return move_pointer(m, f, 1, 0);
+}
+
+std::uint32_t length(machine::Machine& m, const BasicFile& f) {
+    const std::uint32_t at = position(m, f);
+    const std::uint32_t end = move_pointer(m, f, 2, 0);
+    move_pointer(m, f, 0, static_cast<std::int32_t>(at));
+    return end;
+}
+
+// Reads one byte; -1 at the end of the file.
+int read_byte(machine::Machine& m, const BasicFile& f) {
+    machine::Registers r;
+    r.ds = transfer_segment;
+    r.dx = data_offset;
+    r.bx = f.handle;
+    r.cx = 1;
+    r = dos(m, r, fn::read);
+    if (r.carry) fail(r.ax == 0x05 ? 54 : 57);
+    if (r.ax == 0) return -1;
+    return m.memory().read8(transfer_segment, data_offset);
+}
+
+// The next character of a sequential file, -1 at its end or at a Ctrl-Z.
+int next_char(machine::Machine& m, const BasicFile& f) {
+    const int c = read_byte(m, f);
+    if (c == end_of_text) {
+        move_pointer(m, f, 1, -1);
+        return -1;
+    }
+    return c;
+}
+
+int peek_char(machine::Machine& m, const BasicFile& f) {
+    const int c = read_byte(m, f);
+    if (c >= 0) move_pointer(m, f, 1, -1);
+    return c == end_of_text ? -1 : c;
+}
+
+BasicFile& input_file(Runtime& rt, std::int32_t number) {
+    BasicFile& f = rt.files.get(number);
+    if (f.mode == FileMode::output || f.mode == FileMode::append) fail(54);
+    return f;
+}
+
+// A line ends at CR (a following LF is part of the end), or at a lone LF,
+// as files made on other systems end their lines.
+void skip_line_end(machine::Machine& m, const BasicFile& f, int c) {
+    if (c == '\r' && peek_char(m, f) == '\n') (void)next_char(m, f);
+}
+
+// One read or write between the file and segment:offset; the count DOS moved.
+std::uint16_t transfer(machine::Machine& m, const BasicFile& f, std::uint8_t function, std::uint16_t segment,
+                       std::uint16_t offset, std::uint16_t count) {
+    machine::Registers r;
+    r.ds = segment;
+    r.dx = offset;
+    r.bx = f.handle;
+    r.cx = count;
+    r = dos(m, r, function);
+    if (r.carry) fail(r.ax == 0x05 ? 54 : 57);
+    if (function == fn::write && r.ax < count) fail(61);
+    return r.ax;
+}
+
+// The numbers' bytes as MKI$ ... MKD$ make them and CVI ... CVD read them.
+template <class T>
+std::string bytes_of(T v) {
+    std::string out(sizeof v, '\0');
+    std::memcpy(out.data(), &v, sizeof v);
+    return out;
+}
+template <class T>
+T value_of(const std::string& bytes) {
+    if (bytes.size() < sizeof(T)) fail(5);
+    T v;
+    std::memcpy(&v, bytes.data(), sizeof v);
+    return v;
+}
+
+// The Microsoft Binary Format of older BASICs: an exponent byte (bias 129,
+// 0 for zero) above the sign bit and the mantissa with its leading 1 implied.
+std::uint32_t single_to_mbf(float v) {
+    const auto u = std::bit_cast<std::uint32_t>(v);
+    const std::uint32_t e = u >> 23 & 0xFF;
+    if (e == 0) return 0;
+    if (e >= 254) fail(6);
+    return (e + 2) << 24 | (u >> 31) << 23 | (u & 0x7FFFFF);
+}
+float mbf_to_single(std::uint32_t b) {
+    const std::uint32_t e = b >> 24;
+    if (e <= 2) return 0.0F;  // zero, or too small for a normal SINGLE
+    return std::bit_cast<float>((b >> 23 & 1) << 31 | (e - 2) << 23 | (b & 0x7FFFFF));
+}
+std::uint64_t double_to_mbf(double v) {
+    const auto u = std::bit_cast<std::uint64_t>(v);
+    const auto e = static_cast<std::int64_t>(u >> 52 & 0x7FF);
+    if (e == 0 || e - 894 <= 0) return 0;  // below MBF's range: zero
+    if (e - 894 > 255) fail(6);
+    return static_cast<std::uint64_t>(e - 894) << 56 | (u >> 63) << 55 | (u & 0xFFFFFFFFFFFFFULL) << 3;
+}
+double mbf_to_double(std::uint64_t b) {
+    const std::uint64_t e = b >> 56;
+    if (e == 0) return 0.0;
+    return std::bit_cast<double>((b >> 55 & 1) << 63 | (e + 894) << 52 | (b >> 3 & 0xFFFFFFFFFFFFFULL));
+}
+
+}  // namespace
+
+FileTable::~FileTable() {
+    if (machine == nullptr) return;
+    for (BasicFile& f : files) {
+        if (!f.open) continue;
+        machine::Registers r;
+        r.bx = f.handle;
+        try {
+            (void)dos(*machine, r, fn::close);
+        } catch (...) {  // a run that ends on a fault still gives every handle back
+        }
+        f.open = false;
+    }
+}
+
+BasicFile& FileTable::get(std::int32_t number) {
+    if (number < 1 || number > max_number || !files[static_cast<std::size_t>(number)].open) fail(52);
+    return files[static_cast<std::size_t>(number)];
+}
+
+bool mode_from_letter(std::string_view letter, FileMode& mode) {
+    static constexpr std::string_view letters = "IOARB";
+    static constexpr std::array<FileMode, 5> modes = {FileMode::input, FileMode::output, FileMode::append,
+                                                      FileMode::random, FileMode::binary};
+    if (letter.empty()) return false;
+    const char c = letter[0] >= 'a' && letter[0] <= 'z' ? static_cast<char>(letter[0] - 32) : letter[0];
+    const auto k = letters.find(c);
+    if (k == std::string_view::npos) return false;
+    mode = modes[k];
+    return true;
+}
+
+void open_file(Runtime& rt, const OpenRequest& q) {
+    if (q.number < 1 || q.number > FileTable::max_number) fail(52);
+    BasicFile& slot = rt.files.files[static_cast<std::size_t>(q.number)];
+    if (slot.open) fail(55);
+    if (q.record_length != -1 && (q.record_length < 1 || q.record_length > 32767)) fail(5);
+    machine::Machine& m = machine_of(rt);
+    machine::Registers r = named(m, q.name);
+    const machine::Registers at_name = r;
+    auto open_with = [&](int access) {
+        machine::Registers o = at_name;
+        o.set_al(static_cast<std::uint8_t>(q.share | access));
+        return dos(m, o, fn::open);
+    };
+    // A new empty file; with a LOCK or SHARED, reopened in that sharing mode.
+    auto create = [&](int access) {
+        machine::Registers c = at_name;
+        c.cx = 0;
+        c = dos(m, c, fn::create);
+        if (c.carry || q.share == 0) return c;
+        machine::Registers done;
+        done.bx = c.ax;
+        (void)dos(m, done, fn::close);
+        return open_with(access);
+    };
+    switch (q.mode) {
+    case FileMode::input:
+        r = open_with(0);
+        break;
+    case FileMode::output:
+        r = create(1);
+        break;
+    case FileMode::append:
+    case FileMode::random:
+    case FileMode::binary: {
+        const int write_access = q.mode == FileMode::append ? 1 : 2;
+        const int access = q.access >= 0 ? q.access : write_access;
+        r = open_with(access);
+        // Without ACCESS, a file that cannot be written is still opened to read.
+        if (r.carry && r.ax == 0x05 && q.access < 0 && q.mode != FileMode::append) r = open_with(0);
+        if (r.carry && r.ax == 0x02 && access != 0) r = create(access);
+        break;
+    }
+    }
+    if (r.carry) fail(basic_error(r.ax));
+    slot = BasicFile{};
+    slot.open = true;
+    slot.mode = q.mode;
+    slot.handle = r.ax;
+    if (q.record_length != -1) slot.record_length = static_cast<std::uint16_t>(q.record_length);
+    if (q.mode == FileMode::append) move_pointer(m, slot, 2, 0);
+}
+
+void close_file(Runtime& rt, std::int32_t number) {
+    BasicFile& f = rt.files.get(number);
+    machine::Registers r;
+    r.bx = f.handle;
+    f.open = false;
+    (void)dos(*rt.machine, r, fn::close);
+}
+
+void close_all_files(Runtime& rt) {
+    for (std::int32_t n = 1; n <= FileTable::max_number; ++n)
+        if (rt.files.files[static_cast<std::size_t>(n)].open) close_file(rt, n);
+}
+
+void file_write_text(Runtime& rt, std::int32_t number, std::string_view text) {
+    BasicFile& f = rt.files.get(number);
+    if (f.mode == FileMode::input) fail(54);
+    machine::Machine& m = *rt.machine;
+    for (const char ch : text) f.column = ch == '\r' || ch == '\n' ? 1 : f.column + 1;
+    while (!text.empty()) {
+        const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(text.size(), most_transfer));
+        for (std::uint16_t i = 0; i < n; ++i)
+            m.memory().write8(transfer_segment, static_cast<std::uint16_t>(data_offset + i),
+                              static_cast<std::uint8_t>(text[i]));
+        machine::Registers r;
+        r.ds = transfer_segment;
+        r.dx = data_offset;
+        r.bx = f.handle;
+        r.cx = n;
+        r = dos(m, r, fn::write);
+        if (r.carry) fail(r.ax == 0x05 ? 54 : 57);
+        if (r.ax < n) fail(61);  // DOS wrote less: the disk is full
+        text.remove_prefix(n);
+    }
+}
+
+// A field of INPUT #: leading blanks and line ends skipped; a quoted text up
+// to its closing quote; else up to a comma or the line's end (a number also
+// ends at a blank). What follows up to the comma or the line end is skipped.
+std::string file_read_field(Runtime& rt, std::int32_t number, bool numeric) {
+    const BasicFile& f = input_file(rt, number);
+    machine::Machine& m = *rt.machine;
+    int c = next_char(m, f);
+    while (c == ' ' || c == '\r' || c == '\n' || c == '\t') c = next_char(m, f);
+    if (c < 0) fail(62);
+    std::string text;
+    if (c == '"' && !numeric) {
+        for (c = next_char(m, f); c >= 0 && c != '"'; c = next_char(m, f)) text += static_cast<char>(c);
+        if (c == '"') c = next_char(m, f);
+        while (c == ' ') c = next_char(m, f);
+    } else {
+        while (c >= 0 && c != ',' && c != '\r' && c != '\n' && !(numeric && c == ' ')) {
+            text += static_cast<char>(c);
+            c = next_char(m, f);
+        }
+        if (!numeric) text.erase(text.find_last_not_of(' ') + 1);
+        while (c == ' ') c = next_char(m, f);
+        // Blanks alone end a number: what follows them is the next field.
+        if (numeric && c >= 0 && c != ',' && c != '\r' && c != '\n') {
+            move_pointer(m, f, 1, -1);
+            return text;
+        }
+    }
+    // Past this field's separator: a comma, or the end of the line.
+    while (c >= 0 && c != ',' && c != '\r' && c != '\n') c = next_char(m, f);
+    skip_line_end(m, f, c);
+    return text;
+}
+
+std::string file_read_line(Runtime& rt, std::int32_t number) {
+    const BasicFile& f = input_file(rt, number);
+    machine::Machine& m = *rt.machine;
+    int c = next_char(m, f);
+    if (c < 0) fail(62);
+    std::string line;
+    while (c >= 0 && c != '\r' && c != '\n') {
+        line += static_cast<char>(c);
+        c = next_char(m, f);
+    }
+    skip_line_end(m, f, c);
+    return line;
+}
+
+std::string file_read_chars(Runtime& rt, std::int32_t number, std::int32_t count) {
+    const BasicFile& f = input_file(rt, number);
+    machine::Machine& m = *rt.machine;
+    std::string out;
+    while (out.size() < static_cast<std::size_t>(count)) {
+        const int c = f.mode == FileMode::input ? next_char(m, f) : read_byte(m, f);
+        if (c < 0) fail(62);
+        out += static_cast<char>(c);
+    }
+    return out;
+}
+
+void directory_statement(Runtime& rt, std::uint8_t function, const std::string& path) {
+    machine::Machine& m = machine_of(rt);
+    const machine::Registers r = dos(m, named(m, path), function);
+    if (r.carry) fail(basic_error(r.ax, true));
+}
+
+namespace {
+
+using Call = BuiltinCall;
+
+std::int32_t number_arg(Runtime& rt, const Call& c) {
+    return c.args[0]->whole(rt);
+}
+
+const auto file_functions = std::to_array<BuiltinRule>({
+    // EOF: a sequential file is at its end (or at a Ctrl-Z); a RANDOM or
+    // BINARY one has no byte left at its pointer.
+    {.name = "EOF", .result = 'i', .args = "l",
+     .whole = [](Runtime& rt, Call& c) -> std::int32_t {
+         const BasicFile& f = input_file(rt, number_arg(rt, c));
+         machine::Machine& m = *rt.machine;
+         if (f.mode == FileMode::input) return peek_char(m, f) < 0 ? -1 : 0;
+         return position(m, f) >= length(m, f) ? -1 : 0;
+     }},
+    {.name = "LOF", .result = 'l', .args = "l",
+     .whole = [](Runtime& rt, Call& c) -> std::int32_t {
+         return static_cast<std::int32_t>(length(*rt.machine, rt.files.get(number_arg(rt, c))));
+     }},
+    // LOC: the byte position in BINARY, the record last read or written in
+    // RANDOM, and the position in 128-byte blocks in the sequential modes.
+    {.name = "LOC", .result = 'l', .args = "l",
+     .whole = [](Runtime& rt, Call& c) -> std::int32_t {
+         const BasicFile& f = rt.files.get(number_arg(rt, c));
+         const std::uint32_t at = position(*rt.machine, f);
+         if (f.mode == FileMode::binary) return static_cast<std::int32_t>(at);
+         if (f.mode == FileMode::random) return static_cast<std::int32_t>(at / f.record_length);
+         return static_cast<std::int32_t>(at / 128);
+     }},
+    // SEEK(n): the next record (RANDOM) or byte, counted from 1.
+    {.name = "SEEK", .result = 'l', .args = "l",
+     .whole = [](Runtime& rt, Call& c) -> std::int32_t {
+         const BasicFile& f = rt.files.get(number_arg(rt, c));
+         const std::uint32_t at = position(*rt.machine, f);
+         return static_cast<std::int32_t>((f.mode == FileMode::random ? at / f.record_length : at) + 1);
+     }},
+    {.name = "MKI$", .result = 's', .args = "l",
+     .str = [](Runtime& rt, Call& c) {
+         return bytes_of(static_cast<std::int16_t>(check_integer(c.args[0]->whole(rt))));
+     }},
+    {.name = "MKL$", .result = 's', .args = "l", .str = [](Runtime& rt, Call& c) { return bytes_of(c.args[0]->whole(rt)); }},
+    {.name = "MKS$", .result = 's', .args = "d",
+     .str = [](Runtime& rt, Call& c) { return bytes_of(static_cast<float>(check_real(c.args[0]->real(rt), Type::single))); }},
+    {.name = "MKD$", .result = 's', .args = "d", .str = [](Runtime& rt, Call& c) { return bytes_of(c.args[0]->real(rt)); }},
+    {.name = "MKSMBF$", .result = 's', .args = "d",
+     .str = [](Runtime& rt, Call& c) {
+         return bytes_of(single_to_mbf(static_cast<float>(check_real(c.args[0]->real(rt), Type::single))));
+     }},
+    {.name = "MKDMBF$", .result = 's', .args = "d",
+     .str = [](Runtime& rt, Call& c) { return bytes_of(double_to_mbf(c.args[0]->real(rt))); }},
+    {.name = "CVI", .result = 'i', .args = "s",
+     .whole = [](Runtime& rt, Call& c) -> std::int32_t { return value_of<std::int16_t>(c.args[0]->str(rt)); }},
+    {.name = "CVL", .result = 'l', .args = "s",
+     .whole = [](Runtime& rt, Call& c) { return value_of<std::int32_t>(c.args[0]->str(rt)); }},
+    {.name = "CVS", .result = 'f', .args = "s",
+     .real = [](Runtime& rt, Call& c) -> double { return value_of<float>(c.args[0]->str(rt)); }},
+    {.name = "CVD", .result = 'd', .args = "s",
+     .real = [](Runtime& rt, Call& c) { return value_of<double>(c.args[0]->str(rt)); }},
+    {.name = "CVSMBF", .result = 'f', .args = "s",
+     .real = [](Runtime& rt, Call& c) -> double { return mbf_to_single(value_of<std::uint32_t>(c.args[0]->str(rt))); }},
+    {.name = "CVDMBF", .result = 'd', .args = "s",
+     .real = [](Runtime& rt, Call& c) { return mbf_to_double(value_of<std::uint64_t>(c.args[0]->str(rt))); }},
+    {.name = "FREEFILE", .result = 'i', .args = "",
+     .whole = [](Runtime& rt, Call&) -> std::int32_t {
+         for (std::int32_t n = 1; n <= FileTable::max_number; ++n)
+             if (!rt.files.files[static_cast<std::size_t>(n)].open) return n;
+         fail(67);
+     }},
+    // FILEATTR(n, 1) is the mode, FILEATTR(n, 2) the DOS handle, which a
+    // program may hand to the library's file routines.
+    {.name = "FILEATTR", .result = 'l', .args = "ll",
+     .whole = [](Runtime& rt, Call& c) -> std::int32_t {
+         const BasicFile& f = rt.files.get(number_arg(rt, c));
+         const std::int32_t what = c.args[1]->whole(rt);
+         if (what == 1) return static_cast<std::int32_t>(f.mode);
+         if (what == 2) return f.handle;
+         fail(5);
+     }},
+});
+
+void directory_command(Runtime& rt, const std::vector<NodePtr>& args, std::uint8_t function) {
+    directory_statement(rt, function, args[0]->str(rt));
+}
+
+const auto file_commands = std::to_array<CommandRule>({
+    {.word = "MKDIR",
+     .args = "s",
+     .run = [](Runtime& rt, const std::vector<NodePtr>& a) { directory_command(rt, a, fn::make_directory); }},
+    {.word = "RMDIR",
+     .args = "s",
+     .run = [](Runtime& rt, const std::vector<NodePtr>& a) { directory_command(rt, a, fn::remove_directory); }},
+    {.word = "CHDIR",
+     .args = "s",
+     .run = [](Runtime& rt, const std::vector<NodePtr>& a) { directory_command(rt, a, fn::change_directory); }},
+});
+
+}  // namespace
+
+const BuiltinRule* find_file_builtin(std::string_view name) {
+    for (const auto& b : file_functions)
+        if (b.name == name) return &b;
+    return nullptr;
+}
+
+const CommandRule* find_file_command(std::string_view word) {
+    for (const auto& c : file_commands)
+        if (c.word == word) return &c;
+    return nullptr;
+}
+
+// ---- statements
+
+void OpenStmt::exec(Runtime& rt) {
+    OpenRequest q;
+    q.name = name->str(rt);
+    if (mode_text) {
+        if (!mode_from_letter(mode_text->str(rt), q.mode)) fail(54);
+    } else {
+        q.mode = mode;
+    }
+    q.number = number->whole(rt);
+    q.access = access;
+    q.share = share;
+    q.record_length = record_length ? record_length->whole(rt) : -1;
+    open_file(rt, q);
+}
+
+// PRINT # lays values out as PRINT does on a screen of unlimited width:
+// commas go to the next 14-column zone, TAB to a column of the file's line.
+void print_to_file(Runtime& rt, Print& p) {
+    constexpr std::uint32_t zone = 14;
+    const std::int32_t n = p.file->whole(rt);
+    std::uint32_t column = rt.files.get(n).column;
+    std::string text;
+    auto add = [&](const std::string& t) {
+        for (const char ch : t) column = ch == '\r' || ch == '\n' ? 1 : column + 1;
+        text += t;
+    };
+    for (auto& item : p.items) {
+        switch (item.kind) {
+        case PrintItem::value:
+            add(value_text(rt, *item.expr));
+            break;
+        case PrintItem::comma:
+            add(std::string(zone - (column - 1) % zone, ' '));
+            break;
+        case PrintItem::tab: {
+            const auto to = static_cast<std::uint32_t>(std::max(item.expr->whole(rt), 1));
+            if (to < column) add("\r\n");
+            add(std::string(to - column, ' '));
+            break;
+        }
+        case PrintItem::spc:
+            add(std::string(static_cast<std::size_t>(std::max(item.expr->whole(rt), 0)), ' '));
+            break;
+        case PrintItem::semicolon:
+            break;
+        }
+    }
+    if (p.newline) text += "\r\n";
+    file_write_text(rt, n, text);
+}
+
+// INPUT # reads one field for each variable, LINE INPUT # a whole line.
+void input_from_file(Runtime& rt, Input& s) {
+    const std::int32_t n = s.file->whole(rt);
+    if (s.line) {
+        store_value(rt, *s.targets[0], file_read_line(rt, n));
+        return;
+    }
+    for (auto& target : s.targets) {
+        const bool numeric = target->type != Type::string;
+        store_value(rt, *target, file_read_field(rt, n, numeric));
+    }
+}
+
+namespace {
+
+// Puts the pointer at a record (RANDOM) or byte (BINARY), counted from 1;
+// "Bad record number" (63) below 1.
+void seek_to(machine::Machine& m, const BasicFile& f, std::int32_t where) {
+    if (where < 1) fail(63);
+    const std::uint64_t unit = f.mode == FileMode::random ? f.record_length : 1;
+    const std::uint64_t at = static_cast<std::uint64_t>(where - 1) * unit;
+    if (at > 0x7FFFFFFF) fail(63);
+    move_pointer(m, f, 0, static_cast<std::int32_t>(at));
+}
+
+}  // namespace
+
+void SeekStmt::exec(Runtime& rt) {
+    const BasicFile& f = rt.files.get(number->whole(rt));
+    seek_to(*rt.machine, f, position->whole(rt));
+}
+
+// A number moves as its bytes in the data segment. A string moves as its
+// text in BINARY (GET reads as many bytes as it holds); in RANDOM it is its
+// length in two bytes and the text. A RANDOM record is its full length: what
+// the variable leaves of it is written as zeros, and a GET past the file's
+// end reads zeros.
+void RecordStmt::exec(Runtime& rt) {
+    BasicFile& f = rt.files.get(number->whole(rt));
+    if (f.mode != FileMode::random && f.mode != FileMode::binary) fail(54);
+    machine::Machine& m = *rt.machine;
+    if (record) seek_to(m, f, record->whole(rt));
+    const bool random = f.mode == FileMode::random;
+    const std::uint16_t a = target->address(rt);
+    const bool text = target->type == Type::string;
+    const std::uint16_t size = text ? static_cast<std::uint16_t>(rt.ds->string_length(a)) : size_of(target->type);
+    const std::uint32_t need = (random && text ? 2u : 0u) + size;
+    if (random && (put ? need : (text ? 2u : need)) > f.record_length) fail(59);
+    std::uint32_t moved = 0;
+    if (put) {
+        if (random && text) {
+            rt.machine->memory().write16(transfer_segment, data_offset, size);
+            moved += transfer(m, f, fn::write, transfer_segment, data_offset, 2);
+        }
+        const std::uint16_t from = text ? rt.ds->string_offset(a) : a;
+        moved += transfer(m, f, fn::write, rt.segment, from, size);
+        if (random && moved < f.record_length) {
+            const auto pad = static_cast<std::uint16_t>(f.record_length - moved);
+            for (std::uint16_t i = 0; i < pad; ++i)
+                m.memory().write8(transfer_segment, static_cast<std::uint16_t>(data_offset + i), 0);
+            transfer(m, f, fn::write, transfer_segment, data_offset, pad);
+        }
+        return;
+    }
+    if (random) {
+        // The whole record into the transfer block, zeros where the file ends.
+        for (std::uint16_t i = 0; i < f.record_length; ++i)
+            m.memory().write8(transfer_segment, static_cast<std::uint16_t>(data_offset + i), 0);
+        transfer(m, f, fn::read, transfer_segment, data_offset, f.record_length);
+        if (text) {
+            const std::uint16_t n = std::min<std::uint16_t>(m.memory().read16(transfer_segment, data_offset),
+                                                            static_cast<std::uint16_t>(f.record_length - 2));
+            std::string t(n, '\0');
+            for (std::uint16_t i = 0; i < n; ++i)
+                t[i] = static_cast<char>(m.memory().read8(transfer_segment, static_cast<std::uint16_t>(data_offset + 2 + i)));
+            rt.store_string(a, t);
+            return;
+        }
+        for (std::uint16_t i = 0; i < size; ++i)
+            rt.bytes[static_cast<std::uint16_t>(a + i)] =
+                m.memory().read8(transfer_segment, static_cast<std::uint16_t>(data_offset + i));
+        return;
+    }
+    transfer(m, f, fn::read, rt.segment, text ? rt.ds->string_offset(a) : a, size);
+}
+
+void CloseStmt::exec(Runtime& rt) {
+    if (numbers.empty()) {
+        close_all_files(rt);
+        return;
+    }
+    for (auto& n : numbers) close_file(rt, n->whole(rt));
+}
+
+}  // namespace qbcall::host::basic

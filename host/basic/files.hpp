@@ -1,0 +1,79 @@
+// BASIC's files: the table of file numbers a program has OPENed, each one a
+// DOS handle of the machine's DOS. Every transfer is an interrupt 21h call,
+// so BASIC's files and the library's file routines share handles, file
+// pointers and sharing modes, and reach only the mapped drives.
+//
+// The data DOS reads and writes passes through one transfer block in the
+// program's code segment (3000h): with no processor modelled that segment
+// holds no code, and the block never overlaps the data segment's variables
+// or strings.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qbcall::machine {
+class Machine;
+}
+
+namespace qbcall::host::basic {
+
+struct Runtime;
+
+// FILEATTR(n, 1)'s numbers for the modes.
+enum class FileMode : std::uint8_t { input = 1, output = 2, random = 4, append = 8, binary = 32 };
+
+struct BasicFile {
+    bool open = false;
+    FileMode mode = FileMode::input;
+    std::uint16_t handle = 0;
+    std::uint16_t record_length = 128;
+    std::uint32_t column = 1;  // PRINT #'s column, for commas and TAB
+};
+
+class FileTable {
+public:
+    FileTable() = default;
+    FileTable(const FileTable&) = delete;
+    FileTable& operator=(const FileTable&) = delete;
+    // Handles still open when the run ends are closed, so DOS gets them back.
+    ~FileTable();
+
+    static constexpr int max_number = 255;
+    // The open file of a number; "Bad file name or number" (52) for a
+    // number outside 1..255 or not open.
+    BasicFile& get(std::int32_t number);
+    std::array<BasicFile, max_number + 1> files{};
+    machine::Machine* machine = nullptr;  // set by the first OPEN
+};
+
+// What OPEN asks of DOS. access: 0 read, 1 write, 2 both, -1 unsaid;
+// share: DOS's sharing bits (0 compatibility, 10h..40h).
+struct OpenRequest {
+    std::string name;
+    FileMode mode = FileMode::random;
+    std::int32_t number = 0;
+    int access = -1;
+    std::uint8_t share = 0;
+    std::int32_t record_length = -1;  // -1: unsaid
+};
+
+void open_file(Runtime& rt, const OpenRequest& request);
+void close_file(Runtime& rt, std::int32_t number);
+void close_all_files(Runtime& rt);
+// Text to a file opened for OUTPUT or APPEND (or RANDOM/BINARY).
+void file_write_text(Runtime& rt, std::int32_t number, std::string_view text);
+// INPUT #'s fields and LINE INPUT #'s line.
+std::string file_read_field(Runtime& rt, std::int32_t number, bool numeric);
+std::string file_read_line(Runtime& rt, std::int32_t number);
+std::string file_read_chars(Runtime& rt, std::int32_t number, std::int32_t count);
+
+// OPEN's mode letter of the short form ("I", "O", "A", "R", "B"); false for another.
+bool mode_from_letter(std::string_view letter, FileMode& mode);
+
+// Directory statements: MKDIR, RMDIR, CHDIR.
+void directory_statement(Runtime& rt, std::uint8_t function, const std::string& path);
+
+}  // namespace qbcall::host::basic
