@@ -46,7 +46,9 @@ set_target_properties(qbcall_static PROPERTIES EXPORT_NAME qbcall_static)
 target_link_libraries(qbcall_static INTERFACE $<INSTALL_INTERFACE:stdc++> $<INSTALL_INTERFACE:m>)
 install(TARGETS qbcall RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS qbcall_shared qbcall_static EXPORT qbcallTargets
+    # Executable, as it has an entry point: run, it says it is a library.
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/include/qbcall DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
@@ -59,6 +61,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/qbcallConfigVersion.cmake
     VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/qbcallConfig.cmake ${PROJECT_BINARY_DIR}/qbcallConfigVersion.cmake
     DESTINATION ${QBCALL_CMAKE_DIR})
+file(RELATIVE_PATH QBCALL_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/qbcall.pc.in ${PROJECT_BINARY_DIR}/qbcall.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/qbcall.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/qblib.bi DESTINATION ${CMAKE_INSTALL_DATADIR}/qbcall)
