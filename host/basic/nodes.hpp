@@ -464,6 +464,19 @@ struct SeekStmt : Stmt {
     void exec(Runtime& rt) override;
 };
 
+// ON TIMER(n) GOSUB label: the handler and the interval in seconds.
+struct OnTimer : Stmt {
+    NodePtr seconds;  // whole
+    std::size_t target = 0;
+    void exec(Runtime& rt) override;
+};
+
+// TIMER ON | OFF | STOP
+struct TimerSwitch : Stmt {
+    TimerEvent::State state = TimerEvent::State::on;
+    void exec(Runtime& rt) override;
+};
+
 // What PRINT shows for a value (a number with its blanks), WRITE's line
 // without its end, and INPUT's store of a field into a variable.
 std::string value_text(Runtime& rt, Node& e);

@@ -109,6 +109,9 @@ private:
     NodePtr file_prefix();
     void record_statement(const Token& keyword);
     void seek_statement(const Token& keyword);
+    // events (parse_events.cpp)
+    void on_timer_statement(const Token& keyword);
+    void timer_statement(const Token& keyword);
     void assignment_or_call(bool let);
     void call_arguments_and_emit(const Token& name, bool parenthesised);
 

@@ -31,7 +31,7 @@ const std::set<std::string, std::less<>> reserved = {
 const std::set<std::string, std::less<>> not_yet = {
     "TYPE",  "LPRINT", "FIELD", "CHAIN", "COMMON", "SHELL", "KILL",  "NAME",   "FILES",
     "LSET",  "RSET",   "LOCK",  "UNLOCK", "ENVIRON", "IOCTL", "TRON", "TROFF", "CLEAR",  "RUN",   "WAIT",
-    "PCOPY", "TIMER",  "UEVENT"};
+    "PCOPY", "UEVENT"};
 
 // Statements of the graphics modes: there is only the text screen.
 const std::set<std::string, std::less<>> graphics = {"PSET", "PRESET",  "CIRCLE", "PAINT",
@@ -76,7 +76,7 @@ Parser::StatementParser Parser::statement_parser(std::string_view word) {
         {"SUB", &Parser::sub_statement},        {"FUNCTION", &Parser::sub_statement},
         {"SHARED", &Parser::shared_statement},  {"STATIC", &Parser::static_statement},
         {"OPEN", &Parser::open_statement},      {"CLOSE", &Parser::close_statement},
-        {"SEEK", &Parser::seek_statement},
+        {"SEEK", &Parser::seek_statement},      {"TIMER", &Parser::timer_statement},
     });
     for (const auto& r : rows)
         if (r.word == word) return r.parse;
@@ -551,7 +551,11 @@ void Parser::on_statement(const Token& keyword) {
         on_error_statement(keyword);
         return;
     }
-    for (std::string_view event : {"TIMER", "KEY", "COM", "PEN", "PLAY", "STRIG", "UEVENT"})
+    if (accept_word("TIMER")) {
+        on_timer_statement(keyword);
+        return;
+    }
+    for (std::string_view event : {"KEY", "COM", "PEN", "PLAY", "STRIG", "UEVENT"})
         if (at_word(event)) syntax_error(peek(), "ON " + std::string(event) + " is not supported yet");
     auto& j = builder_.emit<OnJump>(pos);
     j.selector = builder_.convert(expression(), Type::long_, pos);

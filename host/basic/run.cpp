@@ -59,6 +59,7 @@ void Runtime::execute() {
     const auto& code = program->code;
     try {
         while (!returning) {
+            if (events.armed) check_events(*this);
             Stmt* s = code[pc++].get();
             if (statement_limit != 0 && ++statements > statement_limit) throw StatementLimitReached{};
             try {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/basic/console.hpp"
+#include "host/basic/events.hpp"
 #include "host/basic/files.hpp"
 #include "host/basic/sound.hpp"
 #include "host/basic/types.hpp"
@@ -170,6 +171,7 @@ struct Runtime {
     Console console;
     FileTable files;
     Music music;
+    Events events;
 
     std::size_t pc = 0;
     bool returning = false;  // set by the end of a procedure, cleared by its caller

@@ -10,18 +10,13 @@
 #include "frame/library.hpp"
 #include "host/basic/program.hpp"
 #include "host/key_script.hpp"
+#include "tests/basic/read_file.hpp"
 
 using namespace qbcall;
 
 namespace {
 
-std::optional<std::string> slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing_support::read_file;
 
 // What an interactive example is given in a batch run: its keys and mouse.
 struct ScriptedInput {
@@ -54,8 +49,8 @@ std::vector<std::string> run_example(const std::filesystem::path& file, host::ba
     m.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(host::parse_key_script(input.keys)));
     m.mouse().set_source(std::make_unique<machine::ScriptedMouse>(input.mouse));
     const auto dir = file.parent_path();
-    result = host::basic::run_source(caller, *slurp(file), file.filename().string(),
-                                     [&](const std::string& name) { return slurp(dir / name); });
+    result = host::basic::run_source(caller, *read_file(file), file.filename().string(),
+                                     [&](const std::string& name) { return read_file(dir / name); });
     if (inspect) inspect(m);
     return host::basic::screen_rows(m);
 }

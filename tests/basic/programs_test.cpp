@@ -10,6 +10,7 @@
 #include "frame/library.hpp"
 #include "host/basic/program.hpp"
 #include "host/key_script.hpp"
+#include "tests/basic/read_file.hpp"
 
 using namespace qbcall;
 
@@ -17,13 +18,7 @@ namespace {
 
 const std::filesystem::path programs_dir = std::filesystem::path(QBCALL_SOURCE_DIR) / "tests/basic/programs";
 
-std::optional<std::string> slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing_support::read_file;
 
 std::vector<std::string> program_names() {
     std::vector<std::string> names;
@@ -37,17 +32,17 @@ class BasicProgramFiles : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(BasicProgramFiles, FinalScreenMatches) {
     const auto base = programs_dir / GetParam();
-    const auto source = slurp(base.string() + ".bas");
-    const auto expected = slurp(base.string() + ".screen");
+    const auto source = read_file(base.string() + ".bas");
+    const auto expected = read_file(base.string() + ".screen");
     ASSERT_TRUE(source && expected) << "missing " << base << ".bas or .screen";
     machine::Machine m;
     frame::Library lib(m);
     host::Caller caller(lib);
-    const std::string keys = slurp(base.string() + ".keys").value_or("");
+    const std::string keys = read_file(base.string() + ".keys").value_or("");
     m.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(host::parse_key_script(keys)));
     const auto result =
         host::basic::run_source(caller, *source, GetParam() + ".bas",
-                                [&](const std::string& name) { return slurp(programs_dir / name); });
+                                [&](const std::string& name) { return read_file(programs_dir / name); });
     EXPECT_EQ(result.status, host::basic::RunStatus::ended) << result.describe();
     auto rows = host::basic::screen_rows(m);
     while (!rows.empty() && rows.back().empty()) rows.pop_back();

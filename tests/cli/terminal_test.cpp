@@ -64,16 +64,17 @@ public:
     void resize(int width, int height) const {
         run("resize-window -x " + std::to_string(width) + " -y " + std::to_string(height));
     }
-    // Waits until the screen shows `text` (or gives up after 10 seconds).
+    // Waits until the screen shows `text`, or gives up after a minute: a
+    // machine busy with other builds can take seconds to start a run.
     bool wait_for(const std::string& text) const {
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 1200; ++i) {
             if (screen().find(text) != std::string::npos) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
     }
     bool wait_until(const std::string& format, const std::string& value) const {
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 1200; ++i) {
             if (query(format) == value) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -112,7 +113,8 @@ class TerminalSizes : public ::testing::TestWithParam<SizeCase> {};
 TEST_P(TerminalSizes, ScreenIsDrawnWholeOrCutWithAMessage) {
     const auto& c = GetParam();
     Tmux tmux(c.width, c.height, run_in_window(corners));
-    ASSERT_TRUE(tmux.wait_for("TOP-LEFT")) << tmux.screen();
+    // "middle" is the program's last output, so the whole screen is drawn.
+    ASSERT_TRUE(tmux.wait_for("middle")) << tmux.screen();
     const auto lines = tmux.lines();
     ASSERT_GE(lines.size(), static_cast<std::size_t>(c.height));
     EXPECT_EQ(lines[static_cast<std::size_t>(c.top)].find("TOP-LEFT"), static_cast<std::size_t>(c.left));
