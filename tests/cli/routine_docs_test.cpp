@@ -35,6 +35,7 @@ struct Generated {
 const Generated generated[] = {
     {"examples/qblib.bi", "--declare", qbcall::cli::basic_include_file},
     {"docs/routines.md", "--manual", qbcall::cli::reference_manual},
+    {"api/include/qbcall/routines.h", "--c-header", qbcall::cli::c_declarations},
 };
 
 class CheckedInCopy : public ::testing::TestWithParam<Generated> {};
@@ -53,7 +54,11 @@ TEST_P(CheckedInCopy, IsWhatTheCommandPrints) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, CheckedInCopy, ::testing::ValuesIn(generated),
-                         [](const ::testing::TestParamInfo<Generated>& p) { return std::string(p.param.option + 2); });
+                         [](const ::testing::TestParamInfo<Generated>& p) { 
+                             std::string name = p.param.option + 2;
+                             std::erase(name, '-');
+                             return name;
+                         });
 
 bool is_identifier(std::string_view name) {
     if (name.empty() || !std::islower(static_cast<unsigned char>(name[0]))) return false;
