@@ -1,25 +1,26 @@
-// Entry points of the routines in bits/.
+// The registry entries of the routines in bits/, made from its table.
 #include "bits/routines.hpp"
 
-#include "frame/registry.hpp"
+#include "frame/routine_table.hpp"
 
 namespace qbcall::frame {
 
-void bind_bits_routines(RoutineBinder& binder) {
-    using namespace qbcall::routines;
-    binder.bind("ADDMATI", &ADDMATI);
-    binder.bind("SETMATI", &SETMATI);
-    binder.bind("BLOCKMOVE", &BLOCKMOVE);
-    binder.bind("DATASEG", &DATASEG);
-    binder.bind("LROTATE", &LROTATE);
-    binder.bind("RROTATE", &RROTATE);
-    binder.bind("SHIFTL", &SHIFTL);
-    binder.bind("SHIFTR", &SHIFTR);
-    binder.bind("MULTIAND", &MULTIAND);
-    binder.bind("MULTIOR", &MULTIOR);
-    binder.bind("MULTIXOR", &MULTIXOR);
-    binder.bind("READBITF", &READBITF);
-    binder.bind("WRITEBITF", &WRITEBITF);
+namespace {
+
+#define QBCALL_ROUTINE QBCALL_ROUTINE_ARGUMENTS
+#include "bits/routines.def"
+#undef QBCALL_ROUTINE
+
+#define QBCALL_ROUTINE(...) QBCALL_ROUTINE_INFO("bits", __VA_ARGS__)
+const RoutineInfo table[] = {
+#include "bits/routines.def"
+};
+#undef QBCALL_ROUTINE
+
+}  // namespace
+
+std::span<const RoutineInfo> bits_routines() {
+    return table;
 }
 
 }  // namespace qbcall::frame

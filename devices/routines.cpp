@@ -1,41 +1,26 @@
-// Entry points of the routines in devices/.
+// The registry entries of the routines in devices/, made from its table.
 #include "devices/routines.hpp"
 
-#include "frame/registry.hpp"
+#include "frame/routine_table.hpp"
 
 namespace qbcall::frame {
 
-void bind_devices_routines(RoutineBinder& binder) {
-    using namespace qbcall::routines;
-    // Keyboard
-    binder.bind("GETKEY", &GETKEY);
-    binder.bind("KEYPRESS", &KEYPRESS);
-    binder.bind("DOSINKEY", &DOSINKEY);
-    binder.bind("CLRKBD", &CLRKBD);
-    binder.bind("GETKBD", &GETKBD);
-    binder.bind("SETKBD", &SETKBD);
-    // Mouse
-    binder.bind("MMCHECK", &MMCHECK);
-    binder.bind("MMCURSORON", &MMCURSORON);
-    binder.bind("MMCURSOROFF", &MMCURSOROFF);
-    binder.bind("MMGETLOC", &MMGETLOC);
-    binder.bind("MMSETLOC", &MMSETLOC);
-    binder.bind("MMSETRANGE", &MMSETRANGE);
-    binder.bind("MMBUTTON", &MMBUTTON);
-    binder.bind("MMCLICK", &MMCLICK);
-    // Serial ports
-    binder.bind("SETCOMM", &SETCOMM);
-    binder.bind("CARRIER", &CARRIER);
-    binder.bind("DTR", &DTR);
-    // Timing, sound and system information
-    binder.bind("DELAY", &DELAY);
-    binder.bind("DELAY18TH", &DELAY18TH);
-    binder.bind("SPEAKER", &SPEAKER);
-    binder.bind("EQUIPMENT", &EQUIPMENT);
-    binder.bind("GETDOSV", &GETDOSV);
-    binder.bind("GETEXTM", &GETEXTM);
-    binder.bind("GETLIMM", &GETLIMM);
-    binder.bind("PRINTSCREEN", &PRINTSCREEN);
+namespace {
+
+#define QBCALL_ROUTINE QBCALL_ROUTINE_ARGUMENTS
+#include "devices/routines.def"
+#undef QBCALL_ROUTINE
+
+#define QBCALL_ROUTINE(...) QBCALL_ROUTINE_INFO("devices", __VA_ARGS__)
+const RoutineInfo table[] = {
+#include "devices/routines.def"
+};
+#undef QBCALL_ROUTINE
+
+}  // namespace
+
+std::span<const RoutineInfo> devices_routines() {
+    return table;
 }
 
 }  // namespace qbcall::frame

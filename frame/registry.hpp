@@ -1,5 +1,9 @@
-// The registry of the library's 128 public routines: name, argument count,
-// source module and folder, and the entry point once the routine is built.
+// The registry of the library's 128 public routines: name, arguments, source
+// module and folder, entry point, and what the reference manual says of each.
+//
+// Each routine folder names its routines once, in <folder>/routines.def; the
+// folder's routines.cpp turns that table into RoutineInfo entries and the
+// registry puts the seven folders together in family order.
 #pragma once
 
 #include <cstdint>
@@ -12,50 +16,71 @@ namespace qbcall::frame {
 class CallContext;
 using RoutineEntry = void (*)(CallContext&);
 
+// How a routine uses one argument. Every argument is the offset of an
+// INTEGER or of a string descriptor in the caller's data segment.
+enum class ArgKind : std::uint8_t {
+    value,            // INTEGER, the whole word read
+    low_byte,         // INTEGER, only its low byte read
+    result,           // INTEGER, written; its old value never read
+    in_out,           // INTEGER, read and then possibly written
+    string,           // string, read
+    string_in_place,  // string whose characters are changed within its length
+    text_result,      // string written from its text offset on, length not read
+    first_char,       // string, only its first character used
+    dos_name,         // string handed to DOS up to its CHR$(0)
+    table,            // string used as a 256-byte translation table
+    buffer,           // INTEGER whose value is the offset of a block in the segment
+    block,            // INTEGER whose own offset starts a block (first array element)
+    segment,          // INTEGER holding a paragraph number
+    two_word_result,  // INTEGER, one half of a 32-bit result
+};
+
+enum class Direction : std::uint8_t { in, out, in_out };
+
+struct Argument {
+    std::string_view name;
+    ArgKind kind = ArgKind::value;
+    Direction direction = Direction::in;
+    std::string_view meaning;
+
+    bool is_string() const;
+};
+
 struct RoutineInfo {
     std::string_view name;
     std::uint8_t arg_count;
     std::string_view module;
     std::string_view folder;
-    RoutineEntry entry = nullptr;  // null while the routine is not built yet
+    RoutineEntry entry = nullptr;  // null only for a routine that is not built
+    std::span<const Argument> args;
+    std::string_view summary;  // what it does, one sentence
+    std::string_view reports;  // how it reports failure
+    std::string_view changes;  // what it changes besides nothing
+    std::string_view example;  // BASIC line that sets up the example CALL
 
     bool built() const { return entry != nullptr; }
 };
 
-class Registry;
-
-// Handed to each folder's binding function to attach its entry points.
-class RoutineBinder {
-public:
-    explicit RoutineBinder(Registry& registry) : registry_(&registry) {}
-    // Throws std::logic_error for a name the registry does not list or one bound twice.
-    void bind(std::string_view name, RoutineEntry entry);
-
-private:
-    Registry* registry_;
-};
-
 class Registry {
 public:
-    // The library's routines, with every routine built so far bound.
+    // The library's routines.
     static const Registry& standard();
 
     const RoutineInfo* find(std::string_view name) const;
     std::span<const RoutineInfo> all() const { return routines_; }
 
 private:
-    friend class RoutineBinder;
     Registry();
     std::vector<RoutineInfo> routines_;
 };
 
-// One binding function per routine folder, defined in <folder>/routines.cpp.
-void bind_screen_routines(RoutineBinder& binder);
-void bind_window_routines(RoutineBinder& binder);
-void bind_text_routines(RoutineBinder& binder);
-void bind_files_routines(RoutineBinder& binder);
-void bind_datetime_routines(RoutineBinder& binder);
-void bind_bits_routines(RoutineBinder& binder);
-void bind_devices_routines(RoutineBinder& binder);
+// Each routine folder's table, defined in <folder>/routines.cpp.
+std::span<const RoutineInfo> screen_routines();
+std::span<const RoutineInfo> window_routines();
+std::span<const RoutineInfo> text_routines();
+std::span<const RoutineInfo> files_routines();
+std::span<const RoutineInfo> datetime_routines();
+std::span<const RoutineInfo> bits_routines();
+std::span<const RoutineInfo> devices_routines();
 
 }  // namespace qbcall::frame

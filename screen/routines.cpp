@@ -1,28 +1,26 @@
-// Entry points of the routines in screen/.
+// The registry entries of the routines in screen/, made from its table.
 #include "screen/routines.hpp"
 
-#include "frame/registry.hpp"
+#include "frame/routine_table.hpp"
 
 namespace qbcall::frame {
 
-void bind_screen_routines(RoutineBinder& binder) {
-    using namespace qbcall::routines;
-    binder.bind("QPRINT", &QPRINT);
-    binder.bind("XQPRINT", &XQPRINT);
-    binder.bind("XQPRINTD", &XQPRINTD);
-    binder.bind("CALCATTR", &CALCATTR);
-    binder.bind("RECOLOR", &RECOLOR);
-    binder.bind("GETCRT", &GETCRT);
-    binder.bind("SCRSAVE", &SCRSAVE);
-    binder.bind("SCRREST", &SCRREST);
-    binder.bind("SCRSAVEP", &SCRSAVEP);
-    binder.bind("SCRRESTP", &SCRRESTP);
-    binder.bind("SCRSAVEPD", &SCRSAVEPD);
-    binder.bind("SCRRESTPD", &SCRRESTPD);
-    binder.bind("GETSCREEN", &GETSCREEN);
-    binder.bind("PUTSCREEN", &PUTSCREEN);
-    binder.bind("INSCHR", &INSCHR);
-    binder.bind("DELCHR", &DELCHR);
+namespace {
+
+#define QBCALL_ROUTINE QBCALL_ROUTINE_ARGUMENTS
+#include "screen/routines.def"
+#undef QBCALL_ROUTINE
+
+#define QBCALL_ROUTINE(...) QBCALL_ROUTINE_INFO("screen", __VA_ARGS__)
+const RoutineInfo table[] = {
+#include "screen/routines.def"
+};
+#undef QBCALL_ROUTINE
+
+}  // namespace
+
+std::span<const RoutineInfo> screen_routines() {
+    return table;
 }
 
 }  // namespace qbcall::frame

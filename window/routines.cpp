@@ -1,27 +1,26 @@
-// Entry points of the routines in window/.
+// The registry entries of the routines in window/, made from its table.
 #include "window/routines.hpp"
 
-#include "frame/registry.hpp"
+#include "frame/routine_table.hpp"
 
 namespace qbcall::frame {
 
-void bind_window_routines(RoutineBinder& binder) {
-    using namespace qbcall::routines;
-    binder.bind("MAKEWINDOW", &MAKEWINDOW);
-    binder.bind("MWINDOW", &MWINDOW);
-    binder.bind("MPRINT", &MPRINT);
-    binder.bind("MPRINTC", &MPRINTC);
-    binder.bind("MINSCHR", &MINSCHR);
-    binder.bind("MDELCHR", &MDELCHR);
-    binder.bind("XMPRINT", &XMPRINT);
-    binder.bind("DMPRINT", &DMPRINT);
-    binder.bind("BKSPACE", &BKSPACE);
-    binder.bind("BKSCROLL", &BKSCROLL);
-    binder.bind("CLREOL", &CLREOL);
-    binder.bind("SCROLL", &SCROLL);
-    binder.bind("SETPOINT", &SETPOINT);
-    binder.bind("RESETPOINT", &RESETPOINT);
-    binder.bind("TESTPOINT", &TESTPOINT);
+namespace {
+
+#define QBCALL_ROUTINE QBCALL_ROUTINE_ARGUMENTS
+#include "window/routines.def"
+#undef QBCALL_ROUTINE
+
+#define QBCALL_ROUTINE(...) QBCALL_ROUTINE_INFO("window", __VA_ARGS__)
+const RoutineInfo table[] = {
+#include "window/routines.def"
+};
+#undef QBCALL_ROUTINE
+
+}  // namespace
+
+std::span<const RoutineInfo> window_routines() {
+    return table;
 }
 
 }  // namespace qbcall::frame

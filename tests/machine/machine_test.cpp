@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "machine/bios_data_area.hpp"
 #include "machine/machine.hpp"
 
@@ -32,7 +34,11 @@ TEST_P(BiosDataArea, DescribesTheConfiguredDisplay) {
 INSTANTIATE_TEST_SUITE_P(Displays, BiosDataArea,
                          ::testing::Values(DisplayCase{Display::colour, 80, 0x20, 3, 0x3D4},
                                            DisplayCase{Display::colour, 40, 0x10, 1, 0x3D4},
-                                           DisplayCase{Display::monochrome, 80, 0x30, 7, 0x3B4}));
+                                           DisplayCase{Display::monochrome, 80, 0x30, 7, 0x3B4}),
+                         [](const ::testing::TestParamInfo<DisplayCase>& p) {
+                             return (p.param.display == Display::colour ? "colour" : "mono") +
+                                    std::to_string(p.param.columns);
+                         });
 
 TEST(CrtStatus, VirtualTimeAlternatesAndCountsRetraceStarts) {
     Machine m;

@@ -123,9 +123,10 @@ TEST_P(InsertDelete, AtTheLastColumnOnlyTheCharacterIsBlanked) {
         rig.mem().write8(rig.segment(), last, 'Z');
         Bytes expected = rig.video();
         expected[last] = ' ';
+        // A copy for the lambda: clang 14 cannot capture a structured binding.
+        const auto last_column = static_cast<std::int16_t>(columns);
         const auto t = timed(rig, [&] {
-            rig.caller.call(routine, {rig.caller.integer(hello_row),
-                                      rig.caller.integer(static_cast<std::int16_t>(columns))});
+            rig.caller.call(routine, {rig.caller.integer(hello_row), rig.caller.integer(last_column)});
         });
         EXPECT_EQ(rig.video(), expected) << routine;
         EXPECT_EQ(t, (Timing{0, 0, 0})) << routine;

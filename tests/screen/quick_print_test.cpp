@@ -85,7 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TimingCase{"XQPRINT", Display::monochrome, 0, true},
                       TimingCase{"XQPRINT", Display::colour, 3, true},
                       TimingCase{"XQPRINTD", Display::monochrome, 0, true},
-                      TimingCase{"XQPRINTD", Display::colour, 0, true}));
+                      TimingCase{"XQPRINTD", Display::colour, 0, true}),
+    [](const ::testing::TestParamInfo<TimingCase>& p) {
+        return std::string(p.param.routine) + "_" + (p.param.display == Display::colour ? "colour" : "mono");
+    });
 
 TEST_F(QuickPrint, RunsOnPastTheEndOfTheRowKeepingAttributes) {
     paint(0, 200, 0x1E20);
@@ -139,7 +142,12 @@ INSTANTIATE_TEST_SUITE_P(Pages, QuickPrintPages,
                                            PageCase{Display::colour, 16, 0x0000},
                                            PageCase{Display::colour, -1, 0xF000},
                                            PageCase{Display::monochrome, 3, 0x0000},
-                                           PageCase{Display::monochrome, -1, 0x0000}));
+                                           PageCase{Display::monochrome, -1, 0x0000}),
+                         [](const ::testing::TestParamInfo<PageCase>& p) {
+                             const int page = p.param.page;
+                             return std::string(p.param.display == Display::colour ? "colour" : "mono") +
+                                    "_page" + (page < 0 ? "minus" + std::to_string(-page) : std::to_string(page));
+                         });
 
 TEST_F(QuickPrint, ControlCharactersAreShownNotObeyed) {
     print("XQPRINT", std::string("A\rB\nC"), 5, 1, 0x07);

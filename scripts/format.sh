@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Checks (default) or applies (--fix) clang-format on the folders the
+# project keeps formatted. A folder joins the list once all its files are
+# formatted; hand-aligned tables stay as they are between
+# "// clang-format off" and "// clang-format on".
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+formatted=(files datetime bits api)
+
+fmt="$(command -v clang-format-14 || command -v clang-format || true)"
+if [ -z "$fmt" ]; then
+  echo "format.sh: clang-format is not installed (scripts/deps.sh installs it)" >&2
+  exit 1
+fi
+mapfile -t sources < <(find "${formatted[@]}" \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \) 2>/dev/null | sort)
+if [ "${1:-}" = --fix ]; then
+  "$fmt" -i "${sources[@]}"
+else
+  "$fmt" --dry-run --Werror "${sources[@]}"
+fi
