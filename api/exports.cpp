@@ -13,7 +13,8 @@
 
 namespace {
 
-int call_exported(qbcall_session* session, std::string_view name, const std::uint16_t* offsets, std::size_t count) {
+int call_exported(qbcall_session* session, std::string_view name, const std::uint16_t* offsets,
+                  std::size_t count) {
     if (session == nullptr) return QBCALL_ERROR_NULL;
     // The name comes from the same table as the registry, so it is listed.
     const auto* routine = qbcall::frame::Registry::standard().find(name);
@@ -41,10 +42,10 @@ int call_exported(qbcall_session* session, std::string_view name, const std::uin
 #define QBCALL_ARG(NAME, KIND, DIRECTION, MEANING) (NAME)
 
 // The offsets array has a leading 0 so that it is never empty.
-#define QBCALL_ROUTINE(NAME, MODULE, SUMMARY, REPORTS, CHANGES, EXAMPLE, ARGS)              \
-    extern "C" QBCALL_API int NAME(qbcall_session* session QBCALL_PARAMS(ARGS)) {            \
-        const std::uint16_t offsets[] = {0, QBCALL_NAMES(ARGS)};                              \
-        return call_exported(session, #NAME, offsets + 1, std::size(offsets) - 1);            \
+#define QBCALL_ROUTINE(NAME, MODULE, SUMMARY, REPORTS, CHANGES, EXAMPLE, ARGS)     \
+    extern "C" QBCALL_API int NAME(qbcall_session* session QBCALL_PARAMS(ARGS)) {  \
+        const std::uint16_t offsets[] = {0, QBCALL_NAMES(ARGS)};                   \
+        return call_exported(session, #NAME, offsets + 1, std::size(offsets) - 1); \
     }
 
 #include "bits/routines.def"

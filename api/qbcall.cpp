@@ -28,7 +28,8 @@ machine::MachineConfig machine_config(const qbcall_config& c) {
     machine::MachineConfig config;
     if (c.display != QBCALL_DISPLAY_COLOUR && c.display != QBCALL_DISPLAY_MONOCHROME)
         throw ConfigError("display must be QBCALL_DISPLAY_COLOUR or QBCALL_DISPLAY_MONOCHROME");
-    config.display = c.display == QBCALL_DISPLAY_COLOUR ? machine::Display::colour : machine::Display::monochrome;
+    config.display =
+        c.display == QBCALL_DISPLAY_COLOUR ? machine::Display::colour : machine::Display::monochrome;
     if (c.columns != 80 && c.columns != 40) throw ConfigError("columns must be 80 or 40");
     if (c.columns == 40 && c.display == QBCALL_DISPLAY_MONOCHROME)
         throw ConfigError("the monochrome display has 80 columns");
@@ -45,7 +46,8 @@ Session::Session(const qbcall_config& config)
     : machine(machine_config(config)), library(machine), caller(library) {
     // Keys from the script only; a routine waiting for more ends with an
     // error instead of waiting for ever.
-    auto keys = config.keys != nullptr ? host::parse_key_script(config.keys) : std::vector<machine::Keystroke>{};
+    auto keys =
+        config.keys != nullptr ? host::parse_key_script(config.keys) : std::vector<machine::Keystroke>{};
     machine.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(std::move(keys)));
 }
 
@@ -78,7 +80,9 @@ int guarded(Session* s, Body&& body) {
     }
 }
 
-const qbcall::machine::Memory& memory_of(const Session* s) { return s->machine.memory(); }
+const qbcall::machine::Memory& memory_of(const Session* s) {
+    return s->machine.memory();
+}
 
 }  // namespace
 
@@ -110,20 +114,32 @@ int qbcall_session_new(const qbcall_config* config, qbcall_session** session) {
     }
 }
 
-void qbcall_session_free(qbcall_session* session) { delete reinterpret_cast<Session*>(session); }
+void qbcall_session_free(qbcall_session* session) {
+    delete reinterpret_cast<Session*>(session);
+}
 
 const char* qbcall_status_text(int status) {
     switch (status) {
-    case QBCALL_OK: return "no error";
-    case QBCALL_ERROR_NULL: return "a pointer argument was null";
-    case QBCALL_ERROR_UNKNOWN_ROUTINE: return "no routine of that name";
-    case QBCALL_ERROR_ARGUMENT_COUNT: return "not the routine's number of arguments";
-    case QBCALL_ERROR_CONFIG: return "a setting cannot be used";
-    case QBCALL_ERROR_NO_SPACE: return "the data segment has no room left";
-    case QBCALL_ERROR_RANGE: return "a row, column or size is out of range";
-    case QBCALL_ERROR_ROUTINE: return "the routine could not finish";
-    case QBCALL_ERROR_INTERNAL: return "internal failure";
-    default: return "unknown status";
+    case QBCALL_OK:
+        return "no error";
+    case QBCALL_ERROR_NULL:
+        return "a pointer argument was null";
+    case QBCALL_ERROR_UNKNOWN_ROUTINE:
+        return "no routine of that name";
+    case QBCALL_ERROR_ARGUMENT_COUNT:
+        return "not the routine's number of arguments";
+    case QBCALL_ERROR_CONFIG:
+        return "a setting cannot be used";
+    case QBCALL_ERROR_NO_SPACE:
+        return "the data segment has no room left";
+    case QBCALL_ERROR_RANGE:
+        return "a row, column or size is out of range";
+    case QBCALL_ERROR_ROUTINE:
+        return "the routine could not finish";
+    case QBCALL_ERROR_INTERNAL:
+        return "internal failure";
+    default:
+        return "unknown status";
     }
 }
 
@@ -148,11 +164,13 @@ int qbcall_new_integer(qbcall_session* session, int16_t value, uint16_t* offset)
 }
 
 int qbcall_new_string(qbcall_session* session, const char* text, size_t length, uint16_t* descriptor) {
-    if (session == nullptr || descriptor == nullptr || (text == nullptr && length != 0)) return QBCALL_ERROR_NULL;
+    if (session == nullptr || descriptor == nullptr || (text == nullptr && length != 0))
+        return QBCALL_ERROR_NULL;
     auto* s = reinterpret_cast<Session*>(session);
     if (length > 0x7FFF) return s->fail(QBCALL_ERROR_RANGE, "a BASIC string holds at most 32767 characters");
     return guarded(s, [&] {
-        *descriptor = s->caller.string_variable(std::string_view(text == nullptr ? "" : text, length)).descriptor();
+        *descriptor =
+            s->caller.string_variable(std::string_view(text == nullptr ? "" : text, length)).descriptor();
         return QBCALL_OK;
     });
 }
@@ -198,7 +216,8 @@ int qbcall_call(qbcall_session* session, const char* name, const uint16_t* offse
     if (session == nullptr || name == nullptr || (offsets == nullptr && count != 0)) return QBCALL_ERROR_NULL;
     auto* s = reinterpret_cast<Session*>(session);
     const auto* routine = qbcall::frame::Registry::standard().find(name);
-    if (routine == nullptr) return s->fail(QBCALL_ERROR_UNKNOWN_ROUTINE, std::string("no routine named ") + name);
+    if (routine == nullptr)
+        return s->fail(QBCALL_ERROR_UNKNOWN_ROUTINE, std::string("no routine named ") + name);
     return s->call(*routine, offsets, count);
 }
 
@@ -210,7 +229,8 @@ int qbcall_screen_size(const qbcall_session* session, int* rows, int* columns) {
     return QBCALL_OK;
 }
 
-int qbcall_screen_cell(const qbcall_session* session, int row, int column, uint8_t* character, uint8_t* attribute) {
+int qbcall_screen_cell(const qbcall_session* session, int row, int column, uint8_t* character,
+                       uint8_t* attribute) {
     if (session == nullptr || character == nullptr || attribute == nullptr) return QBCALL_ERROR_NULL;
     const auto* s = reinterpret_cast<const Session*>(session);
     const auto view = s->screen();

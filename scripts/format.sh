@@ -13,7 +13,12 @@ if [ -z "$fmt" ]; then
   echo "format.sh: clang-format is not installed (scripts/deps.sh installs it)" >&2
   exit 1
 fi
-mapfile -t sources < <(find "${formatted[@]}" \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \) 2>/dev/null | sort)
+# Generated files keep the layout their generator gives them (a test checks
+# them against it).
+generated=(api/include/qbcall/routines.h)
+
+mapfile -t sources < <(find "${formatted[@]}" \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \) 2>/dev/null |
+  grep -vxF -f <(printf '%s\n' "${generated[@]}") | sort)
 if [ "${1:-}" = --fix ]; then
   "$fmt" -i "${sources[@]}"
 else

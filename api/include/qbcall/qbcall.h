@@ -30,24 +30,24 @@ extern "C" {
 
 enum qbcall_status {
     QBCALL_OK = 0,
-    QBCALL_ERROR_NULL = 1,             /* a pointer argument was null */
-    QBCALL_ERROR_UNKNOWN_ROUTINE = 2,  /* no routine of that name */
-    QBCALL_ERROR_ARGUMENT_COUNT = 3,   /* not the routine's number of arguments */
-    QBCALL_ERROR_CONFIG = 4,           /* a setting of qbcall_config cannot be used */
-    QBCALL_ERROR_NO_SPACE = 5,         /* the data segment has no room left */
-    QBCALL_ERROR_RANGE = 6,            /* a row, column or size outside what it can be */
-    QBCALL_ERROR_ROUTINE = 7,          /* the routine could not finish (its wait cannot end) */
-    QBCALL_ERROR_INTERNAL = 8          /* anything else; qbcall_last_error says what */
+    QBCALL_ERROR_NULL = 1,            /* a pointer argument was null */
+    QBCALL_ERROR_UNKNOWN_ROUTINE = 2, /* no routine of that name */
+    QBCALL_ERROR_ARGUMENT_COUNT = 3,  /* not the routine's number of arguments */
+    QBCALL_ERROR_CONFIG = 4,          /* a setting of qbcall_config cannot be used */
+    QBCALL_ERROR_NO_SPACE = 5,        /* the data segment has no room left */
+    QBCALL_ERROR_RANGE = 6,           /* a row, column or size outside what it can be */
+    QBCALL_ERROR_ROUTINE = 7,         /* the routine could not finish (its wait cannot end) */
+    QBCALL_ERROR_INTERNAL = 8         /* anything else; qbcall_last_error says what */
 };
 
 enum qbcall_display { QBCALL_DISPLAY_COLOUR = 0, QBCALL_DISPLAY_MONOCHROME = 1 };
 
 typedef struct qbcall_config {
-    int display;          /* enum qbcall_display */
-    int columns;          /* 80, or 40 on the colour display */
-    const char* drive_c;  /* host directory that is drive C:, or NULL for none */
-    int host_clock;       /* 0: virtual time (waits end at once), 1: the host's clock */
-    const char* keys;     /* keys typed for the routines to read, e.g. "Y{Enter}", or NULL */
+    int display;         /* enum qbcall_display */
+    int columns;         /* 80, or 40 on the colour display */
+    const char* drive_c; /* host directory that is drive C:, or NULL for none */
+    int host_clock;      /* 0: virtual time (waits end at once), 1: the host's clock */
+    const char* keys;    /* keys typed for the routines to read, e.g. "Y{Enter}", or NULL */
 } qbcall_config;
 
 typedef struct qbcall_session qbcall_session;
@@ -67,13 +67,14 @@ QBCALL_API const char* qbcall_last_error(const qbcall_session* session);
  * their values. A string is its descriptor's offset; its text is copied in. */
 QBCALL_API int qbcall_data_segment(const qbcall_session* session, uint16_t* segment);
 QBCALL_API int qbcall_new_integer(qbcall_session* session, int16_t value, uint16_t* offset);
-QBCALL_API int qbcall_new_string(qbcall_session* session, const char* text, size_t length, uint16_t* descriptor);
+QBCALL_API int qbcall_new_string(qbcall_session* session, const char* text, size_t length,
+                                 uint16_t* descriptor);
 QBCALL_API int qbcall_get_integer(const qbcall_session* session, uint16_t offset, int16_t* value);
 QBCALL_API int qbcall_set_integer(qbcall_session* session, uint16_t offset, int16_t value);
 /* Copies up to size - 1 characters of the string and a terminating 0 into
  * buffer; *length (may be NULL) receives the string's whole length. */
-QBCALL_API int qbcall_get_string(const qbcall_session* session, uint16_t descriptor, char* buffer, size_t size,
-                                 size_t* length);
+QBCALL_API int qbcall_get_string(const qbcall_session* session, uint16_t descriptor, char* buffer,
+                                 size_t size, size_t* length);
 
 /* CALL name(offsets...): the routine by name, in any case. The exported
  * function of the same name (QPRINT, ...; see qbcall/routines.h) does the same. */

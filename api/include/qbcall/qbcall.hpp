@@ -85,7 +85,9 @@ public:
         check(qbcall_get_integer(session_, offset, &value));
         return value;
     }
-    void set_integer(std::uint16_t offset, std::int16_t value) { check(qbcall_set_integer(session_, offset, value)); }
+    void set_integer(std::uint16_t offset, std::int16_t value) {
+        check(qbcall_set_integer(session_, offset, value));
+    }
     std::string get_string(std::uint16_t descriptor) const {
         std::size_t length = 0;
         check(qbcall_get_string(session_, descriptor, nullptr, 0, &length));
