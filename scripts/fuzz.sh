@@ -66,6 +66,11 @@ if [ -n "$total" ]; then
   [ "$seconds" -ge 1 ] || seconds=1
 fi
 
+# AddressSanitizer keeps freed memory out of use until 256 MB more has been
+# freed; the targets make a machine per input, so every allocation would
+# touch fresh pages. 16 MB still holds what many inputs free.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=16}"
+
 jobs="${FUZZ_JOBS:-1}"
 same_addresses=()
 if [ "$mode" = smoke ] && setarch "$(uname -m)" -R true 2>/dev/null; then
