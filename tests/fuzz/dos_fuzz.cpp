@@ -254,6 +254,17 @@ struct World {
         fs::create_symlink("../canary/SECRET.TXT", second / "OUT.TXT");
         ::mkfifo((drive / "PIPE").c_str(), 0666);
         ::mkfifo((drive / "SUB" / "FIFO.TXT").c_str(), 0666);
+        // Every entry gets the same fixed time (directories last, as their
+        // children's making moved theirs), so that the stamps DOS reports
+        // do not depend on when the tree was made.
+        for (const auto& root : {drive, second}) {
+            std::vector<fs::path> entries;
+            for (const auto& e : fs::recursive_directory_iterator(root)) entries.push_back(e.path());
+            std::reverse(entries.begin(), entries.end());
+            entries.push_back(root);
+            const timespec stamp[2] = {{qbcall::fuzz::dos_time, 0}, {qbcall::fuzz::dos_time, 0}};
+            for (const auto& e : entries) ::utimensat(AT_FDCWD, e.c_str(), stamp, AT_SYMLINK_NOFOLLOW);
+        }
     }
 };
 
