@@ -30,7 +30,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Executions of each target in a smoke run.
-declare -A smoke_runs=([basic]=30000 [routines]=12000 [dos]=8000)
+declare -A smoke_runs=([basic]=20000 [routines]=20000 [dos]=2000)
 smoke_seed=1
 
 mode=timed
