@@ -19,7 +19,7 @@ namespace {
 
 constexpr std::uint16_t transfer_segment = machine::memory_map::caller_code_segment;
 constexpr std::uint16_t name_offset = 0x0000;  // an ASCIIZ name, at most 128 bytes
-constexpr std::uint16_t data_offset = 0x0100;  // the bytes of a read or write
+constexpr std::uint16_t data_offset = transfer_data_offset;  // the bytes of a read or write
 constexpr std::size_t most_name = 127;
 constexpr std::uint16_t most_transfer = 0xFE00;
 constexpr char end_of_text = 0x1A;  // Ctrl-Z: where a text file's INPUT ends
@@ -376,6 +376,16 @@ std::string file_read_chars(Runtime& rt, std::int32_t number, std::int32_t count
         out += static_cast<char>(c);
     }
     return out;
+}
+
+machine::Registers dos_function(machine::Machine& m, machine::Registers r, std::uint8_t function) {
+    return dos(m, r, function);
+}
+machine::Registers dos_named(machine::Machine& m, const std::string& name) {
+    return named(m, name);
+}
+int dos_basic_error(std::uint16_t dos_error, bool directory) {
+    return basic_error(dos_error, directory);
 }
 
 void directory_statement(Runtime& rt, std::uint8_t function, const std::string& path) {

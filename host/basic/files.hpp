@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "machine/registers.hpp"
+
 namespace qbcall::machine {
 class Machine;
 }
@@ -72,6 +74,17 @@ std::string file_read_chars(Runtime& rt, std::int32_t number, std::int32_t count
 
 // OPEN's mode letter of the short form ("I", "O", "A", "R", "B"); false for another.
 bool mode_from_letter(std::string_view letter, FileMode& mode);
+
+// The DOS calls under every file statement, for the other statements on
+// files (disk.cpp, devices.cpp): interrupt 21h with AH = function; the
+// registers with DS:DX at a name put into the transfer block ("Bad file
+// name" for one DOS could not be handed); QuickBASIC's error number for a
+// DOS error code.
+machine::Registers dos_function(machine::Machine& m, machine::Registers r, std::uint8_t function);
+machine::Registers dos_named(machine::Machine& m, const std::string& name);
+int dos_basic_error(std::uint16_t dos_error, bool directory = false);
+// The transfer block: a name at its start, data from this offset on.
+inline constexpr std::uint16_t transfer_data_offset = 0x0100;
 
 // Directory statements: MKDIR, RMDIR, CHDIR.
 void directory_statement(Runtime& rt, std::uint8_t function, const std::string& path);

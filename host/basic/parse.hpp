@@ -109,6 +109,7 @@ private:
     NodePtr file_prefix();
     void record_statement(const Token& keyword);
     void seek_statement(const Token& keyword);
+    void name_statement(const Token& keyword);
     // events (parse_events.cpp)
     void on_timer_statement(const Token& keyword);
     void timer_statement(const Token& keyword);

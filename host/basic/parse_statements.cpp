@@ -29,7 +29,7 @@ const std::set<std::string, std::less<>> reserved = {
 // Statements of QuickBASIC this host does not run yet: reported by name
 // rather than misread as assignments.
 const std::set<std::string, std::less<>> not_yet = {
-    "TYPE",  "LPRINT", "FIELD", "CHAIN", "COMMON", "SHELL", "KILL",  "NAME",   "FILES",
+    "TYPE",  "LPRINT", "FIELD", "CHAIN", "COMMON", "SHELL",
     "LSET",  "RSET",   "LOCK",  "UNLOCK", "ENVIRON", "IOCTL", "TRON", "TROFF", "CLEAR",  "RUN",   "WAIT",
     "PCOPY", "UEVENT"};
 
@@ -77,6 +77,7 @@ Parser::StatementParser Parser::statement_parser(std::string_view word) {
         {"SHARED", &Parser::shared_statement},  {"STATIC", &Parser::static_statement},
         {"OPEN", &Parser::open_statement},      {"CLOSE", &Parser::close_statement},
         {"SEEK", &Parser::seek_statement},      {"TIMER", &Parser::timer_statement},
+        {"NAME", &Parser::name_statement},
     });
     for (const auto& r : rows)
         if (r.word == word) return r.parse;

@@ -74,11 +74,13 @@ private:
     void close_file(Registers& r);         // 3Eh
     void read_file(Registers& r);          // 3Fh
     void write_file(Registers& r);         // 40h
+    void delete_file(Registers& r);        // 41h
     void move_pointer(Registers& r);       // 42h
     void file_attributes(Registers& r);    // 43h
     void current_directory(Registers& r);  // 47h
     void find_first(Registers& r);         // 4Eh
     void find_next(Registers& r);          // 4Fh
+    void rename_file(Registers& r);        // 56h
     void file_stamp(Registers& r);         // 57h
     void true_name(Registers& r);          // 60h
 

@@ -85,6 +85,12 @@ public:
     Result<DosStamp> stamp(std::uint16_t handle);
     Status set_stamp(std::uint16_t handle, DosStamp stamp);
 
+    // Deleting and renaming by name (functions 41h and 56h). Neither takes
+    // wildcards; rename keeps to one drive and may move a file to another
+    // directory of it, a directory only within its own parent.
+    Status delete_file(std::string_view name);
+    Status rename(std::string_view from, std::string_view to);
+
     // Attributes by name.
     Result<std::uint8_t> attribute(std::string_view name);
     Status set_attribute(std::string_view name, std::uint16_t attrib);
@@ -111,6 +117,8 @@ private:
     // A descriptor of a named file or directory whose attributes are wanted, and its stat.
     Result<HostFd> open_for_attributes(std::string_view name, struct stat& st);
     void close(OpenFile& file);
+    // The resolved existing file or directory a delete or rename works on, with its stat.
+    Status existing_entry(std::string_view name, Resolved& n, struct stat& st);
     // The match an index entry gives, false when DOS does not show it;
     // `exhausted` is set when a link could not be followed for want of a descriptor.
     bool collect_entry(const Resolved& dir, const IndexEntry& e, FindEntry& out, bool& exhausted);
