@@ -275,7 +275,8 @@ int run_program(const RunOptions& options) {
         std::string error;
         if (!save_screen(machine, options.png, error)) {
             std::cerr << "qbcall run: --png: " << error << "\n";
-            if (result.status == host::basic::RunStatus::ended) return exit_status::usage;
+            if (result.status == host::basic::RunStatus::ended || result.status == host::basic::RunStatus::keys_used_up)
+                return exit_status::usage;
         }
     }
     const bool devices_written = outputs->finish(std::cerr);
@@ -283,7 +284,11 @@ int run_program(const RunOptions& options) {
         std::cerr << result.describe() << "\n";
         return exit_status::interrupted;
     }
-    if (result.status != host::basic::RunStatus::ended) {
+    if (result.status == host::basic::RunStatus::keys_used_up) {
+        // A program that polls the keyboard for ever has been given every
+        // scripted key: the batch run is over, and that is no fault.
+        std::cerr << result.describe() << "\n";
+    } else if (result.status != host::basic::RunStatus::ended) {
         std::cerr << result.describe() << "\n";
         return exit_status::program_error;
     }
