@@ -28,6 +28,8 @@ const CommandRule* find_command(std::string_view word);
 const CommandRule* find_file_command(std::string_view word);
 // KILL, FILES, BSAVE and BLOAD (disk.cpp).
 const CommandRule* find_disk_command(std::string_view word);
+// ENVIRON (environment.cpp).
+const CommandRule* find_environment_command(std::string_view word);
 // SOUND and PLAY (sound.cpp).
 const CommandRule* find_sound_command(std::string_view word);
 

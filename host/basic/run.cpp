@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "host/basic/nodes.hpp"
+#include "machine/dos/environment.hpp"
 
 namespace qbcall::host::basic {
 
@@ -17,7 +18,8 @@ Runtime::Runtime(host::Caller& c, const Program& p)
       bytes(c.machine().memory().run(c.segment(), 0, 0x10000).data()),
       segment(c.segment()),
       console(c.machine()),
-      def_seg(c.segment()) {}
+      def_seg(c.segment()),
+      command_line(machine::dos::read_command_tail(c.machine().memory())) {}
 
 void Runtime::store_whole(std::uint16_t a, Type t, std::int32_t v) {
     if (t == Type::integer)
