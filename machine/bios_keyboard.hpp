@@ -63,7 +63,7 @@ public:
 class KeysUsedUp : public InputExhausted {
 public:
     explicit KeysUsedUp(std::uint64_t polls)
-        : InputExhausted("the key script is used up: the program polled the empty keyboard " +
+        : InputExhausted("the key script is used up: the program polled the empty keyboard more than " +
                          std::to_string(polls) + " times in a row") {}
 };
 
