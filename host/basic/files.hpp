@@ -27,8 +27,13 @@ struct Runtime;
 // FILEATTR(n, 1)'s numbers for the modes.
 enum class FileMode : std::uint8_t { input = 1, output = 2, random = 4, append = 8, binary = 32 };
 
+// The devices BASIC opens by name (devices.cpp); none for a DOS file.
+enum class BasicDevice : std::uint8_t { none, screen, keyboard, printer };
+
 struct BasicFile {
     bool open = false;
+    BasicDevice device = BasicDevice::none;
+    std::uint8_t port = 0;  // LPTn's n
     FileMode mode = FileMode::input;
     std::uint16_t handle = 0;
     std::uint16_t record_length = 128;
@@ -44,6 +49,8 @@ public:
     ~FileTable();
 
     static constexpr int max_number = 255;
+    // LPRINT's own file on LPT1: slot 0, which no OPEN can name.
+    static constexpr int printer_number = 0;
     // The open file of a number; "Bad file name or number" (52) for a
     // number outside 1..255 or not open.
     BasicFile& get(std::int32_t number);
@@ -63,6 +70,16 @@ struct OpenRequest {
 };
 
 void open_file(Runtime& rt, const OpenRequest& request);
+
+// The devices (devices.cpp). open_device opens SCRN:, KYBD:, CONS: or
+// LPTn: into the slot and says true, false for a name that is no device;
+// the others are the reads and writes of a device file.
+bool open_device(Runtime& rt, const OpenRequest& request, BasicFile& slot);
+// Writes text to a device file; false when DOS is to write it (the printer's port).
+bool device_write(Runtime& rt, BasicFile& file, std::string_view text);
+std::string keyboard_field(Runtime& rt, bool numeric);
+std::string keyboard_line(Runtime& rt);
+std::string keyboard_chars(Runtime& rt, std::int32_t count);
 void close_file(Runtime& rt, std::int32_t number);
 void close_all_files(Runtime& rt);
 // Text to a file opened for OUTPUT or APPEND (or RANDOM/BINARY).

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "host/basic/devices.hpp"
 #include "host/basic/parse.hpp"
 
 namespace qbcall::host::basic {
@@ -29,7 +30,7 @@ const std::set<std::string, std::less<>> reserved = {
 // Statements of QuickBASIC this host does not run yet: reported by name
 // rather than misread as assignments.
 const std::set<std::string, std::less<>> not_yet = {
-    "TYPE",  "LPRINT", "FIELD", "CHAIN", "COMMON", "SHELL",
+    "TYPE",  "FIELD", "CHAIN", "COMMON", "SHELL",
     "LSET",  "RSET",   "LOCK",  "UNLOCK", "IOCTL", "TRON", "TROFF", "CLEAR",  "RUN",   "WAIT",
     "PCOPY", "UEVENT"};
 
@@ -77,7 +78,7 @@ Parser::StatementParser Parser::statement_parser(std::string_view word) {
         {"SHARED", &Parser::shared_statement},  {"STATIC", &Parser::static_statement},
         {"OPEN", &Parser::open_statement},      {"CLOSE", &Parser::close_statement},
         {"SEEK", &Parser::seek_statement},      {"TIMER", &Parser::timer_statement},
-        {"NAME", &Parser::name_statement},
+        {"NAME", &Parser::name_statement},      {"LPRINT", &Parser::lprint_statement},
     });
     for (const auto& r : rows)
         if (r.word == word) return r.parse;
@@ -202,8 +203,15 @@ void Parser::call_arguments_and_emit(const Token& name, bool parenthesised) {
 
 // PRINT {expression | TAB(n) | SPC(n) | ';' | ','}
 void Parser::print_statement(const Token& keyword) {
-    const Pos pos = keyword.pos;
-    NodePtr file = file_prefix();
+    print_items(keyword.pos, file_prefix());
+}
+
+// LPRINT [USING format ';'] [items]     (PRINT's items, to the printer)
+void Parser::lprint_statement(const Token& keyword) {
+    print_items(keyword.pos, std::make_unique<PrinterFile>());
+}
+
+void Parser::print_items(Pos pos, NodePtr file) {
     if (accept_word("USING")) {
         print_using(pos, std::move(file));
         return;

@@ -38,7 +38,7 @@ constexpr std::uint8_t bios_keyboard = 0x16;
 Dos::Dos(Machine& machine, const DosSettings& settings)
     : machine_(machine),
       settings_(settings),
-      kernel_(host_, *this, settings),
+      kernel_(host_, *this, *this, settings),
       dta_segment_(memory_map::psp_segment),
       dta_offset_(0x80),
       transfer_(0x10000) {}
@@ -169,6 +169,15 @@ std::optional<std::uint8_t> Dos::get() {
     machine_.interrupt(bios_keyboard, k);
     if (k.al() == 0) pending_scan_ = k.ah();  // an extended key: 0 now, its scan code next
     return k.al();
+}
+
+bool Dos::printer_attached() {
+    return machine_.print_screen().has_printer();
+}
+
+bool Dos::print(std::span<const std::uint8_t> bytes) {
+    return machine_.print_screen().print(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 void Dos::direct_console(Registers& r) {

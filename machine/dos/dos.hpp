@@ -36,7 +36,7 @@ namespace qbcall::machine::dos {
 
 inline constexpr std::size_t max_name_bytes = 128;
 
-class Dos : private Console {
+class Dos : private Console, private PrinterPort {
 public:
     Dos(Machine& machine, const DosSettings& settings);
     ~Dos();
@@ -90,6 +90,9 @@ private:
     // The console device, through the BIOS services of the machine.
     void put(std::uint8_t c) override;
     std::optional<std::uint8_t> get() override;
+    // The printer, the one the print-screen service prints on.
+    bool printer_attached() override;
+    bool print(std::span<const std::uint8_t> bytes) override;
 
     Machine& machine_;
     DosSettings settings_;

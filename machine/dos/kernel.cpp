@@ -55,9 +55,10 @@ constexpr std::uint8_t file_attributes_mask =
 
 }  // namespace
 
-Kernel::Kernel(HostFiles& host, Console& console, const DosSettings& settings)
+Kernel::Kernel(HostFiles& host, Console& console, PrinterPort& printer, const DosSettings& settings)
     : host_(host),
       console_(console),
+      printer_(printer),
       drives_(host, settings.drives),
       handles_(settings.files),
       properties_(host),
@@ -280,6 +281,10 @@ Result<std::size_t> Kernel::write(std::uint16_t handle, std::span<const std::uin
     if (f->device != Device::none) {
         if (f->device == Device::con)
             for (auto c : bytes) console_.put(c);
+        // PRN and LPT1 are the printer's port; a printer that refuses is a write fault.
+        if ((f->device == Device::prn || f->device == Device::lpt1) && printer_.printer_attached() &&
+            !printer_.print(bytes))
+            return fail(error::write_fault);
         return bytes.size();  // other devices swallow what they are given
     }
     std::size_t put = 0;

@@ -43,6 +43,16 @@ public:
     virtual std::optional<std::uint8_t> get() = 0;
 };
 
+// The printer on LPT1 (PRN) as DOS reaches it. Without one attached,
+// what is written to the port goes nowhere, as to the other devices.
+class PrinterPort {
+public:
+    virtual ~PrinterPort() = default;
+    virtual bool printer_attached() = 0;
+    // False when the printer refused the characters.
+    virtual bool print(std::span<const std::uint8_t> bytes) = 0;
+};
+
 // The figures of function 36h.
 struct DiskSpace {
     std::uint16_t sectors_per_cluster = 0;
@@ -53,7 +63,7 @@ struct DiskSpace {
 
 class Kernel {
 public:
-    Kernel(HostFiles& host, Console& console, const DosSettings& settings);
+    Kernel(HostFiles& host, Console& console, PrinterPort& printer, const DosSettings& settings);
     ~Kernel();
     Kernel(const Kernel&) = delete;
     Kernel& operator=(const Kernel&) = delete;
@@ -126,6 +136,7 @@ private:
 
     HostFiles& host_;
     Console& console_;
+    PrinterPort& printer_;
     Drives drives_;
     HandleTable handles_;
     Searches searches_;
