@@ -193,4 +193,103 @@ TEST_F(BasicRecords, LibraryRoutinesSeeTheRecordsBytes) {
     EXPECT_EQ(screen(), "Zed  -5  .3333333333333333");
 }
 
+// ---- files of records -------------------------------------------------------
+
+struct FileCase {
+    const char* name;
+    const char* source;  // leaves OUT.DAT
+    std::string_view bytes;
+    const char* screen = "";
+};
+
+class RecordFiles : public BasicRecords, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(RecordFiles, HoldTheBytes) {
+    const auto result = run(GetParam().source);
+    ASSERT_EQ(result.status, RunStatus::ended) << result.describe();
+    EXPECT_EQ(host_content("OUT.DAT"), GetParam().bytes);
+    EXPECT_EQ(screen(), GetParam().screen);
+}
+
+#define REC "TYPE R\n n AS INTEGER\n s AS STRING * 3\nEND TYPE\nDIM r AS R, q AS R\n"
+
+using namespace std::string_view_literals;
+
+const FileCase file_cases[] = {
+    {"put_writes_the_records_bytes",
+     REC "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = LEN(r)\n"
+         "r.n = 258: r.s = \"ab\": PUT #1, 1, r\nr.n = -1: r.s = \"wxyz\": PUT #1, , r\nCLOSE",
+     "\x02\x01" "ab \xff\xff" "wxy"sv},
+    {"a_shorter_record_is_padded_with_zeros",
+     REC "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 8\nr.n = 1: r.s = \"abc\": PUT #1, 1, r: CLOSE",
+     "\x01\x00" "abc\x00\x00\x00"sv},
+    {"get_reads_a_record_back",
+     REC "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 5\n"
+         "FOR i = 1 TO 3: r.n = i * 100: r.s = STR$(i): PUT #1, i, r: NEXT\n"
+         "GET #1, 2, q: PRINT q.n; \"[\"; q.s; \"]\": GET #1, , q: PRINT q.n; LOC(1): CLOSE",
+     "\x64\x00 1 \xc8\x00 2 \x2c\x01 3 "sv, " 200 [ 2 ]\n 300  3"},
+    {"fixed_strings_move_without_a_length",
+     "DIM s AS STRING * 4\nOPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 4\ns = \"hi\": PUT #1, 1, s\n"
+     "s = \"\": GET #1, 1, s: PRINT \"[\"; s; \"]\": CLOSE",
+     "hi  "sv, "[hi  ]"},
+    {"binary_files_take_records_at_a_byte",
+     REC "OPEN \"OUT.DAT\" FOR BINARY AS #1\nr.n = &H4142: r.s = \"xyz\": PUT #1, 3, r\n"
+         "GET #1, 2, q: PRINT q.n: CLOSE",
+     "\x00\x00\x42\x41xyz"sv, " 16896"},
+    {"field_lset_rset_and_put",
+     "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 9\nFIELD #1, 4 AS a$, 3 AS b$, 2 AS n$\n"
+     "LSET a$ = \"ab\": RSET b$ = \"c\": LSET n$ = MKI$(-2): PUT #1, 1\n"
+     "LSET a$ = \"toolong\": RSET b$ = \"wxyz\": PUT #1\n"
+     "PRINT \"[\"; a$; \"][\"; b$; \"]\"; LEN(a$); CVI(n$): CLOSE",
+     "ab    c\xfe\xff" "toolwxy\xfe\xff"sv, "[tool][wxy] 4 -2"},
+    {"get_fills_the_field_variables",
+     REC "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 5\n"
+         "r.n = 7: r.s = \"one\": PUT #1, 1, r: r.n = 8: r.s = \"two\": PUT #1, 2, r\n"
+         "FIELD #1, 2 AS n$, 3 AS s$\nGET #1, 2: PRINT CVI(n$); s$\nGET #1, 1: PRINT CVI(n$); s$: CLOSE",
+     "\x07\x00one\x08\x00two"sv, " 8 two\n 7 one"},
+    {"an_assigned_field_variable_leaves_the_buffer",
+     "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 3\nFIELD #1, 3 AS f$\nLSET f$ = \"abc\"\n"
+     "f$ = \"zz\": PUT #1, 1: PRINT f$: CLOSE",
+     "abc"sv, "zz"},
+    {"two_fields_of_one_file_share_its_record",
+     "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 4\nFIELD #1, 4 AS all$\nLSET all$ = \"wxyz\"\n"
+     "FIELD #1, 2 AS h$, 2 AS t$\nPRINT h$; \"|\"; t$\nRSET t$ = \"!\": PUT #1, 1: CLOSE",
+     "wx !"sv, "wx|yz"},
+    {"lset_of_records_and_of_plain_strings",
+     REC "TYPE W\n n AS INTEGER\n s AS STRING * 6\nEND TYPE\nDIM w AS W\n"
+         "r.n = 5: r.s = \"abc\": LSET w = r: PRINT w.n; \"[\"; w.s; \"]\"\n"
+         "w.s = \"123456\": LSET r = w: PRINT r.n; \"[\"; r.s; \"]\"\n"
+         "x$ = \"12345\": LSET x$ = \"ab\": y$ = \"12345\": RSET y$ = \"ab\": PRINT x$; \"|\"; y$; \"|\"\n"
+         "OPEN \"OUT.DAT\" FOR BINARY AS #1: PUT #1, 1, w: CLOSE",
+     "\x05\x00" "123456"sv, " 5 [abc   ]\n 5 [123]\nab   |   ab|"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Basic, RecordFiles, ::testing::ValuesIn(file_cases),
+                         [](const ::testing::TestParamInfo<FileCase>& i) { return std::string(i.param.name); });
+
+struct TrapCase {
+    const char* name;
+    const char* source;  // the error is trapped and its number printed
+    int err;
+};
+
+class RecordFileErrors : public BasicRecords, public ::testing::WithParamInterface<TrapCase> {};
+
+TEST_P(RecordFileErrors, AreQuickBasicsNumbers) {
+    const auto result = run(std::string("ON ERROR GOTO h\n") + GetParam().source + "\nEND\nh: PRINT ERR: RESUME NEXT");
+    ASSERT_EQ(result.status, RunStatus::ended) << result.describe();
+    EXPECT_EQ(screen(), " " + std::to_string(GetParam().err));
+}
+
+const TrapCase trap_cases[] = {
+    {"record_longer_than_len", REC "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 4\nPUT #1, 1, r", 59},
+    {"get_of_a_record_longer_than_len", REC "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 4\nGET #1, 1, r", 59},
+    {"fields_wider_than_the_record", "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 4\nFIELD #1, 3 AS a$, 2 AS b$", 50},
+    {"field_of_a_sequential_file", "OPEN \"OUT.DAT\" FOR OUTPUT AS #1\nFIELD #1, 3 AS a$", 54},
+    {"put_without_a_variable_in_binary", "OPEN \"OUT.DAT\" FOR BINARY AS #1\nPUT #1, 1", 54},
+};
+
+INSTANTIATE_TEST_SUITE_P(Basic, RecordFileErrors, ::testing::ValuesIn(trap_cases),
+                         [](const ::testing::TestParamInfo<TrapCase>& i) { return std::string(i.param.name); });
+
 }  // namespace
