@@ -119,6 +119,7 @@ private:
     LValuePtr record_path(LValuePtr value);
     void field_statement(const Token& keyword);
     void justify_statement(const Token& keyword);
+    void interrupt_call(const Token& name, bool parenthesised);
     // events (parse_events.cpp)
     void on_timer_statement(const Token& keyword);
     void timer_statement(const Token& keyword);

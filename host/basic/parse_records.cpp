@@ -166,3 +166,30 @@ void Parser::justify_statement(const Token& keyword) {
 }
 
 }  // namespace qbcall::host::basic
+
+namespace qbcall::host::basic {
+
+// CALL INTERRUPT  '(' vector ',' inregs ',' outregs ')'    (RegType records)
+// CALL INTERRUPTX '(' vector ',' inregs ',' outregs ')'    (RegTypeX records)
+// Also without CALL and parentheses, once DECLAREd. A SUB of the program's
+// own of either name is called instead.
+void Parser::interrupt_call(const Token& name, bool parenthesised) {
+    auto args = call_argument_list(parenthesised);
+    if (args.size() != 3) syntax_error(name, "Argument-count mismatch");
+    auto& s = builder_.emit<InterruptCall>(name.pos);
+    s.extended = name.text == "INTERRUPTX";
+    const std::uint16_t wanted = s.extended ? regtypex_size : regtype_size;
+    auto registers = [&](CallArgument& a) {
+        const Located* r = a.value ? located(*a.value) : nullptr;
+        if (r == nullptr || r->type != Type::record || r->size() < wanted)
+            syntax_error(name, std::string("Parameter type mismatch: ") + (s.extended ? "RegTypeX" : "RegType") +
+                                   " records expected");
+        return LValuePtr(static_cast<LValue*>(a.value.release()));
+    };
+    if (!args[0].value) syntax_error(name, "Parameter type mismatch");
+    s.vector = builder_.to_whole(std::move(args[0].value), name.pos);
+    s.inregs = registers(args[1]);
+    s.outregs = registers(args[2]);
+}
+
+}  // namespace qbcall::host::basic

@@ -193,13 +193,15 @@ void Parser::call_statement(const Token&) {
         // run machine code on.
         if (name.text == "ABSOLUTE")
             syntax_error(name, "CALL ABSOLUTE is not supported: machine code cannot run here");
-        if (name.text == "INTERRUPT" || name.text == "INTERRUPTX")
-            syntax_error(name, "CALL " + std::string(name.text) + " is not supported yet");
     }
     call_arguments_and_emit(name, true);
 }
 
 void Parser::call_arguments_and_emit(const Token& name, bool parenthesised) {
+    if ((name.text == "INTERRUPT" || name.text == "INTERRUPTX") && scopes_.find_procedure(name.text) == nullptr) {
+        interrupt_call(name, parenthesised);
+        return;
+    }
     builder_.call(name.text, call_argument_list(parenthesised), name.pos);
 }
 

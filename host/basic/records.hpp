@@ -65,6 +65,20 @@ struct FieldStmt : Stmt {
     void exec(Runtime& rt) override;
 };
 
+// CALL INTERRUPT(n, inregs, outregs) and CALL INTERRUPTX: the registers
+// of a RegType record (ax, bx, cx, dx, bp, si, di, flags: INTEGERs in that
+// order) or a RegTypeX record (the same, then ds, es) given to the
+// machine's service of vector n, and what it leaves written to outregs.
+struct InterruptCall : Stmt {
+    bool extended = false;  // INTERRUPTX: ds and es come from inregs (-1: the data segment)
+    NodePtr vector;         // whole
+    LValuePtr inregs, outregs;
+    void exec(Runtime& rt) override;
+};
+// The bytes a register record must have at least.
+constexpr std::uint16_t regtype_size = 16;
+constexpr std::uint16_t regtypex_size = 20;
+
 // SWAP of two records of one type: their bytes exchanged.
 struct SwapBytes : Stmt {
     LValuePtr a, b;

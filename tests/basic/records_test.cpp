@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "host/basic/program.hpp"
+#include "host/key_script.hpp"
+#include "tests/basic/read_file.hpp"
 #include "tests/files/files_fixture.hpp"
 
 using namespace qbcall;
@@ -13,8 +15,13 @@ namespace {
 
 class BasicRecords : public qbcall::testing::FilesTest {
 protected:
-    host::basic::RunResult run(std::string_view source) {
-        return host::basic::run_source(caller, source, "T.BAS", {});
+    // The program may include the shipped qb.bi.
+    host::basic::RunResult run(std::string_view source, std::string_view keys = {}) {
+        m.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(host::parse_key_script(keys)));
+        return host::basic::run_source(caller, source, "T.BAS", [](const std::string& name) -> std::optional<std::string> {
+            if (name != "qb.bi") return std::nullopt;
+            return testing_support::read_file(std::filesystem::path(QBCALL_SOURCE_DIR) / "examples" / name);
+        });
     }
     // The screen's non-blank rows, joined by \n.
     std::string screen() {
@@ -291,5 +298,65 @@ const TrapCase trap_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Basic, RecordFileErrors, ::testing::ValuesIn(trap_cases),
                          [](const ::testing::TestParamInfo<TrapCase>& i) { return std::string(i.param.name); });
+
+// ---- CALL INTERRUPT ---------------------------------------------------------------
+
+TEST_F(BasicRecords, InterruptReachesTheBiosVideoAndKeyboardServices) {
+    const auto result = run("'$INCLUDE: 'qb.bi'\nDIM r AS RegType\n"
+                            "r.ax = &HF00: CALL INTERRUPT(&H10, r, r)\n"
+                            "PRINT r.ax AND 255; r.ax \\ 256; r.bx \\ 256\n"
+                            "r.ax = 0: INTERRUPT &H16, r, r\n"
+                            "PRINT CHR$(r.ax AND 255); r.ax \\ 256; r.flags AND 1",
+                            "q");
+    ASSERT_EQ(result.status, RunStatus::ended) << result.describe();
+    // Mode 3 with 80 columns on page 0; the key q with its scan code 10h.
+    EXPECT_EQ(screen(), " 3  80  0\nq 16  0");
+}
+
+TEST_F(BasicRecords, InterruptxMakesDosCallsWhoseFilesTheLibraryReads) {
+    const auto result = run(
+        "'$INCLUDE: 'qb.bi'\nDIM r AS RegTypeX, o AS RegTypeX\n"
+        "f$ = \"MADE.TXT\" + CHR$(0): t$ = \"by DOS\"\n"
+        "r.ax = &H3C00: r.cx = 0: r.dx = SADD(f$): r.ds = VARSEG(f$): r.es = -1\n"
+        "CALL INTERRUPTX(&H21, r, o): h% = o.ax: PRINT o.flags AND 1; o.ds = VARSEG(f$)\n"
+        "r.ax = &H4000: r.bx = h%: r.cx = LEN(t$): r.dx = SADD(t$): r.ds = -1\n"
+        "CALL INTERRUPTX(&H21, r, o): PRINT o.ax\n"
+        "r.ax = &H3E00: r.bx = h%: CALL INTERRUPTX(&H21, r, o)\n"
+        "r.ax = &H3D00: r.dx = SADD(f$): CALL INTERRUPTX(&H21, r, o): h% = o.ax\n"
+        "b$ = SPACE$(6): CALL FREAD(h%, SADD(b$), 6, got%, st%): PRINT b$; got%\n"
+        "r.ax = &H3E00: r.bx = h%: CALL INTERRUPTX(&H21, r, o)\n"
+        "g$ = \"NONE.TXT\" + CHR$(0): r.ax = &H3D00: r.dx = SADD(g$): CALL INTERRUPTX(&H21, r, o)\n"
+        "PRINT o.flags AND 1; o.ax");
+    ASSERT_EQ(result.status, RunStatus::ended) << result.describe();
+    EXPECT_EQ(host_content("MADE.TXT"), "by DOS");
+    // Created (carry clear), 6 bytes written, read back by FREAD; a missing
+    // file sets carry with DOS's error 2.
+    EXPECT_EQ(screen(), " 0 -1\n 6\nby DOS 6\n 1  2");
+    EXPECT_EQ(open_handles(), 0);
+}
+
+TEST_F(BasicRecords, AProgramsOwnInterruptSubWins) {
+    const auto result = run("TYPE R\n n AS INTEGER\nEND TYPE\nDIM a AS R\nCALL INTERRUPT(1, a, a)\n"
+                            "SUB INTERRUPT (n, x AS R, y AS R)\n PRINT \"mine\"; n\nEND SUB");
+    ASSERT_EQ(result.status, RunStatus::ended) << result.describe();
+    EXPECT_EQ(screen(), "mine 1");
+}
+
+const ErrorCase interrupt_refused[] = {
+    {"registers_not_a_record", "DIM r(8) AS INTEGER\nCALL INTERRUPT(&H10, r(0), r(0))",
+     "T.BAS:2:6: Parameter type mismatch: RegType records expected"},
+    {"record_too_small_for_interruptx", "'$INCLUDE: 'qb.bi'\nDIM r AS RegType\nCALL INTERRUPTX(&H21, r, r)",
+     "T.BAS:3:6: Parameter type mismatch: RegTypeX records expected"},
+    {"three_arguments", "'$INCLUDE: 'qb.bi'\nDIM r AS RegType\nCALL INTERRUPT(&H10, r)",
+     "T.BAS:3:6: Argument-count mismatch"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Interrupt, Refused, ::testing::ValuesIn(interrupt_refused),
+                         [](const ::testing::TestParamInfo<ErrorCase>& i) { return std::string(i.param.name); });
+
+TEST_F(BasicRecords, AVectorOutside0To255IsAnIllegalFunctionCall) {
+    const auto result = run("'$INCLUDE: 'qb.bi'\nDIM r AS RegType\nCALL INTERRUPT(256, r, r)");
+    EXPECT_EQ(result.describe(), "T.BAS:3:6: Illegal function call (error 5)");
+}
 
 }  // namespace
