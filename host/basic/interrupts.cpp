@@ -24,9 +24,8 @@ std::uint16_t flags_word(const machine::Registers& r) {
 void InterruptCall::exec(Runtime& rt) {
     const std::int32_t n = vector->whole(rt);
     if (n < 0 || n > 255) fail(5);
-    auto& memory = rt.machine->memory();
     const std::uint16_t in = inregs->address(rt);
-    auto read = [&](Word w) { return memory.read16(rt.segment, static_cast<std::uint16_t>(in + 2 * w)); };
+    auto read = [&](Word w) { return rt.vars.get<std::uint16_t>(static_cast<std::uint16_t>(in + 2 * w)); };
     machine::Registers r;
     r.ax = read(ax);
     r.bx = read(bx);
@@ -46,7 +45,7 @@ void InterruptCall::exec(Runtime& rt) {
     rt.machine->interrupt(static_cast<std::uint8_t>(n), r);
     // outregs may be inregs itself: everything was read before this.
     const std::uint16_t out = outregs->address(rt);
-    auto write = [&](Word w, std::uint16_t v) { memory.write16(rt.segment, static_cast<std::uint16_t>(out + 2 * w), v); };
+    auto write = [&](Word w, std::uint16_t v) { rt.vars.set(static_cast<std::uint16_t>(out + 2 * w), v); };
     write(ax, r.ax);
     write(bx, r.bx);
     write(cx, r.cx);

@@ -34,16 +34,14 @@ void set_element(ArrayDesc& shape, const ArrayRef& ref) {
 }
 
 void copy_bytes(Runtime& rt, std::uint16_t to, std::uint16_t from, std::uint16_t count) {
-    auto& memory = rt.machine->memory();
+    const auto& v = rt.vars;
     // Byte by byte in the direction that keeps an overlapping source intact.
     if (to <= from) {
         for (std::uint16_t i = 0; i < count; ++i)
-            memory.write8(rt.segment, static_cast<std::uint16_t>(to + i),
-                          memory.read8(rt.segment, static_cast<std::uint16_t>(from + i)));
+            v.set_byte(static_cast<std::uint16_t>(to + i), v.byte(static_cast<std::uint16_t>(from + i)));
     } else {
         for (std::uint16_t i = count; i-- > 0;)
-            memory.write8(rt.segment, static_cast<std::uint16_t>(to + i),
-                          memory.read8(rt.segment, static_cast<std::uint16_t>(from + i)));
+            v.set_byte(static_cast<std::uint16_t>(to + i), v.byte(static_cast<std::uint16_t>(from + i)));
     }
 }
 
@@ -56,32 +54,20 @@ std::string Located::str(Runtime& rt) {
     const std::uint16_t at = address(rt);
     const std::uint16_t n = size();
     std::string text(n, '\0');
-    auto& memory = rt.machine->memory();
-    for (std::uint16_t i = 0; i < n; ++i)
-        text[i] = static_cast<char>(memory.read8(rt.segment, static_cast<std::uint16_t>(at + i)));
+    for (std::uint16_t i = 0; i < n; ++i) text[i] = static_cast<char>(rt.vars.byte(static_cast<std::uint16_t>(at + i)));
     return text;
 }
 
 void Located::store_text(Runtime& rt, std::string_view text) {
     const std::uint16_t at = address(rt);
     const std::uint16_t n = size();
-    auto& memory = rt.machine->memory();
     for (std::uint16_t i = 0; i < n; ++i)
-        memory.write8(rt.segment, static_cast<std::uint16_t>(at + i),
-                      i < text.size() ? static_cast<std::uint8_t>(text[i]) : std::uint8_t{' '});
+        rt.vars.set_byte(static_cast<std::uint16_t>(at + i),
+                         i < text.size() ? static_cast<std::uint8_t>(text[i]) : std::uint8_t{' '});
 }
 
 void SwapBytes::exec(Runtime& rt) {
-    const std::uint16_t pa = a->address(rt);
-    const std::uint16_t pb = b->address(rt);
-    auto& memory = rt.machine->memory();
-    for (std::uint16_t i = 0; i < size; ++i) {
-        const auto x = static_cast<std::uint16_t>(pa + i);
-        const auto y = static_cast<std::uint16_t>(pb + i);
-        const std::uint8_t t = memory.read8(rt.segment, x);
-        memory.write8(rt.segment, x, memory.read8(rt.segment, y));
-        memory.write8(rt.segment, y, t);
-    }
+    rt.vars.swap_bytes(a->address(rt), b->address(rt), size);
 }
 
 namespace {
@@ -94,9 +80,9 @@ void store_justified(Runtime& rt, LValue& target, std::string_view text) {
         target.store_text(rt, text);
         return;
     }
-    const std::uint16_t at = rt.ds->string_offset(target.address(rt));
+    const std::uint16_t at = rt.vars.string_offset(target.address(rt));
     for (std::size_t i = 0; i < text.size(); ++i)
-        rt.machine->memory().write8(rt.segment, static_cast<std::uint16_t>(at + i), static_cast<std::uint8_t>(text[i]));
+        rt.vars.set_byte(static_cast<std::uint16_t>(at + i), static_cast<std::uint8_t>(text[i]));
 }
 
 }  // namespace
@@ -122,13 +108,12 @@ void FieldStmt::exec(Runtime& rt) {
         copy_bytes(rt, buffer, f.field_buffer, std::min(size, f.field_size));
     f.field_buffer = buffer;
     f.field_size = size;
-    auto& memory = rt.machine->memory();
     std::uint16_t at = buffer;
     for (const Item& item : fields) {
         const std::uint16_t d = item.variable->address(rt);
         rt.ds->release_string(d);
-        memory.write16(rt.segment, d, item.width);
-        memory.write16(rt.segment, static_cast<std::uint16_t>(d + 2), at);
+        rt.vars.set(d, item.width);
+        rt.vars.set(static_cast<std::uint16_t>(d + 2), at);
         at = static_cast<std::uint16_t>(at + item.width);
     }
 }
@@ -141,8 +126,7 @@ void JustifyStmt::exec(Runtime& rt) {
         const std::uint16_t n = variable_size(*target);
         const std::uint16_t have = std::min(n, variable_size(from));
         copy_bytes(rt, to, from.address(rt), have);
-        for (std::uint16_t i = have; i < n; ++i)
-            rt.machine->memory().write8(rt.segment, static_cast<std::uint16_t>(to + i), ' ');
+        for (std::uint16_t i = have; i < n; ++i) rt.vars.set_byte(static_cast<std::uint16_t>(to + i), ' ');
         return;
     }
     // A variable-length string keeps its length; a STRING * n has n.
