@@ -31,7 +31,7 @@ const std::set<std::string, std::less<>> reserved = {
 const std::set<std::string, std::less<>> not_yet = {
     "TYPE",  "LPRINT", "FIELD", "CHAIN", "COMMON", "SHELL", "KILL",  "NAME",   "FILES",
     "LSET",  "RSET",   "LOCK",  "UNLOCK", "ENVIRON", "IOCTL", "TRON", "TROFF", "CLEAR",  "RUN",   "WAIT",
-    "PCOPY", "UEVENT"};
+    "UEVENT"};
 
 // Statements of the graphics modes: there is only the text screen.
 const std::set<std::string, std::less<>> graphics = {"PSET", "PRESET",  "CIRCLE", "PAINT",
@@ -826,18 +826,24 @@ void Parser::graphics_statement(const Token& keyword) {
     syntax_error(keyword, "graphics statements are not supported: " + std::string(keyword.text));
 }
 
-// SCREEN 0 [, ...]: the text screen, as it is. Any other mode is graphics.
+// SCREEN 0 [, [colorswitch] [, [apage] [, vpage]]]: the text pages. Any
+// other mode is graphics.
 void Parser::screen_statement(const Token& keyword) {
     const Token mode = peek();
     if (mode.kind == Tok::number && mode.number != 0)
         syntax_error(keyword, "graphics statements are not supported: SCREEN " + std::string(mode.text));
-    ignored_statement(keyword);
+    command(*find_page_command("SCREEN"));
 }
 
-// VIEW PRINT [top TO bottom] is the text window; VIEW (x1, y1)-(x2, y2) is graphics.
+// VIEW PRINT [top TO bottom] is the text viewport; VIEW (x1, y1)-(x2, y2) is graphics.
 void Parser::view_statement(const Token& keyword) {
-    if (at_word("PRINT")) syntax_error(keyword, "VIEW PRINT is not supported yet");
-    graphics_statement(keyword);
+    if (!accept_word("PRINT")) graphics_statement(keyword);
+    auto& s = builder_.emit<Command>(keyword.pos);
+    s.rule = find_page_command("VIEW PRINT");
+    if (at_statement_end()) return;
+    s.args.push_back(builder_.convert(expression(), Type::long_, keyword.pos));
+    expect_word("TO");
+    s.args.push_back(builder_.convert(expression(), Type::long_, keyword.pos));
 }
 
 // GET and PUT with a screen rectangle are graphics; with a file number they
