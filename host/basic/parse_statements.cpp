@@ -62,7 +62,7 @@ Parser::StatementParser Parser::statement_parser(std::string_view word) {
         {"SYSTEM", &Parser::stop_statement},    {"CALL", &Parser::call_statement},
         {"DEF", &Parser::def_statement},        {"SWAP", &Parser::swap_statement},
         {"INPUT", &Parser::input_statement},    {"LINE", &Parser::line_statement},
-        {"KEY", &Parser::ignored_statement},    {"SCREEN", &Parser::screen_statement},
+        {"KEY", &Parser::key_statement},        {"SCREEN", &Parser::screen_statement},
         {"VIEW", &Parser::view_statement},      {"GET", &Parser::get_put_statement},
         {"PUT", &Parser::get_put_statement},    {"DATA", &Parser::data_statement},
         {"READ", &Parser::read_statement},      {"RESTORE", &Parser::restore_statement},
@@ -555,7 +555,11 @@ void Parser::on_statement(const Token& keyword) {
         on_timer_statement(keyword);
         return;
     }
-    for (std::string_view event : {"KEY", "COM", "PEN", "PLAY", "STRIG", "UEVENT"})
+    if (accept_word("KEY")) {
+        on_key_statement(keyword);
+        return;
+    }
+    for (std::string_view event : {"COM", "PEN", "PLAY", "STRIG", "UEVENT"})
         if (at_word(event)) syntax_error(peek(), "ON " + std::string(event) + " is not supported yet");
     auto& j = builder_.emit<OnJump>(pos);
     j.selector = builder_.convert(expression(), Type::long_, pos);
@@ -810,12 +814,6 @@ void Parser::restore_statement(const Token& keyword) {
     const Token l = next();
     s.to_label = true;
     builder_.jump_to_label(s.target, label_name(l), l.pos);
-}
-
-// KEY ..., SCREEN ...: the text screen is all there is, and the function-key
-// line is not shown.
-void Parser::ignored_statement(const Token&) {
-    while (!at_statement_end()) next();
 }
 
 void Parser::unsupported_statement(const Token& keyword) {
