@@ -32,6 +32,8 @@ const CommandRule* find_disk_command(std::string_view word);
 const CommandRule* find_environment_command(std::string_view word);
 // SOUND and PLAY (sound.cpp).
 const CommandRule* find_sound_command(std::string_view word);
+// SCREEN, PCOPY, WIDTH and VIEW PRINT (pages.cpp).
+const CommandRule* find_page_command(std::string_view word);
 
 // A command with its arguments, already converted to their forms.
 struct Command : Stmt {
