@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "host/basic/disk.hpp"
 #include "host/basic/parse.hpp"
 
 namespace qbcall::host::basic {
@@ -82,16 +83,18 @@ void Parser::open_statement(const Token& keyword) {
 }
 
 // GET|PUT [#]n [',' [record] [',' variable]]
-// (without a variable the record is the FIELD buffer, not built yet)
+// (without a variable the record is the file's FIELD buffer)
 void Parser::record_statement(const Token& keyword) {
     auto& s = builder_.emit<RecordStmt>(keyword.pos);
     s.put = keyword.text == "PUT";
     s.number = file_number();
     if (accept_op(",")) {
-        if (!at_op(",")) s.record = builder_.convert(expression(), Type::long_, keyword.pos);
-        if (accept_op(",")) s.target = lvalue();
+        if (!at_op(",") && !at_statement_end()) s.record = builder_.convert(expression(), Type::long_, keyword.pos);
+        if (accept_op(",")) {
+            records_ok_ = true;
+            s.target = lvalue();
+        }
     }
-    if (!s.target) syntax_error(peek(), std::string(keyword.text) + " without a variable (FIELD) is not supported yet");
 }
 
 // SEEK [#]n ',' position
@@ -108,6 +111,14 @@ void Parser::close_statement(const Token& keyword) {
     if (at_statement_end()) return;
     do s.numbers.push_back(file_number());
     while (accept_op(","));
+}
+
+// NAME old AS new
+void Parser::name_statement(const Token& keyword) {
+    auto& s = builder_.emit<NameStmt>(keyword.pos);
+    s.old_name = builder_.convert(expression(), Type::string, keyword.pos);
+    expect_word("AS");
+    s.new_name = builder_.convert(expression(), Type::string, keyword.pos);
 }
 
 }  // namespace qbcall::host::basic

@@ -14,7 +14,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "host/basic/console.hpp"
 #include "host/basic/events.hpp"
 #include "host/basic/files.hpp"
+#include "host/basic/record_types.hpp"
 #include "host/basic/sound.hpp"
 #include "host/basic/types.hpp"
 #include "host/caller.hpp"
@@ -56,6 +56,9 @@ using NodePtr = std::unique_ptr<Node>;
 struct LValue : Node {
     using Node::Node;
     virtual std::uint16_t address(Runtime&) = 0;
+    // Stores a string: through the descriptor at the address, or into the
+    // bytes of a STRING * n (records.hpp).
+    virtual void store_text(Runtime& rt, std::string_view text);
 };
 using LValuePtr = std::unique_ptr<LValue>;
 
@@ -106,6 +109,8 @@ struct Procedure {
         bool is_array;
         bool by_value = false;     // DECLARE ... BYVAL: the value itself is pushed
         bool typed_by_as = false;  // n AS INTEGER: the name has that type in the body without a suffix
+        Shape shape{};             // p AS a record type
+        bool any = false;          // DECLARE ... AS ANY: an argument of any type goes by reference
     };
     // DEF FN: the parameters are its own, passed by value; every other name
     // in its body is the module's.
@@ -154,6 +159,8 @@ struct Program {
     std::vector<std::pair<std::size_t, std::size_t>> data_marks;
     // Numbered lines: the index of each one's first statement and its number, for ERL.
     std::vector<std::pair<std::size_t, std::uint32_t>> line_numbers;
+    // The TYPEs, in the order defined; nodes point at them.
+    std::vector<std::unique_ptr<RecordType>> records;
 };
 
 // Thrown when a run has executed its RunLimits::statements.
@@ -166,7 +173,7 @@ struct Runtime {
     host::DataSegment* ds;
     machine::Machine* machine;
     const Program* program;
-    std::uint8_t* bytes;  // the 64 KiB of the data segment, for variables (never past their bounds)
+    host::SegmentView vars;  // the data segment's variables
     std::uint16_t segment;
     Console console;
     FileTable files;
@@ -196,37 +203,22 @@ struct Runtime {
     bool trap(const BasicError& e);
 
     std::uint16_t def_seg;
+    std::string command_line;  // PSP:0080h as the program started (COMMAND$)
     std::string key_rest;
     std::size_t data_pos =
         0;  // the next DATA item READ takes  // the scan code of an extended key INPUT$ has read half of
     std::uint32_t rnd_seed = 0x50000;
     double last_rnd = 0;
 
-    // Typed access to variables by offset.
-    std::int16_t get16(std::uint16_t a) const {
-        std::int16_t v;
-        std::memcpy(&v, bytes + a, 2);
-        return v;
-    }
-    void set16(std::uint16_t a, std::int16_t v) { std::memcpy(bytes + a, &v, 2); }
-    std::int32_t get32(std::uint16_t a) const {
-        std::int32_t v;
-        std::memcpy(&v, bytes + a, 4);
-        return v;
-    }
-    void set32(std::uint16_t a, std::int32_t v) { std::memcpy(bytes + a, &v, 4); }
-    float getf(std::uint16_t a) const {
-        float v;
-        std::memcpy(&v, bytes + a, 4);
-        return v;
-    }
-    void setf(std::uint16_t a, float v) { std::memcpy(bytes + a, &v, 4); }
-    double getd(std::uint16_t a) const {
-        double v;
-        std::memcpy(&v, bytes + a, 8);
-        return v;
-    }
-    void setd(std::uint16_t a, double v) { std::memcpy(bytes + a, &v, 8); }
+    // Typed access to variables by offset, through the data segment's view.
+    std::int16_t get16(std::uint16_t a) const { return vars.integer(a); }
+    void set16(std::uint16_t a, std::int16_t v) const { vars.set_integer(a, v); }
+    std::int32_t get32(std::uint16_t a) const { return vars.long_(a); }
+    void set32(std::uint16_t a, std::int32_t v) const { vars.set_long(a, v); }
+    float getf(std::uint16_t a) const { return vars.single(a); }
+    void setf(std::uint16_t a, float v) const { vars.set_single(a, v); }
+    double getd(std::uint16_t a) const { return vars.double_(a); }
+    void setd(std::uint16_t a, double v) const { vars.set_double(a, v); }
 
     // Loads and stores by type, with BASIC's conversions and range checks.
     std::int32_t load_whole(std::uint16_t a, Type t) const {

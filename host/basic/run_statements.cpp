@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/basic/nodes.hpp"
+#include "host/basic/records.hpp"
 #include "host/basic/using.hpp"
 
 namespace qbcall::host::basic {
@@ -23,9 +24,12 @@ void Assign::exec(Runtime& rt) {
     }
     case Type::string: {
         const std::string v = value->str(rt);
-        rt.store_string(target->address(rt), v);
+        target->store_text(rt, v);
         break;
     }
+    case Type::record:
+        copy_record(rt, *target, *value);
+        break;
     }
 }
 
@@ -92,6 +96,7 @@ void CallLibrary::exec(Runtime& rt) {
     auto& ds = *rt.ds;
     const std::uint16_t mark = ds.heap_mark();
     std::array<std::uint16_t, 16> temp_strings{};
+    std::array<std::uint16_t, 16> offsets{};
     std::size_t temps = 0;
     std::array<host::Arg, 16> pushed{host::Arg::at(0), host::Arg::at(0), host::Arg::at(0), host::Arg::at(0),
                                      host::Arg::at(0), host::Arg::at(0), host::Arg::at(0), host::Arg::at(0),
@@ -113,9 +118,12 @@ void CallLibrary::exec(Runtime& rt) {
                 offset = rt.store_temporary(a.temp_type, *a.value);
                 if (a.temp_type == Type::string) temp_strings[temps++] = offset;
             }
+            offsets[k] = offset;
             pushed[k] = host::Arg::at(offset);
         }
         rt.caller->call(*routine, std::span<const host::Arg>(pushed.data(), args.size()));
+        for (std::size_t k = 0; k < args.size() && k < pushed.size(); ++k)
+            if (args[k].copy_back != nullptr) args[k].copy_back->store_text(rt, rt.load_string(offsets[k]));
     } catch (...) {
         cleanup();
         throw;
@@ -271,8 +279,7 @@ void Erase::exec(Runtime& rt) {
             for (std::uint32_t i = 0; i < a.elements(); ++i)
                 rt.store_string(static_cast<std::uint16_t>(a.data + 4 * i), "");
         else
-            for (std::uint32_t i = 0; i < a.bytes(); ++i)
-                rt.bytes[static_cast<std::uint16_t>(a.data + i)] = 0;
+            rt.ds->memory().fill(rt.segment, a.data, a.bytes(), 0);
     }
 }
 
@@ -281,8 +288,7 @@ void DimArray::exec(Runtime& rt) {
     if (redim) free_array(rt, a);
     if (a.allocated) fail(10);
     ArrayDesc shape;
-    shape.type = array.type;
-    shape.element_size = size_of(array.type);
+    set_element(shape, array);
     shape.dims = static_cast<std::uint8_t>(bounds.size());
     for (std::size_t d = 0; d < bounds.size(); ++d) {
         const std::int32_t lo = bounds[d].first ? bounds[d].first->whole(rt) : base;
@@ -387,8 +393,10 @@ void store_value(Runtime& rt, LValue& target, const std::string& text) {
         rt.store_real(a, target.type, parse_val(text));
         break;
     case Type::string:
-        rt.store_string(a, text);
+        target.store_text(rt, text);
         break;
+    case Type::record:
+        fail(13);
     }
 }
 
@@ -455,17 +463,20 @@ void Swap::exec(Runtime& rt) {
         // Texts are reassigned so each block keeps its own descriptor as owner.
         const std::string x = a->str(rt);
         const std::string y = b->str(rt);
-        rt.store_string(a->address(rt), y);
-        rt.store_string(b->address(rt), x);
+        a->store_text(rt, y);
+        b->store_text(rt, x);
         return;
     }
     const std::uint16_t pa = a->address(rt);
     const std::uint16_t pb = b->address(rt);
-    for (std::uint16_t i = 0; i < size_of(a->type); ++i)
-        std::swap(rt.bytes[static_cast<std::uint16_t>(pa + i)], rt.bytes[static_cast<std::uint16_t>(pb + i)]);
+    rt.vars.swap_bytes(pa, pb, size_of(a->type));
 }
 
 void MidAssign::exec(Runtime& rt) {
+    if (located(*target) != nullptr) {
+        mid_assign_fixed(rt, *this);
+        return;
+    }
     const std::uint16_t d = target->address(rt);
     const std::int32_t first = start->whole(rt);
     const std::int32_t most = count ? count->whole(rt) : 0x7FFF;
