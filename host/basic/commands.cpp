@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "host/basic/memory.hpp"
 #include "host/basic/nodes.hpp"
 
 namespace qbcall::host::basic {
@@ -107,6 +108,7 @@ const CommandRule* find_command(std::string_view word) {
     for (const auto& c : table)
         if (c.word == word) return &c;
     if (const CommandRule* c = find_file_command(word)) return c;
+    if (const CommandRule* c = find_memory_command(word)) return c;
     return find_sound_command(word);
 }
 

@@ -418,7 +418,10 @@ struct Erase : Stmt {
     void exec(Runtime& rt) override;
 };
 
+// A dynamic array's storage is made and given back here; its strings' texts
+// are freed with it.
 void allocate_array(Runtime& rt, ArrayDesc& desc);
+void free_array(Runtime& rt, ArrayDesc& desc);
 
 }  // namespace qbcall::host::basic
 

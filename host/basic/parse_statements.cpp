@@ -30,7 +30,7 @@ const std::set<std::string, std::less<>> reserved = {
 // rather than misread as assignments.
 const std::set<std::string, std::less<>> not_yet = {
     "TYPE",  "LPRINT", "FIELD", "CHAIN", "COMMON", "SHELL", "KILL",  "NAME",   "FILES",
-    "LSET",  "RSET",   "LOCK",  "UNLOCK", "ENVIRON", "IOCTL", "TRON", "TROFF", "CLEAR",  "RUN",   "WAIT",
+    "LSET",  "RSET",   "LOCK",  "UNLOCK", "ENVIRON", "IOCTL", "TRON", "TROFF", "RUN",   "WAIT",
     "PCOPY", "UEVENT"};
 
 // Statements of the graphics modes: there is only the text screen.

@@ -6,7 +6,10 @@
 namespace qbcall::host::basic {
 
 namespace {
-constexpr int max_call_depth = 512;
+constexpr int max_call_depth = 512;  // bounds the host's own recursion, whatever the stack
+// What a call puts on the stack besides the frame of locals: the far return
+// address and the saved frame pointer, and an offset for each argument.
+constexpr std::uint16_t call_bytes = 6;
 }
 
 Runtime::Runtime(host::Caller& c, const Program& p)
@@ -38,7 +41,7 @@ void Runtime::store_real(std::uint16_t a, Type t, double v) {
 }
 
 std::uint16_t Runtime::store_temporary(Type t, Node& value) {
-    const std::uint16_t at = ds->allocate(size_of(t));
+    const std::uint16_t at = ds->push(size_of(t));
     switch (t) {
     case Type::integer:
     case Type::long_:
@@ -108,14 +111,32 @@ void allocate_array(Runtime& rt, ArrayDesc& desc) {
     desc.allocated = true;
 }
 
+void free_array(Runtime& rt, ArrayDesc& a) {
+    if (!a.allocated) return;
+    if (a.type == Type::string)
+        for (std::uint32_t i = 0; i < a.elements(); ++i)
+            rt.ds->release_string(static_cast<std::uint16_t>(a.data + 4 * i));
+    rt.ds->free_block(a.data, static_cast<std::uint16_t>(a.bytes()));
+    a.allocated = false;
+}
+
+// The program's variables, then its static arrays, one block at the bottom of
+// the data segment; the string space and the stack share the rest.
 void Runtime::run() {
     const std::uint16_t start = ds->heap_mark();
     if (start != program->data_start) throw std::logic_error("the data segment was used before the program");
-    if (program->globals_end > start) ds->allocate(static_cast<std::uint16_t>(program->globals_end - start));
+    const std::uint32_t variables = program->globals_end > start ? program->globals_end - start : 0u;
+    std::uint64_t data_bytes = variables;
     global_arrays.assign(program->global_arrays, ArrayDesc{});
+    for (const auto& [index, shape] : program->static_arrays) data_bytes += (shape.bytes() + 1u) & ~std::uint64_t{1};
+    if (data_bytes > 0xFFFF) fail(7);
+    std::uint32_t at = ds->lay_out_program(static_cast<std::uint32_t>(data_bytes)) + variables;
     for (const auto& [index, shape] : program->static_arrays) {
-        global_arrays[index] = shape;
-        allocate_array(*this, global_arrays[index]);
+        ArrayDesc& a = global_arrays[index];
+        a = shape;
+        a.data = static_cast<std::uint16_t>(at);
+        a.allocated = true;
+        at += static_cast<std::uint32_t>((shape.bytes() + 1u) & ~std::uint64_t{1});
     }
     pc = 0;
     try {
@@ -126,14 +147,12 @@ void Runtime::run() {
 
 namespace {
 
-void release_frame_strings(Runtime& rt, Frame& f) {
+// What a returning procedure's frame leaves behind: its local strings' texts
+// and its arrays.
+void release_frame(Runtime& rt, Frame& f) {
     for (const std::uint16_t s : f.proc->local_strings)
         rt.ds->release_string(static_cast<std::uint16_t>(f.base + s));
-    for (auto& a : f.arrays) {
-        if (!a.allocated || a.type != Type::string) continue;
-        for (std::uint64_t i = 0; i < a.elements(); ++i)
-            rt.ds->release_string(static_cast<std::uint16_t>(a.data + 4 * i));
-    }
+    for (auto& a : f.arrays) free_array(rt, a);
 }
 
 }  // namespace
@@ -142,7 +161,7 @@ template <class Result>
 void ProcCall::invoke(Runtime& rt, Result&& result) const {
     if (rt.depth >= max_call_depth) throw BasicError(28, "Out of stack space");
     auto& ds = *rt.ds;
-    const std::uint16_t mark = ds.heap_mark();
+    const std::uint16_t mark = ds.stack_mark();
     Frame f;
     f.proc = proc;
     f.params.resize(args.size());
@@ -150,7 +169,7 @@ void ProcCall::invoke(Runtime& rt, Result&& result) const {
     std::vector<std::uint16_t> temp_strings;
     auto cleanup = [&] {
         for (auto s : temp_strings) ds.release_string(s);
-        ds.release_to(mark);
+        ds.pop_to(mark);
     };
     try {
         for (std::size_t k = 0; k < args.size(); ++k) {
@@ -165,7 +184,8 @@ void ProcCall::invoke(Runtime& rt, Result&& result) const {
                 f.params[k] = at;
             }
         }
-        f.base = proc->frame_size == 0 ? ds.heap_mark() : ds.allocate(proc->frame_size);
+        ds.push(static_cast<std::uint16_t>(call_bytes + 2 * args.size()));
+        f.base = proc->frame_size == 0 ? ds.stack_mark() : ds.push(proc->frame_size);
     } catch (...) {
         cleanup();
         throw;
@@ -189,7 +209,7 @@ void ProcCall::invoke(Runtime& rt, Result&& result) const {
     --rt.depth;
     rt.frame = &f;
     result(f);
-    release_frame_strings(rt, f);
+    release_frame(rt, f);
     rt.gosubs.resize(f.gosub_depth);
     rt.frame = saved_frame;
     rt.pc = saved_pc;

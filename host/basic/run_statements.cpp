@@ -90,7 +90,7 @@ void Return::exec(Runtime& rt) {
 
 void CallLibrary::exec(Runtime& rt) {
     auto& ds = *rt.ds;
-    const std::uint16_t mark = ds.heap_mark();
+    const std::uint16_t mark = ds.stack_mark();
     std::array<std::uint16_t, 16> temp_strings{};
     std::size_t temps = 0;
     std::array<host::Arg, 16> pushed{host::Arg::at(0), host::Arg::at(0), host::Arg::at(0), host::Arg::at(0),
@@ -99,7 +99,7 @@ void CallLibrary::exec(Runtime& rt) {
                                      host::Arg::at(0), host::Arg::at(0), host::Arg::at(0), host::Arg::at(0)};
     auto cleanup = [&] {
         for (std::size_t i = 0; i < temps; ++i) ds.release_string(temp_strings[i]);
-        ds.release_to(mark);
+        ds.pop_to(mark);
     };
     try {
         for (std::size_t k = 0; k < args.size() && k < pushed.size(); ++k) {
@@ -243,22 +243,6 @@ void Write::exec(Runtime& rt) {
     out.newline();
     out.end_output();
 }
-
-namespace {
-
-// Frees an array's texts and, when its elements are the last block of the
-// near heap, their bytes. (A block below others stays taken until the run
-// ends or the procedure returns.)
-void free_array(Runtime& rt, ArrayDesc& a) {
-    if (!a.allocated) return;
-    if (a.type == Type::string)
-        for (std::uint32_t i = 0; i < a.elements(); ++i)
-            rt.ds->release_string(static_cast<std::uint16_t>(a.data + 4 * i));
-    if (std::uint32_t{a.data} + a.bytes() == rt.ds->heap_mark()) rt.ds->release_to(a.data);
-    a.allocated = false;
-}
-
-}  // namespace
 
 void Erase::exec(Runtime& rt) {
     for (const auto& [ref, is_static] : arrays) {
