@@ -278,10 +278,12 @@ const auto table = std::to_array<BuiltinRule>({
          if (text && !c.args.empty() && c.args[0]) c.args[0]->str(rt);
          return free_memory(rt, text, text ? 0 : c.args[0]->whole(rt));
      }},
+    {.name = "SETMEM", .result = 'l', .args = "l",
+     .whole = [](Runtime& rt, Call& c) { return set_far_heap(rt, c.args[0]->whole(rt)); }},
     {.name = "VARPTR", .result = 'i', .args = "v",
-     .whole = [](Runtime& rt, Call& c) { return as_integer_result(c.refs[0]->address(rt)); }},
+     .whole = [](Runtime& rt, Call& c) { return as_integer_result(c.refs[0]->far_address(rt).offset); }},
     {.name = "VARSEG", .result = 'i', .args = "v",
-     .whole = [](Runtime& rt, Call&) { return as_integer_result(rt.segment); }},
+     .whole = [](Runtime& rt, Call& c) { return as_integer_result(c.refs[0]->far_address(rt).segment); }},
     {.name = "SADD", .result = 'i', .args = "v",
      .whole = [](Runtime& rt, Call& c) { return as_integer_result(rt.ds->string_offset(c.refs[0]->address(rt))); }},
     {.name = "LBOUND", .result = 'i', .args = "a|l",

@@ -25,11 +25,11 @@ void clear(Runtime& rt, const std::vector<NodePtr>& args) {
     for (std::size_t k = 0; k < 2 && k < args.size(); ++k)
         if (args[k]) args[k]->whole(rt);
     close_all_files(rt);
-    rt.ds->clear_program(stack);
     std::vector<bool> is_static(rt.global_arrays.size());
     for (const auto& [index, shape] : rt.program->static_arrays) is_static[index] = true;
     for (std::size_t i = 0; i < rt.global_arrays.size(); ++i)
-        if (!is_static[i]) rt.global_arrays[i].allocated = false;
+        if (!is_static[i]) free_array(rt, rt.global_arrays[i]);
+    rt.ds->clear_program(stack);
     rt.gosubs.clear();
 }
 
@@ -45,6 +45,10 @@ const CommandRule* find_memory_command(std::string_view word) {
     return nullptr;
 }
 
+std::int32_t set_far_heap(Runtime& rt, std::int32_t change) {
+    return static_cast<std::int32_t>(rt.far_heap.change_size(change));
+}
+
 // FRE(s$) compacts the string space first, as QuickBASIC does, and then
 // says what it holds free; FRE(n) says the same without compacting (the
 // figure is what a compaction would leave). FRE(-2) is the stack no frame
@@ -56,8 +60,7 @@ std::int32_t free_memory(Runtime& rt, bool string_argument, std::int32_t number)
     }
     switch (number) {
     case -1:
-        return static_cast<std::int32_t>(
-            (machine::memory_map::top_of_conventional - machine::memory_map::free_memory_segment) * 16);
+        return static_cast<std::int32_t>(rt.far_heap.largest());
     case -2:
         return static_cast<std::int32_t>(rt.ds->stack_free());
     default:

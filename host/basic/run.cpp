@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "host/basic/nodes.hpp"
+#include "machine/dos/dos.hpp"
 
 namespace qbcall::host::basic {
 
@@ -20,6 +21,7 @@ Runtime::Runtime(host::Caller& c, const Program& p)
       vars(c.data().variables()),
       segment(c.segment()),
       console(c.machine()),
+      far_heap(c.machine().dos().memory_arena()),
       def_seg(c.segment()) {}
 
 void Runtime::store_whole(std::uint16_t a, Type t, std::int32_t v) {
@@ -40,6 +42,28 @@ void Runtime::store_real(std::uint16_t a, Type t, double v) {
         setd(a, check_real(v, Type::double_));
 }
 
+void Runtime::store_whole(FarAddress a, Type t, std::int32_t v) {
+    if (a.segment == segment) return store_whole(a.offset, t, v);
+    const host::SegmentView far = view_of(a.segment);
+    if (t == Type::integer)
+        far.set_integer(a.offset, static_cast<std::int16_t>(check_integer(v)));
+    else
+        far.set_long(a.offset, v);
+}
+
+void Runtime::store_whole_from_real(FarAddress a, Type t, double v) {
+    store_whole(a, t, t == Type::integer ? round_to_integer(v) : round_to_long(v));
+}
+
+void Runtime::store_real(FarAddress a, Type t, double v) {
+    if (a.segment == segment) return store_real(a.offset, t, v);
+    const host::SegmentView far = view_of(a.segment);
+    if (t == Type::single)
+        far.set_single(a.offset, static_cast<float>(check_real(v, Type::single)));
+    else
+        far.set_double(a.offset, check_real(v, Type::double_));
+}
+
 std::uint16_t Runtime::store_temporary(Type t, Node& value) {
     const std::uint16_t at = ds->push(size_of(t));
     switch (t) {
@@ -56,6 +80,25 @@ std::uint16_t Runtime::store_temporary(Type t, Node& value) {
         break;
     }
     return at;
+}
+
+std::uint16_t Runtime::by_reference(LValue& v, FarCopy& copy) {
+    if (v.type == Type::string) return v.address(*this);
+    const FarAddress at = v.far_address(*this);
+    if (at.segment == segment) return at.offset;
+    const std::uint16_t bytes = size_of(v.type);
+    const std::uint16_t near = ds->push(bytes);
+    const host::SegmentView far = view_of(at.segment);
+    for (std::uint16_t i = 0; i < bytes; ++i)
+        vars.set_byte(static_cast<std::uint16_t>(near + i), far.byte(static_cast<std::uint16_t>(at.offset + i)));
+    copy = FarCopy{at, near, bytes};
+    return near;
+}
+
+void Runtime::copy_back(const FarCopy& copy) {
+    const host::SegmentView far = view_of(copy.far.segment);
+    for (std::uint16_t i = 0; i < copy.bytes; ++i)
+        far.set_byte(static_cast<std::uint16_t>(copy.far.offset + i), vars.byte(static_cast<std::uint16_t>(copy.near + i)));
 }
 
 void Runtime::execute() {
@@ -104,10 +147,20 @@ std::int32_t dimension_count(std::int64_t lower, std::int64_t upper) {
     return static_cast<std::int32_t>(upper - lower + 1);
 }
 
+// A dynamic array of numbers gets a block of conventional memory of its own
+// from DOS, its elements from offset 0; one of strings stays on the near
+// heap, since its descriptors must be in the data segment.
 void allocate_array(Runtime& rt, ArrayDesc& desc) {
     const std::uint64_t bytes = desc.bytes();
-    if (bytes > 0xFFFF) fail(7);
-    desc.data = rt.ds->allocate(static_cast<std::uint16_t>(bytes));
+    if (desc.type == Type::string) {
+        if (bytes > 0xFFFF) fail(7);
+        desc.segment = rt.segment;
+        desc.data = rt.ds->allocate(static_cast<std::uint16_t>(bytes));
+    } else {
+        if (bytes > 0x10000) fail(7);
+        desc.segment = rt.far_heap.allocate(static_cast<std::uint32_t>(bytes));
+        desc.data = 0;
+    }
     desc.allocated = true;
 }
 
@@ -116,7 +169,10 @@ void free_array(Runtime& rt, ArrayDesc& a) {
     if (a.type == Type::string)
         for (std::uint32_t i = 0; i < a.elements(); ++i)
             rt.ds->release_string(static_cast<std::uint16_t>(a.data + 4 * i));
-    rt.ds->free_block(a.data, static_cast<std::uint16_t>(a.bytes()));
+    if (a.segment == rt.segment)
+        rt.ds->free_block(a.data, static_cast<std::uint16_t>(a.bytes()));
+    else
+        rt.far_heap.free(a.segment);
     a.allocated = false;
 }
 
@@ -134,6 +190,7 @@ void Runtime::run() {
     for (const auto& [index, shape] : program->static_arrays) {
         ArrayDesc& a = global_arrays[index];
         a = shape;
+        a.segment = segment;
         a.data = static_cast<std::uint16_t>(at);
         a.allocated = true;
         at += static_cast<std::uint32_t>((shape.bytes() + 1u) & ~std::uint64_t{1});
@@ -167,6 +224,7 @@ void ProcCall::invoke(Runtime& rt, Result&& result) const {
     f.params.resize(args.size());
     f.array_params.resize(args.size());
     std::vector<std::uint16_t> temp_strings;
+    std::vector<Runtime::FarCopy> far_copies;
     auto cleanup = [&] {
         for (auto s : temp_strings) ds.release_string(s);
         ds.pop_to(mark);
@@ -177,7 +235,9 @@ void ProcCall::invoke(Runtime& rt, Result&& result) const {
             if (a.array) {
                 f.array_params[k] = &a.array_ref.get(rt);
             } else if (a.direct != nullptr) {
-                f.params[k] = a.direct->address(rt);
+                Runtime::FarCopy copy;
+                f.params[k] = rt.by_reference(*a.direct, copy);
+                if (copy.bytes != 0) far_copies.push_back(copy);
             } else {
                 const std::uint16_t at = rt.store_temporary(a.temp_type, *a.value);
                 if (a.temp_type == Type::string) temp_strings.push_back(at);
@@ -210,6 +270,7 @@ void ProcCall::invoke(Runtime& rt, Result&& result) const {
     rt.frame = &f;
     result(f);
     release_frame(rt, f);
+    for (const auto& copy : far_copies) rt.copy_back(copy);
     rt.gosubs.resize(f.gosub_depth);
     rt.frame = saved_frame;
     rt.pc = saved_pc;

@@ -39,7 +39,11 @@ ArrayDesc& ArrayRef::get(Runtime& rt) const {
     return rt.global_arrays[index];
 }
 
-std::uint16_t ArrayElement::address(Runtime& rt) {
+FarAddress LValue::far_address(Runtime& rt) {
+    return {rt.segment, address(rt)};
+}
+
+FarAddress ArrayElement::far_address(Runtime& rt) {
     ArrayDesc& a = array.get(rt);
     if (!a.allocated || a.dims != indices.size()) fail(9);
     std::uint32_t linear = 0;
@@ -48,7 +52,15 @@ std::uint16_t ArrayElement::address(Runtime& rt) {
         if (i < 0 || i >= a.count[d]) fail(9);
         linear = linear * static_cast<std::uint32_t>(a.count[d]) + static_cast<std::uint32_t>(i);
     }
-    return static_cast<std::uint16_t>(a.data + linear * a.element_size);
+    return {a.segment, static_cast<std::uint16_t>(a.data + linear * a.element_size)};
+}
+
+std::uint16_t ArrayElement::address(Runtime& rt) {
+    const FarAddress at = far_address(rt);
+    // Whoever needs an element in the data segment copies a far one there
+    // first; reaching one here is a fault of the host, never a wrong offset.
+    if (at.segment != rt.segment) throw std::logic_error("an element of a far array reached as a near one");
+    return at.offset;
 }
 
 std::int32_t WholeBinary::whole(Runtime& rt) {

@@ -12,13 +12,13 @@ void Assign::exec(Runtime& rt) {
     case Type::integer:
     case Type::long_: {
         const std::int32_t v = value->whole(rt);
-        rt.store_whole(target->address(rt), target->type, v);
+        rt.store_whole(target->far_address(rt), target->type, v);
         break;
     }
     case Type::single:
     case Type::double_: {
         const double v = value->real(rt);
-        rt.store_real(target->address(rt), target->type, v);
+        rt.store_real(target->far_address(rt), target->type, v);
         break;
     }
     case Type::string: {
@@ -47,7 +47,7 @@ void ForStep::exec(Runtime& rt) {
         if (!initial) {
             v += step_value;
             if (var->type == Type::integer && (v < -32768 || v > 32767)) fail(6);
-            rt.store_whole(var->address(rt), var->type, check_long(v));
+            rt.store_whole(var->far_address(rt), var->type, check_long(v));
         }
         const bool done = step_value >= 0 ? v > limit_value : v < limit_value;
         if (done == initial) rt.pc = target;
@@ -58,7 +58,7 @@ void ForStep::exec(Runtime& rt) {
     const double step_value = step->real(rt);
     if (!initial) {
         v += step_value;
-        rt.store_real(var->address(rt), var->type, v);
+        rt.store_real(var->far_address(rt), var->type, v);
         v = var->real(rt);
     }
     const bool done = step_value >= 0 ? v > limit_value : v < limit_value;
@@ -97,6 +97,8 @@ void CallLibrary::exec(Runtime& rt) {
                                      host::Arg::at(0), host::Arg::at(0), host::Arg::at(0), host::Arg::at(0),
                                      host::Arg::at(0), host::Arg::at(0), host::Arg::at(0), host::Arg::at(0),
                                      host::Arg::at(0), host::Arg::at(0), host::Arg::at(0), host::Arg::at(0)};
+    std::array<Runtime::FarCopy, 16> far_copies;
+    std::size_t copies = 0;
     auto cleanup = [&] {
         for (std::size_t i = 0; i < temps; ++i) ds.release_string(temp_strings[i]);
         ds.pop_to(mark);
@@ -108,7 +110,8 @@ void CallLibrary::exec(Runtime& rt) {
             if (a.by_value) {
                 offset = static_cast<std::uint16_t>(a.value->whole(rt));
             } else if (a.direct != nullptr) {
-                offset = a.direct->address(rt);
+                offset = rt.by_reference(*a.direct, far_copies[copies]);
+                if (far_copies[copies].bytes != 0) ++copies;
             } else {
                 offset = rt.store_temporary(a.temp_type, *a.value);
                 if (a.temp_type == Type::string) temp_strings[temps++] = offset;
@@ -116,6 +119,7 @@ void CallLibrary::exec(Runtime& rt) {
             pushed[k] = host::Arg::at(offset);
         }
         rt.caller->call(*routine, std::span<const host::Arg>(pushed.data(), args.size()));
+        for (std::size_t i = 0; i < copies; ++i) rt.copy_back(far_copies[i]);
     } catch (...) {
         cleanup();
         throw;
@@ -359,18 +363,17 @@ bool is_number_text(const std::string& s) {
 }  // namespace
 
 void store_value(Runtime& rt, LValue& target, const std::string& text) {
-    const std::uint16_t a = target.address(rt);
     switch (target.type) {
     case Type::integer:
     case Type::long_:
-        rt.store_whole_from_real(a, target.type, parse_val(text));
+        rt.store_whole_from_real(target.far_address(rt), target.type, parse_val(text));
         break;
     case Type::single:
     case Type::double_:
-        rt.store_real(a, target.type, parse_val(text));
+        rt.store_real(target.far_address(rt), target.type, parse_val(text));
         break;
     case Type::string:
-        rt.store_string(a, text);
+        rt.store_string(target.address(rt), text);
         break;
     }
 }
@@ -442,9 +445,17 @@ void Swap::exec(Runtime& rt) {
         rt.store_string(b->address(rt), x);
         return;
     }
-    const std::uint16_t pa = a->address(rt);
-    const std::uint16_t pb = b->address(rt);
-    rt.vars.swap_bytes(pa, pb, size_of(a->type));
+    const FarAddress pa = a->far_address(rt);
+    const FarAddress pb = b->far_address(rt);
+    const host::SegmentView va = rt.view_of(pa.segment);
+    const host::SegmentView vb = rt.view_of(pb.segment);
+    for (std::uint16_t i = 0; i < size_of(a->type); ++i) {
+        const auto oa = static_cast<std::uint16_t>(pa.offset + i);
+        const auto ob = static_cast<std::uint16_t>(pb.offset + i);
+        const std::uint8_t x = va.byte(oa);
+        va.set_byte(oa, vb.byte(ob));
+        vb.set_byte(ob, x);
+    }
 }
 
 void MidAssign::exec(Runtime& rt) {

@@ -1,7 +1,9 @@
 // Where a BASIC program's storage lives: one 64 KiB data segment shared by
 // the variables and static arrays (low), the string space (between) and the
 // stack (at the top, 2 KiB unless CLEAR sets it), and what FRE, CLEAR and
-// the '$DYNAMIC/'$STATIC metacommands make of it.
+// the '$DYNAMIC/'$STATIC metacommands make of it; dynamic numeric arrays in
+// far blocks of conventional memory that DOS hands out, which VARSEG,
+// DEF SEG, PEEK and BLOCKMOVE reach as on DOS.
 #include <gtest/gtest.h>
 
 #include "frame/library.hpp"
@@ -79,6 +81,26 @@ const ScreenCase screen_cases[] = {
      " 0  20\n 0  2"},
     // A shared dynamic array made in a SUB keeps its elements after the SUB
     // returns, whatever is allocated afterwards.
+    // A dynamic array's segment is a DOS block of its own, outside DGROUP;
+    // PEEK reaches its elements there, and BLOCKMOVE copies between it and
+    // a static array in the data segment (elements passed by reference
+    // travel through a copy in the data segment, and come back).
+    {"dynamic_array_is_far_and_reachable",
+     "DECLARE SUB BLOCKMOVE (fs%, fo%, ts%, tof%, n%, d%)\n"
+     "n = 99: DIM f(n) AS INTEGER: DIM s(99) AS INTEGER\n"
+     "FOR i = 0 TO 99: s(i) = i * 3: NEXT\n"
+     "PRINT VARSEG(f(0)) <> VARSEG(s(0)); VARSEG(s(0)) = VARSEG(n); VARPTR(f(0)); VARPTR(f(1))\n"
+     "BLOCKMOVE VARSEG(s(0)), VARPTR(s(0)), VARSEG(f(0)), VARPTR(f(0)), 200, 0\n"
+     "DEF SEG = VARSEG(f(0))\n"
+     "PRINT f(99); PEEK(VARPTR(f(50))); PEEK(VARPTR(f(50)) + 1)\n"
+     "POKE VARPTR(f(2)), 7: DEF SEG\n"
+     "BLOCKMOVE VARSEG(f(0)), VARPTR(f(0)), VARSEG(s(0)), VARPTR(s(0)), 6, 0\n"
+     "PRINT s(2); f(2)",
+     "-1 -1  0  2\n 297  150  0\n 7  7"},
+    {"far_elements_by_reference",
+     "DECLARE SUB Twice (v AS INTEGER)\nn = 5: DIM f(n) AS INTEGER: f(3) = 21\nTwice f(3)\nx% = 4: CALL SHIFTL(f(3), x%)\n"
+     "SWAP f(3), f(4)\nREAD f(5)\nPRINT f(3); f(4); f(5)\nDATA 12\nSUB Twice (v AS INTEGER)\nv = v * 2\nEND SUB",
+     " 0  672  12"},
     {"array_made_in_a_sub_outlives_it",
      "DECLARE SUB Make ()\nn = 0\nDIM SHARED a(n)\nMake\nREDIM c(200)\nc(5) = 1\nPRINT a(5)\n"
      "SUB Make\nREDIM a(100)\na(5) = 7\nEND SUB",
@@ -117,6 +139,50 @@ TEST(BasicMemory, FreCountsStringsStackAndWhatTheVariablesLeave) {
     // The string space is what the data and the stack leave of 64 KiB.
     EXPECT_GT(n[0], 60000);
     EXPECT_LT(n[0], 65536 - 2048);
+}
+
+TEST(BasicMemory, DynamicArraysTakeAndGiveBackDosMemory) {
+    const auto out = run(
+        "n = 16383: PRINT FRE(-1)\n"          // 0: all of the far heap
+        "REDIM a(n) AS LONG\n"                 // 65,536 bytes
+        "PRINT FRE(-1)\n"                      // 1
+        "REDIM a(n \\ 2) AS LONG\n"           // replaced by half as much
+        "PRINT FRE(-1)\n"                      // 2
+        "ERASE a\n"
+        "PRINT FRE(-1)\n"                      // 3: all of it again
+        "PRINT SETMEM(-100000)\n"             // 4: the heap gives 100,000 bytes to DOS
+        "PRINT FRE(-1)\n"                      // 5
+        "PRINT SETMEM(0)\n");                 // 6
+    ASSERT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
+    const auto n = numbers(out);
+    ASSERT_EQ(n.size(), 7u);
+    // The far heap is DOS's free memory, 4000h to A000h.
+    EXPECT_EQ(n[0], (0xA000 - 0x4000) * 16);
+    EXPECT_EQ(n[0] - n[1], 65536 + 16);  // the block and its DOS header
+    EXPECT_EQ(n[0] - n[2], 32768 + 16);
+    EXPECT_EQ(n[3], n[0]);
+    EXPECT_EQ(n[4], n[0] - 100000);
+    EXPECT_EQ(n[5], n[4]);
+    EXPECT_EQ(n[6], n[4]);
+}
+
+TEST(BasicMemory, FarArraysPastTheHeapAreOutOfMemory) {
+    // An array of 64 KiB REDIMmed again and again: the old block goes back
+    // before the new one is taken, so it never runs out.
+    const auto again = run("FOR k = 1 TO 20\nREDIM a(32767) AS INTEGER\nNEXT\nPRINT UBOUND(a)");
+    ASSERT_EQ(again.result.status, RunStatus::ended) << again.result.describe();
+    ASSERT_EQ(again.rows.size(), 1u);
+    EXPECT_EQ(again.rows[0], " 32767");
+    // Arrays of 64 KiB held at once: five fit in DOS's 384 KiB, the sixth
+    // does not; one past a segment's 64 KiB never does.
+    const auto held = run("ON ERROR GOTO full\nn = 32767\nDIM a%(n), b%(n), c%(n), d%(n), e%(n), f%(n)\n"
+                          "PRINT \"all\"\nEND\nfull: PRINT ERR; UBOUND(e%); FRE(-1) < 65536\nRESUME NEXT");
+    ASSERT_EQ(held.result.status, RunStatus::ended) << held.result.describe();
+    ASSERT_EQ(held.rows.size(), 2u);
+    EXPECT_EQ(held.rows[0], " 7  32767 -1");
+    EXPECT_EQ(held.rows[1], "all");
+    const auto wide = run("n = 32767: DIM a!(n)");
+    EXPECT_EQ(wide.result.describe(), "M.BAS:1:16: Out of memory (error 7)");
 }
 
 TEST(BasicMemory, StringSpaceGrowsAsTheVariablesTakeLess) {
