@@ -111,7 +111,12 @@ std::uint16_t DataSegment::push(std::uint16_t bytes) {
     const std::uint32_t size = word_aligned(bytes);
     if (stack_top_ + size > stack_limit()) throw BasicError(28, "Out of stack space");
     const auto at = static_cast<std::uint16_t>(stack_top_);
-    memory_->fill(segment_, at, size, 0);
+    // Frames are small and pushed on every call: zeroed in one go where the
+    // segment's bytes are contiguous (always, but at the top of the 1 MiB).
+    if (const auto run = memory_->run(segment_, at, size); run.size() == size)
+        std::memset(run.data(), 0, size);
+    else
+        memory_->fill(segment_, at, size, 0);
     stack_top_ += size;
     return at;
 }

@@ -42,8 +42,17 @@ void Runtime::store_real(std::uint16_t a, Type t, double v) {
         setd(a, check_real(v, Type::double_));
 }
 
-void Runtime::store_whole(FarAddress a, Type t, std::int32_t v) {
-    if (a.segment == segment) return store_whole(a.offset, t, v);
+std::int32_t Runtime::load_far_whole(FarAddress a, Type t) const {
+    const host::SegmentView far = view_of(a.segment);
+    return t == Type::integer ? far.integer(a.offset) : far.long_(a.offset);
+}
+
+double Runtime::load_far_real(FarAddress a, Type t) const {
+    const host::SegmentView far = view_of(a.segment);
+    return t == Type::single ? far.single(a.offset) : far.double_(a.offset);
+}
+
+void Runtime::store_far_whole(FarAddress a, Type t, std::int32_t v) {
     const host::SegmentView far = view_of(a.segment);
     if (t == Type::integer)
         far.set_integer(a.offset, static_cast<std::int16_t>(check_integer(v)));
@@ -55,8 +64,7 @@ void Runtime::store_whole_from_real(FarAddress a, Type t, double v) {
     store_whole(a, t, t == Type::integer ? round_to_integer(v) : round_to_long(v));
 }
 
-void Runtime::store_real(FarAddress a, Type t, double v) {
-    if (a.segment == segment) return store_real(a.offset, t, v);
+void Runtime::store_far_real(FarAddress a, Type t, double v) {
     const host::SegmentView far = view_of(a.segment);
     if (t == Type::single)
         far.set_single(a.offset, static_cast<float>(check_real(v, Type::single)));
@@ -244,8 +252,10 @@ void ProcCall::invoke(Runtime& rt, Result&& result) const {
                 f.params[k] = at;
             }
         }
-        ds.push(static_cast<std::uint16_t>(call_bytes + 2 * args.size()));
-        f.base = proc->frame_size == 0 ? ds.stack_mark() : ds.push(proc->frame_size);
+        // The call's return address, frame pointer and argument offsets, then
+        // the frame of locals: one push.
+        const auto overhead = static_cast<std::uint16_t>(call_bytes + 2 * args.size());
+        f.base = static_cast<std::uint16_t>(ds.push(static_cast<std::uint16_t>(overhead + proc->frame_size)) + overhead);
     } catch (...) {
         cleanup();
         throw;

@@ -238,16 +238,30 @@ struct Runtime {
         return seg == segment ? vars : host::SegmentView(vars.memory(), seg);
     }
     std::int32_t load_whole(FarAddress a, Type t) const {
-        const host::SegmentView v = view_of(a.segment);
-        return t == Type::integer ? v.integer(a.offset) : v.long_(a.offset);
+        if (a.segment == segment) [[likely]]
+            return load_whole(a.offset, t);
+        return load_far_whole(a, t);
     }
     double load_real(FarAddress a, Type t) const {
-        const host::SegmentView v = view_of(a.segment);
-        return t == Type::single ? v.single(a.offset) : v.double_(a.offset);
+        if (a.segment == segment) [[likely]]
+            return load_real(a.offset, t);
+        return load_far_real(a, t);
     }
-    void store_whole(FarAddress a, Type t, std::int32_t v);
+    std::int32_t load_far_whole(FarAddress a, Type t) const;
+    double load_far_real(FarAddress a, Type t) const;
+    void store_whole(FarAddress a, Type t, std::int32_t v) {
+        if (a.segment == segment) [[likely]]
+            return store_whole(a.offset, t, v);
+        store_far_whole(a, t, v);
+    }
     void store_whole_from_real(FarAddress a, Type t, double v);
-    void store_real(FarAddress a, Type t, double v);
+    void store_real(FarAddress a, Type t, double v) {
+        if (a.segment == segment) [[likely]]
+            return store_real(a.offset, t, v);
+        store_far_real(a, t, v);
+    }
+    void store_far_whole(FarAddress a, Type t, std::int32_t v);
+    void store_far_real(FarAddress a, Type t, double v);
     void store_string(std::uint16_t descriptor, std::string_view text) { ds->assign(descriptor, text); }
     std::string load_string(std::uint16_t descriptor) const { return ds->text(descriptor); }
     // A temporary copy of a value in the data segment, as BASIC makes for an
