@@ -593,8 +593,11 @@ void RecordStmt::exec(Runtime& rt) {
     machine::Machine& m = *rt.machine;
     if (record) seek_to(m, f, record->whole(rt));
     const bool random = f.mode == FileMode::random;
-    const std::uint16_t a = target->address(rt);
     const bool text = target->type == Type::string;
+    // A number may be an element of a far array; a string's descriptor and
+    // text are in the data segment.
+    const FarAddress where = text ? FarAddress{rt.segment, target->address(rt)} : target->far_address(rt);
+    const std::uint16_t a = where.offset;
     const std::uint16_t size = text ? static_cast<std::uint16_t>(rt.ds->string_length(a)) : size_of(target->type);
     const std::uint32_t need = (random && text ? 2u : 0u) + size;
     if (random && (put ? need : (text ? 2u : need)) > f.record_length) fail(59);
@@ -605,7 +608,7 @@ void RecordStmt::exec(Runtime& rt) {
             moved += transfer(m, f, fn::write, transfer_segment, data_offset, 2);
         }
         const std::uint16_t from = text ? rt.ds->string_offset(a) : a;
-        moved += transfer(m, f, fn::write, rt.segment, from, size);
+        moved += transfer(m, f, fn::write, where.segment, from, size);
         if (random && moved < f.record_length) {
             const auto pad = static_cast<std::uint16_t>(f.record_length - moved);
             for (std::uint16_t i = 0; i < pad; ++i)
@@ -629,11 +632,11 @@ void RecordStmt::exec(Runtime& rt) {
             return;
         }
         for (std::uint16_t i = 0; i < size; ++i)
-            rt.vars.set_byte(static_cast<std::uint16_t>(a + i),
-                             m.memory().read8(transfer_segment, static_cast<std::uint16_t>(data_offset + i)));
+            m.memory().write8(where.segment, static_cast<std::uint16_t>(a + i),
+                              m.memory().read8(transfer_segment, static_cast<std::uint16_t>(data_offset + i)));
         return;
     }
-    transfer(m, f, fn::read, rt.segment, text ? rt.ds->string_offset(a) : a, size);
+    transfer(m, f, fn::read, where.segment, text ? rt.ds->string_offset(a) : a, size);
 }
 
 void CloseStmt::exec(Runtime& rt) {

@@ -8,6 +8,7 @@
 
 #include "frame/library.hpp"
 #include "host/basic/program.hpp"
+#include "tests/files/files_fixture.hpp"
 
 using namespace qbcall;
 using host::basic::RunStatus;
@@ -69,9 +70,6 @@ const ScreenCase screen_cases[] = {
      "DIM s(3): n = 0: REDIM d(n)\nx = 5: t$ = \"text\": s(3) = 7: d(0) = 1\nCLEAR , , 4096\n"
      "PRINT x; LEN(t$); s(3); UBOUND(s)\nON ERROR GOTO gone\nPRINT d(0)\nEND\ngone: PRINT ERR: RESUME NEXT",
      " 0  0  0  3\n 9"},
-    {"clear_closes_files",
-     "OPEN \"C.TXT\" FOR OUTPUT AS #1\nCLEAR\nON ERROR GOTO shut\nPRINT #1, \"x\"\nEND\nshut: PRINT ERR: RESUME NEXT",
-     " 52"},
     {"clear_forgets_gosub_returns",
      "ON ERROR GOTO oops\nGOSUB s\nPRINT \"back\"\nEND\ns: CLEAR\nRETURN\noops: PRINT ERR: END", " 3"},
     // '$DYNAMIC makes constant-bound arrays dynamic: REDIM and ERASE free them.
@@ -208,6 +206,33 @@ TEST(BasicMemory, ClearSetsTheStackThatRecursionUses) {
     EXPECT_NE(small.find(" 28"), std::string::npos) << small;
     EXPECT_NE(large.find(" 28"), std::string::npos) << large;
     EXPECT_GT(std::stol(large), 2 * std::stol(small));
+}
+
+// Files on a drive of their own: CLEAR closes them, and GET/PUT move the
+// bytes of a far array's element.
+class BasicMemoryFiles : public qbcall::testing::FilesTest {
+protected:
+    std::string run_here(std::string_view source) {
+        const auto result = host::basic::run_source(caller, source, "M.BAS", {});
+        EXPECT_EQ(result.status, RunStatus::ended) << result.describe();
+        auto rows = host::basic::screen_rows(m);
+        while (!rows.empty() && rows.back().empty()) rows.pop_back();
+        return rows.empty() ? std::string() : rows.back();
+    }
+};
+
+TEST_F(BasicMemoryFiles, ClearClosesFiles) {
+    EXPECT_EQ(run_here("OPEN \"C.TXT\" FOR OUTPUT AS #1\nCLEAR\nON ERROR GOTO shut\nPRINT #1, \"x\"\nEND\n"
+                       "shut: PRINT ERR: RESUME NEXT"),
+              " 52");
+    EXPECT_EQ(open_handles(), 0);
+}
+
+TEST_F(BasicMemoryFiles, GetAndPutMoveFarElements) {
+    EXPECT_EQ(run_here("n = 3: DIM f(n) AS INTEGER: f(2) = &H4142\nOPEN \"F.DAT\" FOR BINARY AS #1\nPUT #1, 1, f(2)\n"
+                       "GET #1, 1, f(3)\nCLOSE\nPRINT f(3)"),
+              " 16706");
+    EXPECT_EQ(host_content("F.DAT"), "BA");
 }
 
 struct ErrorCase {
