@@ -105,6 +105,18 @@ public:
         return get<std::uint16_t>(static_cast<std::uint16_t>(descriptor + 2));
     }
 
+    // Exchanges `count` bytes at two offsets of the segment (BASIC's SWAP of
+    // two records); each offset wraps within the segment.
+    void swap_bytes(std::uint16_t a, std::uint16_t b, std::uint16_t count) const {
+        for (std::uint16_t i = 0; i < count; ++i) {
+            const auto pa = static_cast<std::uint16_t>(a + i);
+            const auto pb = static_cast<std::uint16_t>(b + i);
+            const std::uint8_t x = byte(pa);
+            set_byte(pa, byte(pb));
+            set_byte(pb, x);
+        }
+    }
+
 private:
     machine::Memory* memory_;
     std::uint16_t segment_;

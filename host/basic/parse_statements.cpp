@@ -6,6 +6,7 @@
 #include <set>
 
 #include "host/basic/parse.hpp"
+#include "host/basic/records.hpp"
 
 namespace qbcall::host::basic {
 
@@ -29,9 +30,9 @@ const std::set<std::string, std::less<>> reserved = {
 // Statements of QuickBASIC this host does not run yet: reported by name
 // rather than misread as assignments.
 const std::set<std::string, std::less<>> not_yet = {
-    "TYPE",  "LPRINT", "FIELD", "CHAIN", "COMMON", "SHELL", "KILL",  "NAME",   "FILES",
-    "LSET",  "RSET",   "LOCK",  "UNLOCK", "ENVIRON", "IOCTL", "TRON", "TROFF", "RUN",   "WAIT",
-    "PCOPY", "UEVENT"};
+    "LPRINT", "CHAIN", "COMMON", "SHELL", "KILL",  "NAME",   "FILES",
+    "LOCK",  "UNLOCK", "ENVIRON", "IOCTL", "TRON", "TROFF", "RUN",   "WAIT",
+    "UEVENT"};
 
 // Statements of the graphics modes: there is only the text screen.
 const std::set<std::string, std::less<>> graphics = {"PSET", "PRESET",  "CIRCLE", "PAINT",
@@ -62,7 +63,7 @@ Parser::StatementParser Parser::statement_parser(std::string_view word) {
         {"SYSTEM", &Parser::stop_statement},    {"CALL", &Parser::call_statement},
         {"DEF", &Parser::def_statement},        {"SWAP", &Parser::swap_statement},
         {"INPUT", &Parser::input_statement},    {"LINE", &Parser::line_statement},
-        {"KEY", &Parser::ignored_statement},    {"SCREEN", &Parser::screen_statement},
+        {"KEY", &Parser::key_statement},        {"SCREEN", &Parser::screen_statement},
         {"VIEW", &Parser::view_statement},      {"GET", &Parser::get_put_statement},
         {"PUT", &Parser::get_put_statement},    {"DATA", &Parser::data_statement},
         {"READ", &Parser::read_statement},      {"RESTORE", &Parser::restore_statement},
@@ -77,6 +78,8 @@ Parser::StatementParser Parser::statement_parser(std::string_view word) {
         {"SHARED", &Parser::shared_statement},  {"STATIC", &Parser::static_statement},
         {"OPEN", &Parser::open_statement},      {"CLOSE", &Parser::close_statement},
         {"SEEK", &Parser::seek_statement},      {"TIMER", &Parser::timer_statement},
+        {"TYPE", &Parser::type_statement},      {"FIELD", &Parser::field_statement},
+        {"LSET", &Parser::justify_statement},   {"RSET", &Parser::justify_statement},
     });
     for (const auto& r : rows)
         if (r.word == word) return r.parse;
@@ -175,8 +178,9 @@ void Parser::assignment_or_call(bool let) {
     }
     const Token name = next();
     if (!at_op("(") && scopes_.find_constant(name) != nullptr) syntax_error(name, "Duplicate definition");
-    LValuePtr target = at_op("(") ? element(name, argument_list()) : variable(name);
+    LValuePtr target = at_op("(") ? record_path(element(name, argument_list())) : variable(name);
     expect_op("=");
+    records_ok_ = target->type == Type::record;
     builder_.assign(std::move(target), expression(), name.pos);
 }
 
@@ -189,13 +193,15 @@ void Parser::call_statement(const Token&) {
         // run machine code on.
         if (name.text == "ABSOLUTE")
             syntax_error(name, "CALL ABSOLUTE is not supported: machine code cannot run here");
-        if (name.text == "INTERRUPT" || name.text == "INTERRUPTX")
-            syntax_error(name, "CALL " + std::string(name.text) + " is not supported yet");
     }
     call_arguments_and_emit(name, true);
 }
 
 void Parser::call_arguments_and_emit(const Token& name, bool parenthesised) {
+    if ((name.text == "INTERRUPT" || name.text == "INTERRUPTX") && scopes_.find_procedure(name.text) == nullptr) {
+        interrupt_call(name, parenthesised);
+        return;
+    }
     builder_.call(name.text, call_argument_list(parenthesised), name.pos);
 }
 
@@ -395,6 +401,8 @@ void Parser::for_statement(const Token& keyword) {
     if (name.kind != Tok::name) syntax_error(name, "Expected: variable");
     auto var = variable(name);
     if (!is_numeric(var->type)) syntax_error(name, "Type mismatch");
+    // A counter is a simple variable, not a record's element.
+    if (located(*var) != nullptr) syntax_error(name, "Expected: variable");
     expect_op("=");
     auto start = expression();
     expect_word("TO");
@@ -555,7 +563,11 @@ void Parser::on_statement(const Token& keyword) {
         on_timer_statement(keyword);
         return;
     }
-    for (std::string_view event : {"KEY", "COM", "PEN", "PLAY", "STRIG", "UEVENT"})
+    if (accept_word("KEY")) {
+        on_key_statement(keyword);
+        return;
+    }
+    for (std::string_view event : {"COM", "PEN", "PLAY", "STRIG", "UEVENT"})
         if (at_word(event)) syntax_error(peek(), "ON " + std::string(event) + " is not supported yet");
     auto& j = builder_.emit<OnJump>(pos);
     j.selector = builder_.convert(expression(), Type::long_, pos);
@@ -695,10 +707,20 @@ void Parser::def_fn_statement(const Token& keyword) {
 // SWAP variable ',' variable
 void Parser::swap_statement(const Token& keyword) {
     const Token first = peek();
+    records_ok_ = true;
     auto a = lvalue();
     expect_op(",");
+    records_ok_ = true;
     auto b = lvalue();
     if (a->type != b->type) syntax_error(first, "Type mismatch");
+    if (a->type == Type::record) {
+        if (located(*a)->shape != located(*b)->shape) syntax_error(first, "Type mismatch");
+        auto& s = builder_.emit<SwapBytes>(keyword.pos);
+        s.size = variable_size(*a);
+        s.a = std::move(a);
+        s.b = std::move(b);
+        return;
+    }
     auto& s = builder_.emit<Swap>(keyword.pos);
     s.a = std::move(a);
     s.b = std::move(b);
@@ -812,12 +834,6 @@ void Parser::restore_statement(const Token& keyword) {
     builder_.jump_to_label(s.target, label_name(l), l.pos);
 }
 
-// KEY ..., SCREEN ...: the text screen is all there is, and the function-key
-// line is not shown.
-void Parser::ignored_statement(const Token&) {
-    while (!at_statement_end()) next();
-}
-
 void Parser::unsupported_statement(const Token& keyword) {
     syntax_error(keyword, std::string(keyword.text) + " is not supported yet");
 }
@@ -826,18 +842,24 @@ void Parser::graphics_statement(const Token& keyword) {
     syntax_error(keyword, "graphics statements are not supported: " + std::string(keyword.text));
 }
 
-// SCREEN 0 [, ...]: the text screen, as it is. Any other mode is graphics.
+// SCREEN 0 [, [colorswitch] [, [apage] [, vpage]]]: the text pages. Any
+// other mode is graphics.
 void Parser::screen_statement(const Token& keyword) {
     const Token mode = peek();
     if (mode.kind == Tok::number && mode.number != 0)
         syntax_error(keyword, "graphics statements are not supported: SCREEN " + std::string(mode.text));
-    ignored_statement(keyword);
+    command(*find_page_command("SCREEN"));
 }
 
-// VIEW PRINT [top TO bottom] is the text window; VIEW (x1, y1)-(x2, y2) is graphics.
+// VIEW PRINT [top TO bottom] is the text viewport; VIEW (x1, y1)-(x2, y2) is graphics.
 void Parser::view_statement(const Token& keyword) {
-    if (at_word("PRINT")) syntax_error(keyword, "VIEW PRINT is not supported yet");
-    graphics_statement(keyword);
+    if (!accept_word("PRINT")) graphics_statement(keyword);
+    auto& s = builder_.emit<Command>(keyword.pos);
+    s.rule = find_page_command("VIEW PRINT");
+    if (at_statement_end()) return;
+    s.args.push_back(builder_.convert(expression(), Type::long_, keyword.pos));
+    expect_word("TO");
+    s.args.push_back(builder_.convert(expression(), Type::long_, keyword.pos));
 }
 
 // GET and PUT with a screen rectangle are graphics; with a file number they

@@ -24,6 +24,10 @@ Runtime::Runtime(host::Caller& c, const Program& p)
       far_heap(c.machine().dos().memory_arena()),
       def_seg(c.segment()) {}
 
+void LValue::store_text(Runtime& rt, std::string_view text) {
+    rt.store_string(address(rt), text);
+}
+
 void Runtime::store_whole(std::uint16_t a, Type t, std::int32_t v) {
     if (t == Type::integer)
         set16(a, static_cast<std::int16_t>(check_integer(v)));
@@ -86,6 +90,8 @@ std::uint16_t Runtime::store_temporary(Type t, Node& value) {
     case Type::string:
         store_string(at, value.str(*this));
         break;
+    case Type::record:
+        fail(13);  // a record is passed by reference, never copied
     }
     return at;
 }
@@ -160,7 +166,8 @@ std::int32_t dimension_count(std::int64_t lower, std::int64_t upper) {
 // heap, since its descriptors must be in the data segment.
 void allocate_array(Runtime& rt, ArrayDesc& desc) {
     const std::uint64_t bytes = desc.bytes();
-    if (desc.type == Type::string) {
+    if (desc.type == Type::string || desc.type == Type::record) {
+        // Records and STRING * n are reached as bytes of the data segment.
         if (bytes > 0xFFFF) fail(7);
         desc.segment = rt.segment;
         desc.data = rt.ds->allocate(static_cast<std::uint16_t>(bytes));
@@ -279,6 +286,10 @@ void ProcCall::invoke(Runtime& rt, Result&& result) const {
     --rt.depth;
     rt.frame = &f;
     result(f);
+    // A STRING * n went as a variable-length copy; what the procedure left
+    // in the copy goes back, cut or padded to the variable's length.
+    for (std::size_t k = 0; k < args.size(); ++k)
+        if (args[k].copy_back != nullptr) args[k].copy_back->store_text(rt, rt.load_string(f.params[k]));
     release_frame(rt, f);
     for (const auto& copy : far_copies) rt.copy_back(copy);
     rt.gosubs.resize(f.gosub_depth);

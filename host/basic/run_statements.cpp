@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/basic/nodes.hpp"
+#include "host/basic/records.hpp"
 #include "host/basic/using.hpp"
 
 namespace qbcall::host::basic {
@@ -23,9 +24,12 @@ void Assign::exec(Runtime& rt) {
     }
     case Type::string: {
         const std::string v = value->str(rt);
-        rt.store_string(target->address(rt), v);
+        target->store_text(rt, v);
         break;
     }
+    case Type::record:
+        copy_record(rt, *target, *value);
+        break;
     }
 }
 
@@ -92,6 +96,7 @@ void CallLibrary::exec(Runtime& rt) {
     auto& ds = *rt.ds;
     const std::uint16_t mark = ds.stack_mark();
     std::array<std::uint16_t, 16> temp_strings{};
+    std::array<std::uint16_t, 16> offsets{};
     std::size_t temps = 0;
     std::array<host::Arg, 16> pushed{host::Arg::at(0), host::Arg::at(0), host::Arg::at(0), host::Arg::at(0),
                                      host::Arg::at(0), host::Arg::at(0), host::Arg::at(0), host::Arg::at(0),
@@ -116,10 +121,13 @@ void CallLibrary::exec(Runtime& rt) {
                 offset = rt.store_temporary(a.temp_type, *a.value);
                 if (a.temp_type == Type::string) temp_strings[temps++] = offset;
             }
+            offsets[k] = offset;
             pushed[k] = host::Arg::at(offset);
         }
         rt.caller->call(*routine, std::span<const host::Arg>(pushed.data(), args.size()));
         for (std::size_t i = 0; i < copies; ++i) rt.copy_back(far_copies[i]);
+        for (std::size_t k = 0; k < args.size() && k < pushed.size(); ++k)
+            if (args[k].copy_back != nullptr) args[k].copy_back->store_text(rt, rt.load_string(offsets[k]));
     } catch (...) {
         cleanup();
         throw;
@@ -268,8 +276,7 @@ void DimArray::exec(Runtime& rt) {
     if (redim) free_array(rt, a);
     if (a.allocated) fail(10);
     ArrayDesc shape;
-    shape.type = array.type;
-    shape.element_size = size_of(array.type);
+    set_element(shape, array);
     shape.dims = static_cast<std::uint8_t>(bounds.size());
     for (std::size_t d = 0; d < bounds.size(); ++d) {
         const std::int32_t lo = bounds[d].first ? bounds[d].first->whole(rt) : base;
@@ -373,8 +380,10 @@ void store_value(Runtime& rt, LValue& target, const std::string& text) {
         rt.store_real(target.far_address(rt), target.type, parse_val(text));
         break;
     case Type::string:
-        rt.store_string(target.address(rt), text);
+        target.store_text(rt, text);
         break;
+    case Type::record:
+        fail(13);
     }
 }
 
@@ -441,12 +450,13 @@ void Swap::exec(Runtime& rt) {
         // Texts are reassigned so each block keeps its own descriptor as owner.
         const std::string x = a->str(rt);
         const std::string y = b->str(rt);
-        rt.store_string(a->address(rt), y);
-        rt.store_string(b->address(rt), x);
+        a->store_text(rt, y);
+        b->store_text(rt, x);
         return;
     }
     const FarAddress pa = a->far_address(rt);
     const FarAddress pb = b->far_address(rt);
+    if (pa.segment == rt.segment && pb.segment == rt.segment) return rt.vars.swap_bytes(pa.offset, pb.offset, size_of(a->type));
     const host::SegmentView va = rt.view_of(pa.segment);
     const host::SegmentView vb = rt.view_of(pb.segment);
     for (std::uint16_t i = 0; i < size_of(a->type); ++i) {
@@ -459,6 +469,10 @@ void Swap::exec(Runtime& rt) {
 }
 
 void MidAssign::exec(Runtime& rt) {
+    if (located(*target) != nullptr) {
+        mid_assign_fixed(rt, *this);
+        return;
+    }
     const std::uint16_t d = target->address(rt);
     const std::int32_t first = start->whole(rt);
     const std::int32_t most = count ? count->whole(rt) : 0x7FFF;

@@ -69,6 +69,12 @@ TEST(SegmentView, CrossingFFFFhWrapsWithinTheSegmentAndTouchesNothingBeyond) {
     v.set_integer(0x0102, 0x4000);
     EXPECT_EQ(v.string_length(0x0100), 3);
     EXPECT_EQ(v.string_offset(0x0100), 0x4000);
+    // SWAP's byte exchange wraps the same way.
+    v.set_integer(0xFFFF, 0x1122);
+    v.set_integer(0x0200, 0x3344);
+    v.swap_bytes(0xFFFF, 0x0200, 2);
+    EXPECT_EQ(v.integer(0xFFFF), 0x3344);
+    EXPECT_EQ(v.integer(0x0200), 0x1122);
 }
 
 }  // namespace
