@@ -46,9 +46,9 @@ private:
 
 // Typed access to the variables of one segment of the modelled memory:
 // INTEGER, LONG, SINGLE and DOUBLE values and string descriptors at an
-// offset. The segment's host bytes are found once; each access checks only
-// that its bytes lie before the segment's end (offset FFFFh, or the top of
-// the 1 MiB), and a value that would cross it is assembled byte by byte with
+// offset. The segment's host bytes are found once; each access makes one
+// compare, that it starts at most 8 bytes before the segment's end (offset
+// FFFFh, or the top of the 1 MiB); a value nearer the end is assembled byte by byte with
 // the offset wrapping to 0000h as real mode wraps it. Values are little
 // endian, as the PC keeps them.
 class SegmentView {
@@ -57,7 +57,7 @@ public:
 
     SegmentView(machine::Memory& memory, std::uint16_t segment)
         : memory_(&memory), segment_(segment), base_(memory.run(segment, 0, 0x10000).data()),
-          limit_(static_cast<std::uint32_t>(memory.contiguous_run(segment, 0))) {}
+          last_fast_(static_cast<std::uint32_t>(memory.contiguous_run(segment, 0)) - 8) {}
 
     std::uint16_t segment() const { return segment_; }
     machine::Memory& memory() const { return *memory_; }
@@ -66,7 +66,7 @@ public:
     T get(std::uint16_t offset) const {
         static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= 8);
         T v;
-        if (std::uint32_t{offset} + sizeof(T) <= limit_) [[likely]] {
+        if (offset <= last_fast_) [[likely]] {
             std::memcpy(&v, base_ + offset, sizeof v);
         } else {
             std::uint8_t b[sizeof(T)];
@@ -79,7 +79,7 @@ public:
     template <class T>
     void set(std::uint16_t offset, T v) const {
         static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= 8);
-        if (std::uint32_t{offset} + sizeof(T) <= limit_) [[likely]] {
+        if (offset <= last_fast_) [[likely]] {
             std::memcpy(base_ + offset, &v, sizeof v);
         } else {
             std::uint8_t b[sizeof(T)];
@@ -121,7 +121,10 @@ private:
     machine::Memory* memory_;
     std::uint16_t segment_;
     std::uint8_t* base_;   // offset 0000h of the segment in host memory
-    std::uint32_t limit_;  // bytes from base_ that are contiguous: 10000h below the top of the 1 MiB
+    // The last offset from which any value (up to 8 bytes) lies in host bytes
+    // contiguous with base_: FFF8h, less at the top of the 1 MiB (a segment's
+    // run there is at least 16 bytes). Past it values go byte by byte.
+    std::uint32_t last_fast_;
 };
 
 struct DataSegmentLayout {
