@@ -26,14 +26,15 @@
 // asked only once the program has found the buffer empty, so that a program
 // emptying the buffer removes only what was already typed. When the source
 // is used up (or there is none), the polls that keep finding nothing are
-// counted, and past the idle poll limit 01h throws InputExhausted as well,
-// so that a batch run never spins forever. Keys taken out in a ring whose
+// counted, and past the idle poll limit 01h throws KeysUsedUp (an
+// InputExhausted), so that a batch run never spins forever. Keys taken out in a ring whose
 // pointers a program has spoiled (the tail off the path the head walks) come
 // round for ever; more of them in a row, with the tail standing still, than
 // the data area's segment could hold throws EndlessWait, under the same limit.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -54,6 +55,17 @@ public:
     InputExhausted() : std::runtime_error("the program waits for a key, but its scripted input is used up") {}
     // The same end for another input device that has nothing more to give.
     explicit InputExhausted(const std::string& what) : std::runtime_error(what) {}
+};
+
+// A program keeps polling the keyboard (01h, as an INKEY$ loop does) after
+// its scripted input is used up: no key can ever come, so a batch run ends
+// there. Unlike a wait for a key this is how such a program ends normally
+// in a batch run (a menu or viewer that would poll until a person left).
+class KeysUsedUp : public InputExhausted {
+public:
+    explicit KeysUsedUp(std::uint64_t polls)
+        : InputExhausted("the key script is used up: the program polled the empty keyboard more than " +
+                         std::to_string(polls) + " times in a row") {}
 };
 
 // One keystroke as the BIOS stores it. Extended keys (function and cursor
@@ -190,11 +202,25 @@ public:
     Key read_key();
     std::optional<Key> peek_key();
 
+    // A look at each key press before it reaches the buffer, as a program's
+    // own keyboard interrupt handler has (BASIC's key traps): the key and the
+    // flag byte at the time; returning true takes the key, which then never
+    // reaches the buffer.
+    using PressFilter = std::function<bool(Key key, std::uint8_t flags)>;
+    void set_press_filter(PressFilter filter) { press_filter_ = std::move(filter); }
+
+    // Between a program's steps, while it traps keys: the source presses
+    // what it has at hand (a script its next key) though nobody reads, so
+    // that trapped keys arrive. Only while the buffer is empty, so a script
+    // is typed as the program takes its keys (or a trap takes them); these
+    // looks do not count towards the idle poll limit.
+    void type_ahead();
+
     void set_source(std::unique_ptr<KeySource> source) { source_ = std::move(source); }
     KeySource* source() const { return source_.get(); }
 
     // Polls in a row that found nothing, with nothing more to come, before
-    // 01h throws InputExhausted. 0 lets them go on for ever.
+    // 01h throws KeysUsedUp. 0 lets them go on for ever.
     void set_idle_poll_limit(std::uint64_t polls) { idle_poll_limit_ = polls; }
     std::uint64_t idle_poll_limit() const { return idle_poll_limit_; }
     std::uint64_t empty_polls() const { return empty_polls_; }
@@ -208,6 +234,7 @@ private:
 
     Machine& machine_;
     std::unique_ptr<KeySource> source_;
+    PressFilter press_filter_;
     std::uint64_t idle_poll_limit_ = default_idle_poll_limit;
     std::uint64_t empty_polls_ = 0;
     std::uint64_t taken_in_a_row_ = 0;  // since the ring was last empty or its tail moved

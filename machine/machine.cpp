@@ -46,6 +46,16 @@ Machine::Machine(MachineConfig config)
     dos_ = std::make_unique<dos::Dos>(
         *this, dos::DosSettings{config_.drives, config_.dos_version_major, config_.dos_version_minor, config_.dos_files});
     set_service(0x21, [this](Registers& r) { dos_->service(r); });
+    // What does not fit in the block is left out, as DOS leaves out what
+    // exceeds its environment size.
+    std::vector<std::string> environment;
+    std::size_t room = dos::environment_bytes - 4;
+    for (const auto& setting : config_.environment) {
+        if (setting.size() + 1 > room) break;
+        room -= setting.size() + 1;
+        environment.push_back(setting);
+    }
+    dos::write_environment(memory_, environment, "");
 }
 
 Machine::~Machine() = default;
@@ -149,7 +159,14 @@ void Machine::configure_display(Display display, std::uint16_t columns) {
     m.write8(bda::segment, bda::active_page, 0);
     m.write16(bda::segment, bda::crtc_base, mono ? mono_crtc_base : colour_crtc_base);
     m.write8(bda::segment, bda::mode_control, 0x29);  // text mode, video on, blink on (both cards)
+    m.write8(bda::segment, bda::palette, mono ? 0x00 : 0x30);  // the colour select register's value: border 0
     m.write8(bda::segment, bda::rows_minus_one, static_cast<std::uint8_t>(config_.rows - 1));
+    // The display shows from the start of its buffer.
+    const auto base = mono ? mono_crtc_base : colour_crtc_base;
+    for (const std::uint8_t reg : {crtc_start_high, crtc_start_low}) {
+        ports_.out(base, reg);
+        ports_.out(static_cast<std::uint16_t>(base + 1), 0);
+    }
 }
 
 }  // namespace qbcall::machine

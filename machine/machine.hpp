@@ -23,6 +23,7 @@
 #include "machine/bios_video.hpp"
 #include "machine/clock.hpp"
 #include "machine/dos/drive_mapping.hpp"
+#include "machine/dos/environment.hpp"
 #include "machine/expanded_memory.hpp"
 #include "machine/memory.hpp"
 #include "machine/mouse_driver.hpp"
@@ -50,6 +51,9 @@ struct MachineConfig {
     std::uint8_t dos_version_major = 5;
     std::uint8_t dos_version_minor = 0;
     std::uint16_t dos_files = 20;
+    // The program's environment (NAME=value strings, dos/environment.hpp):
+    // a small DOS-like set, never the host's own.
+    std::vector<std::string> environment = dos::default_environment();
     // The mouse driver behind INT 33h: whether it is loaded, and the buttons.
     MouseSettings mouse{};
     // The UARTs fitted as COM1 to COM4 (0 for none), as the BIOS table lists them.
@@ -122,6 +126,14 @@ public:
     // The display the BIOS data area names, and the adapters themselves.
     Display display() const;
     CrtStatusPort& crt_status(Display which) { return which == Display::monochrome ? mono_status_ : colour_status_; }
+    // The CRT controller (and mode and colour-select registers) of an adapter.
+    CrtController& crtc(Display which) { return which == Display::monochrome ? mono_crtc_ : colour_crtc_; }
+    const CrtController& crtc(Display which) const {
+        return which == Display::monochrome ? mono_crtc_ : colour_crtc_;
+    }
+    // The offset in the display's buffer of the first cell it shows: the
+    // controller's start address.
+    std::uint16_t displayed_start() const { return crtc(display()).start_offset(); }
     void set_video_timing(VideoTiming timing);
 
     // Sets up the BIOS data area for a display, as the BIOS does at power-on
@@ -169,7 +181,9 @@ private:
     PortBus ports_;
     CrtStatusPort mono_status_;
     CrtStatusPort colour_status_;
-    BiosVideo bios_video_{memory_};
+    CrtController mono_crtc_{ports_, mono_crtc_base, false};
+    CrtController colour_crtc_{ports_, colour_crtc_base, true};
+    BiosVideo bios_video_{memory_, ports_};
     Keyboard keyboard_{*this};
     Speaker speaker_{ports_, clock_};
     BiosEquipment equipment_{memory_};

@@ -63,6 +63,8 @@ private:
     static StatementParser statement_parser(std::string_view word);
     void statement(bool in_single_if);
     void print_statement(const Token& keyword);
+    void lprint_statement(const Token& keyword);
+    void print_items(Pos pos, NodePtr file);
     void print_using(Pos pos, NodePtr file);
     void write_statement(const Token& keyword);
     void let_statement(const Token& keyword);
@@ -88,7 +90,6 @@ private:
     void def_fn_statement(const Token& keyword);
     void input_statement(const Token& keyword);
     void line_statement(const Token& keyword);
-    void ignored_statement(const Token& keyword);
     [[noreturn]] void unsupported_statement(const Token& keyword);
     [[noreturn]] void graphics_statement(const Token& keyword);
     void screen_statement(const Token& keyword);
@@ -109,6 +110,7 @@ private:
     NodePtr file_prefix();
     void record_statement(const Token& keyword);
     void seek_statement(const Token& keyword);
+    void name_statement(const Token& keyword);
     // records (parse_records.cpp)
     void prescan_type();
     void type_statement(const Token& keyword);
@@ -123,6 +125,8 @@ private:
     // events (parse_events.cpp)
     void on_timer_statement(const Token& keyword);
     void timer_statement(const Token& keyword);
+    void key_statement(const Token& keyword);
+    void on_key_statement(const Token& keyword);
     void assignment_or_call(bool let);
     void call_arguments_and_emit(const Token& name, bool parenthesised);
 

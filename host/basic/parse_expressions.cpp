@@ -47,11 +47,11 @@ constexpr auto binary_operators = std::to_array<BinaryOperator>({
 // QuickBASIC's functions this host does not compute yet: named in the error
 // rather than taken for arrays or variables.
 const std::set<std::string, std::less<>> functions_not_yet = {
-    "COMMAND$", "ENVIRON$", "ERDEV",    "ERDEV$", "IOCTL$", "LPOS",
+    "ERDEV",    "ERDEV$", "IOCTL$", "LPOS",
     "PEN",     "PLAY",    "STICK",    "STRIG",    "VARPTR$",  "SETMEM"};
 
 // Functions of the graphics modes.
-const std::set<std::string, std::less<>> graphics_functions = {"POINT", "PMAP", "SCREEN"};
+const std::set<std::string, std::less<>> graphics_functions = {"POINT", "PMAP"};
 
 const BinaryOperator* binary_operator(const Token& t) {
     if (t.kind != Tok::op && (t.kind != Tok::name || t.suffix != 0)) return nullptr;
