@@ -57,6 +57,29 @@ struct GlobalWhole : LValue {
     }
 };
 
+// A variable whose scope and type are its class: reading it is a load at
+// an offset, with no switch on either. The builder makes these (or a
+// GlobalWhole) for every scalar; VarRef is what the rest of the compiler
+// sees of them.
+template <Scope S, Type T>
+struct TypedVar final : VarRef {
+    explicit TypedVar(std::uint16_t sl) : VarRef(T, S, sl) {}
+    std::uint16_t address(Runtime& rt) override {
+        if constexpr (S == Scope::global)
+            return slot;
+        else if constexpr (S == Scope::local)
+            return static_cast<std::uint16_t>(rt.frame->base + slot);
+        else
+            return rt.frame->params[slot];
+    }
+    std::int32_t whole(Runtime& rt) override { return rt.load_whole(address(rt), T); }
+    double real(Runtime& rt) override { return rt.load_real(address(rt), T); }
+    std::string str(Runtime& rt) override { return rt.load_string(address(rt)); }
+};
+
+// The node for a scalar variable: a GlobalWhole or one of the TypedVars.
+LValuePtr make_variable(Type t, Scope s, std::uint16_t slot);
+
 struct ArrayRef {
     Scope scope = Scope::global;
     std::uint16_t index = 0;
@@ -153,6 +176,12 @@ struct RealBinary : Node {
     double real(Runtime& rt) override;
 };
 
+// The operator nodes the builder makes: each operator (and, for whole
+// numbers, a constant right operand) is a class of its own deriving from
+// the node above, so evaluating one is a call per operand and no switch.
+NodePtr make_whole_binary(Type t, Op op, NodePtr a, NodePtr b);
+NodePtr make_real_binary(Type t, Op op, NodePtr a, NodePtr b);
+
 // Comparisons give INTEGER -1 or 0; the operands' common type picks the kind.
 struct Compare : Node {
     Op op;
@@ -162,6 +191,8 @@ struct Compare : Node {
         : Node(Type::integer), op(o), operands(t), a(std::move(x)), b(std::move(y)) {}
     std::int32_t whole(Runtime& rt) override;
 };
+
+NodePtr make_compare(Op op, Type operands, NodePtr a, NodePtr b);
 
 struct Concat : Node {
     NodePtr a, b;
@@ -249,6 +280,20 @@ struct AssignGlobalWhole : Stmt {
     }
 };
 
+// A SINGLE or DOUBLE at a fixed offset.
+struct AssignGlobalReal : Stmt {
+    std::uint16_t offset;
+    Type type;
+    NodePtr value;
+    void exec(Runtime& rt) override {
+        const double v = value->real(rt);
+        if (type == Type::single)
+            rt.setf(offset, static_cast<float>(check_real(v, Type::single)));
+        else
+            rt.setd(offset, check_real(v, Type::double_));
+    }
+};
+
 // s$ = s$ + tail: grows the text where it lies when it can.
 struct AppendString : Stmt {
     LValuePtr target;
@@ -270,11 +315,29 @@ struct CondJump : Stmt {
     }
 };
 
+// The entry test of a FOR loop (initial) and its NEXT. The entry holds the
+// variable, the limit and the step (each a constant or a hidden slot); NEXT
+// points at its entry. A whole-number variable at a fixed offset with such
+// a limit and step takes a path without node calls, worked out at the
+// loop's first pass.
 struct ForStep : Stmt {
-    LValuePtr var, limit, step;
+    LValuePtr var;
+    NodePtr limit, step;     // of the variable's type
+    ForStep* head = nullptr;  // NEXT: the loop's entry, which holds the above
     bool initial = false;    // the test at entry, before the first pass
     std::size_t target = 0;  // entry: past NEXT; NEXT: the loop body
     void exec(Runtime& rt) override;
+
+    // The fast form, set by the entry's first pass.
+    enum class Form : std::uint8_t { unknown, whole_fixed, general } form = Form::unknown;
+    struct Operand {
+        bool constant = false;
+        std::int32_t value = 0;   // the constant
+        std::uint16_t offset = 0;  // else the slot
+    };
+    std::uint16_t var_offset = 0;
+    Operand fixed_limit, fixed_step;
+    void classify();
 };
 
 // ON n GOTO / GOSUB: the n-th label; past the list (or 0), the next statement.

@@ -121,11 +121,31 @@ struct Procedure {
     Pos pos;
 };
 
+// A short list kept inside its owner, longer ones on the heap: every
+// procedure call makes its list of parameters, and nearly all have a few.
+template <class T, std::size_t Inline>
+class ShortList {
+public:
+    void resize(std::size_t n) {
+        size_ = n;
+        if (n > Inline) heap_.assign(n, T{});
+    }
+    std::size_t size() const { return size_; }
+    T& operator[](std::size_t i) { return data()[i]; }
+    const T& operator[](std::size_t i) const { return const_cast<ShortList*>(this)->data()[i]; }
+
+private:
+    T* data() { return size_ > Inline ? heap_.data() : inline_.data(); }
+    std::size_t size_ = 0;
+    std::array<T, Inline> inline_;
+    std::vector<T> heap_;
+};
+
 struct Frame {
     const Procedure* proc = nullptr;
     std::uint16_t base = 0;
-    std::vector<std::uint16_t> params;     // addresses of by-reference parameters
-    std::vector<ArrayDesc*> array_params;  // arrays passed as a()
+    ShortList<std::uint16_t, 8> params;     // addresses of by-reference parameters
+    ShortList<ArrayDesc*, 8> array_params;  // arrays passed as a()
     std::vector<ArrayDesc> arrays;         // arrays DIMmed in the procedure
     std::size_t gosub_depth = 0;
 };

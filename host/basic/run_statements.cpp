@@ -39,27 +39,72 @@ void AppendString::exec(Runtime& rt) {
     rt.store_string(d, whole);
 }
 
+void ForStep::classify() {
+    form = Form::general;
+    auto* v = dynamic_cast<GlobalWhole*>(var.get());
+    if (v == nullptr) return;
+    auto operand = [](Node& n, Operand& o) {
+        if (auto* c = dynamic_cast<ConstWhole*>(&n)) {
+            o.constant = true;
+            o.value = c->value;
+            return true;
+        }
+        if (auto* g = dynamic_cast<GlobalWhole*>(&n)) {
+            o.offset = g->offset;
+            return true;
+        }
+        return false;
+    };
+    if (!operand(*limit, fixed_limit) || !operand(*step, fixed_step)) return;
+    var_offset = v->offset;
+    form = Form::whole_fixed;
+}
+
 void ForStep::exec(Runtime& rt) {
-    if (is_whole(var->type)) {
-        std::int64_t v = var->whole(rt);
-        const std::int64_t limit_value = limit->whole(rt);
-        const std::int64_t step_value = step->whole(rt);
+    ForStep& h = head != nullptr ? *head : *this;
+    if (h.form == Form::unknown) h.classify();
+    if (h.form == Form::whole_fixed) {
+        const bool integer = h.var->type == Type::integer;
+        auto read = [&](const Operand& o) -> std::int64_t {
+            return o.constant ? o.value : (integer ? rt.get16(o.offset) : rt.get32(o.offset));
+        };
+        std::int64_t v = integer ? rt.get16(h.var_offset) : rt.get32(h.var_offset);
+        const std::int64_t limit_value = read(h.fixed_limit);
+        const std::int64_t step_value = read(h.fixed_step);
         if (!initial) {
             v += step_value;
-            if (var->type == Type::integer && (v < -32768 || v > 32767)) fail(6);
-            rt.store_whole(var->address(rt), var->type, check_long(v));
+            if (integer) {
+                if (v < -32768 || v > 32767) fail(6);
+                rt.set16(h.var_offset, static_cast<std::int16_t>(v));
+            } else {
+                rt.set32(h.var_offset, check_long(v));
+            }
         }
         const bool done = step_value >= 0 ? v > limit_value : v < limit_value;
         if (done == initial) rt.pc = target;
         return;
     }
-    double v = var->real(rt);
-    const double limit_value = limit->real(rt);
-    const double step_value = step->real(rt);
+    LValue& x = *h.var;
+    if (is_whole(x.type)) {
+        std::int64_t v = x.whole(rt);
+        const std::int64_t limit_value = h.limit->whole(rt);
+        const std::int64_t step_value = h.step->whole(rt);
+        if (!initial) {
+            v += step_value;
+            if (x.type == Type::integer && (v < -32768 || v > 32767)) fail(6);
+            rt.store_whole(x.address(rt), x.type, check_long(v));
+        }
+        const bool done = step_value >= 0 ? v > limit_value : v < limit_value;
+        if (done == initial) rt.pc = target;
+        return;
+    }
+    double v = x.real(rt);
+    const double limit_value = h.limit->real(rt);
+    const double step_value = h.step->real(rt);
     if (!initial) {
         v += step_value;
-        rt.store_real(var->address(rt), var->type, v);
-        v = var->real(rt);
+        rt.store_real(x.address(rt), x.type, v);
+        v = x.real(rt);
     }
     const bool done = step_value >= 0 ? v > limit_value : v < limit_value;
     if (done == initial) rt.pc = target;

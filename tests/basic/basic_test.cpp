@@ -537,12 +537,30 @@ namespace {
 // the scope's code can run in the middle of a loop (GOSUB).
 TEST(BasicHiddenSlots, LaterLoopsReuseTheSlotsOfFinishedOnes) {
     const auto out =
-        run("first% = 0\nFOR i% = 1 TO 2: NEXT\nFOR j% = 1 TO 2: NEXT\nSELECT CASE 1: END SELECT\n"
+        run("first% = 0: n% = 2\nFOR i% = 1 TO n%: NEXT\nFOR j% = 1 TO n%: NEXT\nSELECT CASE 1: END SELECT\n"
             "SELECT CASE 2: END SELECT\nlast% = 0\nPRINT VARPTR(last%) - VARPTR(first%)");
     EXPECT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
-    // first%, i%, the limit and step, j%: the second loop and the second
-    // SELECT have no slots of their own.
+    // first%, n%, i%, the first loop's limit, j%: the second loop and the
+    // second SELECT have no slots of their own, and a constant step none.
     EXPECT_EQ(out.screen, " 10");
+}
+
+TEST(BasicHiddenSlots, ConstantLimitsAndStepsTakeNoSlot) {
+    const auto out = run("first% = 0\nFOR i% = 1 TO 10 STEP 3: NEXT\nlast% = 0\nPRINT VARPTR(last%) - VARPTR(first%); i%");
+    EXPECT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
+    EXPECT_EQ(out.screen, " 4  13");
+}
+
+// Without reuse, the 8 bytes of limit and step of each of these loops
+// would fill the variable area long before the last one.
+TEST(BasicHiddenSlots, ThousandsOfModuleLevelLoopsFitTheVariableArea) {
+    std::string source = "n = 2: s = 1\n";
+    constexpr int loops = 6000;
+    for (int k = 0; k < loops; ++k) source += "FOR i = 1 TO n STEP s: t = t + i: NEXT\n";
+    source += "PRINT t";
+    const auto out = run(source);
+    EXPECT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
+    EXPECT_EQ(out.screen, " " + std::to_string(3 * loops));
 }
 
 TEST(BasicHiddenSlots, ASubroutineWithALoopKeepsTheRunningLoopsLimit) {
