@@ -84,6 +84,7 @@ private:
     std::uint16_t read16(std::uint16_t off) const { return memory_->read16(segment_, off); }
     void write16(std::uint16_t off, std::uint16_t v) { memory_->write16(segment_, off, v); }
     std::uint16_t allocate_text(std::uint16_t length);
+    bool overlaps(std::string_view text, std::uint32_t from, std::uint32_t to) const;
 
     machine::Memory* memory_;
     std::uint16_t segment_;

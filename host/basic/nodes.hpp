@@ -18,6 +18,7 @@ struct ConstWhole : Node {
     ConstWhole(Type t, std::int32_t v) : Node(t), value(v) {}
     std::int32_t whole(Runtime&) override { return value; }
     bool is_constant() const override { return true; }
+    bool quiet() const override { return true; }
 };
 
 struct ConstReal : Node {
@@ -25,13 +26,16 @@ struct ConstReal : Node {
     ConstReal(Type t, double v) : Node(t), value(v) {}
     double real(Runtime&) override { return value; }
     bool is_constant() const override { return true; }
+    bool quiet() const override { return true; }
 };
 
 struct ConstString : Node {
     std::string value;
     explicit ConstString(std::string v) : Node(Type::string), value(std::move(v)) {}
     std::string str(Runtime&) override { return value; }
+    std::string_view view(Runtime&, std::string&) override { return value; }
     bool is_constant() const override { return true; }
+    bool quiet() const override { return true; }
 };
 
 // Where a scalar lives.
@@ -45,6 +49,10 @@ struct VarRef : LValue {
     std::int32_t whole(Runtime& rt) override { return rt.load_whole(address(rt), type); }
     double real(Runtime& rt) override { return rt.load_real(address(rt), type); }
     std::string str(Runtime& rt) override { return rt.load_string(address(rt)); }
+    std::string_view view(Runtime& rt, std::string& scratch) override {
+        return rt.string_view(address(rt), scratch);
+    }
+    bool quiet() const override { return true; }
 };
 
 // The fast common case: an INTEGER or LONG at a fixed offset.
@@ -55,6 +63,7 @@ struct GlobalWhole : LValue {
     std::int32_t whole(Runtime& rt) override {
         return type == Type::integer ? rt.get16(offset) : rt.get32(offset);
     }
+    bool quiet() const override { return true; }
 };
 
 // A variable whose scope and type are its class: reading it is a load at
@@ -75,6 +84,9 @@ struct TypedVar final : VarRef {
     std::int32_t whole(Runtime& rt) override { return rt.load_whole(address(rt), T); }
     double real(Runtime& rt) override { return rt.load_real(address(rt), T); }
     std::string str(Runtime& rt) override { return rt.load_string(address(rt)); }
+    std::string_view view(Runtime& rt, std::string& scratch) override {
+        return rt.string_view(address(rt), scratch);
+    }
 };
 
 // The node for a scalar variable: a GlobalWhole or one of the TypedVars.
@@ -96,6 +108,14 @@ struct ArrayElement : LValue {
     std::int32_t whole(Runtime& rt) override { return rt.load_whole(address(rt), type); }
     double real(Runtime& rt) override { return rt.load_real(address(rt), type); }
     std::string str(Runtime& rt) override { return rt.load_string(address(rt)); }
+    std::string_view view(Runtime& rt, std::string& scratch) override {
+        return rt.string_view(address(rt), scratch);
+    }
+    bool quiet() const override {
+        for (const auto& i : indices)
+            if (!i->quiet()) return false;
+        return true;
+    }
 };
 
 // A parenthesised variable: a value, never passed by reference.
@@ -105,6 +125,8 @@ struct Paren : Node {
     std::int32_t whole(Runtime& rt) override { return inner->whole(rt); }
     double real(Runtime& rt) override { return inner->real(rt); }
     std::string str(Runtime& rt) override { return inner->str(rt); }
+    std::string_view view(Runtime& rt, std::string& scratch) override { return inner->view(rt, scratch); }
+    bool quiet() const override { return inner->quiet(); }
 };
 
 // ---- conversions ----------------------------------------------------------
@@ -112,7 +134,7 @@ struct Paren : Node {
 struct WholeToReal : Node {
     NodePtr a;
     WholeToReal(Type t, NodePtr n) : Node(t), a(std::move(n)) {}
-    double real(Runtime& rt) override { return a->whole(rt); }
+    double real(Runtime& rt) override { return a->whole(rt); }    bool quiet() const override { return a->quiet(); }
 };
 
 struct RealToWhole : Node {
@@ -121,19 +143,19 @@ struct RealToWhole : Node {
     std::int32_t whole(Runtime& rt) override {
         const double v = a->real(rt);
         return type == Type::integer ? round_to_integer(v) : round_to_long(v);
-    }
+    }    bool quiet() const override { return a->quiet(); }
 };
 
 struct LongToInteger : Node {
     NodePtr a;
     explicit LongToInteger(NodePtr n) : Node(Type::integer), a(std::move(n)) {}
-    std::int32_t whole(Runtime& rt) override { return check_integer(a->whole(rt)); }
+    std::int32_t whole(Runtime& rt) override { return check_integer(a->whole(rt)); }    bool quiet() const override { return a->quiet(); }
 };
 
 struct DoubleToSingle : Node {
     NodePtr a;
     explicit DoubleToSingle(NodePtr n) : Node(Type::single), a(std::move(n)) {}
-    double real(Runtime& rt) override { return check_real(a->real(rt), Type::single); }
+    double real(Runtime& rt) override { return check_real(a->real(rt), Type::single); }    bool quiet() const override { return a->quiet(); }
 };
 
 // ---- operators --------------------------------------------------------------
@@ -167,6 +189,7 @@ struct WholeBinary : Node {
     NodePtr a, b;
     WholeBinary(Type t, Op o, NodePtr x, NodePtr y) : Node(t), op(o), a(std::move(x)), b(std::move(y)) {}
     std::int32_t whole(Runtime& rt) override;
+    bool quiet() const override { return a->quiet() && b->quiet(); }
 };
 
 struct RealBinary : Node {
@@ -174,6 +197,7 @@ struct RealBinary : Node {
     NodePtr a, b;
     RealBinary(Type t, Op o, NodePtr x, NodePtr y) : Node(t), op(o), a(std::move(x)), b(std::move(y)) {}
     double real(Runtime& rt) override;
+    bool quiet() const override { return a->quiet() && b->quiet(); }
 };
 
 // The operator nodes the builder makes: each operator (and, for whole
@@ -190,6 +214,7 @@ struct Compare : Node {
     Compare(Op o, Type t, NodePtr x, NodePtr y)
         : Node(Type::integer), op(o), operands(t), a(std::move(x)), b(std::move(y)) {}
     std::int32_t whole(Runtime& rt) override;
+    bool quiet() const override { return a->quiet() && b->quiet(); }
 };
 
 NodePtr make_compare(Op op, Type operands, NodePtr a, NodePtr b);
@@ -198,6 +223,7 @@ struct Concat : Node {
     NodePtr a, b;
     Concat(NodePtr x, NodePtr y) : Node(Type::string), a(std::move(x)), b(std::move(y)) {}
     std::string str(Runtime& rt) override;
+    bool quiet() const override { return a->quiet() && b->quiet(); }
 };
 
 struct Negate : Node {
@@ -207,13 +233,13 @@ struct Negate : Node {
         const std::int64_t v = -static_cast<std::int64_t>(a->whole(rt));
         return type == Type::integer ? check_integer(static_cast<std::int32_t>(v)) : check_long(v);
     }
-    double real(Runtime& rt) override { return -a->real(rt); }
+    double real(Runtime& rt) override { return -a->real(rt); }    bool quiet() const override { return a->quiet(); }
 };
 
 struct Not : Node {
     NodePtr a;
     Not(Type t, NodePtr n) : Node(t), a(std::move(n)) {}
-    std::int32_t whole(Runtime& rt) override { return ~a->whole(rt); }
+    std::int32_t whole(Runtime& rt) override { return ~a->whole(rt); }    bool quiet() const override { return a->quiet(); }
 };
 
 // ---- calls ----------------------------------------------------------------
@@ -382,6 +408,9 @@ struct Print : Stmt {
     std::vector<PrintItem> items;
     bool newline = true;
     void exec(Runtime& rt) override;
+    // Whether every item is quiet, so the cursor is fetched once for the
+    // statement rather than around each item (set at the first run).
+    enum class Items : std::uint8_t { unknown, quiet, general } items_kind = Items::unknown;
 };
 
 struct DefSeg : Stmt {

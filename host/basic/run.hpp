@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/basic/console.hpp"
@@ -46,8 +47,17 @@ struct Node {
     virtual std::int32_t whole(Runtime&);
     virtual double real(Runtime&);
     virtual std::string str(Runtime&);
+    // A string's text without a copy where it has one to show: a variable's
+    // where it lies in the data segment, a constant's own. Else the value is
+    // made in `scratch`. A view into the data segment holds until the next
+    // string assignment (which may compact the string space), so it is used
+    // at once, or copied before anything that is not quiet runs.
+    virtual std::string_view view(Runtime& rt, std::string& scratch);
     // Constant folding and argument passing ask these.
     virtual bool is_constant() const { return false; }
+    // Evaluating it only reads variables and constants: no call, no
+    // built-in, nothing that reaches the machine's devices or the screen.
+    virtual bool quiet() const { return false; }
 };
 using NodePtr = std::unique_ptr<Node>;
 
@@ -258,6 +268,15 @@ struct Runtime {
     void store_real(std::uint16_t a, Type t, double v);
     void store_string(std::uint16_t descriptor, std::string_view text) { ds->assign(descriptor, text); }
     std::string load_string(std::uint16_t descriptor) const { return ds->text(descriptor); }
+    // The text where it lies when it does not wrap round the segment's end
+    // (a descriptor a program has POKEd may say anything), else a copy.
+    std::string_view string_view(std::uint16_t descriptor, std::string& scratch) const {
+        const std::uint16_t length = ds->string_length(descriptor);
+        const std::uint16_t at = ds->string_offset(descriptor);
+        if (std::uint32_t{at} + length <= 0x10000u) return {reinterpret_cast<const char*>(bytes + at), length};
+        scratch = ds->text(descriptor);
+        return scratch;
+    }
     // A temporary copy of a value in the data segment, as BASIC makes for an
     // argument that is not a variable. The caller releases a string one.
     std::uint16_t store_temporary(Type t, Node& value);
@@ -279,6 +298,10 @@ inline std::int32_t check_long(std::int64_t v) {
     return static_cast<std::int32_t>(v);
 }
 double check_real(double v, Type t);  // overflow of SINGLE or DOUBLE
+
+// `text` copied into `scratch` unless it is there already: a view made to
+// outlive code that may move the texts of strings.
+std::string_view keep_text(std::string_view text, std::string& scratch);
 
 // Number texts as PRINT and STR$ write them.
 std::string format_number(double v, Type t);

@@ -14,6 +14,18 @@ double Node::real(Runtime&) {
 std::string Node::str(Runtime&) {
     throw std::logic_error("not a string node");
 }
+std::string_view Node::view(Runtime& rt, std::string& scratch) {
+    scratch = str(rt);
+    return scratch;
+}
+
+std::string_view keep_text(std::string_view text, std::string& scratch) {
+    if (text.data() != scratch.data()) {
+        scratch.assign(text);
+        return scratch;
+    }
+    return text;
+}
 
 std::uint16_t VarRef::address(Runtime& rt) {
     switch (scope) {
@@ -361,8 +373,10 @@ double RealBinary::real(Runtime& rt) {
 std::int32_t Compare::whole(Runtime& rt) {
     int c = 0;
     if (operands == Type::string) {
-        const std::string x = a->str(rt);
-        const std::string y = b->str(rt);
+        std::string keep_x, keep_y;
+        std::string_view x = a->view(rt, keep_x);
+        if (!b->quiet()) x = keep_text(x, keep_x);
+        const std::string_view y = b->view(rt, keep_y);
         c = x.compare(y);
         c = c < 0 ? -1 : (c > 0 ? 1 : 0);
     } else if (operands == Type::double_) {
@@ -402,7 +416,8 @@ std::int32_t Compare::whole(Runtime& rt) {
 
 std::string Concat::str(Runtime& rt) {
     std::string x = a->str(rt);
-    x += b->str(rt);
+    std::string keep;
+    x += b->view(rt, keep);
     if (x.size() > 0x7FFF) fail(15);
     return x;
 }

@@ -22,7 +22,9 @@ void Assign::exec(Runtime& rt) {
         break;
     }
     case Type::string: {
-        const std::string v = value->str(rt);
+        std::string keep;
+        std::string_view v = value->view(rt, keep);
+        if (!target->quiet()) v = keep_text(v, keep);
         rt.store_string(target->address(rt), v);
         break;
     }
@@ -30,7 +32,8 @@ void Assign::exec(Runtime& rt) {
 }
 
 void AppendString::exec(Runtime& rt) {
-    const std::string more = tail->str(rt);
+    std::string keep;
+    const std::string_view more = tail->view(rt, keep);
     const std::uint16_t d = target->address(rt);
     if (rt.ds->append_in_place(d, more)) return;
     std::string whole = rt.load_string(d);
@@ -183,59 +186,83 @@ void Print::exec(Runtime& rt) {
         print_to_file(rt, *this);
         return;
     }
+    if (items_kind == Items::unknown) {
+        items_kind = Items::quiet;
+        for (const auto& item : items)
+            if (item.expr && !item.expr->quiet()) items_kind = Items::general;
+    }
+    // With quiet items nothing but this statement can move the cursor until
+    // it ends, so the cursor is fetched once and handed back once (also when
+    // an item fails part way, so what was printed keeps its cursor).
     Console& out = rt.console;
-    for (auto& item : items) {
-        switch (item.kind) {
-        case PrintItem::value: {
-            const std::string text = value_text(rt, *item.expr);
-            out.begin_output();
-            // A number that does not fit on the rest of the line starts the next one.
-            if (item.expr->type != Type::string && out.column() > 1 &&
-                out.column() + text.size() > out.width() + 1u)
-                out.newline();
-            out.put(text);
-            out.end_output();
-            break;
+    const bool once = items_kind == Items::quiet;
+    auto begin = [&] {
+        if (!once) out.begin_output();
+    };
+    auto end = [&] {
+        if (!once) out.end_output();
+    };
+    if (once) out.begin_output();
+    try {
+        for (auto& item : items) {
+            switch (item.kind) {
+            case PrintItem::value: {
+                std::string keep;
+                const std::string_view text =
+                    item.expr->type == Type::string ? item.expr->view(rt, keep) : (keep = value_text(rt, *item.expr));
+                begin();
+                // A number that does not fit on the rest of the line starts the next one.
+                if (item.expr->type != Type::string && out.column() > 1 &&
+                    out.column() + text.size() > out.width() + 1u)
+                    out.newline();
+                out.put(text);
+                end();
+                break;
+            }
+            case PrintItem::comma: {
+                begin();
+                const std::uint16_t next_zone =
+                    static_cast<std::uint16_t>(((out.column() - 1) / zone_width + 1) * zone_width + 1);
+                if (static_cast<unsigned>(next_zone + zone_width) > out.width() + 1u)
+                    out.newline();
+                else
+                    out.put(std::string(static_cast<std::size_t>(next_zone - out.column()), ' '));
+                end();
+                break;
+            }
+            case PrintItem::tab: {
+                std::int32_t n = item.expr->whole(rt);
+                if (n < 1) n = 1;
+                if (n > out.width()) n = (n - 1) % out.width() + 1;
+                begin();
+                if (n < out.column()) out.newline();
+                out.put(std::string(static_cast<std::size_t>(n - out.column()), ' '));
+                end();
+                break;
+            }
+            case PrintItem::spc: {
+                std::int32_t n = item.expr->whole(rt);
+                if (n < 0) n = 0;
+                n %= out.width();
+                begin();
+                out.put(std::string(static_cast<std::size_t>(n), ' '));
+                end();
+                break;
+            }
+            case PrintItem::semicolon:
+                break;
+            }
         }
-        case PrintItem::comma: {
-            out.begin_output();
-            const std::uint16_t next_zone =
-                static_cast<std::uint16_t>(((out.column() - 1) / zone_width + 1) * zone_width + 1);
-            if (static_cast<unsigned>(next_zone + zone_width) > out.width() + 1u)
-                out.newline();
-            else
-                out.put(std::string(static_cast<std::size_t>(next_zone - out.column()), ' '));
-            out.end_output();
-            break;
+        if (newline) {
+            begin();
+            out.newline();
+            end();
         }
-        case PrintItem::tab: {
-            std::int32_t n = item.expr->whole(rt);
-            if (n < 1) n = 1;
-            if (n > out.width()) n = (n - 1) % out.width() + 1;
-            out.begin_output();
-            if (n < out.column()) out.newline();
-            out.put(std::string(static_cast<std::size_t>(n - out.column()), ' '));
-            out.end_output();
-            break;
-        }
-        case PrintItem::spc: {
-            std::int32_t n = item.expr->whole(rt);
-            if (n < 0) n = 0;
-            n %= out.width();
-            out.begin_output();
-            out.put(std::string(static_cast<std::size_t>(n), ' '));
-            out.end_output();
-            break;
-        }
-        case PrintItem::semicolon:
-            break;
-        }
+    } catch (...) {
+        if (once) out.end_output();
+        throw;
     }
-    if (newline) {
-        out.begin_output();
-        out.newline();
-        out.end_output();
-    }
+    if (once) out.end_output();
 }
 
 void PrintUsing::exec(Runtime& rt) {
