@@ -12,10 +12,13 @@
 // a routine is running.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "machine/memory.hpp"
 
@@ -29,6 +32,86 @@ public:
 
 private:
     int code_;
+};
+
+// Typed access to the variables of one segment of the modelled memory:
+// INTEGER, LONG, SINGLE and DOUBLE values and string descriptors at an
+// offset. The segment's host bytes are found once; each access checks only
+// that its bytes lie before the segment's end (offset FFFFh, or the top of
+// the 1 MiB), and a value that would cross it is assembled byte by byte with
+// the offset wrapping to 0000h as real mode wraps it. Values are little
+// endian, as the PC keeps them.
+class SegmentView {
+public:
+    static_assert(std::endian::native == std::endian::little, "variables are copied as host bytes");
+
+    SegmentView(machine::Memory& memory, std::uint16_t segment)
+        : memory_(&memory), segment_(segment), base_(memory.run(segment, 0, 0x10000).data()),
+          limit_(static_cast<std::uint32_t>(memory.contiguous_run(segment, 0))) {}
+
+    std::uint16_t segment() const { return segment_; }
+    machine::Memory& memory() const { return *memory_; }
+
+    template <class T>
+    T get(std::uint16_t offset) const {
+        static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= 8);
+        T v;
+        if (std::uint32_t{offset} + sizeof(T) <= limit_) [[likely]] {
+            std::memcpy(&v, base_ + offset, sizeof v);
+        } else {
+            std::uint8_t b[sizeof(T)];
+            for (std::size_t i = 0; i < sizeof(T); ++i)
+                b[i] = memory_->read8(segment_, static_cast<std::uint16_t>(offset + i));
+            std::memcpy(&v, b, sizeof v);
+        }
+        return v;
+    }
+    template <class T>
+    void set(std::uint16_t offset, T v) const {
+        static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= 8);
+        if (std::uint32_t{offset} + sizeof(T) <= limit_) [[likely]] {
+            std::memcpy(base_ + offset, &v, sizeof v);
+        } else {
+            std::uint8_t b[sizeof(T)];
+            std::memcpy(b, &v, sizeof v);
+            for (std::size_t i = 0; i < sizeof(T); ++i)
+                memory_->write8(segment_, static_cast<std::uint16_t>(offset + i), b[i]);
+        }
+    }
+
+    std::uint8_t byte(std::uint16_t offset) const { return get<std::uint8_t>(offset); }
+    void set_byte(std::uint16_t offset, std::uint8_t v) const { set(offset, v); }
+    std::int16_t integer(std::uint16_t offset) const { return get<std::int16_t>(offset); }
+    void set_integer(std::uint16_t offset, std::int16_t v) const { set(offset, v); }
+    std::int32_t long_(std::uint16_t offset) const { return get<std::int32_t>(offset); }
+    void set_long(std::uint16_t offset, std::int32_t v) const { set(offset, v); }
+    float single(std::uint16_t offset) const { return get<float>(offset); }
+    void set_single(std::uint16_t offset, float v) const { set(offset, v); }
+    double double_(std::uint16_t offset) const { return get<double>(offset); }
+    void set_double(std::uint16_t offset, double v) const { set(offset, v); }
+    // A string descriptor: its length word and the offset of its text.
+    std::uint16_t string_length(std::uint16_t descriptor) const { return get<std::uint16_t>(descriptor); }
+    std::uint16_t string_offset(std::uint16_t descriptor) const {
+        return get<std::uint16_t>(static_cast<std::uint16_t>(descriptor + 2));
+    }
+
+    // Exchanges `count` bytes at two offsets of the segment (BASIC's SWAP of
+    // two numbers); each offset wraps within the segment.
+    void swap_bytes(std::uint16_t a, std::uint16_t b, std::uint16_t count) const {
+        for (std::uint16_t i = 0; i < count; ++i) {
+            const auto pa = static_cast<std::uint16_t>(a + i);
+            const auto pb = static_cast<std::uint16_t>(b + i);
+            const std::uint8_t x = byte(pa);
+            set_byte(pa, byte(pb));
+            set_byte(pb, x);
+        }
+    }
+
+private:
+    machine::Memory* memory_;
+    std::uint16_t segment_;
+    std::uint8_t* base_;   // offset 0000h of the segment in host memory
+    std::uint32_t limit_;  // bytes from base_ that are contiguous: 10000h below the top of the 1 MiB
 };
 
 struct DataSegmentLayout {
@@ -50,6 +133,9 @@ public:
     std::uint16_t allocate(std::uint16_t bytes);
     std::uint16_t heap_mark() const { return heap_top_; }
     void release_to(std::uint16_t mark);
+
+    // The variables of the segment, typed.
+    SegmentView variables() const { return SegmentView(*memory_, segment_); }
 
     // Words and bytes of the segment.
     std::int16_t integer(std::uint16_t offset) const {

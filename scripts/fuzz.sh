@@ -2,27 +2,53 @@
 # Builds the fuzz targets (preset fuzz: clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs each of tests/fuzz/*_fuzz.cpp.
 #
+#   scripts/fuzz.sh --smoke [TARGET...]   fixed runs from the checked-in seeds (CI)
 #   scripts/fuzz.sh SECONDS [TARGET...]   each target for SECONDS
 #   scripts/fuzz.sh --total SECONDS       all targets, SECONDS shared out
 #
-# Each target starts from its checked-in seeds (tests/fuzz/corpus/TARGET) and
-# keeps what it learns in build/fuzz/corpus/TARGET. A crash, leak, sanitizer
-# report or hang is saved in build/fuzz/findings/ and fails the script.
-# FUZZ_JOBS=N runs N processes of each target side by side. An input that
-# runs longer than FUZZ_TIMEOUT seconds (default 60) counts as a hang: some
-# legal inputs take seconds (a 65535-character print through a BIOS that
-# scrolls at every character), and a slower machine must not call them hangs.
+# The smoke run tries the same inputs on every machine: one process per
+# target, a fixed random seed, a fixed number of executions (smoke_runs
+# below, about 20 s each on the development machine) and no input but the
+# checked-in seeds (tests/fuzz/corpus/TARGET); what it learns goes to a
+# directory it empties first (build/fuzz/smoke/TARGET). The targets run their
+# machines on a fixed clock, and the smoke run turns address randomisation
+# off where the system lets it (heap addresses change how hashed and ordered
+# containers lay out, and so the edge counts libFuzzer steers by). What still
+# differs from machine to machine (inode numbers, free disk space) can make
+# the late inputs of a run differ a little; a finding of a long run goes into
+# the seeds with its mend, so the smoke run replays it from then on.
+#
+# The timed runs start from the seeds and from what earlier runs kept in
+# build/fuzz/corpus/TARGET, and keep adding to it. FUZZ_JOBS=N runs N
+# processes of each target side by side.
+#
+# A crash, leak, sanitizer report or hang is saved in build/fuzz/findings/ and
+# fails the script. An input that runs longer than FUZZ_TIMEOUT seconds
+# (default 60) counts as a hang: some legal inputs take seconds, and a slower
+# machine must not call them hangs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Executions of each target in a smoke run.
+declare -A smoke_runs=([basic]=30000 [routines]=12000 [dos]=8000)
+smoke_seed=1
+
+mode=timed
 total=""
-if [ "${1:-}" = --total ]; then
+case "${1:-}" in
+--smoke)
+  mode=smoke
+  shift
+  ;;
+--total)
   total="${2:?--total wants a number of seconds}"
   shift 2
-else
-  seconds="${1:?usage: scripts/fuzz.sh SECONDS [TARGET...] | --total SECONDS}"
+  ;;
+*)
+  seconds="${1:?usage: scripts/fuzz.sh --smoke [TARGET...] | SECONDS [TARGET...] | --total SECONDS}"
   shift
-fi
+  ;;
+esac
 
 ./scripts/deps.sh fuzz
 cmake --preset fuzz >/dev/null
@@ -41,24 +67,36 @@ if [ -n "$total" ]; then
 fi
 
 jobs="${FUZZ_JOBS:-1}"
+same_addresses=()
+if [ "$mode" = smoke ] && setarch "$(uname -m)" -R true 2>/dev/null; then
+  same_addresses=(setarch "$(uname -m)" -R)
+fi
 mkdir -p build/fuzz/findings
 failed=()
 for target in "${targets[@]}"; do
   binary="build/fuzz/${target}_fuzz"
   [ -x "$binary" ] || { echo "fuzz.sh: no fuzz target named $target" >&2; exit 2; }
   seeds="tests/fuzz/corpus/$target"
-  corpus="build/fuzz/corpus/$target"
-  mkdir -p "$corpus" "$seeds"
+  mkdir -p "$seeds"
   dictionary=()
   [ -f "tests/fuzz/$target.dict" ] && dictionary=(-dict="tests/fuzz/$target.dict")
-  echo "== $target: ${seconds}s, $jobs job(s)"
-  log="build/fuzz/$target.log"
-  if [ "$jobs" -gt 1 ]; then
-    run=(-fork="$jobs" -ignore_crashes=0)
+  if [ "$mode" = smoke ]; then
+    runs="${smoke_runs[$target]:-}"
+    [ -n "$runs" ] || { echo "fuzz.sh: no smoke run count for $target (smoke_runs in $0)" >&2; exit 2; }
+    corpus="build/fuzz/smoke/$target"
+    rm -rf "$corpus"
+    run=(-seed="$smoke_seed" -runs="$runs")
+    echo "== $target: $runs runs, seed $smoke_seed"
+    log="build/fuzz/smoke-$target.log"
   else
-    run=()
+    corpus="build/fuzz/corpus/$target"
+    run=(-max_total_time="$seconds")
+    [ "$jobs" -gt 1 ] && run+=(-fork="$jobs" -ignore_crashes=0)
+    echo "== $target: ${seconds}s, $jobs job(s)"
+    log="build/fuzz/$target.log"
   fi
-  if ! "$binary" "${run[@]}" "${dictionary[@]}" -max_total_time="$seconds" -timeout="${FUZZ_TIMEOUT:-60}" -rss_limit_mb=2048 \
+  mkdir -p "$corpus"
+  if ! "${same_addresses[@]}" "$binary" "${run[@]}" "${dictionary[@]}" -timeout="${FUZZ_TIMEOUT:-60}" -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="build/fuzz/findings/$target-" "$corpus" "$seeds" >"$log" 2>&1; then
     failed+=("$target")
     echo "fuzz.sh: $target found a fault; see $log and build/fuzz/findings/" >&2

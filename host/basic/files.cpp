@@ -629,8 +629,8 @@ void RecordStmt::exec(Runtime& rt) {
             return;
         }
         for (std::uint16_t i = 0; i < size; ++i)
-            rt.bytes[static_cast<std::uint16_t>(a + i)] =
-                m.memory().read8(transfer_segment, static_cast<std::uint16_t>(data_offset + i));
+            rt.vars.set_byte(static_cast<std::uint16_t>(a + i),
+                             m.memory().read8(transfer_segment, static_cast<std::uint16_t>(data_offset + i)));
         return;
     }
     transfer(m, f, fn::read, rt.segment, text ? rt.ds->string_offset(a) : a, size);

@@ -14,7 +14,7 @@ Runtime::Runtime(host::Caller& c, const Program& p)
       ds(&c.data()),
       machine(&c.machine()),
       program(&p),
-      bytes(c.machine().memory().run(c.segment(), 0, 0x10000).data()),
+      vars(c.data().variables()),
       segment(c.segment()),
       console(c.machine()),
       def_seg(c.segment()) {}

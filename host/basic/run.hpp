@@ -14,7 +14,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -196,7 +195,7 @@ struct Runtime {
     host::DataSegment* ds;
     machine::Machine* machine;
     const Program* program;
-    std::uint8_t* bytes;  // the 64 KiB of the data segment, for variables (never past their bounds)
+    host::SegmentView vars;  // the data segment's variables
     std::uint16_t segment;
     Console console;
     FileTable files;
@@ -232,31 +231,15 @@ struct Runtime {
     std::uint32_t rnd_seed = 0x50000;
     double last_rnd = 0;
 
-    // Typed access to variables by offset.
-    std::int16_t get16(std::uint16_t a) const {
-        std::int16_t v;
-        std::memcpy(&v, bytes + a, 2);
-        return v;
-    }
-    void set16(std::uint16_t a, std::int16_t v) { std::memcpy(bytes + a, &v, 2); }
-    std::int32_t get32(std::uint16_t a) const {
-        std::int32_t v;
-        std::memcpy(&v, bytes + a, 4);
-        return v;
-    }
-    void set32(std::uint16_t a, std::int32_t v) { std::memcpy(bytes + a, &v, 4); }
-    float getf(std::uint16_t a) const {
-        float v;
-        std::memcpy(&v, bytes + a, 4);
-        return v;
-    }
-    void setf(std::uint16_t a, float v) { std::memcpy(bytes + a, &v, 4); }
-    double getd(std::uint16_t a) const {
-        double v;
-        std::memcpy(&v, bytes + a, 8);
-        return v;
-    }
-    void setd(std::uint16_t a, double v) { std::memcpy(bytes + a, &v, 8); }
+    // Typed access to variables by offset, through the data segment's view.
+    std::int16_t get16(std::uint16_t a) const { return vars.integer(a); }
+    void set16(std::uint16_t a, std::int16_t v) const { vars.set_integer(a, v); }
+    std::int32_t get32(std::uint16_t a) const { return vars.long_(a); }
+    void set32(std::uint16_t a, std::int32_t v) const { vars.set_long(a, v); }
+    float getf(std::uint16_t a) const { return vars.single(a); }
+    void setf(std::uint16_t a, float v) const { vars.set_single(a, v); }
+    double getd(std::uint16_t a) const { return vars.double_(a); }
+    void setd(std::uint16_t a, double v) const { vars.set_double(a, v); }
 
     // Loads and stores by type, with BASIC's conversions and range checks.
     std::int32_t load_whole(std::uint16_t a, Type t) const {

@@ -343,8 +343,7 @@ void Erase::exec(Runtime& rt) {
             for (std::uint32_t i = 0; i < a.elements(); ++i)
                 rt.store_string(static_cast<std::uint16_t>(a.data + 4 * i), "");
         else
-            for (std::uint32_t i = 0; i < a.bytes(); ++i)
-                rt.bytes[static_cast<std::uint16_t>(a.data + i)] = 0;
+            rt.ds->memory().fill(rt.segment, a.data, a.bytes(), 0);
     }
 }
 
@@ -533,8 +532,7 @@ void Swap::exec(Runtime& rt) {
     }
     const std::uint16_t pa = a->address(rt);
     const std::uint16_t pb = b->address(rt);
-    for (std::uint16_t i = 0; i < size_of(a->type); ++i)
-        std::swap(rt.bytes[static_cast<std::uint16_t>(pa + i)], rt.bytes[static_cast<std::uint16_t>(pb + i)]);
+    rt.vars.swap_bytes(pa, pb, size_of(a->type));
 }
 
 void MidAssign::exec(Runtime& rt) {

@@ -1,5 +1,6 @@
 // The qbcall run command as a user meets it: exit status, final screen and
 // messages.
+#include "tests/scratch.hpp"
 #include <gtest/gtest.h>
 
 #include "tests/cli/command_line.hpp"
@@ -16,7 +17,7 @@ namespace {
 using qbcall::test::qbcall;
 
 std::string write_program(const std::string& name, const std::string& text) {
-    const auto path = std::filesystem::temp_directory_path() / name;
+    const auto path = qbcall::test::scratch_root() / name;
     std::ofstream(path) << text;
     return path.string();
 }

@@ -1,6 +1,7 @@
 // Running the qbcall command from a test: its exit status and what it printed.
 #pragma once
 
+#include "tests/scratch.hpp"
 #include <sys/wait.h>
 
 #include <array>
@@ -39,7 +40,7 @@ inline CommandOutput qbcall(const std::string& args, const std::string& feed = "
 // Writes a file for a test (a program, say) in a folder of the temporary
 // directory named after the test file; gives its path.
 inline std::string test_file(const std::string& folder, const std::string& name, const std::string& text) {
-    const auto dir = std::filesystem::temp_directory_path() / folder;
+    const auto dir = scratch_root() / folder;
     std::filesystem::create_directories(dir);
     const auto path = dir / name;
     std::ofstream(path, std::ios::binary) << text;

@@ -1,5 +1,6 @@
 // qbcall run --speaker and --printer: what the speaker played and what the
 // print-screen service printed, in host files.
+#include "tests/scratch.hpp"
 #include <gtest/gtest.h>
 
 #include "tests/cli/command_line.hpp"
@@ -17,7 +18,7 @@ using qbcall::test::qbcall;
 
 class DeviceFiles : public ::testing::Test {
 protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+    std::filesystem::path dir = qbcall::test::scratch_root() /
                                 ("qbcall_devices_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     void SetUp() override {
         std::filesystem::remove_all(dir);

@@ -1,4 +1,5 @@
 // The run command's --mouse and --serial options.
+#include "tests/scratch.hpp"
 #include <gtest/gtest.h>
 
 #include <array>
@@ -66,7 +67,7 @@ TEST(DeviceOptions, MouseScriptFeedsABatchRunOnly) {
 }
 
 std::pair<int, std::string> qbcall_run(const std::string& program, const std::string& args) {
-    const auto dir = std::filesystem::temp_directory_path() / "qbcall_device_options";
+    const auto dir = qbcall::test::scratch_root() / "qbcall_device_options";
     std::filesystem::create_directories(dir);
     const auto path = dir / "MOUSE.BAS";
     std::ofstream(path, std::ios::binary) << program;

@@ -24,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     machine::MachineConfig config;
     config.drives = {{'C', drive.empty().string(), ""}};
+    fuzz::fix_clock(config);
     machine::Machine m(config);
+    fuzz::fix_clock(m);
     // Short limits: a live port never reads the same twice in a row in
     // virtual time, and nobody will type.
     m.ports().watchdog().set_limit(1000);

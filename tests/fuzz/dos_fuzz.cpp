@@ -38,6 +38,7 @@
 #include "machine/dos/dos.hpp"
 #include "machine/machine.hpp"
 #include "machine/memory_map.hpp"
+#include "tests/fuzz/fuzz_support.hpp"
 
 namespace {
 
@@ -367,6 +368,7 @@ class Session {
 public:
     Session(World& w, dos::BeneathMethod method) : world_(w), machine_(config(w)) {
         machine_.dos().drives().set_method(method);
+        qbcall::fuzz::fix_clock(machine_);
     }
 
     void start() {
@@ -411,6 +413,7 @@ private:
         MachineConfig c;
         c.drives = {{'C', w.drive.string(), "FUZZ"}, {'D', w.second.string(), ""}};
         c.dos_files = 12;
+        qbcall::fuzz::fix_clock(c);
         return c;
     }
 

@@ -1,14 +1,33 @@
-// What the fuzz targets share: a scratch drive for the DOS of each input.
+// What the fuzz targets share: a fixed clock and a scratch drive for the DOS
+// of each input.
 #pragma once
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
+#include "machine/dos/dos.hpp"
+#include "machine/machine.hpp"
+
 namespace qbcall::fuzz {
+
+// A fuzzed machine is switched on at a fixed time of day and its DOS reads a
+// fixed date and time (a morning in March 1993), not the host's: an
+// input then takes the same path whenever it runs, so a finding reproduces
+// from its input alone and a run with a fixed seed tries the same inputs on
+// every machine.
+inline constexpr std::chrono::milliseconds power_on_time{(10 * 3600 + 30 * 60) * 1000};
+inline constexpr std::time_t dos_time = 731061000;
+
+inline void fix_clock(machine::MachineConfig& config) { config.time_of_day = power_on_time; }
+inline void fix_clock(machine::Machine& m) {
+    m.dos().set_clock([] { return dos_time; });
+}
 
 // A drive of its own, emptied before every input so that each run sees the
 // same (empty) disk, and removed when the process ends.

@@ -99,7 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     config.display = (flags & 1) != 0 ? machine::Display::monochrome : machine::Display::colour;
     config.columns = (flags & 3) == 2 ? 40 : 80;
     config.drives = {{'C', drive.empty().string(), ""}};
+    fuzz::fix_clock(config);
     machine::Machine m(config);
+    fuzz::fix_clock(m);
     // In virtual time a live status port never gives the same value twice
     // in a row, so a short limit still tells a dead port from a live one.
     m.ports().watchdog().set_limit(1000);
