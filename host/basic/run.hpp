@@ -254,9 +254,8 @@ struct Runtime {
     // The text where it lies when it does not wrap round the segment's end
     // (a descriptor a program has POKEd may say anything), else a copy.
     std::string_view string_view(std::uint16_t descriptor, std::string& scratch) const {
-        const std::uint16_t length = ds->string_length(descriptor);
-        const std::uint16_t at = ds->string_offset(descriptor);
-        if (std::uint32_t{at} + length <= 0x10000u) return {reinterpret_cast<const char*>(bytes + at), length};
+        const std::uint16_t length = vars.string_length(descriptor);
+        if (const char* text = vars.text(vars.string_offset(descriptor), length)) return {text, length};
         scratch = ds->text(descriptor);
         return scratch;
     }
