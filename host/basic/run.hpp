@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -279,7 +280,19 @@ inline std::int32_t check_long(std::int64_t v) {
     if (v < INT32_MIN || v > INT32_MAX) fail(6);
     return static_cast<std::int32_t>(v);
 }
-double check_real(double v, Type t);  // overflow of SINGLE or DOUBLE
+// A real result as its type holds it: overflow (6) past the type's range,
+// an illegal function call (5) for what is not a number.
+inline double check_real(double v, Type t) {
+    if (t == Type::single) {
+        const float f = static_cast<float>(v);
+        if (!std::isfinite(f)) [[unlikely]]
+            fail(std::isnan(f) ? 5 : 6);
+        return f;
+    }
+    if (!std::isfinite(v)) [[unlikely]]
+        fail(std::isnan(v) ? 5 : 6);
+    return v;
+}
 
 // `text` copied into `scratch` unless it is there already: a view made to
 // outlive code that may move the texts of strings.

@@ -215,19 +215,48 @@ struct RealOp final : RealBinary {
     }
 };
 
+// One operand a constant (y * .5, 1 / d): one call fewer.
+template <Op O, Type T, bool ConstantLeft>
+struct RealOpConstant final : RealBinary {
+    double k;
+    RealOpConstant(NodePtr x, NodePtr y, double constant)
+        : RealBinary(T, O, std::move(x), std::move(y)), k(constant) {}
+    double real(Runtime& rt) override {
+        if constexpr (ConstantLeft)
+            return check_real(real_op<O>(k, b->real(rt)), T);
+        else
+            return check_real(real_op<O>(a->real(rt), k), T);
+    }
+};
+
+template <Op O, Type T>
+NodePtr real_node(NodePtr a, NodePtr b) {
+    auto* ka = dynamic_cast<ConstReal*>(a.get());
+    auto* kb = dynamic_cast<ConstReal*>(b.get());
+    if (ka != nullptr && kb == nullptr) {
+        const double k = ka->value;
+        return std::make_unique<RealOpConstant<O, T, true>>(std::move(a), std::move(b), k);
+    }
+    if (kb != nullptr && ka == nullptr) {
+        const double k = kb->value;
+        return std::make_unique<RealOpConstant<O, T, false>>(std::move(a), std::move(b), k);
+    }
+    return std::make_unique<RealOp<O, T>>(std::move(a), std::move(b));
+}
+
 template <Type T>
 NodePtr real_node(Op op, NodePtr a, NodePtr b) {
     switch (op) {
     case Op::add:
-        return std::make_unique<RealOp<Op::add, T>>(std::move(a), std::move(b));
+        return real_node<Op::add, T>(std::move(a), std::move(b));
     case Op::sub:
-        return std::make_unique<RealOp<Op::sub, T>>(std::move(a), std::move(b));
+        return real_node<Op::sub, T>(std::move(a), std::move(b));
     case Op::mul:
-        return std::make_unique<RealOp<Op::mul, T>>(std::move(a), std::move(b));
+        return real_node<Op::mul, T>(std::move(a), std::move(b));
     case Op::div:
-        return std::make_unique<RealOp<Op::div, T>>(std::move(a), std::move(b));
+        return real_node<Op::div, T>(std::move(a), std::move(b));
     case Op::pow:
-        return std::make_unique<RealOp<Op::pow, T>>(std::move(a), std::move(b));
+        return real_node<Op::pow, T>(std::move(a), std::move(b));
     default:
         break;
     }
@@ -434,15 +463,5 @@ std::int32_t round_to_long(double v) {
     return static_cast<std::int32_t>(r);
 }
 
-double check_real(double v, Type t) {
-    if (std::isnan(v)) fail(5);
-    if (t == Type::single) {
-        const float f = static_cast<float>(v);
-        if (std::isinf(f)) fail(6);
-        return f;
-    }
-    if (std::isinf(v)) fail(6);
-    return v;
-}
 
 }  // namespace qbcall::host::basic
