@@ -64,7 +64,7 @@ install(FILES ${PROJECT_BINARY_DIR}/qbcallConfig.cmake ${PROJECT_BINARY_DIR}/qbc
 file(RELATIVE_PATH QBCALL_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/qbcall.pc.in ${PROJECT_BINARY_DIR}/qbcall.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/qbcall.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
-install(FILES ${PROJECT_SOURCE_DIR}/examples/qblib.bi DESTINATION ${CMAKE_INSTALL_DATADIR}/qbcall)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/qblib.bi ${PROJECT_SOURCE_DIR}/examples/qb.bi DESTINATION ${CMAKE_INSTALL_DATADIR}/qbcall)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/man/qbcall.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/routines.md ${PROJECT_SOURCE_DIR}/docs/api.md

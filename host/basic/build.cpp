@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "frame/library.hpp"
+#include "host/basic/records.hpp"
 
 namespace qbcall::host::basic {
 
@@ -66,7 +67,7 @@ void Builder::resolve_labels() {
 // ---- expressions --------------------------------------------------------------------
 
 LValuePtr Builder::variable(const Place& p) const {
-    return make_variable(p.type, p.scope, p.slot);
+    return located_variable(make_variable(p.type, p.scope, p.slot), p.type, p.shape);
 }
 
 NodePtr Builder::constant(const Constant& c) {
@@ -120,7 +121,8 @@ NodePtr Builder::fold(NodePtr n) {
 NodePtr Builder::convert(NodePtr n, Type to, Pos pos) {
     const Type from = n->type;
     if (from == to) return n;
-    if ((from == Type::string) != (to == Type::string)) throw SyntaxError(pos, "Type mismatch");
+    if ((from == Type::string) != (to == Type::string) || from == Type::record || to == Type::record)
+        throw SyntaxError(pos, "Type mismatch");
     NodePtr out;
     if (is_whole(from) && is_whole(to)) {
         if (to == Type::long_) return n;  // an INTEGER's value is already a valid LONG
@@ -139,13 +141,13 @@ NodePtr Builder::convert(NodePtr n, Type to, Pos pos) {
 }
 
 NodePtr Builder::to_whole(NodePtr n, Pos pos) {
-    if (n->type == Type::string) throw SyntaxError(pos, "Type mismatch");
+    if (!is_numeric(n->type)) throw SyntaxError(pos, "Type mismatch");
     if (is_whole(n->type)) return n;
     return convert(std::move(n), Type::long_, pos);
 }
 
 NodePtr Builder::condition(NodePtr n, Pos pos) {
-    if (n->type == Type::string) throw SyntaxError(pos, "Type mismatch");
+    if (!is_numeric(n->type)) throw SyntaxError(pos, "Type mismatch");
     if (is_whole(n->type)) return n;
     auto zero = std::make_unique<ConstReal>(Type::double_, 0.0);
     return fold(make_compare(Op::ne, Type::double_, std::move(n), std::move(zero)));
@@ -155,6 +157,7 @@ NodePtr Builder::binary(Op op, NodePtr a, NodePtr b, Pos pos) {
     const std::uint32_t depth = std::max(a->depth, b->depth) + 2;
     if (depth > max_expression_depth) throw SyntaxError(pos, "Expression too complex");
     NodePtr out;
+    if (a->type == Type::record || b->type == Type::record) throw SyntaxError(pos, "Type mismatch");
     const bool strings = a->type == Type::string || b->type == Type::string;
     const bool compare =
         op == Op::eq || op == Op::ne || op == Op::lt || op == Op::le || op == Op::gt || op == Op::ge;
@@ -218,7 +221,7 @@ NodePtr Builder::binary(Op op, NodePtr a, NodePtr b, Pos pos) {
 }
 
 NodePtr Builder::unary(Op op, NodePtr a, Pos pos) {
-    if (a->type == Type::string) throw SyntaxError(pos, "Type mismatch");
+    if (!is_numeric(a->type)) throw SyntaxError(pos, "Type mismatch");
     const std::uint32_t depth = a->depth + 2;
     if (depth > max_expression_depth) throw SyntaxError(pos, "Expression too complex");
     NodePtr out;
@@ -253,6 +256,11 @@ NodePtr Builder::builtin(const BuiltinRule& rule, std::vector<NodePtr> args, std
     if (optional_first && args.size() + 1 == forms.size()) args.insert(args.begin(), nullptr);
     if (args.size() < required || args.size() > forms.size())
         throw SyntaxError(pos, "Argument-count mismatch");
+    // LEN of a variable that is not a variable-length string is its size,
+    // known now: a record's, a STRING * n's, a number's bytes.
+    if (rule.name == "LEN" && args.size() == 1 && args[0])
+        if (auto* v = dynamic_cast<LValue*>(args[0].get()); v && (v->type != Type::string || located(*v)))
+            return std::make_unique<ConstWhole>(Type::integer, variable_size(*v));
     auto node = std::make_unique<BuiltinCall>(Type::integer, rule);
     node->pos = pos;
     if (array) node->array = *array;
@@ -280,7 +288,8 @@ NodePtr Builder::builtin(const BuiltinRule& rule, std::vector<NodePtr> args, std
         case 'v': {
             auto* v = dynamic_cast<LValue*>(a.get());
             if (v == nullptr) throw SyntaxError(pos, "Expected: variable");
-            if (rule.name == "SADD" && v->type != Type::string) throw SyntaxError(pos, "Type mismatch");
+            if (rule.name == "SADD" && (v->type != Type::string || located(*v) != nullptr))
+                throw SyntaxError(pos, "Type mismatch");
             node->refs.push_back(v);
             break;
         }
@@ -339,6 +348,15 @@ NodePtr Builder::function_call(const Procedure& proc, std::vector<CallArgument> 
 void Builder::assign(LValuePtr target, NodePtr value, Pos pos) {
     if ((target->type == Type::string) != (value->type == Type::string))
         throw SyntaxError(pos, "Type mismatch");
+    if (target->type == Type::record || value->type == Type::record) {
+        // A record takes a whole record of its own type, byte for byte.
+        const Located* from = located(*value);
+        if (from == nullptr || located(*target)->shape != from->shape) throw SyntaxError(pos, "Type mismatch");
+        auto& s = emit<Assign>(pos);
+        s.target = std::move(target);
+        s.value = std::move(value);
+        return;
+    }
     value = convert(std::move(value), target->type, pos);
     if (auto* cat = dynamic_cast<Concat*>(value.get())) {
         auto* head = dynamic_cast<LValue*>(cat->a.get());
@@ -373,6 +391,14 @@ void Builder::assign(LValuePtr target, NodePtr value, Pos pos) {
 Argument Builder::make_argument(NodePtr value, std::optional<Type> wanted, Pos pos) {
     Argument arg;
     auto* lv = dynamic_cast<LValue*>(value.get());
+    if (lv != nullptr && lv->type == Type::string && located(*lv) != nullptr && (!wanted || *wanted == Type::string)) {
+        // A STRING * n goes as a variable-length copy, and what the callee
+        // leaves in the copy comes back into it after the call.
+        arg.copy_back = lv;
+        arg.temp_type = Type::string;
+        arg.value = std::move(value);
+        return arg;
+    }
     if (lv != nullptr && (!wanted || lv->type == *wanted)) {
         arg.direct = lv;
         arg.temp_type = lv->type;
@@ -399,7 +425,8 @@ std::vector<Argument> Builder::call_arguments(const Procedure* proc, const frame
         if (args[k].array) {
             if (proc == nullptr)
                 throw SyntaxError(pos, "Arrays are passed to library routines by an element");
-            if (p == nullptr || !p->is_array || p->type != args[k].array->type)
+            if (p == nullptr || !p->is_array || p->type != args[k].array->type ||
+                p->shape.record != args[k].array->shape.record)
                 throw SyntaxError(pos, "Parameter type mismatch");
             Argument a;
             a.array = true;
@@ -419,8 +446,14 @@ std::vector<Argument> Builder::call_arguments(const Procedure* proc, const frame
             out.push_back(std::move(a));
             continue;
         }
-        out.push_back(
-            make_argument(std::move(args[k].value), p ? std::optional<Type>(p->type) : std::nullopt, pos));
+        // A record parameter takes a record of its own type.
+        if (p != nullptr && !p->any && (p->type == Type::record || args[k].value->type == Type::record)) {
+            const Located* r = located(*args[k].value);
+            if (r == nullptr || r->type != Type::record || r->shape.record != p->shape.record)
+                throw SyntaxError(pos, "Parameter type mismatch");
+        }
+        out.push_back(make_argument(std::move(args[k].value),
+                                    p && !p->any ? std::optional<Type>(p->type) : std::nullopt, pos));
     }
     return out;
 }

@@ -10,6 +10,7 @@
 #include "host/basic/commands.hpp"
 #include "files/dos_call.hpp"
 #include "host/basic/nodes.hpp"
+#include "host/basic/records.hpp"
 #include "machine/machine.hpp"
 #include "machine/memory_map.hpp"
 
@@ -589,13 +590,17 @@ void SeekStmt::exec(Runtime& rt) {
 // end reads zeros.
 void RecordStmt::exec(Runtime& rt) {
     BasicFile& f = rt.files.get(number->whole(rt));
-    if (f.mode != FileMode::random && f.mode != FileMode::binary) fail(54);
+    if (f.mode != FileMode::random && (f.mode != FileMode::binary || !target)) fail(54);
     machine::Machine& m = *rt.machine;
     if (record) seek_to(m, f, record->whole(rt));
     const bool random = f.mode == FileMode::random;
-    const std::uint16_t a = target->address(rt);
-    const bool text = target->type == Type::string;
-    const std::uint16_t size = text ? static_cast<std::uint16_t>(rt.ds->string_length(a)) : size_of(target->type);
+    // Records and STRING * n move as their bytes; without a variable, the
+    // FIELD buffer is the record.
+    const std::uint16_t a = target ? target->address(rt) : f.field_buffer;
+    const bool text = target && target->type == Type::string && located(*target) == nullptr;
+    const std::uint16_t size = text     ? static_cast<std::uint16_t>(rt.ds->string_length(a))
+                               : target ? variable_size(*target)
+                                        : f.field_size;
     const std::uint32_t need = (random && text ? 2u : 0u) + size;
     if (random && (put ? need : (text ? 2u : need)) > f.record_length) fail(59);
     std::uint32_t moved = 0;

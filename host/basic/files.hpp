@@ -31,6 +31,8 @@ struct BasicFile {
     std::uint16_t handle = 0;
     std::uint16_t record_length = 128;
     std::uint32_t column = 1;  // PRINT #'s column, for commas and TAB
+    std::uint16_t field_buffer = 0;  // the last FIELD's buffer (records.hpp), GET/PUT without a variable
+    std::uint16_t field_size = 0;
 };
 
 class FileTable {

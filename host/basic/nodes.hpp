@@ -96,6 +96,7 @@ struct ArrayRef {
     Scope scope = Scope::global;
     std::uint16_t index = 0;
     Type type = Type::integer;
+    Shape shape{};  // elements of STRING * n or of a record type
     ArrayDesc& get(Runtime& rt) const;
 };
 
@@ -253,6 +254,7 @@ struct Argument {
     bool array = false;
     bool by_value = false;  // the INTEGER's value is pushed instead of an offset
     ArrayRef array_ref;
+    LValue* copy_back = nullptr;  // a STRING * n passed through a temporary (owned by value)
 };
 
 struct ProcCall {

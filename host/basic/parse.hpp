@@ -109,6 +109,17 @@ private:
     NodePtr file_prefix();
     void record_statement(const Token& keyword);
     void seek_statement(const Token& keyword);
+    // records (parse_records.cpp)
+    void prescan_type();
+    void type_statement(const Token& keyword);
+    const RecordType* find_record(std::string_view name) const;
+    std::uint16_t fixed_length();
+    LValuePtr record_fields(LValuePtr record, const Token& at, std::string_view path);
+    LValuePtr dotted_variable(const Token& t);
+    LValuePtr record_path(LValuePtr value);
+    void field_statement(const Token& keyword);
+    void justify_statement(const Token& keyword);
+    void interrupt_call(const Token& name, bool parenthesised);
     // events (parse_events.cpp)
     void on_timer_statement(const Token& keyword);
     void timer_statement(const Token& keyword);
@@ -129,7 +140,8 @@ private:
     void option_statement(const Token& keyword);
     void letter_ranges(Type t);
     std::vector<Procedure::Param> param_list();
-    std::optional<Type> as_type();
+    // shape: where a STRING * n or a TYPE name may stand, what it gives.
+    std::optional<Type> as_type(Shape* shape = nullptr);
     std::string open_block_message() const;
 
     // ---- expressions (parse_expressions.cpp)
@@ -192,6 +204,10 @@ private:
     std::vector<LibraryDeclare> library_declares_;  // DECLARE SUBs met by the prescan
     int nesting_ = 0;
     int option_base_ = 0;
+    // Set just before an expression() or lvalue() that may be a whole
+    // record (an argument, an assignment's value, LEN, VARPTR, SWAP, GET,
+    // PUT, LSET); each call takes it back.
+    bool records_ok_ = false;
 };
 
 }  // namespace qbcall::host::basic

@@ -1,11 +1,12 @@
 // The declaring statements: DIM, CONST, DEFtype, DECLARE, SUB and FUNCTION,
 // SHARED, STATIC and OPTION BASE. They decide where each name lives.
 #include "host/basic/parse.hpp"
+#include "host/basic/records.hpp"
 
 namespace qbcall::host::basic {
 
-// as-type := AS (INTEGER | LONG | SINGLE | DOUBLE | STRING | ANY)
-std::optional<Type> Parser::as_type() {
+// as-type := AS (INTEGER | LONG | SINGLE | DOUBLE | STRING ['*' length] | ANY | type-name)
+std::optional<Type> Parser::as_type(Shape* shape) {
     if (!accept_word("AS")) return std::nullopt;
     const Token t = next();
     if (t.kind == Tok::name && t.suffix == 0) {
@@ -14,12 +15,20 @@ std::optional<Type> Parser::as_type() {
         if (t.text == "SINGLE") return Type::single;
         if (t.text == "DOUBLE") return Type::double_;
         if (t.text == "STRING") {
-            if (at_op("*")) syntax_error(peek(), "Fixed-length strings are not supported yet");
+            if (accept_op("*")) {
+                if (shape == nullptr) syntax_error(t, "STRING * n is not allowed here: use AS STRING");
+                shape->length = fixed_length();
+            }
             return Type::string;
         }
         if (t.text == "ANY") return std::nullopt;
+        if (const RecordType* r = find_record(t.text)) {
+            if (shape == nullptr) syntax_error(t, "A TYPE is not allowed here");
+            shape->record = r;
+            return Type::record;
+        }
     }
-    syntax_error(t, "Expected: INTEGER, LONG, SINGLE, DOUBLE or STRING");
+    syntax_error(t, "Expected: INTEGER, LONG, SINGLE, DOUBLE, STRING or a TYPE name");
 }
 
 // params := '(' [param {',' param}] ')'
@@ -38,7 +47,12 @@ std::vector<Procedure::Param> Parser::param_list() {
                 expect_op(")");
                 p.is_array = true;
             }
-            if (auto t = as_type()) {
+            p.any = at_word("AS") && peek(1).is_word("ANY");
+            if (auto t = as_type(&p.shape)) {
+                // A procedure's string parameter takes the text of a STRING * n
+                // through a copy; the parameter itself has no fixed length.
+                if (p.shape.length != 0)
+                    syntax_error(name, "Fixed-length string parameters are not allowed: use AS STRING");
                 if (name.suffix != 0 && *t != p.type) syntax_error(name, "Parameter type mismatch");
                 p.type = *t;
                 p.typed_by_as = true;
@@ -67,10 +81,11 @@ void Parser::dim_statement(const Token& keyword) {
         }
         if (redim) syntax_error(peek(), "Expected: (");
         Type type = scopes_.name_type(name);
-        if (auto as = as_type()) {
+        Shape shape;
+        if (auto as = as_type(&shape)) {
             if (name.suffix != 0 && *as != type) syntax_error(name, "Duplicate definition");
             type = *as;
-            scopes_.declare_as(name.text, type);
+            scopes_.declare_as(name.text, type, shape);
         }
         if (shared) scopes_.share(name.text, type, false, true);
         (void)scopes_.variable(name.text, type, name.pos);
@@ -92,10 +107,11 @@ void Parser::dim_array(const Token& name, bool shared, bool redim) {
     } while (accept_op(","));
     expect_op(")");
     Type type = scopes_.name_type(name);
-    if (auto as = as_type()) {
+    Shape element;
+    if (auto as = as_type(&element)) {
         if (name.suffix != 0 && *as != type) syntax_error(name, "Duplicate definition");
         type = *as;
-        scopes_.declare_as(name.text, type);
+        scopes_.declare_as(name.text, type, element);
     }
     if (bounds.size() > ArrayDesc::max_dims) syntax_error(name, "Too many dimensions");
     if (redim) {
@@ -132,8 +148,7 @@ void Parser::dim_array(const Token& name, bool shared, bool redim) {
         return;
     }
     ArrayDesc shape;
-    shape.type = type;
-    shape.element_size = size_of(type);
+    set_element(shape, ref);
     shape.dims = static_cast<std::uint8_t>(bounds.size());
     for (std::size_t d = 0; d < bounds.size(); ++d) {
         auto value = [](const NodePtr& n) { return static_cast<ConstWhole&>(*n).value; };
@@ -278,12 +293,13 @@ void Parser::shared_statement(const Token&) {
             array = true;
         }
         Type type = scopes_.name_type(name);
-        if (auto as = as_type()) {
+        Shape shape;
+        if (auto as = as_type(&shape)) {
             type = *as;
-            scopes_.declare_as(name.text, type);
+            scopes_.declare_as(name.text, type, shape);
         } else if (auto d = scopes_.module_declared_as(name.text); d && name.suffix == 0) {
             type = *d;
-            scopes_.declare_as(name.text, type);
+            scopes_.declare_as(name.text, type, scopes_.declared_shape(name.text, type));
         }
         scopes_.share(name.text, type, array, false);
     } while (accept_op(","));
@@ -301,9 +317,10 @@ void Parser::static_statement(const Token&) {
             expect_op(")");
             array = true;
         }
-        if (auto as = as_type()) {
+        Shape shape;
+        if (auto as = as_type(&shape)) {
             type = *as;
-            scopes_.declare_as(name.text, type);
+            scopes_.declare_as(name.text, type, shape);
         }
         if (array)
             (void)scopes_.declare_array(name.text, type, name.pos, false, true);

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "host/basic/parse.hpp"
+#include "host/basic/records.hpp"
 
 namespace qbcall::host::basic {
 
@@ -63,7 +64,14 @@ const BinaryOperator* binary_operator(const Token& t) {
 
 // expression := binary(1)
 NodePtr Parser::expression() {
-    return binary_expression(1);
+    // A whole record stands only where the caller said it may; the
+    // expressions inside this one are ordinary again.
+    const bool records = records_ok_;
+    records_ok_ = false;
+    const Token at = peek();
+    NodePtr e = binary_expression(1);
+    if (e->type == Type::record && !records) syntax_error(at, "Type mismatch");
+    return e;
 }
 
 // binary(p) := prefix(p) {operator-of-precedence>=p binary(precedence+1)}
@@ -162,7 +170,7 @@ NodePtr Parser::name_expression(const Token& t) {
         if (t.text.starts_with("FN")) syntax_error(t, "Function not defined");
     }
     if (t.suffix == 0 && is_reserved_word(t.text)) syntax_error(t, "Expected: expression");
-    if (at_op("(")) return element(t, argument_list());
+    if (at_op("(")) return record_path(element(t, argument_list()));
     return variable(t);
 }
 
@@ -184,6 +192,8 @@ NodePtr Parser::builtin_call(const Token& t, const BuiltinRule& rule) {
                     if (!array) syntax_error(a, "Array not defined");
                     args.push_back(nullptr);
                 } else {
+                    // LEN, VARPTR and VARSEG take a record as well.
+                    records_ok_ = k == 0 && (rule.name == "LEN" || rule.name == "VARPTR" || rule.name == "VARSEG");
                     args.push_back(expression());
                 }
                 ++k;
@@ -222,12 +232,14 @@ std::vector<CallArgument> Parser::call_argument_list(bool parenthesised) {
 // call-argument := array-name '(' ')' | expression
 CallArgument Parser::call_argument() {
     const Token a = peek();
+    records_ok_ = true;
     if (a.kind == Tok::name && peek(1).is_op("(") && peek(2).is_op(")")) {
         next();
         next();
         next();
         auto ref = scopes_.find_array(a.text, scopes_.name_type(a));
         if (!ref) syntax_error(a, "Array not defined");
+        records_ok_ = false;
         return CallArgument{nullptr, ref};
     }
     return CallArgument{expression(), std::nullopt};
@@ -236,6 +248,7 @@ CallArgument Parser::call_argument() {
 // A scalar variable; inside a FUNCTION its own name, with or without the
 // suffix, is the value it returns.
 LValuePtr Parser::variable(const Token& t) {
+    if (auto field = dotted_variable(t)) return field;
     const Procedure* proc = scopes_.procedure();
     if (proc != nullptr && proc->is_function && t.text == proc->name &&
         (t.suffix == 0 || scopes_.name_type(t) == proc->result_type))
@@ -251,8 +264,7 @@ LValuePtr Parser::element(const Token& t, std::vector<NodePtr> indices) {
         // An array used without DIM has subscripts 0 (or 1) to 10.
         ref = scopes_.declare_array(t.text, type, t.pos, false);
         ArrayDesc shape;
-        shape.type = type;
-        shape.element_size = size_of(type);
+        set_element(shape, *ref);
         shape.dims = static_cast<std::uint8_t>(std::min<std::size_t>(indices.size(), ArrayDesc::max_dims));
         for (std::size_t d = 0; d < shape.dims; ++d) {
             shape.lower[d] = option_base_;
@@ -267,17 +279,20 @@ LValuePtr Parser::element(const Token& t, std::vector<NodePtr> indices) {
     for (auto& i : indices) i = builder_.to_whole(std::move(i), t.pos);
     auto e = std::make_unique<ArrayElement>(type, *ref, std::move(indices));
     e->pos = t.pos;
-    return e;
+    return located_variable(std::move(e), type, ref->shape);
 }
 
 // lvalue := name ['(' expression {',' expression} ')']   (a variable or an element)
 LValuePtr Parser::lvalue(const char* wanted) {
+    const bool records = records_ok_;
+    records_ok_ = false;
     const Token t = next();
     if (t.kind != Tok::name || scopes_.find_constant(t) != nullptr ||
         (t.suffix == 0 && is_reserved_word(t.text)))
         syntax_error(t, wanted);
-    if (at_op("(")) return element(t, argument_list());
-    return variable(t);
+    LValuePtr v = at_op("(") ? record_path(element(t, argument_list())) : variable(t);
+    if (v->type == Type::record && !records) syntax_error(t, "Type mismatch");
+    return v;
 }
 
 }  // namespace qbcall::host::basic

@@ -82,16 +82,18 @@ void Parser::open_statement(const Token& keyword) {
 }
 
 // GET|PUT [#]n [',' [record] [',' variable]]
-// (without a variable the record is the FIELD buffer, not built yet)
+// (without a variable the record is the file's FIELD buffer)
 void Parser::record_statement(const Token& keyword) {
     auto& s = builder_.emit<RecordStmt>(keyword.pos);
     s.put = keyword.text == "PUT";
     s.number = file_number();
     if (accept_op(",")) {
-        if (!at_op(",")) s.record = builder_.convert(expression(), Type::long_, keyword.pos);
-        if (accept_op(",")) s.target = lvalue();
+        if (!at_op(",") && !at_statement_end()) s.record = builder_.convert(expression(), Type::long_, keyword.pos);
+        if (accept_op(",")) {
+            records_ok_ = true;
+            s.target = lvalue();
+        }
     }
-    if (!s.target) syntax_error(peek(), std::string(keyword.text) + " without a variable (FIELD) is not supported yet");
 }
 
 // SEEK [#]n ',' position

@@ -122,6 +122,9 @@ void Parser::prescan() {
         } else if (t.text == "DECLARE") {
             next();
             prescan_declare();
+        } else if (t.text == "TYPE") {
+            next();
+            prescan_type();
         }
     }
     for (const auto& [name, count] : library_declares_) {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "host/basic/parse.hpp"
+#include "host/basic/records.hpp"
 
 namespace qbcall::host::basic {
 
@@ -29,8 +30,8 @@ const std::set<std::string, std::less<>> reserved = {
 // Statements of QuickBASIC this host does not run yet: reported by name
 // rather than misread as assignments.
 const std::set<std::string, std::less<>> not_yet = {
-    "TYPE",  "LPRINT", "FIELD", "CHAIN", "COMMON", "SHELL", "KILL",  "NAME",   "FILES",
-    "LSET",  "RSET",   "LOCK",  "UNLOCK", "ENVIRON", "IOCTL", "TRON", "TROFF", "CLEAR",  "RUN",   "WAIT",
+    "LPRINT", "CHAIN", "COMMON", "SHELL", "KILL",  "NAME",   "FILES",
+    "LOCK",  "UNLOCK", "ENVIRON", "IOCTL", "TRON", "TROFF", "CLEAR",  "RUN",   "WAIT",
     "PCOPY", "UEVENT"};
 
 // Statements of the graphics modes: there is only the text screen.
@@ -77,6 +78,8 @@ Parser::StatementParser Parser::statement_parser(std::string_view word) {
         {"SHARED", &Parser::shared_statement},  {"STATIC", &Parser::static_statement},
         {"OPEN", &Parser::open_statement},      {"CLOSE", &Parser::close_statement},
         {"SEEK", &Parser::seek_statement},      {"TIMER", &Parser::timer_statement},
+        {"TYPE", &Parser::type_statement},      {"FIELD", &Parser::field_statement},
+        {"LSET", &Parser::justify_statement},   {"RSET", &Parser::justify_statement},
     });
     for (const auto& r : rows)
         if (r.word == word) return r.parse;
@@ -175,8 +178,9 @@ void Parser::assignment_or_call(bool let) {
     }
     const Token name = next();
     if (!at_op("(") && scopes_.find_constant(name) != nullptr) syntax_error(name, "Duplicate definition");
-    LValuePtr target = at_op("(") ? element(name, argument_list()) : variable(name);
+    LValuePtr target = at_op("(") ? record_path(element(name, argument_list())) : variable(name);
     expect_op("=");
+    records_ok_ = target->type == Type::record;
     builder_.assign(std::move(target), expression(), name.pos);
 }
 
@@ -189,13 +193,15 @@ void Parser::call_statement(const Token&) {
         // run machine code on.
         if (name.text == "ABSOLUTE")
             syntax_error(name, "CALL ABSOLUTE is not supported: machine code cannot run here");
-        if (name.text == "INTERRUPT" || name.text == "INTERRUPTX")
-            syntax_error(name, "CALL " + std::string(name.text) + " is not supported yet");
     }
     call_arguments_and_emit(name, true);
 }
 
 void Parser::call_arguments_and_emit(const Token& name, bool parenthesised) {
+    if ((name.text == "INTERRUPT" || name.text == "INTERRUPTX") && scopes_.find_procedure(name.text) == nullptr) {
+        interrupt_call(name, parenthesised);
+        return;
+    }
     builder_.call(name.text, call_argument_list(parenthesised), name.pos);
 }
 
@@ -395,6 +401,8 @@ void Parser::for_statement(const Token& keyword) {
     if (name.kind != Tok::name) syntax_error(name, "Expected: variable");
     auto var = variable(name);
     if (!is_numeric(var->type)) syntax_error(name, "Type mismatch");
+    // A counter is a simple variable, not a record's element.
+    if (located(*var) != nullptr) syntax_error(name, "Expected: variable");
     expect_op("=");
     auto start = expression();
     expect_word("TO");
@@ -701,10 +709,20 @@ void Parser::def_fn_statement(const Token& keyword) {
 // SWAP variable ',' variable
 void Parser::swap_statement(const Token& keyword) {
     const Token first = peek();
+    records_ok_ = true;
     auto a = lvalue();
     expect_op(",");
+    records_ok_ = true;
     auto b = lvalue();
     if (a->type != b->type) syntax_error(first, "Type mismatch");
+    if (a->type == Type::record) {
+        if (located(*a)->shape != located(*b)->shape) syntax_error(first, "Type mismatch");
+        auto& s = builder_.emit<SwapBytes>(keyword.pos);
+        s.size = variable_size(*a);
+        s.a = std::move(a);
+        s.b = std::move(b);
+        return;
+    }
     auto& s = builder_.emit<Swap>(keyword.pos);
     s.a = std::move(a);
     s.b = std::move(b);

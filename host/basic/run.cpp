@@ -19,6 +19,10 @@ Runtime::Runtime(host::Caller& c, const Program& p)
       console(c.machine()),
       def_seg(c.segment()) {}
 
+void LValue::store_text(Runtime& rt, std::string_view text) {
+    rt.store_string(address(rt), text);
+}
+
 void Runtime::store_whole(std::uint16_t a, Type t, std::int32_t v) {
     if (t == Type::integer)
         set16(a, static_cast<std::int16_t>(check_integer(v)));
@@ -51,6 +55,8 @@ std::uint16_t Runtime::store_temporary(Type t, Node& value) {
     case Type::string:
         store_string(at, value.str(*this));
         break;
+    case Type::record:
+        fail(13);  // a record is passed by reference, never copied
     }
     return at;
 }
@@ -189,6 +195,10 @@ void ProcCall::invoke(Runtime& rt, Result&& result) const {
     --rt.depth;
     rt.frame = &f;
     result(f);
+    // A STRING * n went as a variable-length copy; what the procedure left
+    // in the copy goes back, cut or padded to the variable's length.
+    for (std::size_t k = 0; k < args.size(); ++k)
+        if (args[k].copy_back != nullptr) args[k].copy_back->store_text(rt, rt.load_string(f.params[k]));
     release_frame_strings(rt, f);
     rt.gosubs.resize(f.gosub_depth);
     rt.frame = saved_frame;

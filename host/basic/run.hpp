@@ -23,6 +23,7 @@
 #include "host/basic/console.hpp"
 #include "host/basic/events.hpp"
 #include "host/basic/files.hpp"
+#include "host/basic/record_types.hpp"
 #include "host/basic/sound.hpp"
 #include "host/basic/types.hpp"
 #include "host/caller.hpp"
@@ -66,6 +67,9 @@ using NodePtr = std::unique_ptr<Node>;
 struct LValue : Node {
     using Node::Node;
     virtual std::uint16_t address(Runtime&) = 0;
+    // Stores a string: through the descriptor at the address, or into the
+    // bytes of a STRING * n (records.hpp).
+    virtual void store_text(Runtime& rt, std::string_view text);
 };
 using LValuePtr = std::unique_ptr<LValue>;
 
@@ -116,6 +120,8 @@ struct Procedure {
         bool is_array;
         bool by_value = false;     // DECLARE ... BYVAL: the value itself is pushed
         bool typed_by_as = false;  // n AS INTEGER: the name has that type in the body without a suffix
+        Shape shape{};             // p AS a record type
+        bool any = false;          // DECLARE ... AS ANY: an argument of any type goes by reference
     };
     // DEF FN: the parameters are its own, passed by value; every other name
     // in its body is the module's.
@@ -184,6 +190,8 @@ struct Program {
     std::vector<std::pair<std::size_t, std::size_t>> data_marks;
     // Numbered lines: the index of each one's first statement and its number, for ERL.
     std::vector<std::pair<std::size_t, std::uint32_t>> line_numbers;
+    // The TYPEs, in the order defined; nodes point at them.
+    std::vector<std::unique_ptr<RecordType>> records;
 };
 
 // Thrown when a run has executed its RunLimits::statements.

@@ -41,6 +41,7 @@ std::uint16_t VarRef::address(Runtime& rt) {
 
 LValuePtr make_variable(Type t, Scope s, std::uint16_t slot) {
     if (s == Scope::global && is_whole(t)) return std::make_unique<GlobalWhole>(t, slot);
+    if (t == Type::record) return std::make_unique<VarRef>(t, s, slot);
     auto typed = [&]<Scope S>() -> LValuePtr {
         switch (t) {
         case Type::integer:
@@ -51,7 +52,7 @@ LValuePtr make_variable(Type t, Scope s, std::uint16_t slot) {
             return std::make_unique<TypedVar<S, Type::single>>(slot);
         case Type::double_:
             return std::make_unique<TypedVar<S, Type::double_>>(slot);
-        case Type::string:
+        default:
             break;
         }
         return std::make_unique<TypedVar<S, Type::string>>(slot);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/basic/nodes.hpp"
+#include "host/basic/records.hpp"
 #include "host/basic/using.hpp"
 
 namespace qbcall::host::basic {
@@ -25,9 +26,12 @@ void Assign::exec(Runtime& rt) {
         std::string keep;
         std::string_view v = value->view(rt, keep);
         if (!target->quiet()) v = keep_text(v, keep);
-        rt.store_string(target->address(rt), v);
+        target->store_text(rt, v);
         break;
     }
+    case Type::record:
+        copy_record(rt, *target, *value);
+        break;
     }
 }
 
@@ -140,6 +144,7 @@ void CallLibrary::exec(Runtime& rt) {
     auto& ds = *rt.ds;
     const std::uint16_t mark = ds.heap_mark();
     std::array<std::uint16_t, 16> temp_strings{};
+    std::array<std::uint16_t, 16> offsets{};
     std::size_t temps = 0;
     std::array<host::Arg, 16> pushed{host::Arg::at(0), host::Arg::at(0), host::Arg::at(0), host::Arg::at(0),
                                      host::Arg::at(0), host::Arg::at(0), host::Arg::at(0), host::Arg::at(0),
@@ -161,9 +166,12 @@ void CallLibrary::exec(Runtime& rt) {
                 offset = rt.store_temporary(a.temp_type, *a.value);
                 if (a.temp_type == Type::string) temp_strings[temps++] = offset;
             }
+            offsets[k] = offset;
             pushed[k] = host::Arg::at(offset);
         }
         rt.caller->call(*routine, std::span<const host::Arg>(pushed.data(), args.size()));
+        for (std::size_t k = 0; k < args.size() && k < pushed.size(); ++k)
+            if (args[k].copy_back != nullptr) args[k].copy_back->store_text(rt, rt.load_string(offsets[k]));
     } catch (...) {
         cleanup();
         throw;
@@ -352,8 +360,7 @@ void DimArray::exec(Runtime& rt) {
     if (redim) free_array(rt, a);
     if (a.allocated) fail(10);
     ArrayDesc shape;
-    shape.type = array.type;
-    shape.element_size = size_of(array.type);
+    set_element(shape, array);
     shape.dims = static_cast<std::uint8_t>(bounds.size());
     for (std::size_t d = 0; d < bounds.size(); ++d) {
         const std::int32_t lo = bounds[d].first ? bounds[d].first->whole(rt) : base;
@@ -458,8 +465,10 @@ void store_value(Runtime& rt, LValue& target, const std::string& text) {
         rt.store_real(a, target.type, parse_val(text));
         break;
     case Type::string:
-        rt.store_string(a, text);
+        target.store_text(rt, text);
         break;
+    case Type::record:
+        fail(13);
     }
 }
 
@@ -526,8 +535,8 @@ void Swap::exec(Runtime& rt) {
         // Texts are reassigned so each block keeps its own descriptor as owner.
         const std::string x = a->str(rt);
         const std::string y = b->str(rt);
-        rt.store_string(a->address(rt), y);
-        rt.store_string(b->address(rt), x);
+        a->store_text(rt, y);
+        b->store_text(rt, x);
         return;
     }
     const std::uint16_t pa = a->address(rt);
@@ -536,6 +545,10 @@ void Swap::exec(Runtime& rt) {
 }
 
 void MidAssign::exec(Runtime& rt) {
+    if (located(*target) != nullptr) {
+        mid_assign_fixed(rt, *this);
+        return;
+    }
     const std::uint16_t d = target->address(rt);
     const std::int32_t first = start->whole(rt);
     const std::int32_t most = count ? count->whole(rt) : 0x7FFF;

@@ -58,8 +58,23 @@ Type Scopes::name_type(const Token& t) const {
     return default_type(t.text);
 }
 
-void Scopes::declare_as(std::string_view name, Type t) {
-    (proc_ != nullptr ? locals_ : globals_).declared_as[std::string(name)] = t;
+void Scopes::declare_as(std::string_view name, Type t, Shape shape) {
+    Symbols& s = proc_ != nullptr ? locals_ : globals_;
+    s.declared_as[std::string(name)] = t;
+    s.shapes[std::string(name)] = shape;
+}
+
+Shape Scopes::declared_shape(std::string_view name, Type t) const {
+    auto in = [&](const Symbols& s) -> std::optional<Shape> {
+        auto d = s.declared_as.find(name);
+        if (d == s.declared_as.end() || d->second != t) return std::nullopt;
+        auto sh = s.shapes.find(name);
+        return sh == s.shapes.end() ? Shape{} : sh->second;
+    };
+    if (proc_ != nullptr)
+        if (auto s = in(locals_)) return *s;
+    if (auto s = in(globals_)) return *s;
+    return {};
 }
 
 std::optional<Type> Scopes::module_declared_as(std::string_view name) const {
@@ -115,8 +130,11 @@ void Scopes::enter(Procedure* proc, bool is_static, Pos pos) {
     proc_static_ = is_static;
     locals_ = Symbols{};
     shared_here_.clear();
-    for (const auto& p : proc->params)
-        if (p.typed_by_as) locals_.declared_as[p.name] = p.type;
+    for (const auto& p : proc->params) {
+        if (!p.typed_by_as) continue;
+        locals_.declared_as[p.name] = p.type;
+        locals_.shapes[p.name] = p.shape;
+    }
     if (proc->is_function) {
         bool global = false;
         proc->result_offset = allocate(proc->result_type, global, pos);
@@ -135,14 +153,14 @@ void Scopes::leave() {
 
 // ---- storage ------------------------------------------------------------------------
 
-std::uint16_t Scopes::allocate(Type t, bool& global, Pos pos) {
-    const std::uint16_t size = size_of(t);
+std::uint16_t Scopes::allocate(Type t, bool& global, Pos pos, const Shape& shape) {
+    const std::uint16_t size = storage_size(t, shape);
     if (proc_ != nullptr && !proc_static_) {
         global = false;
         const std::uint16_t at = proc_->frame_size;
         if (std::uint32_t{at} + size > max_frame_bytes) throw SyntaxError(pos, "Out of memory");
         proc_->frame_size = static_cast<std::uint16_t>(at + size);
-        if (t == Type::string) proc_->local_strings.push_back(at);
+        if (t == Type::string && shape.length == 0) proc_->local_strings.push_back(at);
         return at;
     }
     global = true;
@@ -179,9 +197,13 @@ Place Scopes::global_variable(const std::string& k, Type t, Pos pos) {
         Procedure* saved = proc_;
         proc_ = nullptr;
         bool global = true;
-        const std::uint16_t at = allocate(t, global, pos);
+        Shape shape;
+        if (auto d = globals_.declared_as.find(k.substr(0, k.size() - 1)); d != globals_.declared_as.end() &&
+                                                                          d->second == t)
+            shape = globals_.shapes[d->first];
+        const std::uint16_t at = allocate(t, global, pos, shape);
         proc_ = saved;
-        s = globals_.slots.emplace(k, Place{Scope::global, at, t}).first;
+        s = globals_.slots.emplace(k, Place{Scope::global, at, t, shape}).first;
     }
     return s->second;
 }
@@ -194,15 +216,25 @@ Place Scopes::variable(std::string_view name, Type t, Pos pos) {
     for (std::size_t i = 0; i < proc_->params.size(); ++i) {
         const auto& p = proc_->params[i];
         if (!p.is_array && p.name == name && p.type == t)
-            return Place{Scope::param, static_cast<std::uint16_t>(i), t};
+            return Place{Scope::param, static_cast<std::uint16_t>(i), t, p.shape};
     }
     if (auto s = locals_.slots.find(k); s != locals_.slots.end()) return s->second;
     if (shared_in_reach(k) || proc_->is_def_fn) return global_variable(k, t, pos);
     bool global = false;
-    const std::uint16_t at = allocate(t, global, pos);
-    const Place place{global ? Scope::global : Scope::local, at, t};
+    const Shape shape = declared_shape(name, t);
+    const std::uint16_t at = allocate(t, global, pos, shape);
+    const Place place{global ? Scope::global : Scope::local, at, t, shape};
     locals_.slots.emplace(k, place);
     return place;
+}
+
+std::uint16_t Scopes::reserve(std::uint16_t bytes, Pos pos) {
+    Procedure* saved = proc_;
+    proc_ = nullptr;
+    bool global = true;
+    const std::uint16_t at = allocate(Type::string, global, pos, Shape{bytes, nullptr});
+    proc_ = saved;
+    return at;
 }
 
 void Scopes::share(std::string_view name, Type t, bool array, bool everywhere) {
@@ -214,9 +246,10 @@ void Scopes::static_variable(std::string_view name, Type t, Pos pos) {
     const bool saved = proc_static_;
     proc_static_ = true;
     bool global = true;
-    const std::uint16_t at = allocate(t, global, pos);
+    const Shape shape = declared_shape(name, t);
+    const std::uint16_t at = allocate(t, global, pos, shape);
     proc_static_ = saved;
-    locals_.slots[key(name, t)] = Place{Scope::global, at, t};
+    locals_.slots[key(name, t)] = Place{Scope::global, at, t, shape};
 }
 
 std::optional<ArrayRef> Scopes::find_array(std::string_view name, Type t) const {
@@ -225,7 +258,7 @@ std::optional<ArrayRef> Scopes::find_array(std::string_view name, Type t) const 
         for (std::size_t i = 0; i < proc_->params.size(); ++i) {
             const auto& p = proc_->params[i];
             if (p.is_array && p.name == name && p.type == t)
-                return ArrayRef{Scope::param, static_cast<std::uint16_t>(i), t};
+                return ArrayRef{Scope::param, static_cast<std::uint16_t>(i), t, p.shape};
         }
         if (auto a = locals_.arrays.find(k); a != locals_.arrays.end()) return a->second;
         if (!shared_in_reach(k + "()") && !proc_->is_def_fn) return std::nullopt;
@@ -238,7 +271,7 @@ ArrayRef Scopes::declare_array(std::string_view name, Type t, Pos pos, bool shar
     const std::string k = key(name, t);
     if (find_array(name, t) && (proc_ == nullptr || locals_.arrays.count(k) != 0 || shared))
         throw SyntaxError(pos, "Array already dimensioned");
-    ArrayRef ref{Scope::global, 0, t};
+    ArrayRef ref{Scope::global, 0, t, declared_shape(name, t)};
     if (proc_ != nullptr && !proc_static_ && !is_static && !shared) {
         ref.scope = Scope::local;
         ref.index = static_cast<std::uint16_t>(proc_->local_arrays++);

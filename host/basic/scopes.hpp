@@ -30,6 +30,7 @@ struct Place {
     Scope scope = Scope::global;
     std::uint16_t slot = 0;
     Type type = Type::integer;
+    Shape shape{};  // STRING * n, a record
 };
 
 // A value named by CONST.
@@ -51,7 +52,10 @@ public:
     // A name's type: its suffix, else an AS declaration in reach, else DEFtype.
     Type name_type(const Token& t) const;
     // DIM name AS type, STATIC name AS type, SHARED name AS type.
-    void declare_as(std::string_view name, Type t);
+    void declare_as(std::string_view name, Type t, Shape shape = {});
+    // The STRING * n length or record type an AS declaration in reach gave
+    // the name of that type (plain when none did).
+    Shape declared_shape(std::string_view name, Type t) const;
     std::optional<Type> module_declared_as(std::string_view name) const;
 
     // ---- constants
@@ -93,6 +97,9 @@ public:
     // The number of subscripts of a module-level array, once known.
     void set_array_dims(const ArrayRef& ref, std::size_t dims);
     std::optional<std::size_t> array_dims(const ArrayRef& ref) const;
+    // Bytes of the program's own at a fixed offset among the module's
+    // variables (a FIELD buffer).
+    std::uint16_t reserve(std::uint16_t bytes, Pos pos);
     // Bytes of the arrays of fixed shape, laid out after the variables.
     void add_static_bytes(std::uint64_t bytes, Pos pos);
     std::uint16_t globals_end() const { return global_top_; }
@@ -103,10 +110,11 @@ private:
         std::map<std::string, Place, std::less<>> slots;
         std::map<std::string, ArrayRef, std::less<>> arrays;
         std::map<std::string, Type, std::less<>> declared_as;  // names given a type with AS
+        std::map<std::string, Shape, std::less<>> shapes;      // ... and their STRING * n or record
     };
     std::string key(std::string_view name, Type t) const;
     bool shared_in_reach(const std::string& k) const;
-    std::uint16_t allocate(Type t, bool& global, Pos pos);
+    std::uint16_t allocate(Type t, bool& global, Pos pos, const Shape& shape = {});
     Place global_variable(const std::string& k, Type t, Pos pos);
 
     Program* program_;

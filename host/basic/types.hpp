@@ -11,11 +11,12 @@
 
 namespace qbcall::host::basic {
 
-// The five scalar types, in the order of numeric promotion.
-enum class Type : std::uint8_t { integer, long_, single, double_, string };
+// The five scalar types, in the order of numeric promotion, and records
+// (TYPE ... END TYPE), which are only stored, copied and passed.
+enum class Type : std::uint8_t { integer, long_, single, double_, string, record };
 
 inline bool is_numeric(Type t) {
-    return t != Type::string;
+    return t != Type::string && t != Type::record;
 }
 inline bool is_whole(Type t) {
     return t == Type::integer || t == Type::long_;
@@ -27,7 +28,8 @@ inline Type wider(Type a, Type b) {
     return a > b ? a : b;
 }
 
-// Bytes a value of the type takes in the data segment (a string: its descriptor).
+// Bytes a value of the type takes in the data segment (a string: its
+// descriptor; a record: see storage_size, record_types.hpp).
 inline std::uint16_t size_of(Type t) {
     switch (t) {
     case Type::integer:
@@ -40,6 +42,8 @@ inline std::uint16_t size_of(Type t) {
         return 8;
     case Type::string:
         return 4;
+    case Type::record:
+        return 0;
     }
     return 2;
 }
@@ -56,6 +60,8 @@ inline char suffix_of(Type t) {
         return '#';
     case Type::string:
         return '$';
+    case Type::record:
+        return '.';  // never written: it keeps record names apart in the scopes
     }
     return '!';
 }

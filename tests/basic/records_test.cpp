@@ -1,0 +1,362 @@
+// Records (TYPE ... END TYPE) and fixed-length strings: their bytes in the
+// data segment, field access, copies, parameters, and the files built on
+// them (GET/PUT of records, FIELD, LSET, RSET).
+#include <gtest/gtest.h>
+
+#include "host/basic/program.hpp"
+#include "host/key_script.hpp"
+#include "tests/basic/read_file.hpp"
+#include "tests/files/files_fixture.hpp"
+
+using namespace qbcall;
+using host::basic::RunStatus;
+
+namespace {
+
+class BasicRecords : public qbcall::testing::FilesTest {
+protected:
+    // The program may include the shipped qb.bi.
+    host::basic::RunResult run(std::string_view source, std::string_view keys = {}) {
+        m.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(host::parse_key_script(keys)));
+        return host::basic::run_source(caller, source, "T.BAS", [](const std::string& name) -> std::optional<std::string> {
+            if (name != "qb.bi") return std::nullopt;
+            return testing_support::read_file(std::filesystem::path(QBCALL_SOURCE_DIR) / "examples" / name);
+        });
+    }
+    // The screen's non-blank rows, joined by \n.
+    std::string screen() {
+        auto rows = host::basic::screen_rows(m);
+        while (!rows.empty() && rows.back().empty()) rows.pop_back();
+        std::string out;
+        for (std::size_t i = 0; i < rows.size(); ++i) out += (i ? "\n" : "") + rows[i];
+        return out;
+    }
+};
+
+struct Case {
+    const char* name;
+    const char* source;
+    const char* screen;
+};
+
+std::string case_name(const ::testing::TestParamInfo<Case>& i) {
+    return i.param.name;
+}
+
+class Screens : public BasicRecords, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(Screens, AreQuickBasics) {
+    const auto result = run(GetParam().source);
+    ASSERT_EQ(result.status, RunStatus::ended) << result.describe();
+    EXPECT_EQ(screen(), GetParam().screen);
+}
+
+// Two TYPEs most cases share: a nested record of every kind of field.
+#define POINT_PERSON                                                                                   \
+    "TYPE Point\n x AS INTEGER\n y AS LONG\nEND TYPE\n"                                                \
+    "TYPE Person\n nm AS STRING * 5\n age AS INTEGER\n at AS Point\n w AS SINGLE\n d AS DOUBLE\nEND TYPE\n"
+
+const Case record_cases[] = {
+    // 5 + 2 + (2 + 4) + 4 + 8: packed in order, no padding.
+    {"layout_is_packed_in_order",
+     POINT_PERSON "DIM p AS Person\n"
+                  "PRINT LEN(p); LEN(p.nm); LEN(p.at); LEN(p.at.y); LEN(p.d)\n"
+                  "PRINT VARPTR(p.age) - VARPTR(p); VARPTR(p.at.y) - VARPTR(p); VARPTR(p.d) - VARPTR(p)\n"
+                  "p.nm = \"AB\": p.age = -2: p.at.y = &H10203\n"
+                  "DEF SEG = VARSEG(p)\n"
+                  "FOR i = 0 TO 12: PRINT PEEK(VARPTR(p) + i);: NEXT",
+     " 25  5  6  4  8\n 5  9  17\n 65  66  32  32  32  254  255  0  0  3  2  1  0"},
+    {"fields_of_array_elements_and_nested_records",
+     POINT_PERSON "DIM a(1 TO 3) AS Person\n"
+                  "FOR i = 1 TO 3: a(i).at.x = i * 10: a(i).nm = CHR$(64 + i): NEXT\n"
+                  "a(2).at.y = a(3).at.x + a(1).at.x\n"
+                  "PRINT a(1).nm; a(2).nm; a(3).nm; a(2).at.y; VARPTR(a(2)) - VARPTR(a(1))",
+     "A    B    C     40  25"},
+    {"whole_record_assignment_copies_the_bytes",
+     POINT_PERSON "DIM p AS Person, q AS Person, a(2) AS Person\n"
+                  "p.nm = \"Ann\": p.at.y = 7: p.d = 2.5\n"
+                  "q = p: a(1) = q: p.nm = \"Bob\"\n"
+                  "PRINT q.nm; a(1).nm; p.nm; a(1).at.y; a(1).d",
+     "Ann  Ann  Bob   7  2.5"},
+    {"records_are_parameters_by_reference",
+     POINT_PERSON "DIM p AS Person, a(3) AS Person\n"
+                  "p.age = 1: a(2).age = 5\n"
+                  "Older p: CALL Older(a(2)): Move a(2).at\n"
+                  "PRINT p.age; a(2).age; a(2).at.x; a(2).at.y\n"
+                  "SUB Older (r AS Person)\n r.age = r.age + 10\nEND SUB\n"
+                  "SUB Move (pt AS Point)\n pt.x = -1: pt.y = 100000\nEND SUB",
+     " 11  15 -1  100000"},
+    {"record_arrays_passed_whole",
+     "TYPE T\n v AS INTEGER\nEND TYPE\nDIM a(4) AS T\nFOR i = 0 TO 4: a(i).v = i * i: NEXT\n"
+     "PRINT Total(a())\n"
+     "FUNCTION Total (r() AS T)\n FOR i = LBOUND(r) TO UBOUND(r): t = t + r(i).v: NEXT\n Total = t\nEND FUNCTION",
+     " 30"},
+    {"swap_of_records_and_of_fields",
+     POINT_PERSON "DIM p AS Person, q AS Person\n"
+                  "p.nm = \"P\": q.nm = \"Q\": p.at.x = 1: q.at.x = 2\n"
+                  "SWAP p, q: PRINT p.nm; q.nm; p.at.x; q.at.x\n"
+                  "SWAP p.at.x, q.at.x: SWAP p.nm, q.nm: PRINT p.nm; q.nm; p.at.x; q.at.x",
+     "Q    P     2  1\nP    Q     1  2"},
+    {"records_local_to_a_procedure_start_at_zero",
+     "TYPE T\n n AS INTEGER\n s AS STRING * 2\nEND TYPE\n"
+     "Count: Count\n"
+     "SUB Count\n DIM r AS T\n STATIC k AS T\n r.n = r.n + 1: k.n = k.n + 1\n"
+     " PRINT r.n; k.n; ASC(r.s)\nEND SUB",
+     " 1  1  0\n 1  2  0"},
+    {"shared_records",
+     "TYPE T\n n AS LONG\nEND TYPE\nDIM SHARED g AS T\nDIM m AS T\n"
+     "g.n = 5: m.n = 7: Bump: PRINT g.n; m.n\n"
+     "SUB Bump\n SHARED m AS T\n g.n = g.n * 2: m.n = m.n + 1\nEND SUB",
+     " 10  8"},
+    {"a_period_in_an_ordinary_name_is_still_a_name",
+     "TYPE T\n n AS INTEGER\nEND TYPE\nDIM r AS T\nmy.count = 3: r.n = 4: PRINT my.count + r.n",
+     " 7"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Records, Screens, ::testing::ValuesIn(record_cases), case_name);
+
+const Case fixed_string_cases[] = {
+    {"assignment_pads_and_truncates",
+     "DIM s AS STRING * 4, t AS STRING * 4\ns = \"ab\": t = \"abcdefg\"\n"
+     "PRINT \"[\"; s; \"][\"; t; \"]\"; LEN(s); LEN(s + \"x\")",
+     "[ab  ][abcd] 4  5"},
+    {"arrays_of_fixed_strings",
+     "DIM a(2) AS STRING * 3\nFOR i = 0 TO 2: a(i) = STRING$(i + 2, 65 + i): NEXT\n"
+     "PRINT a(0); \"|\"; a(1); \"|\"; a(2); \"|\"; VARPTR(a(2)) - VARPTR(a(0))",
+     "AA |BBB|CCC| 6"},
+    {"fixed_in_procedures_static_and_shared",
+     "DIM SHARED g AS STRING * 3\ng = \"g\"\nShow: Show\n"
+     "SUB Show\n STATIC k AS STRING * 2\n DIM l AS STRING * 2\n"
+     " PRINT \"[\"; g; ASC(k); ASC(l); \"]\": k = \"k\": l = \"l\"\nEND SUB",
+     // k keeps its text between calls, l starts again as zero bytes.
+     "[g   0  0 ]\n[g   107  0 ]"},
+    {"string_parameter_gets_a_copy_that_comes_back",
+     "DIM s AS STRING * 6\ns = \"abc\"\nGrow s: PRINT \"[\"; s; \"]\"\nShrink s: PRINT \"[\"; s; \"]\"\n"
+     "SUB Grow (t AS STRING)\n PRINT LEN(t);\n t = t + \"-more-than-six\"\nEND SUB\n"
+     "SUB Shrink (t$)\n t$ = \"z\"\nEND SUB",
+     " 6 [abc   ]\n[z     ]"},
+    {"a_library_routine_sees_a_variable_length_copy",
+     "DIM s AS STRING * 5\ns = \"mixed\"\nCALL UPCASE(s)\nDIM r AS STRING * 3\nr = \"abc\"\n"
+     "TYPE T\n f AS STRING * 4\nEND TYPE\nDIM x AS T\nx.f = \"ab\"\nCALL UPCASE(x.f)\n"
+     "PRINT s; \"|\"; x.f; \"|\"",
+     "MIXED|AB  |"},
+    {"mid_assignment_in_place",
+     "DIM s AS STRING * 6\ns = \"abcdef\"\nMID$(s, 2, 3) = \"XYZW\"\nMID$(s, 6) = \"!!\"\nPRINT s",
+     "aXYZe!"},
+    {"comparisons_and_functions_see_the_blanks",
+     "DIM s AS STRING * 4\ns = \"ab\"\nPRINT s = \"ab\"; s = \"ab  \"; RTRIM$(s) = \"ab\"; INSTR(s, \" \")",
+     " 0 -1 -1  3"},
+};
+
+INSTANTIATE_TEST_SUITE_P(FixedStrings, Screens, ::testing::ValuesIn(fixed_string_cases), case_name);
+
+struct ErrorCase {
+    const char* name;
+    const char* source;
+    const char* report;
+};
+
+class Refused : public BasicRecords, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(Refused, BeforeTheRun) {
+    const auto result = run(GetParam().source);
+    EXPECT_EQ(result.status, RunStatus::syntax_error);
+    EXPECT_EQ(result.describe(), GetParam().report);
+}
+
+#define T_U "TYPE T\n n AS INTEGER\nEND TYPE\nTYPE U\n n AS INTEGER\nEND TYPE\n"
+
+const ErrorCase refused_cases[] = {
+    {"record_in_arithmetic", T_U "DIM r AS T\nx = r + 1", "T.BAS:8:7: Type mismatch"},
+    {"record_printed", T_U "DIM r AS T\nPRINT r", "T.BAS:8:7: Type mismatch"},
+    {"record_of_another_type", T_U "DIM r AS T, u AS U\nr = u", "T.BAS:8:1: Type mismatch"},
+    {"record_given_a_number", T_U "DIM r AS T\nr = 1", "T.BAS:8:1: Type mismatch"},
+    {"record_parameter_of_another_type", T_U "DIM u AS U\nS u\nSUB S (r AS T)\nEND SUB",
+     "T.BAS:8:1: Parameter type mismatch"},
+    {"element_not_in_the_type", T_U "DIM r AS T\nr.m = 1", "T.BAS:8:1: Element not defined"},
+    {"string_element_without_length", "TYPE T\n s AS STRING\nEND TYPE",
+     "T.BAS:2:2: Expected: STRING * length (a TYPE holds fixed-length strings)"},
+    {"type_without_end", "TYPE T\n n AS INTEGER\n", "T.BAS:1:6: TYPE without END TYPE"},
+    {"type_defined_twice", T_U "TYPE T\n m AS LONG\nEND TYPE", "T.BAS:7:6: Duplicate definition"},
+    {"element_named_twice", "TYPE T\n n AS INTEGER\n n AS LONG\nEND TYPE", "T.BAS:3:2: Duplicate definition"},
+    {"unknown_type_name", "DIM r AS Nothing", "T.BAS:1:10: Expected: INTEGER, LONG, SINGLE, DOUBLE, STRING or a TYPE name"},
+    {"fixed_length_zero", "DIM s AS STRING * 0", "T.BAS:1:19: Expected: a length from 1 to 32767"},
+    {"fixed_length_parameter", "SUB S (t AS STRING * 4)\nEND SUB",
+     "T.BAS:1:8: Fixed-length string parameters are not allowed: use AS STRING"},
+    {"record_element_as_for_counter", T_U "DIM r AS T\nFOR r.n = 1 TO 2: NEXT", "T.BAS:8:5: Expected: variable"},
+    {"sadd_of_a_fixed_string", "DIM s AS STRING * 3\nPRINT SADD(s)", "T.BAS:2:7: Type mismatch"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Records, Refused, ::testing::ValuesIn(refused_cases),
+                         [](const ::testing::TestParamInfo<ErrorCase>& i) { return std::string(i.param.name); });
+
+TEST_F(BasicRecords, LibraryRoutinesSeeTheRecordsBytes) {
+    // BLOCKMOVE copies one record's bytes onto another's as any memory.
+    const auto result = run(POINT_PERSON
+                            "DIM p AS Person, q AS Person\np.nm = \"Zed\": p.at.y = -5: p.d = 1 / 3#\n"
+                            "CALL BLOCKMOVE(VARSEG(p), VARPTR(p), VARSEG(q), VARPTR(q), LEN(p), 0)\n"
+                            "PRINT q.nm; q.at.y; q.d");
+    ASSERT_EQ(result.status, RunStatus::ended) << result.describe();
+    EXPECT_EQ(screen(), "Zed  -5  .3333333333333333");
+}
+
+// ---- files of records -------------------------------------------------------
+
+struct FileCase {
+    const char* name;
+    const char* source;  // leaves OUT.DAT
+    std::string_view bytes;
+    const char* screen = "";
+};
+
+class RecordFiles : public BasicRecords, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(RecordFiles, HoldTheBytes) {
+    const auto result = run(GetParam().source);
+    ASSERT_EQ(result.status, RunStatus::ended) << result.describe();
+    EXPECT_EQ(host_content("OUT.DAT"), GetParam().bytes);
+    EXPECT_EQ(screen(), GetParam().screen);
+}
+
+#define REC "TYPE R\n n AS INTEGER\n s AS STRING * 3\nEND TYPE\nDIM r AS R, q AS R\n"
+
+using namespace std::string_view_literals;
+
+const FileCase file_cases[] = {
+    {"put_writes_the_records_bytes",
+     REC "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = LEN(r)\n"
+         "r.n = 258: r.s = \"ab\": PUT #1, 1, r\nr.n = -1: r.s = \"wxyz\": PUT #1, , r\nCLOSE",
+     "\x02\x01" "ab \xff\xff" "wxy"sv},
+    {"a_shorter_record_is_padded_with_zeros",
+     REC "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 8\nr.n = 1: r.s = \"abc\": PUT #1, 1, r: CLOSE",
+     "\x01\x00" "abc\x00\x00\x00"sv},
+    {"get_reads_a_record_back",
+     REC "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 5\n"
+         "FOR i = 1 TO 3: r.n = i * 100: r.s = STR$(i): PUT #1, i, r: NEXT\n"
+         "GET #1, 2, q: PRINT q.n; \"[\"; q.s; \"]\": GET #1, , q: PRINT q.n; LOC(1): CLOSE",
+     "\x64\x00 1 \xc8\x00 2 \x2c\x01 3 "sv, " 200 [ 2 ]\n 300  3"},
+    {"fixed_strings_move_without_a_length",
+     "DIM s AS STRING * 4\nOPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 4\ns = \"hi\": PUT #1, 1, s\n"
+     "s = \"\": GET #1, 1, s: PRINT \"[\"; s; \"]\": CLOSE",
+     "hi  "sv, "[hi  ]"},
+    {"binary_files_take_records_at_a_byte",
+     REC "OPEN \"OUT.DAT\" FOR BINARY AS #1\nr.n = &H4142: r.s = \"xyz\": PUT #1, 3, r\n"
+         "GET #1, 2, q: PRINT q.n: CLOSE",
+     "\x00\x00\x42\x41xyz"sv, " 16896"},
+    {"field_lset_rset_and_put",
+     "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 9\nFIELD #1, 4 AS a$, 3 AS b$, 2 AS n$\n"
+     "LSET a$ = \"ab\": RSET b$ = \"c\": LSET n$ = MKI$(-2): PUT #1, 1\n"
+     "LSET a$ = \"toolong\": RSET b$ = \"wxyz\": PUT #1\n"
+     "PRINT \"[\"; a$; \"][\"; b$; \"]\"; LEN(a$); CVI(n$): CLOSE",
+     "ab    c\xfe\xff" "toolwxy\xfe\xff"sv, "[tool][wxy] 4 -2"},
+    {"get_fills_the_field_variables",
+     REC "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 5\n"
+         "r.n = 7: r.s = \"one\": PUT #1, 1, r: r.n = 8: r.s = \"two\": PUT #1, 2, r\n"
+         "FIELD #1, 2 AS n$, 3 AS s$\nGET #1, 2: PRINT CVI(n$); s$\nGET #1, 1: PRINT CVI(n$); s$: CLOSE",
+     "\x07\x00one\x08\x00two"sv, " 8 two\n 7 one"},
+    {"an_assigned_field_variable_leaves_the_buffer",
+     "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 3\nFIELD #1, 3 AS f$\nLSET f$ = \"abc\"\n"
+     "f$ = \"zz\": PUT #1, 1: PRINT f$: CLOSE",
+     "abc"sv, "zz"},
+    {"two_fields_of_one_file_share_its_record",
+     "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 4\nFIELD #1, 4 AS all$\nLSET all$ = \"wxyz\"\n"
+     "FIELD #1, 2 AS h$, 2 AS t$\nPRINT h$; \"|\"; t$\nRSET t$ = \"!\": PUT #1, 1: CLOSE",
+     "wx !"sv, "wx|yz"},
+    {"lset_of_records_and_of_plain_strings",
+     REC "TYPE W\n n AS INTEGER\n s AS STRING * 6\nEND TYPE\nDIM w AS W\n"
+         "r.n = 5: r.s = \"abc\": LSET w = r: PRINT w.n; \"[\"; w.s; \"]\"\n"
+         "w.s = \"123456\": LSET r = w: PRINT r.n; \"[\"; r.s; \"]\"\n"
+         "x$ = \"12345\": LSET x$ = \"ab\": y$ = \"12345\": RSET y$ = \"ab\": PRINT x$; \"|\"; y$; \"|\"\n"
+         "OPEN \"OUT.DAT\" FOR BINARY AS #1: PUT #1, 1, w: CLOSE",
+     "\x05\x00" "123456"sv, " 5 [abc   ]\n 5 [123]\nab   |   ab|"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Basic, RecordFiles, ::testing::ValuesIn(file_cases),
+                         [](const ::testing::TestParamInfo<FileCase>& i) { return std::string(i.param.name); });
+
+struct TrapCase {
+    const char* name;
+    const char* source;  // the error is trapped and its number printed
+    int err;
+};
+
+class RecordFileErrors : public BasicRecords, public ::testing::WithParamInterface<TrapCase> {};
+
+TEST_P(RecordFileErrors, AreQuickBasicsNumbers) {
+    const auto result = run(std::string("ON ERROR GOTO h\n") + GetParam().source + "\nEND\nh: PRINT ERR: RESUME NEXT");
+    ASSERT_EQ(result.status, RunStatus::ended) << result.describe();
+    EXPECT_EQ(screen(), " " + std::to_string(GetParam().err));
+}
+
+const TrapCase trap_cases[] = {
+    {"record_longer_than_len", REC "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 4\nPUT #1, 1, r", 59},
+    {"get_of_a_record_longer_than_len", REC "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 4\nGET #1, 1, r", 59},
+    {"fields_wider_than_the_record", "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 4\nFIELD #1, 3 AS a$, 2 AS b$", 50},
+    {"field_of_a_sequential_file", "OPEN \"OUT.DAT\" FOR OUTPUT AS #1\nFIELD #1, 3 AS a$", 54},
+    {"put_without_a_variable_in_binary", "OPEN \"OUT.DAT\" FOR BINARY AS #1\nPUT #1, 1", 54},
+};
+
+INSTANTIATE_TEST_SUITE_P(Basic, RecordFileErrors, ::testing::ValuesIn(trap_cases),
+                         [](const ::testing::TestParamInfo<TrapCase>& i) { return std::string(i.param.name); });
+
+// ---- CALL INTERRUPT ---------------------------------------------------------------
+
+TEST_F(BasicRecords, InterruptReachesTheBiosVideoAndKeyboardServices) {
+    const auto result = run("'$INCLUDE: 'qb.bi'\nDIM r AS RegType\n"
+                            "r.ax = &HF00: CALL INTERRUPT(&H10, r, r)\n"
+                            "PRINT r.ax AND 255; r.ax \\ 256; r.bx \\ 256\n"
+                            "r.ax = 0: INTERRUPT &H16, r, r\n"
+                            "PRINT CHR$(r.ax AND 255); r.ax \\ 256; r.flags AND 1",
+                            "q");
+    ASSERT_EQ(result.status, RunStatus::ended) << result.describe();
+    // Mode 3 with 80 columns on page 0; the key q with its scan code 10h.
+    EXPECT_EQ(screen(), " 3  80  0\nq 16  0");
+}
+
+TEST_F(BasicRecords, InterruptxMakesDosCallsWhoseFilesTheLibraryReads) {
+    const auto result = run(
+        "'$INCLUDE: 'qb.bi'\nDIM r AS RegTypeX, o AS RegTypeX\n"
+        "f$ = \"MADE.TXT\" + CHR$(0): t$ = \"by DOS\"\n"
+        "r.ax = &H3C00: r.cx = 0: r.dx = SADD(f$): r.ds = VARSEG(f$): r.es = -1\n"
+        "CALL INTERRUPTX(&H21, r, o): h% = o.ax: PRINT o.flags AND 1; o.ds = VARSEG(f$)\n"
+        "r.ax = &H4000: r.bx = h%: r.cx = LEN(t$): r.dx = SADD(t$): r.ds = -1\n"
+        "CALL INTERRUPTX(&H21, r, o): PRINT o.ax\n"
+        "r.ax = &H3E00: r.bx = h%: CALL INTERRUPTX(&H21, r, o)\n"
+        "r.ax = &H3D00: r.dx = SADD(f$): CALL INTERRUPTX(&H21, r, o): h% = o.ax\n"
+        "b$ = SPACE$(6): CALL FREAD(h%, SADD(b$), 6, got%, st%): PRINT b$; got%\n"
+        "r.ax = &H3E00: r.bx = h%: CALL INTERRUPTX(&H21, r, o)\n"
+        "g$ = \"NONE.TXT\" + CHR$(0): r.ax = &H3D00: r.dx = SADD(g$): CALL INTERRUPTX(&H21, r, o)\n"
+        "PRINT o.flags AND 1; o.ax");
+    ASSERT_EQ(result.status, RunStatus::ended) << result.describe();
+    EXPECT_EQ(host_content("MADE.TXT"), "by DOS");
+    // Created (carry clear), 6 bytes written, read back by FREAD; a missing
+    // file sets carry with DOS's error 2.
+    EXPECT_EQ(screen(), " 0 -1\n 6\nby DOS 6\n 1  2");
+    EXPECT_EQ(open_handles(), 0);
+}
+
+TEST_F(BasicRecords, AProgramsOwnInterruptSubWins) {
+    const auto result = run("TYPE R\n n AS INTEGER\nEND TYPE\nDIM a AS R\nCALL INTERRUPT(1, a, a)\n"
+                            "SUB INTERRUPT (n, x AS R, y AS R)\n PRINT \"mine\"; n\nEND SUB");
+    ASSERT_EQ(result.status, RunStatus::ended) << result.describe();
+    EXPECT_EQ(screen(), "mine 1");
+}
+
+const ErrorCase interrupt_refused[] = {
+    {"registers_not_a_record", "DIM r(8) AS INTEGER\nCALL INTERRUPT(&H10, r(0), r(0))",
+     "T.BAS:2:6: Parameter type mismatch: RegType records expected"},
+    {"record_too_small_for_interruptx", "'$INCLUDE: 'qb.bi'\nDIM r AS RegType\nCALL INTERRUPTX(&H21, r, r)",
+     "T.BAS:3:6: Parameter type mismatch: RegTypeX records expected"},
+    {"three_arguments", "'$INCLUDE: 'qb.bi'\nDIM r AS RegType\nCALL INTERRUPT(&H10, r)",
+     "T.BAS:3:6: Argument-count mismatch"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Interrupt, Refused, ::testing::ValuesIn(interrupt_refused),
+                         [](const ::testing::TestParamInfo<ErrorCase>& i) { return std::string(i.param.name); });
+
+TEST_F(BasicRecords, AVectorOutside0To255IsAnIllegalFunctionCall) {
+    const auto result = run("'$INCLUDE: 'qb.bi'\nDIM r AS RegType\nCALL INTERRUPT(256, r, r)");
+    EXPECT_EQ(result.describe(), "T.BAS:3:6: Illegal function call (error 5)");
+}
+
+}  // namespace
