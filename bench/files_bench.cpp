@@ -5,7 +5,10 @@
 //   the same directory; and 40,000 against 20,000 to show that a listing
 //   grows in step with the directory;
 // - COPYFILE of a 64 MiB file in its 4096-byte blocks, against
-//   std::filesystem::copy_file of the same file.
+//   std::filesystem::copy_file of the same file, and against a plain loop of
+//   4096-byte pread/pwrite calls, which is what the host is asked to do for
+//   it: the second ratio is the cost of the machine model, the ratio of the
+//   loop to copy_file what blocks of that size cost the host's kernel.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -164,6 +167,33 @@ void BM_CopyFileStd64M(benchmark::State& state) {
         fs::copy_file(dir / "SOURCE.BIN", dir / "STD.BIN", fs::copy_options::overwrite_existing);
 }
 
+// The same file copied by the host in COPYFILE's block size: the destination
+// emptied as DOS's create does, then one read and one write per block.
+void BM_CopyLoop4k64M(benchmark::State& state) {
+    const fs::path& dir = Scratch::get().copying();
+    std::array<char, 4096> block{};
+    for (auto _ : state) {
+        const int in = ::open((dir / "SOURCE.BIN").c_str(), O_RDONLY);
+        const int out = ::open((dir / "LOOP.BIN").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
+        if (in < 0 || out < 0) {
+            state.SkipWithError("cannot open the copy loop's files");
+            break;
+        }
+        off_t at = 0;
+        for (;;) {
+            const ssize_t got = ::pread(in, block.data(), block.size(), at);
+            if (got <= 0) break;
+            if (::pwrite(out, block.data(), static_cast<std::size_t>(got), at) != got) {
+                state.SkipWithError("copy loop write failed");
+                break;
+            }
+            at += got;
+        }
+        ::close(in);
+        ::close(out);
+    }
+}
+
 void BM_CopyFile64M(benchmark::State& state) {
     machine::Machine m{drive_on(Scratch::get().copying())};
     frame::Library lib(m);
@@ -179,7 +209,10 @@ void BM_CopyFile64M(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CopyFileStd64M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyLoop4k64M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyFile64M)->Unit(benchmark::kMillisecond);
 QBCALL_RATIO(BM_CopyFile64M, BM_CopyFileStd64M);
+QBCALL_RATIO(BM_CopyFile64M, BM_CopyLoop4k64M);
+QBCALL_RATIO(BM_CopyLoop4k64M, BM_CopyFileStd64M);
 
 }  // namespace

@@ -27,15 +27,17 @@ class Library;
 // place; the offset of character i is text + i, wrapping within the segment.
 class StringArg {
 public:
+    StringArg(const machine::SegmentView& segment, std::uint16_t length, std::uint16_t text)
+        : segment_(segment), length_(length), text_(text) {}
     StringArg(machine::Memory& memory, std::uint16_t segment, std::uint16_t length, std::uint16_t text)
-        : memory_(&memory), segment_(segment), length_(length), text_(text) {}
+        : StringArg(machine::SegmentView(memory, segment), length, text) {}
 
     std::uint16_t length() const { return length_; }
     std::uint16_t text_offset() const { return text_; }
     bool empty() const { return length_ == 0; }
 
-    std::uint8_t operator[](std::uint16_t i) const { return memory_->read8(segment_, offset_of(i)); }
-    void set(std::uint16_t i, std::uint8_t value) { memory_->write8(segment_, offset_of(i), value); }
+    std::uint8_t operator[](std::uint16_t i) const { return segment_.read8(offset_of(i)); }
+    void set(std::uint16_t i, std::uint8_t value) { segment_.write8(offset_of(i), value); }
     std::uint16_t offset_of(std::uint16_t i) const { return static_cast<std::uint16_t>(text_ + i); }
 
     // The whole text as one host span when it lies in one piece (it neither
@@ -43,28 +45,51 @@ public:
     // span, and the routine goes character by character. Reads and writes
     // through it are exactly those of operator[] and set().
     std::span<std::uint8_t> contiguous() const {
-        if (length_ == 0 || memory_->contiguous_run(segment_, text_) < length_) return {};
-        return memory_->run(segment_, text_, length_);
+        if (length_ == 0) return {};
+        const auto run = segment_.run(text_, length_);
+        if (run.size() < length_) return {};
+        return run;
     }
 
 private:
-    machine::Memory* memory_;
-    std::uint16_t segment_;
+    machine::SegmentView segment_;
     std::uint16_t length_;
     std::uint16_t text_;
 };
 
 class CallContext {
 public:
+    // Reads the argument offsets off the stack the far call left (BP already
+    // pushed and copied from SP). DS is taken as the routine found it.
+    CallContext(Library& library, machine::Machine& machine, machine::Registers& cpu, unsigned arg_count)
+        : library_(&library), machine_(&machine), cpu_(&cpu), data_(machine.memory(), cpu.ds),
+          arg_count_(arg_count), cached_(arg_count < max_args ? arg_count : max_args) {
+        // Argument k's slot is at BP + 6 + 2(n - k): the last argument lowest.
+        // The slots are checked for a wrap once, as a block.
+        const auto first_slot = static_cast<std::uint16_t>(cpu.bp + 6 + 2 * (arg_count_ - cached_));
+        const auto& mem = machine.memory();
+        if (mem.contiguous_run(cpu.ss, first_slot) >= 2u * cached_) [[likely]] {
+            const std::uint8_t* slots = mem.run(cpu.ss, first_slot, 2u * cached_).data();
+            for (unsigned k = 1; k <= cached_; ++k) {
+                const std::uint8_t* w = slots + 2 * (cached_ - k);
+                offsets_[k - 1] = static_cast<std::uint16_t>(w[0] | (w[1] << 8));
+            }
+        } else {
+            for (unsigned k = 1; k <= cached_; ++k) offsets_[k - 1] = stack_slot(k);
+        }
+    }
     CallContext(Library& library, machine::Registers& cpu, unsigned arg_count);
+    CallContext(const CallContext&) = delete;
+    CallContext& operator=(const CallContext&) = delete;
 
     Library& library() { return *library_; }
     machine::Machine& machine() { return *machine_; }
-    machine::Memory& memory() { return machine_->memory(); }
+    machine::Memory& memory() { return data_.memory(); }
     ModuleData& data();
 
     // The caller's data segment, and the registers as the routine found them.
-    std::uint16_t data_segment() const { return cpu_->ds; }
+    std::uint16_t data_segment() const { return data_.segment(); }
+    const machine::SegmentView& data_view() const { return data_; }
     const machine::Registers& cpu() const { return *cpu_; }
     unsigned arg_count() const { return arg_count_; }
 
@@ -82,8 +107,12 @@ public:
     std::uint16_t unsigned_value(unsigned k) const { return word(arg_offset(k)); }
     std::uint8_t low_byte(unsigned k) const { return byte(arg_offset(k)); }
     void result(unsigned k, int value) { set_word(arg_offset(k), static_cast<std::uint16_t>(value)); }
-    StringArg string(unsigned k);
-    std::uint8_t first_char(unsigned k);
+    // The descriptor's two words: the length, then the offset of the text.
+    StringArg string(unsigned k) {
+        const std::uint16_t descriptor = arg_offset(k);
+        return StringArg(data_, word(descriptor), word(static_cast<std::uint16_t>(descriptor + 2)));
+    }
+    std::uint8_t first_char(unsigned k) { return byte(dos_name(k)); }
     // DOS name and translation table: the text offset, handed on as it is.
     std::uint16_t dos_name(unsigned k) const { return word(static_cast<std::uint16_t>(arg_offset(k) + 2)); }
     std::uint16_t translation_table(unsigned k) const { return dos_name(k); }
@@ -98,10 +127,10 @@ public:
     }
 
     // The caller's data segment, byte and word wise, wrapping at 64 KiB.
-    std::uint8_t byte(std::uint16_t offset) const { return machine_->memory().read8(cpu_->ds, offset); }
-    std::uint16_t word(std::uint16_t offset) const { return machine_->memory().read16(cpu_->ds, offset); }
-    void set_byte(std::uint16_t offset, std::uint8_t v) { machine_->memory().write8(cpu_->ds, offset, v); }
-    void set_word(std::uint16_t offset, std::uint16_t v) { machine_->memory().write16(cpu_->ds, offset, v); }
+    std::uint8_t byte(std::uint16_t offset) const { return data_.read8(offset); }
+    std::uint16_t word(std::uint16_t offset) const { return data_.read16(offset); }
+    void set_byte(std::uint16_t offset, std::uint8_t v) { data_.write8(offset, v); }
+    void set_word(std::uint16_t offset, std::uint16_t v) { data_.write16(offset, v); }
 
     // Registers for a service call, with DS and ES on the caller's data segment.
     machine::Registers service_registers() const;
@@ -113,6 +142,7 @@ private:
     Library* library_;
     machine::Machine* machine_;
     machine::Registers* cpu_;
+    machine::SegmentView data_;  // the caller's data segment, DS on entry
     unsigned arg_count_;
     unsigned cached_;
     std::array<std::uint16_t, max_args> offsets_;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "frame/call_context.hpp"
 #include "frame/module_data.hpp"
 #include "frame/registry.hpp"
 #include "machine/machine.hpp"
@@ -32,9 +33,41 @@ public:
     // far return address, with the argument offsets above it. On return SP
     // has dropped the return address and the routine's arguments.
     CallStatus far_call(std::string_view name, machine::Registers& cpu);
-    CallStatus far_call(const RoutineInfo& routine, machine::Registers& cpu);
+    CallStatus far_call(const RoutineInfo& routine, machine::Registers& cpu) {
+        if (!routine.built()) [[unlikely]]
+            return CallStatus::not_built;
+        // PUSH BP; MOV BP,SP (routines without arguments skip this, but the
+        // frame pointer is restored either way, so the difference cannot be seen).
+        const Return on_return{cpu, routine.arg_count};
+        cpu.sp = static_cast<std::uint16_t>(cpu.sp - 2);
+        machine_->memory().write16(cpu.ss, cpu.sp, on_return.bp);
+        cpu.bp = cpu.sp;
+        CallContext call(*this, *machine_, cpu, routine.arg_count);
+        routine.entry(call);
+        return CallStatus::done;
+    }
 
 private:
+    // POP BP; RETF 2n, as the destructor of what the call saved. It also runs
+    // when a routine is cut short by the host (a batch run whose scripted
+    // keys are used up), so the caller's stack is whole whichever way the
+    // routine ends.
+    struct Return {
+        Return(machine::Registers& regs, unsigned arg_count)
+            : cpu(regs), bp(regs.bp), ds(regs.ds), ss(regs.ss),
+              sp(static_cast<std::uint16_t>(regs.sp + 4 + 2 * arg_count)) {}
+        Return(const Return&) = delete;
+        Return& operator=(const Return&) = delete;
+        ~Return() {
+            cpu.bp = bp;
+            cpu.ds = ds;
+            cpu.ss = ss;
+            cpu.sp = sp;
+        }
+        machine::Registers& cpu;
+        std::uint16_t bp, ds, ss, sp;
+    };
+
     machine::Machine* machine_;
     const Registry* registry_;
     ModuleData data_{};

@@ -1,7 +1,6 @@
 #include "host/caller.hpp"
 
 #include <array>
-#include <bit>
 #include <cstring>
 #include <string>
 
@@ -12,16 +11,25 @@ constexpr std::size_t max_args = 16;
 // Where the far call returns to in the caller's code segment.
 constexpr std::uint16_t return_offset = 0x0100;
 
-// Little-endian words stored from seg:off upwards, wrapping within the segment.
+// Little-endian words stored from seg:off upwards, wrapping within the
+// segment. Each word is one store of its own: the frame is read back at once
+// by the routine's entry, and loads that each find one earlier store ready
+// run without the stall a wider copy of the words would cause.
 void write_words(machine::Memory& mem, std::uint16_t segment, std::uint16_t offset,
                  std::span<const std::uint16_t> words) {
-    const std::size_t bytes = 2 * words.size();
-    if (std::endian::native == std::endian::little && mem.contiguous_run(segment, offset) >= bytes) {
-        std::memcpy(mem.run(segment, offset, bytes).data(), words.data(), bytes);
+    const machine::SegmentView stack(mem, segment);
+    const auto run = stack.run(offset, 2 * words.size());
+    if (run.size() == 2 * words.size()) [[likely]] {
+        std::uint8_t* p = run.data();
+        for (const std::uint16_t w : words) {
+            const std::array<std::uint8_t, 2> le{static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8)};
+            std::memcpy(p, le.data(), 2);
+            p += 2;
+        }
         return;
     }
     for (const std::uint16_t w : words) {
-        mem.write16(segment, offset, w);
+        stack.write16(offset, w);
         offset = static_cast<std::uint16_t>(offset + 2);
     }
 }

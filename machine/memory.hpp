@@ -97,4 +97,63 @@ private:
     std::unique_ptr<std::uint8_t[], Free> bytes_;
 };
 
+// One segment of the memory, for a run of accesses that all use it (a
+// routine's DS, its stack): where the segment stops below the top of the
+// 1 MiB is worked out once, when the view is made. An access that stays
+// below that point is then one host access at the segment's base plus the
+// offset; any other (a word at offset FFFFh, a segment above F000h that
+// passes the top) goes through Memory's wrapping accessors, so the view
+// reads and writes exactly what they do.
+class SegmentView {
+public:
+    SegmentView(Memory& memory, std::uint16_t segment)
+        : memory_(&memory), base_(memory.linear_bytes().data() + linear(segment, 0)),
+          below_top_(memory_size - linear(segment, 0) < 0x10000u ? memory_size - linear(segment, 0) : 0x10000u),
+          segment_(segment) {}
+
+    std::uint16_t segment() const { return segment_; }
+    Memory& memory() const { return *memory_; }
+
+    std::uint8_t read8(std::uint16_t offset) const {
+        if (offset < below_top_) [[likely]]
+            return base_[offset];
+        return memory_->read8(segment_, offset);
+    }
+    std::uint16_t read16(std::uint16_t offset) const {
+        if (offset + 1u < below_top_) [[likely]]
+            return static_cast<std::uint16_t>(base_[offset] | (base_[offset + 1] << 8));
+        return memory_->read16(segment_, offset);
+    }
+    void write8(std::uint16_t offset, std::uint8_t value) const {
+        if (offset < below_top_) [[likely]] {
+            base_[offset] = value;
+            return;
+        }
+        memory_->write8(segment_, offset, value);
+    }
+    void write16(std::uint16_t offset, std::uint16_t value) const {
+        if (offset + 1u < below_top_) [[likely]] {
+            base_[offset] = static_cast<std::uint8_t>(value);
+            base_[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+            return;
+        }
+        memory_->write16(segment_, offset, value);
+    }
+
+    // The bytes from `offset` on that lie in one piece of host memory, up to
+    // `count`: as Memory::run, for the fast paths of block work.
+    std::span<std::uint8_t> run(std::uint16_t offset, std::size_t count) const {
+        const std::size_t room = offset < below_top_ ? below_top_ - offset : 0;
+        if (room == 0) [[unlikely]]
+            return memory_->run(segment_, offset, count);
+        return {base_ + offset, count < room ? count : room};
+    }
+
+private:
+    Memory* memory_;
+    std::uint8_t* base_;
+    std::uint32_t below_top_;  // bytes of the segment below the top of the 1 MiB
+    std::uint16_t segment_;
+};
+
 }  // namespace qbcall::machine

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "machine/bios_data_area.hpp"
 #include "machine/machine.hpp"
 
 namespace qbcall::screen {
@@ -25,7 +26,18 @@ struct ScreenParams {
     std::uint16_t status_port; // CRT controller base + 6
 };
 
-ScreenParams locate_screen(const machine::Machine& machine);
+inline ScreenParams locate_screen(const machine::Machine& machine) {
+    namespace bda = machine::bda;
+    const auto& mem = machine.memory();
+    const auto equipment = mem.read16(bda::segment, bda::equipment_word);
+    const bool mono = (equipment & bda::equipment_video_mask) == bda::equipment_video_mono;
+    return ScreenParams{
+        mono,
+        mono ? machine::mono_segment : machine::colour_segment,
+        mem.read16(bda::segment, bda::columns),
+        static_cast<std::uint16_t>(mem.read16(bda::segment, bda::crtc_base) + machine::crtc_status_offset),
+    };
+}
 
 // Byte offset of 1-based row and column, with every step wrapping at 64 KiB.
 constexpr std::uint16_t cell_offset(std::uint16_t row, std::uint16_t column, std::uint16_t stride) {

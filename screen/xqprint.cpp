@@ -23,7 +23,7 @@ struct Placement {
 
 // The shared first steps: screen, start cell, page (colour adapter only) and
 // the attribute's low byte.
-Placement place(frame::CallContext& call) {
+[[gnu::always_inline]] inline Placement place(frame::CallContext& call) {
     const auto screen = screen::locate_screen(call.machine());
     auto offset = screen::cell_offset(call.unsigned_value(2), call.unsigned_value(3), screen.columns);
     if (!screen.mono) offset = static_cast<std::uint16_t>(offset + screen::page_offset(call.unsigned_value(5)));
@@ -34,11 +34,11 @@ Placement place(frame::CallContext& call) {
 // of cells wraps its segment (and the two do not overlap), the copy goes
 // straight between the two host spans; otherwise cell by cell through the
 // wrapping accessors, in the order the routine makes its stores.
-void store_cells(machine::Memory& mem, const frame::StringArg& text, std::uint16_t text_segment,
-                 const Placement& at) {
+[[gnu::always_inline]] inline void store_cells(machine::Memory& mem, const frame::StringArg& text, const Placement& at) {
     const std::size_t n = text.length();
-    const auto src = std::as_const(mem).run(text_segment, text.text_offset(), n);
-    const auto dst = mem.run(at.screen.segment, at.offset, 2 * n);
+    const machine::SegmentView video(mem, at.screen.segment);
+    const auto src = text.contiguous();
+    const auto dst = video.run(at.offset, 2 * n);
     const bool apart = src.data() + src.size() <= dst.data() || dst.data() + dst.size() <= src.data();
     if (src.size() == n && dst.size() == 2 * n && apart) {
         // Four characters at a time: spread them to every other byte of a
@@ -74,7 +74,7 @@ void store_cells(machine::Memory& mem, const frame::StringArg& text, std::uint16
     }
     auto offset = at.offset;
     for (std::uint16_t i = 0; i < text.length(); ++i, offset = static_cast<std::uint16_t>(offset + 2))
-        mem.write16(at.screen.segment, offset, static_cast<std::uint16_t>(text[i] | (at.attribute << 8)));
+        video.write16(offset, static_cast<std::uint16_t>(text[i] | (at.attribute << 8)));
 }
 
 }  // namespace
@@ -89,7 +89,7 @@ void XQPRINT(frame::CallContext& call) {
     auto& m = call.machine();
     auto& mem = m.memory();
     if (at.screen.mono) {
-        store_cells(mem, text, call.data_segment(), at);
+        store_cells(mem, text, at);
         return;
     }
     auto offset = at.offset;
@@ -104,7 +104,7 @@ void XQPRINT(frame::CallContext& call) {
 void XQPRINTD(frame::CallContext& call) {
     const auto text = call.string(1);
     if (text.empty()) return;
-    store_cells(call.memory(), text, call.data_segment(), place(call));
+    store_cells(call.memory(), text, place(call));
 }
 
 }  // namespace qbcall::routines

@@ -55,3 +55,45 @@ TEST(Memory, RunsStopAtEitherWrap) {
     EXPECT_EQ(m.contiguous_run(0xFFFF, 0x0000), 0x10u);
     EXPECT_EQ(m.run(0x2000, 0x0100, 1u << 20).size(), 0x10000u - 0x100u);
 }
+
+// A segment view must read and write exactly what the wrapping accessors do,
+// at the offset wrap, at the top of the 1 MiB and where the two meet.
+TEST(Memory, SegmentViewMatchesTheWrappingAccessors) {
+    using qbcall::machine::SegmentView;
+    struct Case {
+        std::uint16_t segment;
+        std::uint16_t offset;
+    };
+    const std::array<Case, 12> cases{{
+        {0x2000, 0x0000}, {0x2000, 0xFFFE}, {0x2000, 0xFFFF},  // an ordinary segment and its offset wrap
+        {0xF000, 0xFFFF},                                       // ends exactly at the top
+        {0xF001, 0xFFEE}, {0xF001, 0xFFEF}, {0xF001, 0xFFF0},  // passes the top 16 bytes before its end
+        {0xFFFF, 0x000E}, {0xFFFF, 0x000F}, {0xFFFF, 0x0010},  // 16 bytes below the top, then linear 0
+        {0xFFFF, 0xFFFF}, {0x0000, 0xFFFF},
+    }};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.segment << ':' << c.offset);
+        Memory m;
+        const SegmentView view(m, c.segment);
+        const auto next = static_cast<std::uint16_t>(c.offset + 1);
+
+        view.write16(c.offset, 0xA55A);
+        EXPECT_EQ(m.read8(c.segment, c.offset), 0x5A);
+        EXPECT_EQ(m.read8(c.segment, next), 0xA5);
+        EXPECT_EQ(view.read16(c.offset), m.read16(c.segment, c.offset));
+
+        m.write16(c.segment, c.offset, 0x1234);
+        EXPECT_EQ(view.read16(c.offset), 0x1234);
+        EXPECT_EQ(view.read8(c.offset), 0x34);
+        EXPECT_EQ(view.read8(next), 0x12);
+
+        view.write8(next, 0x77);
+        EXPECT_EQ(m.read8(c.segment, next), 0x77);
+
+        // A run covers the same host bytes as Memory's and stops where it does.
+        const auto run = view.run(c.offset, 0x20000);
+        const auto expected = m.run(c.segment, c.offset, 0x20000);
+        EXPECT_EQ(run.data(), expected.data());
+        EXPECT_EQ(run.size(), expected.size());
+    }
+}
