@@ -43,7 +43,7 @@ ScreenGeometry displayed_screen(const machine::Machine& m) {
     std::uint16_t columns = mem.read16(bda::segment, bda::columns);
     if (columns == 0 || columns > 132) columns = 80;
     return {mono, mono ? machine::mono_segment : machine::colour_segment,
-            mem.read16(bda::segment, bda::page_start), columns, rows};
+            m.displayed_start(), columns, rows};
 }
 
 Cell shown_cell(const machine::Machine& m, const ScreenGeometry& s, std::uint16_t row, std::uint16_t column) {

@@ -107,6 +107,10 @@ std::uint16_t Keyboard::advance(std::uint16_t slot) const {
 }
 
 bool Keyboard::press(std::uint8_t ascii, std::uint8_t scan) {
+    if (press_filter_ && press_filter_(Key{ascii, scan}, flags())) {
+        empty_polls_ = 0;
+        return true;
+    }
     auto& m = machine_.memory();
     const auto tail = m.read16(bda::segment, bda::keyboard_tail);
     const auto next = advance(tail);
@@ -115,6 +119,10 @@ bool Keyboard::press(std::uint8_t ascii, std::uint8_t scan) {
     m.write16(bda::segment, bda::keyboard_tail, next);
     empty_polls_ = 0;
     return true;
+}
+
+void Keyboard::type_ahead() {
+    if (source_ && !front()) (void)source_->poll(machine_);
 }
 
 std::size_t Keyboard::type(std::string_view text) {

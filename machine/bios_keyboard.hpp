@@ -34,6 +34,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -190,6 +191,20 @@ public:
     Key read_key();
     std::optional<Key> peek_key();
 
+    // A look at each key press before it reaches the buffer, as a program's
+    // own keyboard interrupt handler has (BASIC's key traps): the key and the
+    // flag byte at the time; returning true takes the key, which then never
+    // reaches the buffer.
+    using PressFilter = std::function<bool(Key key, std::uint8_t flags)>;
+    void set_press_filter(PressFilter filter) { press_filter_ = std::move(filter); }
+
+    // Between a program's steps, while it traps keys: the source presses
+    // what it has at hand (a script its next key) though nobody reads, so
+    // that trapped keys arrive. Only while the buffer is empty, so a script
+    // is typed as the program takes its keys (or a trap takes them); these
+    // looks do not count towards the idle poll limit.
+    void type_ahead();
+
     void set_source(std::unique_ptr<KeySource> source) { source_ = std::move(source); }
     KeySource* source() const { return source_.get(); }
 
@@ -208,6 +223,7 @@ private:
 
     Machine& machine_;
     std::unique_ptr<KeySource> source_;
+    PressFilter press_filter_;
     std::uint64_t idle_poll_limit_ = default_idle_poll_limit;
     std::uint64_t empty_polls_ = 0;
     std::uint64_t taken_in_a_row_ = 0;  // since the ring was last empty or its tail moved

@@ -6,6 +6,7 @@
 
 #include "machine/bios_data_area.hpp"
 #include "machine/memory.hpp"
+#include "machine/ports.hpp"
 #include "machine/video.hpp"
 
 namespace qbcall::machine {
@@ -31,6 +32,9 @@ std::uint16_t make_word(std::uint8_t low, std::uint8_t high) {
 
 void BiosVideo::service(Registers& regs) {
     switch (regs.ah()) {
+    case 0x00:
+        (void)set_mode(regs.al());
+        break;
     case 0x01:
         set_cursor_shape(regs.ch(), regs.cl());
         break;
@@ -63,6 +67,9 @@ void BiosVideo::service(Registers& regs) {
     }
     case 0x09:
         write_char_attr(regs.bh(), {regs.al(), regs.bl()}, regs.cx);
+        break;
+    case 0x0B:
+        if (regs.bh() == 0) set_border(regs.bl());
         break;
     case 0x0E:
         teletype(regs.bh(), regs.al());
@@ -100,8 +107,85 @@ std::uint16_t BiosVideo::cell_offset(std::uint16_t start, CursorPosition at) con
     return static_cast<std::uint16_t>(start + cell * 2);
 }
 
+void BiosVideo::crtc_write(std::uint8_t index, std::uint8_t value) {
+    const auto base = memory_.read16(bda::segment, bda::crtc_base);
+    ports_.out(base, index);
+    ports_.out(static_cast<std::uint16_t>(base + 1), value);
+}
+
+// The controller's cursor address is a cell of the whole buffer, so it
+// counts from the start of the displayed page.
+void BiosVideo::crtc_cursor(std::uint8_t page) {
+    const auto cell = static_cast<std::uint16_t>(cell_offset(page_start(page), cursor_position(page)) / 2);
+    crtc_write(crtc_cursor_high, Registers::high(cell));
+    crtc_write(crtc_cursor_low, Registers::low(cell));
+}
+
+bool BiosVideo::set_mode(std::uint8_t requested) {
+    const auto mode = static_cast<std::uint8_t>(requested & 0x7F);
+    std::uint8_t columns = 80;
+    std::uint8_t mode_control = 0x29;  // 80 columns, video on, blink
+    switch (mode) {
+    case 0:
+    case 1:
+        columns = 40;
+        mode_control = mode == 0 ? 0x2C : 0x28;
+        break;
+    case 2:
+    case 3:
+        mode_control = mode == 2 ? 0x2D : 0x29;
+        break;
+    case mono_text_mode:
+        break;
+    default:
+        return false;
+    }
+    const bool mono = mode == mono_text_mode;
+    const auto base = mono ? mono_crtc_base : colour_crtc_base;
+    memory_.write8(bda::segment, bda::video_mode, mode);
+    memory_.write16(bda::segment, bda::columns, columns);
+    memory_.write16(bda::segment, bda::page_size, columns == 40 ? 0x0800 : 0x1000);
+    memory_.write16(bda::segment, bda::page_start, 0);
+    memory_.write8(bda::segment, bda::active_page, 0);
+    for (std::uint8_t p = 0; p < cursor_slots; ++p) set_cursor_position(p, 0, 0);
+    memory_.write16(bda::segment, bda::crtc_base, base);
+    memory_.write8(bda::segment, bda::mode_control, mode_control);
+    memory_.write8(bda::segment, bda::rows_minus_one, 24);
+    ports_.out(static_cast<std::uint16_t>(base + crtc_mode_control_offset), mode_control);
+    if (!mono) {
+        memory_.write8(bda::segment, bda::palette, 0x30);
+        ports_.out(static_cast<std::uint16_t>(base + crtc_colour_select_offset), 0x30);
+    }
+    crtc_write(crtc_start_high, 0);
+    crtc_write(crtc_start_low, 0);
+    crtc_cursor(0);
+    if (mono)
+        set_cursor_shape(0x0B, 0x0C);
+    else
+        set_cursor_shape(0x06, 0x07);
+    if ((requested & 0x80) == 0) {
+        // The monochrome adapter has 4 KiB, the colour one 16 KiB.
+        const std::uint16_t words = mono ? 0x0800 : 0x2000;
+        const std::uint16_t seg = mono ? mono_segment : colour_segment;
+        for (std::uint16_t i = 0; i < words; ++i)
+            memory_.write16(seg, static_cast<std::uint16_t>(i * 2), make_word(blank, 0x07));
+    }
+    return true;
+}
+
+// The border keeps the palette bit (5) of the register; bits 0-4 are the colour.
+void BiosVideo::set_border(std::uint8_t colour) {
+    const auto value = static_cast<std::uint8_t>((memory_.read8(bda::segment, bda::palette) & 0x20) | (colour & 0x1F));
+    memory_.write8(bda::segment, bda::palette, value);
+    if (memory_.read8(bda::segment, bda::video_mode) == mono_text_mode) return;
+    const auto base = memory_.read16(bda::segment, bda::crtc_base);
+    ports_.out(static_cast<std::uint16_t>(base + crtc_colour_select_offset), value);
+}
+
 void BiosVideo::set_cursor_shape(std::uint8_t start_line, std::uint8_t end_line) {
     memory_.write16(bda::segment, bda::cursor_shape, make_word(end_line, start_line));
+    crtc_write(crtc_cursor_start, start_line);
+    crtc_write(crtc_cursor_end, end_line);
 }
 
 std::uint16_t BiosVideo::cursor_shape() const {
@@ -110,6 +194,7 @@ std::uint16_t BiosVideo::cursor_shape() const {
 
 void BiosVideo::set_cursor_position(std::uint8_t page, std::uint8_t row, std::uint8_t column) {
     memory_.write16(bda::segment, cursor_slot(page), make_word(column, row));
+    if (page % cursor_slots == video_mode().page) crtc_cursor(page);
 }
 
 CursorPosition BiosVideo::cursor_position(std::uint8_t page) const {
@@ -120,7 +205,11 @@ CursorPosition BiosVideo::cursor_position(std::uint8_t page) const {
 void BiosVideo::select_active_page(std::uint8_t page) {
     page %= cursor_slots;
     memory_.write8(bda::segment, bda::active_page, page);
-    memory_.write16(bda::segment, bda::page_start, page_start(page));
+    const auto start = page_start(page);
+    memory_.write16(bda::segment, bda::page_start, start);
+    crtc_write(crtc_start_high, Registers::high(static_cast<std::uint16_t>(start / 2)));
+    crtc_write(crtc_start_low, Registers::low(static_cast<std::uint16_t>(start / 2)));
+    crtc_cursor(page);
 }
 
 void BiosVideo::scroll_up(std::uint8_t lines, std::uint8_t fill_attribute, ScreenRect rect) {

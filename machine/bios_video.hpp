@@ -17,11 +17,17 @@
 // of the next row. Page numbers are taken modulo 8, the number of cursor
 // slots the data area holds.
 //
-// Functions (AH): 01h cursor shape, 02h set cursor, 03h read cursor, 05h
-// select the displayed page, 06h/07h scroll the displayed page up/down, 08h
-// read character and attribute, 09h write character and attribute, 0Eh
-// teletype output, 0Fh video mode. Any other function returns the registers
-// as they came.
+// Functions (AH): 00h set a text mode, 01h cursor shape, 02h set cursor,
+// 03h read cursor, 05h select the displayed page, 06h/07h scroll the
+// displayed page up/down, 08h read character and attribute, 09h write
+// character and attribute, 0Bh border colour, 0Eh teletype output, 0Fh video
+// mode. Any other function returns the registers as they came.
+//
+// The BIOS programs the display's CRT controller (machine/video.hpp) as it
+// goes: selecting a page writes the start address, a cursor move on the
+// displayed page the cursor address, a shape the cursor's scan lines, a mode
+// set all of these, the mode control and the colour select register, and
+// 0Bh the border into the colour select register (0040:0066 keeps a copy).
 #pragma once
 
 #include <cstdint>
@@ -32,6 +38,7 @@
 namespace qbcall::machine {
 
 class Memory;
+class PortBus;
 
 struct CursorPosition {
     std::uint8_t row = 0;
@@ -61,11 +68,18 @@ struct VideoModeInfo {
 
 class BiosVideo {
 public:
-    explicit BiosVideo(Memory& memory) : memory_(memory) {}
+    BiosVideo(Memory& memory, PortBus& ports) : memory_(memory), ports_(ports) {}
 
     // INT 10h: dispatches on AH.
     void service(Registers& regs);
 
+    // 00h: modes 0 and 1 are 40 x 25 colour text, 2 and 3 80 x 25, 7 the
+    // monochrome adapter's 80 x 25; any other (graphics) mode is refused and
+    // changes nothing (false). Page 0 is shown, every cursor goes home, and
+    // unless bit 7 of the mode is set the adapter's buffer is blanked
+    // (space, attribute 07h).
+    bool set_mode(std::uint8_t mode);
+    void set_border(std::uint8_t colour);  // 0Bh, BH = 0: colour 0-15, bit 4 intensity
     void set_cursor_shape(std::uint8_t start_line, std::uint8_t end_line);               // 01h
     void set_cursor_position(std::uint8_t page, std::uint8_t row, std::uint8_t column);  // 02h
     CursorPosition cursor_position(std::uint8_t page) const;                             // 03h
@@ -98,7 +112,11 @@ private:
     void line_feed(std::uint8_t page, CursorPosition at);
     void ring_bell();
 
+    void crtc_write(std::uint8_t index, std::uint8_t value);
+    void crtc_cursor(std::uint8_t page);
+
     Memory& memory_;
+    PortBus& ports_;
     std::uint64_t bells_ = 0;
     std::function<void()> bell_handler_;
 };

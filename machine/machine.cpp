@@ -149,7 +149,14 @@ void Machine::configure_display(Display display, std::uint16_t columns) {
     m.write8(bda::segment, bda::active_page, 0);
     m.write16(bda::segment, bda::crtc_base, mono ? mono_crtc_base : colour_crtc_base);
     m.write8(bda::segment, bda::mode_control, 0x29);  // text mode, video on, blink on (both cards)
+    m.write8(bda::segment, bda::palette, mono ? 0x00 : 0x30);  // the colour select register's value: border 0
     m.write8(bda::segment, bda::rows_minus_one, static_cast<std::uint8_t>(config_.rows - 1));
+    // The display shows from the start of its buffer.
+    const auto base = mono ? mono_crtc_base : colour_crtc_base;
+    for (const std::uint8_t reg : {crtc_start_high, crtc_start_low}) {
+        ports_.out(base, reg);
+        ports_.out(static_cast<std::uint16_t>(base + 1), 0);
+    }
 }
 
 }  // namespace qbcall::machine

@@ -122,6 +122,14 @@ public:
     // The display the BIOS data area names, and the adapters themselves.
     Display display() const;
     CrtStatusPort& crt_status(Display which) { return which == Display::monochrome ? mono_status_ : colour_status_; }
+    // The CRT controller (and mode and colour-select registers) of an adapter.
+    CrtController& crtc(Display which) { return which == Display::monochrome ? mono_crtc_ : colour_crtc_; }
+    const CrtController& crtc(Display which) const {
+        return which == Display::monochrome ? mono_crtc_ : colour_crtc_;
+    }
+    // The offset in the display's buffer of the first cell it shows: the
+    // controller's start address.
+    std::uint16_t displayed_start() const { return crtc(display()).start_offset(); }
     void set_video_timing(VideoTiming timing);
 
     // Sets up the BIOS data area for a display, as the BIOS does at power-on
@@ -169,7 +177,9 @@ private:
     PortBus ports_;
     CrtStatusPort mono_status_;
     CrtStatusPort colour_status_;
-    BiosVideo bios_video_{memory_};
+    CrtController mono_crtc_{ports_, mono_crtc_base, false};
+    CrtController colour_crtc_{ports_, colour_crtc_base, true};
+    BiosVideo bios_video_{memory_, ports_};
     Keyboard keyboard_{*this};
     Speaker speaker_{ports_, clock_};
     BiosEquipment equipment_{memory_};

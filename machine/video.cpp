@@ -53,4 +53,47 @@ std::uint8_t CrtStatusPort::read(std::uint16_t) {
                                      (vertical ? status_vertical_retrace : 0));
 }
 
+CrtController::CrtController(PortBus& bus, std::uint16_t base, bool colour)
+    : base_(base),
+      colour_(colour),
+      registration_(bus.attach(base, static_cast<std::uint16_t>(base + crtc_colour_select_offset), *this)) {}
+
+std::uint8_t CrtController::read(std::uint16_t port) {
+    switch (port - base_) {
+    case 0:
+    case 2:
+        return index_;
+    case 1:
+    case 3:
+        return reg(index_);
+    case crtc_mode_control_offset:
+        return mode_control_;
+    case crtc_colour_select_offset:
+        return colour_ ? colour_select_ : 0xFF;
+    default:
+        return 0xFF;
+    }
+}
+
+void CrtController::write(std::uint16_t port, std::uint8_t value) {
+    switch (port - base_) {
+    case 0:
+    case 2:
+        index_ = value & 0x1F;
+        break;
+    case 1:
+    case 3:
+        if (index_ < register_count) registers_[index_] = value;
+        break;
+    case crtc_mode_control_offset:
+        mode_control_ = value;
+        break;
+    case crtc_colour_select_offset:
+        if (colour_) colour_select_ = value;
+        break;
+    default:
+        break;
+    }
+}
+
 }  // namespace qbcall::machine

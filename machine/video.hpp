@@ -26,8 +26,21 @@
 //     change.
 // A read on a virtual clock moves that clock on; on the host's clock the
 // reads only look at it.
+//
+// The controller's other ports (base + 0 to base + 5):
+//   base+0, base+2  index of the controller register the data port reaches
+//   base+1, base+3  that register (all 18 of the 6845's read back here)
+//   base+4          mode control (3D8h / 3B8h), kept as written
+//   base+5          colour select (3D9h, colour adapter only): bits 0-3 the
+//                   border (overscan) colour in the text modes, bit 4 its
+//                   intensity, bit 5 the graphics palette
+// Of the controller's registers the display follows 0Ch/0Dh, the start
+// address (in cells, high byte first): the screen shows the 2000 or 1000
+// cells from there, which is how a text page is made the displayed one.
+// 0Ah/0Bh are the cursor's scan lines and 0Eh/0Fh its cell.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -85,6 +98,43 @@ private:
     std::uint64_t reads_ = 0;
     std::int64_t last_frame_ = 0;
     std::function<void()> frame_hook_;
+    PortRegistration registration_;
+};
+
+inline constexpr std::uint8_t crtc_cursor_start = 0x0A;
+inline constexpr std::uint8_t crtc_cursor_end = 0x0B;
+inline constexpr std::uint8_t crtc_start_high = 0x0C;
+inline constexpr std::uint8_t crtc_start_low = 0x0D;
+inline constexpr std::uint8_t crtc_cursor_high = 0x0E;
+inline constexpr std::uint8_t crtc_cursor_low = 0x0F;
+inline constexpr std::uint16_t crtc_mode_control_offset = 4;
+inline constexpr std::uint16_t crtc_colour_select_offset = 5;
+
+class CrtController final : public PortHandler {
+public:
+    static constexpr std::size_t register_count = 18;
+
+    CrtController(PortBus& bus, std::uint16_t base, bool colour);
+
+    std::uint8_t read(std::uint16_t port) override;
+    void write(std::uint16_t port, std::uint8_t value) override;
+
+    std::uint8_t reg(std::uint8_t index) const { return index < register_count ? registers_[index] : 0; }
+    // The first cell the display shows, in bytes from the buffer's start.
+    std::uint16_t start_offset() const {
+        return static_cast<std::uint16_t>(((registers_[crtc_start_high] << 8) | registers_[crtc_start_low]) * 2);
+    }
+    std::uint8_t mode_control() const { return mode_control_; }
+    std::uint8_t colour_select() const { return colour_select_; }
+    std::uint8_t border() const { return colour_select_ & 0x1F; }
+
+private:
+    std::uint16_t base_;
+    bool colour_;
+    std::uint8_t index_ = 0;
+    std::array<std::uint8_t, register_count> registers_{};
+    std::uint8_t mode_control_ = 0x29;
+    std::uint8_t colour_select_ = 0x30;
     PortRegistration registration_;
 };
 

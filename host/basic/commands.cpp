@@ -38,7 +38,16 @@ void sleep_seconds(Runtime& rt, std::int32_t seconds) {
 }
 
 const auto table = std::to_array<CommandRule>({
-    {.word = "CLS", .args = "|l", .run = [](Runtime& rt, const Args&) { rt.console.cls(); }},
+    {.word = "CLS",
+     .args = "|l",
+     .run =
+         [](Runtime& rt, const Args& args) {
+             const std::int32_t what = arg_or(rt, args, 0, 1);
+             if (what < 0 || what > 2) fail(5);
+             rt.console.cls(what == 0   ? Console::Clear::screen
+                            : what == 2 ? Console::Clear::viewport
+                                        : Console::Clear::default_);
+         }},
     {.word = "LOCATE",
      .args = "|lllll",
      .run =
@@ -48,7 +57,18 @@ const auto table = std::to_array<CommandRule>({
              const std::int32_t row = arg_or(rt, args, 0, c.row());
              const std::int32_t col = arg_or(rt, args, 1, c.column());
              if (row < 1 || row > 25 || col < 1 || col > c.width()) fail(5);
+             // Outside the text viewport only the key line's row can be reached.
+             if ((row < c.view_top() || row > c.view_bottom()) && row != 25) fail(5);
              if (args.size() > 2 && args[2]) c.set_cursor_visible(args[2]->whole(rt) != 0);
+             if (args.size() > 3 && args[3]) {
+                 // The cursor's scan lines, start and stop, 0 to 31; stop defaults to start.
+                 const std::int32_t start = args[3]->whole(rt);
+                 const std::int32_t stop = arg_or(rt, args, 4, start);
+                 if (start < 0 || start > 31 || stop < 0 || stop > 31) fail(5);
+                 c.set_cursor_shape(static_cast<std::uint8_t>(start), static_cast<std::uint8_t>(stop));
+             } else if (args.size() > 4 && args[4]) {
+                 fail(5);
+             }
              c.locate(static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(col));
          }},
     {.word = "COLOR",
@@ -57,8 +77,16 @@ const auto table = std::to_array<CommandRule>({
          [](Runtime& rt, const Args& args) {
              const std::int32_t fg = arg_or(rt, args, 0, -1);
              const std::int32_t bg = arg_or(rt, args, 1, -1);
-             if (fg < -1 || fg > 31 || bg < -1 || bg > 15) fail(5);
+             const std::int32_t border = arg_or(rt, args, 2, -1);
+             if (fg < -1 || fg > 31 || bg < -1 || bg > 15 || border < -1 || border > 15) fail(5);
              rt.console.color(fg, bg);
+             if (border >= 0) {
+                 // The overscan colour, through the BIOS into the colour-select register.
+                 machine::Registers regs;
+                 regs.ax = 0x0B00;
+                 regs.bx = static_cast<std::uint16_t>(border);
+                 rt.machine->interrupt(0x10, regs);
+             }
          }},
     {.word = "BEEP", .args = "", .run = [](Runtime& rt, const Args&) { rt.console.beep(); }},
     {.word = "RANDOMIZE",
@@ -97,8 +125,6 @@ const auto table = std::to_array<CommandRule>({
              if (port < 0 || port > 65535 || value < 0 || value > 255) fail(5);
              rt.machine->out(static_cast<std::uint16_t>(port), static_cast<std::uint8_t>(value));
          }},
-    // The text screen keeps its 80 columns.
-    {.word = "WIDTH", .args = "|ll", .run = [](Runtime&, const Args&) {}},
 });
 
 }  // namespace
@@ -107,6 +133,7 @@ const CommandRule* find_command(std::string_view word) {
     for (const auto& c : table)
         if (c.word == word) return &c;
     if (const CommandRule* c = find_file_command(word)) return c;
+    if (const CommandRule* c = find_page_command(word)) return c;
     return find_sound_command(word);
 }
 

@@ -28,6 +28,8 @@ const CommandRule* find_command(std::string_view word);
 const CommandRule* find_file_command(std::string_view word);
 // SOUND and PLAY (sound.cpp).
 const CommandRule* find_sound_command(std::string_view word);
+// SCREEN, PCOPY, WIDTH and VIEW PRINT (pages.cpp).
+const CommandRule* find_page_command(std::string_view word);
 
 // A command with its arguments, already converted to their forms.
 struct Command : Stmt {

@@ -10,6 +10,7 @@
 // BIOS data area.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -26,8 +27,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The text screen's rows as their character bytes, trailing blanks removed.
+// The text screen's rows as their character bytes, trailing blanks removed:
+// those the display shows, or those of one text page.
 std::vector<std::string> screen_rows(const machine::Machine& machine);
+std::vector<std::string> page_rows(const machine::Machine& machine, std::uint8_t page);
 
 class Console {
 public:
@@ -53,28 +56,69 @@ public:
 
     void locate(std::uint16_t row, std::uint16_t column);
     void set_cursor_visible(bool visible);
-    void cls();
+    void set_cursor_shape(std::uint8_t start, std::uint8_t stop);
+    // CLS 0 blanks the whole screen, CLS 2 the text viewport; plain CLS the
+    // viewport VIEW PRINT set, or the whole screen when none is set. The
+    // cursor goes to the viewport's top left.
+    enum class Clear { default_, screen, viewport };
+    void cls(Clear what = Clear::default_);
     void color(int foreground, int background);
     int foreground() const { return attribute_ & 0x8F; }
     std::uint8_t attribute() const { return attribute_; }
     void beep();
 
+    // Text pages (pages.cpp). Output goes to the active page, the display
+    // shows the visible one (the BIOS's displayed page).
+    std::uint8_t active_page() const { return active_page_; }
+    void set_active_page(std::uint8_t page);
+    std::uint8_t pages() const { return 8; }
+    // VIEW PRINT top TO bottom: PRINT scrolls those rows, CLS 2 clears them.
+    void set_view(std::uint16_t top, std::uint16_t bottom);
+    void reset_view();
+    std::uint16_t view_top() const { return view_top_; }
+    std::uint16_t view_bottom() const { return view_bottom_; }
+    // A mode change through the BIOS (WIDTH): a cleared screen, page 0
+    // active and shown, the viewport reset; false if the BIOS refused it.
+    bool set_mode(std::uint8_t mode);
+    // The cell of the active page at row, column (1-based).
+    machine::CharAttr cell(std::uint16_t row, std::uint16_t column);
+
+    // The soft keys (keys.cpp): KEY n, text$ and the key line KEY ON shows
+    // on row 25. Soft keys 1-10 are F1-F10, 11 and 12 F11 and F12.
+    static constexpr std::size_t soft_key_count = 12;
+    void set_soft_key(std::size_t key, std::string text);  // key 1..12
+    const std::string& soft_key(std::size_t key) const { return soft_keys_[key - 1]; }
+    void show_key_line(bool on);
+    bool key_line_shown() const { return key_line_; }
+    void draw_key_line();
+
     // Keyboard: a key if one is waiting (empty if none), or wait for one.
+    // A function key with a soft key text gives that text, a character at a
+    // time, instead of its own code.
     std::string poll_key();
     std::string wait_key();  // "X" or CHR$(0)+scan for an extended key
 
 private:
     void sync_geometry();
     void scroll_up();
+    void clear_rows(std::uint16_t top, std::uint16_t bottom);
+    bool active_is_displayed() const;
     void write_cell(std::uint16_t row, std::uint16_t column, std::uint8_t ch);
+    std::string key_text(std::string key);
 
     machine::Machine* machine_;
     std::uint16_t row_ = 1;
     std::uint16_t column_ = 1;
     std::uint16_t columns_ = 80;
+    std::uint16_t view_top_ = 1;
     std::uint16_t view_bottom_ = 24;
+    bool view_set_ = false;
     std::uint16_t segment_ = 0xB800;
-    std::uint16_t page_ = 0;
+    std::uint16_t page_ = 0;  // offset of the active page
+    std::uint8_t active_page_ = 0;
+    std::array<std::string, soft_key_count> soft_keys_{};
+    std::string expansion_;  // what is left of a soft key's text
+    bool key_line_ = false;
     std::uint8_t attribute_ = 0x07;
     bool pending_wrap_ = false;
 };

@@ -6,16 +6,22 @@
 
 namespace qbcall::host::basic {
 
-namespace {
-
-void rearm(Runtime& rt) {
-    rt.events.armed = rt.events.timer.has_handler && rt.events.timer.state != TimerEvent::State::off;
+void rearm_events(Runtime& rt) {
+    rt.events.armed = (rt.events.timer.has_handler && rt.events.timer.state != TimerEvent::State::off) ||
+                      rt.events.keys.armed();
 }
 
-}  // namespace
+void run_handler(Runtime& rt, std::size_t handler, std::size_t& running_depth) {
+    if (rt.gosubs.size() >= 4096) throw BasicError(28, "Out of stack space");
+    rt.gosubs.push_back(rt.pc);
+    running_depth = rt.gosubs.size();
+    rt.pc = handler;
+}
 
 void check_events(Runtime& rt) {
+    if (rt.events.keys.armed() && check_key_events(rt)) return;
     TimerEvent& t = rt.events.timer;
+    if (!t.has_handler || t.state == TimerEvent::State::off) return;
     // A handler that has RETURNed lets its event be trapped again.
     if (t.running_depth != 0 && rt.gosubs.size() < t.running_depth) t.running_depth = 0;
     const auto now = rt.machine->clock().now();
@@ -25,11 +31,8 @@ void check_events(Runtime& rt) {
         while (t.due <= now) t.due += t.interval;
     }
     if (!t.pending || t.state != TimerEvent::State::on || t.running_depth != 0) return;
-    if (rt.gosubs.size() >= 4096) throw BasicError(28, "Out of stack space");
     t.pending = false;
-    rt.gosubs.push_back(rt.pc);
-    t.running_depth = rt.gosubs.size();
-    rt.pc = t.handler;
+    run_handler(rt, t.handler, t.running_depth);
 }
 
 // n from 1 to 86400 seconds ("Illegal function call" else); the first trap
@@ -42,7 +45,7 @@ void OnTimer::exec(Runtime& rt) {
     t.handler = target;
     t.interval = std::chrono::duration_cast<machine::MachineTime>(std::chrono::seconds(n));
     t.due = rt.machine->clock().now() + t.interval;
-    rearm(rt);
+    rearm_events(rt);
 }
 
 void TimerSwitch::exec(Runtime& rt) {
@@ -51,7 +54,7 @@ void TimerSwitch::exec(Runtime& rt) {
         t.due = rt.machine->clock().now() + t.interval;
     if (state == TimerEvent::State::off) t.pending = false;
     t.state = state;
-    rearm(rt);
+    rearm_events(rt);
 }
 
 }  // namespace qbcall::host::basic

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 
+#include "host/basic/key_traps.hpp"
 #include "machine/clock.hpp"
 
 namespace qbcall::host::basic {
@@ -26,9 +27,17 @@ struct TimerEvent {
 struct Events {
     bool armed = false;  // some event is on: the statement loop checks
     TimerEvent timer;
+    KeyTraps keys;
 };
 
 // Between statements: traps an event that is due.
 void check_events(Runtime& rt);
+// After an event statement: whether the statement loop must check.
+void rearm_events(Runtime& rt);
+// Runs a trapped event's handler as a GOSUB from where the program is;
+// running_depth notes the GOSUB depth, so the event waits for its RETURN.
+void run_handler(Runtime& rt, std::size_t handler, std::size_t& running_depth);
+// The keys' part of check_events (keys.cpp): true when a handler was started.
+bool check_key_events(Runtime& rt);
 
 }  // namespace qbcall::host::basic

@@ -88,7 +88,6 @@ private:
     void def_fn_statement(const Token& keyword);
     void input_statement(const Token& keyword);
     void line_statement(const Token& keyword);
-    void ignored_statement(const Token& keyword);
     [[noreturn]] void unsupported_statement(const Token& keyword);
     [[noreturn]] void graphics_statement(const Token& keyword);
     void screen_statement(const Token& keyword);
@@ -123,6 +122,8 @@ private:
     // events (parse_events.cpp)
     void on_timer_statement(const Token& keyword);
     void timer_statement(const Token& keyword);
+    void key_statement(const Token& keyword);
+    void on_key_statement(const Token& keyword);
     void assignment_or_call(bool let);
     void call_arguments_and_emit(const Token& name, bool parenthesised);
 

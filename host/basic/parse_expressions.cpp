@@ -51,7 +51,7 @@ const std::set<std::string, std::less<>> functions_not_yet = {
     "PEN",     "PLAY",    "STICK",    "STRIG",    "VARPTR$",  "SETMEM"};
 
 // Functions of the graphics modes.
-const std::set<std::string, std::less<>> graphics_functions = {"POINT", "PMAP", "SCREEN"};
+const std::set<std::string, std::less<>> graphics_functions = {"POINT", "PMAP"};
 
 const BinaryOperator* binary_operator(const Token& t) {
     if (t.kind != Tok::op && (t.kind != Tok::name || t.suffix != 0)) return nullptr;

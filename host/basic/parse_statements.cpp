@@ -32,7 +32,7 @@ const std::set<std::string, std::less<>> reserved = {
 const std::set<std::string, std::less<>> not_yet = {
     "LPRINT", "CHAIN", "COMMON", "SHELL", "KILL",  "NAME",   "FILES",
     "LOCK",  "UNLOCK", "ENVIRON", "IOCTL", "TRON", "TROFF", "CLEAR",  "RUN",   "WAIT",
-    "PCOPY", "UEVENT"};
+    "UEVENT"};
 
 // Statements of the graphics modes: there is only the text screen.
 const std::set<std::string, std::less<>> graphics = {"PSET", "PRESET",  "CIRCLE", "PAINT",
@@ -63,7 +63,7 @@ Parser::StatementParser Parser::statement_parser(std::string_view word) {
         {"SYSTEM", &Parser::stop_statement},    {"CALL", &Parser::call_statement},
         {"DEF", &Parser::def_statement},        {"SWAP", &Parser::swap_statement},
         {"INPUT", &Parser::input_statement},    {"LINE", &Parser::line_statement},
-        {"KEY", &Parser::ignored_statement},    {"SCREEN", &Parser::screen_statement},
+        {"KEY", &Parser::key_statement},        {"SCREEN", &Parser::screen_statement},
         {"VIEW", &Parser::view_statement},      {"GET", &Parser::get_put_statement},
         {"PUT", &Parser::get_put_statement},    {"DATA", &Parser::data_statement},
         {"READ", &Parser::read_statement},      {"RESTORE", &Parser::restore_statement},
@@ -569,7 +569,11 @@ void Parser::on_statement(const Token& keyword) {
         on_timer_statement(keyword);
         return;
     }
-    for (std::string_view event : {"KEY", "COM", "PEN", "PLAY", "STRIG", "UEVENT"})
+    if (accept_word("KEY")) {
+        on_key_statement(keyword);
+        return;
+    }
+    for (std::string_view event : {"COM", "PEN", "PLAY", "STRIG", "UEVENT"})
         if (at_word(event)) syntax_error(peek(), "ON " + std::string(event) + " is not supported yet");
     auto& j = builder_.emit<OnJump>(pos);
     j.selector = builder_.convert(expression(), Type::long_, pos);
@@ -836,12 +840,6 @@ void Parser::restore_statement(const Token& keyword) {
     builder_.jump_to_label(s.target, label_name(l), l.pos);
 }
 
-// KEY ..., SCREEN ...: the text screen is all there is, and the function-key
-// line is not shown.
-void Parser::ignored_statement(const Token&) {
-    while (!at_statement_end()) next();
-}
-
 void Parser::unsupported_statement(const Token& keyword) {
     syntax_error(keyword, std::string(keyword.text) + " is not supported yet");
 }
@@ -850,18 +848,24 @@ void Parser::graphics_statement(const Token& keyword) {
     syntax_error(keyword, "graphics statements are not supported: " + std::string(keyword.text));
 }
 
-// SCREEN 0 [, ...]: the text screen, as it is. Any other mode is graphics.
+// SCREEN 0 [, [colorswitch] [, [apage] [, vpage]]]: the text pages. Any
+// other mode is graphics.
 void Parser::screen_statement(const Token& keyword) {
     const Token mode = peek();
     if (mode.kind == Tok::number && mode.number != 0)
         syntax_error(keyword, "graphics statements are not supported: SCREEN " + std::string(mode.text));
-    ignored_statement(keyword);
+    command(*find_page_command("SCREEN"));
 }
 
-// VIEW PRINT [top TO bottom] is the text window; VIEW (x1, y1)-(x2, y2) is graphics.
+// VIEW PRINT [top TO bottom] is the text viewport; VIEW (x1, y1)-(x2, y2) is graphics.
 void Parser::view_statement(const Token& keyword) {
-    if (at_word("PRINT")) syntax_error(keyword, "VIEW PRINT is not supported yet");
-    graphics_statement(keyword);
+    if (!accept_word("PRINT")) graphics_statement(keyword);
+    auto& s = builder_.emit<Command>(keyword.pos);
+    s.rule = find_page_command("VIEW PRINT");
+    if (at_statement_end()) return;
+    s.args.push_back(builder_.convert(expression(), Type::long_, keyword.pos));
+    expect_word("TO");
+    s.args.push_back(builder_.convert(expression(), Type::long_, keyword.pos));
 }
 
 // GET and PUT with a screen rectangle are graphics; with a file number they
