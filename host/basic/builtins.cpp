@@ -323,6 +323,7 @@ const auto table = std::to_array<BuiltinRule>({
 const BuiltinRule* find_builtin(std::string_view name) {
     for (const auto& b : table)
         if (b.name == name) return &b;
+    if (const BuiltinRule* b = find_environment_builtin(name)) return b;
     if (const BuiltinRule* b = find_page_builtin(name)) return b;
     return find_file_builtin(name);
 }

@@ -20,7 +20,7 @@ namespace {
 
 constexpr std::uint16_t transfer_segment = machine::memory_map::caller_code_segment;
 constexpr std::uint16_t name_offset = 0x0000;  // an ASCIIZ name, at most 128 bytes
-constexpr std::uint16_t data_offset = 0x0100;  // the bytes of a read or write
+constexpr std::uint16_t data_offset = transfer_data_offset;  // the bytes of a read or write
 constexpr std::size_t most_name = 127;
 constexpr std::uint16_t most_transfer = 0xFE00;
 constexpr char end_of_text = 0x1A;  // Ctrl-Z: where a text file's INPUT ends
@@ -249,6 +249,7 @@ FileTable::~FileTable() {
 }
 
 BasicFile& FileTable::get(std::int32_t number) {
+    if (number == printer_number && files[0].open) return files[0];
     if (number < 1 || number > max_number || !files[static_cast<std::size_t>(number)].open) fail(52);
     return files[static_cast<std::size_t>(number)];
 }
@@ -271,6 +272,7 @@ void open_file(Runtime& rt, const OpenRequest& q) {
     if (slot.open) fail(55);
     if (q.record_length != -1 && (q.record_length < 1 || q.record_length > 32767)) fail(5);
     machine::Machine& m = machine_of(rt);
+    if (open_device(rt, q, slot)) return;
     machine::Registers r = named(m, q.name);
     const machine::Registers at_name = r;
     auto open_with = [&](int access) {
@@ -336,6 +338,7 @@ void file_write_text(Runtime& rt, std::int32_t number, std::string_view text) {
     BasicFile& f = rt.files.get(number);
     if (f.mode == FileMode::input) fail(54);
     machine::Machine& m = *rt.machine;
+    if (f.device != BasicDevice::none && device_write(rt, f, text)) return;
     for (const char ch : text) f.column = ch == '\r' || ch == '\n' ? 1 : f.column + 1;
     while (!text.empty()) {
         const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(text.size(), most_transfer));
@@ -359,6 +362,7 @@ void file_write_text(Runtime& rt, std::int32_t number, std::string_view text) {
 // ends at a blank). What follows up to the comma or the line end is skipped.
 std::string file_read_field(Runtime& rt, std::int32_t number, bool numeric) {
     const BasicFile& f = input_file(rt, number);
+    if (f.device == BasicDevice::keyboard) return keyboard_field(rt, numeric);
     machine::Machine& m = *rt.machine;
     int c = next_char(m, f);
     while (c == ' ' || c == '\r' || c == '\n' || c == '\t') c = next_char(m, f);
@@ -389,6 +393,7 @@ std::string file_read_field(Runtime& rt, std::int32_t number, bool numeric) {
 
 std::string file_read_line(Runtime& rt, std::int32_t number) {
     const BasicFile& f = input_file(rt, number);
+    if (f.device == BasicDevice::keyboard) return keyboard_line(rt);
     machine::Machine& m = *rt.machine;
     int c = next_char(m, f);
     if (c < 0) fail(62);
@@ -403,6 +408,7 @@ std::string file_read_line(Runtime& rt, std::int32_t number) {
 
 std::string file_read_chars(Runtime& rt, std::int32_t number, std::int32_t count) {
     const BasicFile& f = input_file(rt, number);
+    if (f.device == BasicDevice::keyboard) return keyboard_chars(rt, count);
     machine::Machine& m = *rt.machine;
     std::string out;
     while (out.size() < static_cast<std::size_t>(count)) {
@@ -411,6 +417,16 @@ std::string file_read_chars(Runtime& rt, std::int32_t number, std::int32_t count
         out += static_cast<char>(c);
     }
     return out;
+}
+
+machine::Registers dos_function(machine::Machine& m, machine::Registers r, std::uint8_t function) {
+    return dos(m, r, function);
+}
+machine::Registers dos_named(machine::Machine& m, const std::string& name) {
+    return named(m, name);
+}
+int dos_basic_error(std::uint16_t dos_error, bool directory) {
+    return basic_error(dos_error, directory);
 }
 
 void directory_statement(Runtime& rt, std::uint8_t function, const std::string& path) {
@@ -434,6 +450,7 @@ const auto file_functions = std::to_array<BuiltinRule>({
      .whole = [](Runtime& rt, Call& c) -> std::int32_t {
          const BasicFile& f = input_file(rt, number_arg(rt, c));
          machine::Machine& m = *rt.machine;
+         if (f.device == BasicDevice::keyboard) return 0;  // more keys can always come
          if (f.mode == FileMode::input) return peek_char(m, f) < 0 ? -1 : 0;
          return position(m, f) >= length(m, f) ? -1 : 0;
      }},

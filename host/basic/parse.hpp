@@ -63,6 +63,8 @@ private:
     static StatementParser statement_parser(std::string_view word);
     void statement(bool in_single_if);
     void print_statement(const Token& keyword);
+    void lprint_statement(const Token& keyword);
+    void print_items(Pos pos, NodePtr file);
     void print_using(Pos pos, NodePtr file);
     void write_statement(const Token& keyword);
     void let_statement(const Token& keyword);
@@ -108,6 +110,7 @@ private:
     NodePtr file_prefix();
     void record_statement(const Token& keyword);
     void seek_statement(const Token& keyword);
+    void name_statement(const Token& keyword);
     // records (parse_records.cpp)
     void prescan_type();
     void type_statement(const Token& keyword);

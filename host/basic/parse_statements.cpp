@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "host/basic/devices.hpp"
 #include "host/basic/parse.hpp"
 #include "host/basic/records.hpp"
 
@@ -30,8 +31,8 @@ const std::set<std::string, std::less<>> reserved = {
 // Statements of QuickBASIC this host does not run yet: reported by name
 // rather than misread as assignments.
 const std::set<std::string, std::less<>> not_yet = {
-    "LPRINT", "CHAIN", "COMMON", "SHELL", "KILL",  "NAME",   "FILES",
-    "LOCK",  "UNLOCK", "ENVIRON", "IOCTL", "TRON", "TROFF", "CLEAR",  "RUN",   "WAIT",
+    "CHAIN", "COMMON", "SHELL",
+    "LOCK",  "UNLOCK", "IOCTL", "TRON", "TROFF", "CLEAR",  "RUN",   "WAIT",
     "UEVENT"};
 
 // Statements of the graphics modes: there is only the text screen.
@@ -78,6 +79,7 @@ Parser::StatementParser Parser::statement_parser(std::string_view word) {
         {"SHARED", &Parser::shared_statement},  {"STATIC", &Parser::static_statement},
         {"OPEN", &Parser::open_statement},      {"CLOSE", &Parser::close_statement},
         {"SEEK", &Parser::seek_statement},      {"TIMER", &Parser::timer_statement},
+        {"NAME", &Parser::name_statement},      {"LPRINT", &Parser::lprint_statement},
         {"TYPE", &Parser::type_statement},      {"FIELD", &Parser::field_statement},
         {"LSET", &Parser::justify_statement},   {"RSET", &Parser::justify_statement},
     });
@@ -207,8 +209,15 @@ void Parser::call_arguments_and_emit(const Token& name, bool parenthesised) {
 
 // PRINT {expression | TAB(n) | SPC(n) | ';' | ','}
 void Parser::print_statement(const Token& keyword) {
-    const Pos pos = keyword.pos;
-    NodePtr file = file_prefix();
+    print_items(keyword.pos, file_prefix());
+}
+
+// LPRINT [USING format ';'] [items]     (PRINT's items, to the printer)
+void Parser::lprint_statement(const Token& keyword) {
+    print_items(keyword.pos, std::make_unique<PrinterFile>());
+}
+
+void Parser::print_items(Pos pos, NodePtr file) {
     if (accept_word("USING")) {
         print_using(pos, std::move(file));
         return;

@@ -234,6 +234,7 @@ struct Runtime {
     bool trap(const BasicError& e);
 
     std::uint16_t def_seg;
+    std::string command_line;  // PSP:0080h as the program started (COMMAND$)
     std::string key_rest;
     std::size_t data_pos =
         0;  // the next DATA item READ takes  // the scan code of an extended key INPUT$ has read half of
