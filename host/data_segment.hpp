@@ -105,6 +105,14 @@ public:
         return get<std::uint16_t>(static_cast<std::uint16_t>(descriptor + 2));
     }
 
+    // `count` bytes at an offset where they lie, for reading a string's
+    // text in place; nullptr when they would cross the segment's end.
+    const char* text(std::uint16_t offset, std::uint16_t count) const {
+        if (std::uint32_t{offset} + count <= last_fast_ + 8u) [[likely]]
+            return reinterpret_cast<const char*>(base_ + offset);
+        return nullptr;
+    }
+
     // Exchanges `count` bytes at two offsets of the segment (BASIC's SWAP of
     // two records); each offset wraps within the segment.
     void swap_bytes(std::uint16_t a, std::uint16_t b, std::uint16_t count) const {
@@ -230,6 +238,7 @@ private:
     // Moves the (compacted) string space up by `bytes`, descriptors following.
     void move_strings_up(std::uint32_t bytes);
     std::size_t live_string_bytes() const;
+    bool overlaps(std::string_view text, std::uint32_t from, std::uint32_t to) const;
 
     machine::Memory* memory_;
     std::uint16_t segment_;

@@ -3,6 +3,7 @@
 
 #include "host/basic/nodes.hpp"
 #include "machine/dos/dos.hpp"
+#include "machine/dos/environment.hpp"
 
 namespace qbcall::host::basic {
 
@@ -22,7 +23,8 @@ Runtime::Runtime(host::Caller& c, const Program& p)
       segment(c.segment()),
       console(c.machine()),
       far_heap(c.machine().dos().memory_arena()),
-      def_seg(c.segment()) {}
+      def_seg(c.segment()),
+      command_line(machine::dos::read_command_tail(c.machine().memory())) {}
 
 void LValue::store_text(Runtime& rt, std::string_view text) {
     rt.store_string(address(rt), text);
