@@ -8,6 +8,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "host/basic/memory.hpp"
 #include "host/basic/nodes.hpp"
 
 namespace qbcall::host::basic {
@@ -47,6 +48,15 @@ std::string radix(std::int32_t v, unsigned base) {
     return s;
 }
 
+// The first argument's text, as a view that holds while the others are
+// evaluated.
+std::string_view source_text(Runtime& rt, const Call& c, std::string& keep) {
+    const std::string_view s = c.args[0]->view(rt, keep);
+    for (std::size_t k = 1; k < c.args.size(); ++k)
+        if (c.args[k] && !c.args[k]->quiet()) return keep_text(s, keep);
+    return s;
+}
+
 std::int32_t count_arg(Runtime& rt, const Call& c, std::size_t k) {
     const std::int32_t n = c.args[k]->whole(rt);
     if (n < 0 || n > 32767) fail(5);
@@ -72,43 +82,48 @@ std::int32_t array_bound(Runtime& rt, const Call& c, bool upper) {
 // The built-in functions, grouped by what they work on.
 const auto table = std::to_array<BuiltinRule>({
     // ---- strings
+    // The string functions read their source where it lies (a view), kept
+    // as a copy only when an argument evaluated after it could move it.
     {.name = "LEN", .result = 'i', .args = "s",
      .whole = [](Runtime& rt, Call& c) -> std::int32_t {
-         // A variable's length is in its descriptor; no need to copy the text.
-         if (auto* v = dynamic_cast<LValue*>(c.args[0].get()); v != nullptr)
-             return rt.ds->string_length(v->address(rt));
-         return static_cast<std::int32_t>(c.args[0]->str(rt).size());
+         std::string keep;
+         return static_cast<std::int32_t>(c.args[0]->view(rt, keep).size());
      }},
     {.name = "LEFT$", .result = 's', .args = "sl",
      .str = [](Runtime& rt, Call& c) {
-         const std::string s = c.args[0]->str(rt);
-         return s.substr(0, static_cast<std::size_t>(count_arg(rt, c, 1)));
+         std::string keep;
+         const std::string_view s = source_text(rt, c, keep);
+         return std::string(s.substr(0, static_cast<std::size_t>(count_arg(rt, c, 1))));
      }},
     {.name = "RIGHT$", .result = 's', .args = "sl",
      .str = [](Runtime& rt, Call& c) {
-         const std::string s = c.args[0]->str(rt);
+         std::string keep;
+         const std::string_view s = source_text(rt, c, keep);
          const auto k = std::min<std::size_t>(static_cast<std::size_t>(count_arg(rt, c, 1)), s.size());
-         return s.substr(s.size() - k);
+         return std::string(s.substr(s.size() - k));
      }},
     {.name = "MID$", .result = 's', .args = "sl|l",
      .str = [](Runtime& rt, Call& c) -> std::string {
-         const std::string s = c.args[0]->str(rt);
+         std::string keep;
+         const std::string_view s = source_text(rt, c, keep);
          const std::int32_t start = c.args[1]->whole(rt);
          const std::int32_t n = whole_arg(rt, c, 2, 32767);
          if (start < 1 || start > 32767 || n < 0 || n > 32767) fail(5);
          if (static_cast<std::size_t>(start) > s.size()) return {};
-         return s.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(n));
+         return std::string(s.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(n)));
      }},
     {.name = "INSTR", .result = 'i', .args = "(l)ss",
      .whole = [](Runtime& rt, Call& c) -> std::int32_t {
          const std::int32_t start = whole_arg(rt, c, 0, 1);
-         const std::string hay = c.args[1]->str(rt);
-         const std::string needle = c.args[2]->str(rt);
+         std::string keep_hay, keep_needle;
+         std::string_view hay = c.args[1]->view(rt, keep_hay);
+         if (!c.args[2]->quiet()) hay = keep_text(hay, keep_hay);
+         const std::string_view needle = c.args[2]->view(rt, keep_needle);
          if (start < 1 || start > 65535) fail(5);
          if (static_cast<std::size_t>(start) > hay.size()) return 0;
          if (needle.empty()) return start;
          const auto at = hay.find(needle, static_cast<std::size_t>(start - 1));
-         return at == std::string::npos ? 0 : static_cast<std::int32_t>(at + 1);
+         return at == std::string_view::npos ? 0 : static_cast<std::int32_t>(at + 1);
      }},
     {.name = "CHR$", .result = 's', .args = "l",
      .str = [](Runtime& rt, Call& c) {
@@ -118,7 +133,8 @@ const auto table = std::to_array<BuiltinRule>({
      }},
     {.name = "ASC", .result = 'i', .args = "s",
      .whole = [](Runtime& rt, Call& c) -> std::int32_t {
-         const std::string s = c.args[0]->str(rt);
+         std::string keep;
+         const std::string_view s = c.args[0]->view(rt, keep);
          if (s.empty()) fail(5);
          return static_cast<unsigned char>(s[0]);
      }},
@@ -273,16 +289,16 @@ const auto table = std::to_array<BuiltinRule>({
     // ---- memory
     {.name = "FRE", .result = 'l', .args = "|*",
      .whole = [](Runtime& rt, Call& c) -> std::int32_t {
-         if (!c.args.empty() && c.args[0] && c.args[0]->type != Type::string && c.args[0]->whole(rt) == -1)
-             return static_cast<std::int32_t>(
-                 (machine::memory_map::top_of_conventional - machine::memory_map::free_memory_segment) * 16);
-         rt.ds->compact();
-         return static_cast<std::int32_t>(rt.ds->string_space_free());
+         const bool text = c.args.empty() || !c.args[0] || c.args[0]->type == Type::string;
+         if (text && !c.args.empty() && c.args[0]) c.args[0]->str(rt);
+         return free_memory(rt, text, text ? 0 : c.args[0]->whole(rt));
      }},
+    {.name = "SETMEM", .result = 'l', .args = "l",
+     .whole = [](Runtime& rt, Call& c) { return set_far_heap(rt, c.args[0]->whole(rt)); }},
     {.name = "VARPTR", .result = 'i', .args = "v",
-     .whole = [](Runtime& rt, Call& c) { return as_integer_result(c.refs[0]->address(rt)); }},
+     .whole = [](Runtime& rt, Call& c) { return as_integer_result(c.refs[0]->far_address(rt).offset); }},
     {.name = "VARSEG", .result = 'i', .args = "v",
-     .whole = [](Runtime& rt, Call&) { return as_integer_result(rt.segment); }},
+     .whole = [](Runtime& rt, Call& c) { return as_integer_result(c.refs[0]->far_address(rt).segment); }},
     {.name = "SADD", .result = 'i', .args = "v",
      .whole = [](Runtime& rt, Call& c) { return as_integer_result(rt.ds->string_offset(c.refs[0]->address(rt))); }},
     {.name = "LBOUND", .result = 'i', .args = "a|l",

@@ -13,13 +13,16 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/basic/console.hpp"
 #include "host/basic/events.hpp"
+#include "host/basic/far_heap.hpp"
 #include "host/basic/files.hpp"
 #include "host/basic/record_types.hpp"
 #include "host/basic/sound.hpp"
@@ -46,16 +49,36 @@ struct Node {
     virtual std::int32_t whole(Runtime&);
     virtual double real(Runtime&);
     virtual std::string str(Runtime&);
+    // A string's text without a copy where it has one to show: a variable's
+    // where it lies in the data segment, a constant's own. Else the value is
+    // made in `scratch`. A view into the data segment holds until the next
+    // string assignment (which may compact the string space), so it is used
+    // at once, or copied before anything that is not quiet runs.
+    virtual std::string_view view(Runtime& rt, std::string& scratch);
     // Constant folding and argument passing ask these.
     virtual bool is_constant() const { return false; }
+    // Evaluating it only reads variables and constants: no call, no
+    // built-in, nothing that reaches the machine's devices or the screen.
+    virtual bool quiet() const { return false; }
 };
 using NodePtr = std::unique_ptr<Node>;
 
-// A variable, array element or parameter: something with an address in the
-// data segment.
+// Where a value lies in the machine's memory. Variables, descriptors and
+// near arrays are in the data segment; the elements of dynamic numeric
+// arrays in far blocks of conventional memory.
+struct FarAddress {
+    std::uint16_t segment;
+    std::uint16_t offset;
+};
+
+// A variable, array element or parameter: something with an address.
+// address() is its offset in the data segment, for what is always there
+// (strings, what a call passes by reference); far_address() is where it
+// lies, for loads and stores that may reach a far array.
 struct LValue : Node {
     using Node::Node;
     virtual std::uint16_t address(Runtime&) = 0;
+    virtual FarAddress far_address(Runtime& rt);
     // Stores a string: through the descriptor at the address, or into the
     // bytes of a STRING * n (records.hpp).
     virtual void store_text(Runtime& rt, std::string_view text);
@@ -73,7 +96,8 @@ using StmtPtr = std::unique_ptr<Stmt>;
 // data segment.
 struct ArrayDesc {
     static constexpr int max_dims = 8;
-    std::uint16_t data = 0;  // offset of the first element
+    std::uint16_t segment = 0;  // where the elements are: the data segment, or a far block of their own
+    std::uint16_t data = 0;     // offset of the first element in that segment
     std::uint16_t element_size = 2;
     Type type = Type::integer;
     std::uint8_t dims = 0;
@@ -126,11 +150,31 @@ struct Procedure {
     Pos pos;
 };
 
+// A short list kept inside its owner, longer ones on the heap: every
+// procedure call makes its list of parameters, and nearly all have a few.
+template <class T, std::size_t Inline>
+class ShortList {
+public:
+    void resize(std::size_t n) {
+        size_ = n;
+        if (n > Inline) heap_.assign(n, T{});
+    }
+    std::size_t size() const { return size_; }
+    T& operator[](std::size_t i) { return data()[i]; }
+    const T& operator[](std::size_t i) const { return const_cast<ShortList*>(this)->data()[i]; }
+
+private:
+    T* data() { return size_ > Inline ? heap_.data() : inline_.data(); }
+    std::size_t size_ = 0;
+    std::array<T, Inline> inline_;
+    std::vector<T> heap_;
+};
+
 struct Frame {
     const Procedure* proc = nullptr;
     std::uint16_t base = 0;
-    std::vector<std::uint16_t> params;     // addresses of by-reference parameters
-    std::vector<ArrayDesc*> array_params;  // arrays passed as a()
+    ShortList<std::uint16_t, 8> params;     // addresses of by-reference parameters
+    ShortList<ArrayDesc*, 8> array_params;  // arrays passed as a()
     std::vector<ArrayDesc> arrays;         // arrays DIMmed in the procedure
     std::size_t gosub_depth = 0;
 };
@@ -176,6 +220,7 @@ struct Runtime {
     host::SegmentView vars;  // the data segment's variables
     std::uint16_t segment;
     Console console;
+    FarHeap far_heap;
     FileTable files;
     Music music;
     Events events;
@@ -228,11 +273,60 @@ struct Runtime {
     void store_whole(std::uint16_t a, Type t, std::int32_t v);
     void store_whole_from_real(std::uint16_t a, Type t, double v);
     void store_real(std::uint16_t a, Type t, double v);
+    // The same anywhere in memory: the data segment's view, or a far one.
+    host::SegmentView view_of(std::uint16_t seg) const {
+        return seg == segment ? vars : host::SegmentView(vars.memory(), seg);
+    }
+    std::int32_t load_whole(FarAddress a, Type t) const {
+        if (a.segment == segment) [[likely]]
+            return load_whole(a.offset, t);
+        return load_far_whole(a, t);
+    }
+    double load_real(FarAddress a, Type t) const {
+        if (a.segment == segment) [[likely]]
+            return load_real(a.offset, t);
+        return load_far_real(a, t);
+    }
+    std::int32_t load_far_whole(FarAddress a, Type t) const;
+    double load_far_real(FarAddress a, Type t) const;
+    void store_whole(FarAddress a, Type t, std::int32_t v) {
+        if (a.segment == segment) [[likely]]
+            return store_whole(a.offset, t, v);
+        store_far_whole(a, t, v);
+    }
+    void store_whole_from_real(FarAddress a, Type t, double v);
+    void store_real(FarAddress a, Type t, double v) {
+        if (a.segment == segment) [[likely]]
+            return store_real(a.offset, t, v);
+        store_far_real(a, t, v);
+    }
+    void store_far_whole(FarAddress a, Type t, std::int32_t v);
+    void store_far_real(FarAddress a, Type t, double v);
     void store_string(std::uint16_t descriptor, std::string_view text) { ds->assign(descriptor, text); }
     std::string load_string(std::uint16_t descriptor) const { return ds->text(descriptor); }
+    // The text where it lies when it does not wrap round the segment's end
+    // (a descriptor a program has POKEd may say anything), else a copy.
+    std::string_view string_view(std::uint16_t descriptor, std::string& scratch) const {
+        const std::uint16_t length = vars.string_length(descriptor);
+        if (const char* text = vars.text(vars.string_offset(descriptor), length)) return {text, length};
+        scratch = ds->text(descriptor);
+        return scratch;
+    }
     // A temporary copy of a value in the data segment, as BASIC makes for an
     // argument that is not a variable. The caller releases a string one.
     std::uint16_t store_temporary(Type t, Node& value);
+
+    // An argument passed by reference: its own offset when it lies in the
+    // data segment. An element of a far array is copied to a temporary on
+    // the stack and `copy` says where from; copy_back() puts what the callee
+    // left there back into the element, as QuickBASIC passes such elements.
+    struct FarCopy {
+        FarAddress far{0, 0};
+        std::uint16_t near = 0;
+        std::uint16_t bytes = 0;  // 0: no copy was made
+    };
+    std::uint16_t by_reference(LValue& v, FarCopy& copy);
+    void copy_back(const FarCopy& copy);
 
     // Runs statements from pc until the current procedure returns.
     void execute();
@@ -250,7 +344,23 @@ inline std::int32_t check_long(std::int64_t v) {
     if (v < INT32_MIN || v > INT32_MAX) fail(6);
     return static_cast<std::int32_t>(v);
 }
-double check_real(double v, Type t);  // overflow of SINGLE or DOUBLE
+// A real result as its type holds it: overflow (6) past the type's range,
+// an illegal function call (5) for what is not a number.
+inline double check_real(double v, Type t) {
+    if (t == Type::single) {
+        const float f = static_cast<float>(v);
+        if (!std::isfinite(f)) [[unlikely]]
+            fail(std::isnan(f) ? 5 : 6);
+        return f;
+    }
+    if (!std::isfinite(v)) [[unlikely]]
+        fail(std::isnan(v) ? 5 : 6);
+    return v;
+}
+
+// `text` copied into `scratch` unless it is there already: a view made to
+// outlive code that may move the texts of strings.
+std::string_view keep_text(std::string_view text, std::string& scratch);
 
 // Number texts as PRINT and STR$ write them.
 std::string format_number(double v, Type t);

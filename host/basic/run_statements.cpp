@@ -13,17 +13,19 @@ void Assign::exec(Runtime& rt) {
     case Type::integer:
     case Type::long_: {
         const std::int32_t v = value->whole(rt);
-        rt.store_whole(target->address(rt), target->type, v);
+        rt.store_whole(target->far_address(rt), target->type, v);
         break;
     }
     case Type::single:
     case Type::double_: {
         const double v = value->real(rt);
-        rt.store_real(target->address(rt), target->type, v);
+        rt.store_real(target->far_address(rt), target->type, v);
         break;
     }
     case Type::string: {
-        const std::string v = value->str(rt);
+        std::string keep;
+        std::string_view v = value->view(rt, keep);
+        if (!target->quiet()) v = keep_text(v, keep);
         target->store_text(rt, v);
         break;
     }
@@ -34,7 +36,8 @@ void Assign::exec(Runtime& rt) {
 }
 
 void AppendString::exec(Runtime& rt) {
-    const std::string more = tail->str(rt);
+    std::string keep;
+    const std::string_view more = tail->view(rt, keep);
     const std::uint16_t d = target->address(rt);
     if (rt.ds->append_in_place(d, more)) return;
     std::string whole = rt.load_string(d);
@@ -43,27 +46,72 @@ void AppendString::exec(Runtime& rt) {
     rt.store_string(d, whole);
 }
 
+void ForStep::classify() {
+    form = Form::general;
+    auto* v = dynamic_cast<GlobalWhole*>(var.get());
+    if (v == nullptr) return;
+    auto operand = [](Node& n, Operand& o) {
+        if (auto* c = dynamic_cast<ConstWhole*>(&n)) {
+            o.constant = true;
+            o.value = c->value;
+            return true;
+        }
+        if (auto* g = dynamic_cast<GlobalWhole*>(&n)) {
+            o.offset = g->offset;
+            return true;
+        }
+        return false;
+    };
+    if (!operand(*limit, fixed_limit) || !operand(*step, fixed_step)) return;
+    var_offset = v->offset;
+    form = Form::whole_fixed;
+}
+
 void ForStep::exec(Runtime& rt) {
-    if (is_whole(var->type)) {
-        std::int64_t v = var->whole(rt);
-        const std::int64_t limit_value = limit->whole(rt);
-        const std::int64_t step_value = step->whole(rt);
+    ForStep& h = head != nullptr ? *head : *this;
+    if (h.form == Form::unknown) h.classify();
+    if (h.form == Form::whole_fixed) {
+        const bool integer = h.var->type == Type::integer;
+        auto read = [&](const Operand& o) -> std::int64_t {
+            return o.constant ? o.value : (integer ? rt.get16(o.offset) : rt.get32(o.offset));
+        };
+        std::int64_t v = integer ? rt.get16(h.var_offset) : rt.get32(h.var_offset);
+        const std::int64_t limit_value = read(h.fixed_limit);
+        const std::int64_t step_value = read(h.fixed_step);
         if (!initial) {
             v += step_value;
-            if (var->type == Type::integer && (v < -32768 || v > 32767)) fail(6);
-            rt.store_whole(var->address(rt), var->type, check_long(v));
+            if (integer) {
+                if (v < -32768 || v > 32767) fail(6);
+                rt.set16(h.var_offset, static_cast<std::int16_t>(v));
+            } else {
+                rt.set32(h.var_offset, check_long(v));
+            }
         }
         const bool done = step_value >= 0 ? v > limit_value : v < limit_value;
         if (done == initial) rt.pc = target;
         return;
     }
-    double v = var->real(rt);
-    const double limit_value = limit->real(rt);
-    const double step_value = step->real(rt);
+    LValue& x = *h.var;
+    if (is_whole(x.type)) {
+        std::int64_t v = x.whole(rt);
+        const std::int64_t limit_value = h.limit->whole(rt);
+        const std::int64_t step_value = h.step->whole(rt);
+        if (!initial) {
+            v += step_value;
+            if (x.type == Type::integer && (v < -32768 || v > 32767)) fail(6);
+            rt.store_whole(x.far_address(rt), x.type, check_long(v));
+        }
+        const bool done = step_value >= 0 ? v > limit_value : v < limit_value;
+        if (done == initial) rt.pc = target;
+        return;
+    }
+    double v = x.real(rt);
+    const double limit_value = h.limit->real(rt);
+    const double step_value = h.step->real(rt);
     if (!initial) {
         v += step_value;
-        rt.store_real(var->address(rt), var->type, v);
-        v = var->real(rt);
+        rt.store_real(x.far_address(rt), x.type, v);
+        v = x.real(rt);
     }
     const bool done = step_value >= 0 ? v > limit_value : v < limit_value;
     if (done == initial) rt.pc = target;
@@ -94,7 +142,7 @@ void Return::exec(Runtime& rt) {
 
 void CallLibrary::exec(Runtime& rt) {
     auto& ds = *rt.ds;
-    const std::uint16_t mark = ds.heap_mark();
+    const std::uint16_t mark = ds.stack_mark();
     std::array<std::uint16_t, 16> temp_strings{};
     std::array<std::uint16_t, 16> offsets{};
     std::size_t temps = 0;
@@ -102,9 +150,11 @@ void CallLibrary::exec(Runtime& rt) {
                                      host::Arg::at(0), host::Arg::at(0), host::Arg::at(0), host::Arg::at(0),
                                      host::Arg::at(0), host::Arg::at(0), host::Arg::at(0), host::Arg::at(0),
                                      host::Arg::at(0), host::Arg::at(0), host::Arg::at(0), host::Arg::at(0)};
+    std::array<Runtime::FarCopy, 16> far_copies;
+    std::size_t copies = 0;
     auto cleanup = [&] {
         for (std::size_t i = 0; i < temps; ++i) ds.release_string(temp_strings[i]);
-        ds.release_to(mark);
+        ds.pop_to(mark);
     };
     try {
         for (std::size_t k = 0; k < args.size() && k < pushed.size(); ++k) {
@@ -113,7 +163,8 @@ void CallLibrary::exec(Runtime& rt) {
             if (a.by_value) {
                 offset = static_cast<std::uint16_t>(a.value->whole(rt));
             } else if (a.direct != nullptr) {
-                offset = a.direct->address(rt);
+                offset = rt.by_reference(*a.direct, far_copies[copies]);
+                if (far_copies[copies].bytes != 0) ++copies;
             } else {
                 offset = rt.store_temporary(a.temp_type, *a.value);
                 if (a.temp_type == Type::string) temp_strings[temps++] = offset;
@@ -122,6 +173,7 @@ void CallLibrary::exec(Runtime& rt) {
             pushed[k] = host::Arg::at(offset);
         }
         rt.caller->call(*routine, std::span<const host::Arg>(pushed.data(), args.size()));
+        for (std::size_t i = 0; i < copies; ++i) rt.copy_back(far_copies[i]);
         for (std::size_t k = 0; k < args.size() && k < pushed.size(); ++k)
             if (args[k].copy_back != nullptr) args[k].copy_back->store_text(rt, rt.load_string(offsets[k]));
     } catch (...) {
@@ -146,59 +198,83 @@ void Print::exec(Runtime& rt) {
         print_to_file(rt, *this);
         return;
     }
+    if (items_kind == Items::unknown) {
+        items_kind = Items::quiet;
+        for (const auto& item : items)
+            if (item.expr && !item.expr->quiet()) items_kind = Items::general;
+    }
+    // With quiet items nothing but this statement can move the cursor until
+    // it ends, so the cursor is fetched once and handed back once (also when
+    // an item fails part way, so what was printed keeps its cursor).
     Console& out = rt.console;
-    for (auto& item : items) {
-        switch (item.kind) {
-        case PrintItem::value: {
-            const std::string text = value_text(rt, *item.expr);
-            out.begin_output();
-            // A number that does not fit on the rest of the line starts the next one.
-            if (item.expr->type != Type::string && out.column() > 1 &&
-                out.column() + text.size() > out.width() + 1u)
-                out.newline();
-            out.put(text);
-            out.end_output();
-            break;
+    const bool once = items_kind == Items::quiet;
+    auto begin = [&] {
+        if (!once) out.begin_output();
+    };
+    auto end = [&] {
+        if (!once) out.end_output();
+    };
+    if (once) out.begin_output();
+    try {
+        for (auto& item : items) {
+            switch (item.kind) {
+            case PrintItem::value: {
+                std::string keep;
+                const std::string_view text =
+                    item.expr->type == Type::string ? item.expr->view(rt, keep) : (keep = value_text(rt, *item.expr));
+                begin();
+                // A number that does not fit on the rest of the line starts the next one.
+                if (item.expr->type != Type::string && out.column() > 1 &&
+                    out.column() + text.size() > out.width() + 1u)
+                    out.newline();
+                out.put(text);
+                end();
+                break;
+            }
+            case PrintItem::comma: {
+                begin();
+                const std::uint16_t next_zone =
+                    static_cast<std::uint16_t>(((out.column() - 1) / zone_width + 1) * zone_width + 1);
+                if (static_cast<unsigned>(next_zone + zone_width) > out.width() + 1u)
+                    out.newline();
+                else
+                    out.put(std::string(static_cast<std::size_t>(next_zone - out.column()), ' '));
+                end();
+                break;
+            }
+            case PrintItem::tab: {
+                std::int32_t n = item.expr->whole(rt);
+                if (n < 1) n = 1;
+                if (n > out.width()) n = (n - 1) % out.width() + 1;
+                begin();
+                if (n < out.column()) out.newline();
+                out.put(std::string(static_cast<std::size_t>(n - out.column()), ' '));
+                end();
+                break;
+            }
+            case PrintItem::spc: {
+                std::int32_t n = item.expr->whole(rt);
+                if (n < 0) n = 0;
+                n %= out.width();
+                begin();
+                out.put(std::string(static_cast<std::size_t>(n), ' '));
+                end();
+                break;
+            }
+            case PrintItem::semicolon:
+                break;
+            }
         }
-        case PrintItem::comma: {
-            out.begin_output();
-            const std::uint16_t next_zone =
-                static_cast<std::uint16_t>(((out.column() - 1) / zone_width + 1) * zone_width + 1);
-            if (static_cast<unsigned>(next_zone + zone_width) > out.width() + 1u)
-                out.newline();
-            else
-                out.put(std::string(static_cast<std::size_t>(next_zone - out.column()), ' '));
-            out.end_output();
-            break;
+        if (newline) {
+            begin();
+            out.newline();
+            end();
         }
-        case PrintItem::tab: {
-            std::int32_t n = item.expr->whole(rt);
-            if (n < 1) n = 1;
-            if (n > out.width()) n = (n - 1) % out.width() + 1;
-            out.begin_output();
-            if (n < out.column()) out.newline();
-            out.put(std::string(static_cast<std::size_t>(n - out.column()), ' '));
-            out.end_output();
-            break;
-        }
-        case PrintItem::spc: {
-            std::int32_t n = item.expr->whole(rt);
-            if (n < 0) n = 0;
-            n %= out.width();
-            out.begin_output();
-            out.put(std::string(static_cast<std::size_t>(n), ' '));
-            out.end_output();
-            break;
-        }
-        case PrintItem::semicolon:
-            break;
-        }
+    } catch (...) {
+        if (once) out.end_output();
+        throw;
     }
-    if (newline) {
-        out.begin_output();
-        out.newline();
-        out.end_output();
-    }
+    if (once) out.end_output();
 }
 
 void PrintUsing::exec(Runtime& rt) {
@@ -251,22 +327,6 @@ void Write::exec(Runtime& rt) {
     out.newline();
     out.end_output();
 }
-
-namespace {
-
-// Frees an array's texts and, when its elements are the last block of the
-// near heap, their bytes. (A block below others stays taken until the run
-// ends or the procedure returns.)
-void free_array(Runtime& rt, ArrayDesc& a) {
-    if (!a.allocated) return;
-    if (a.type == Type::string)
-        for (std::uint32_t i = 0; i < a.elements(); ++i)
-            rt.ds->release_string(static_cast<std::uint16_t>(a.data + 4 * i));
-    if (std::uint32_t{a.data} + a.bytes() == rt.ds->heap_mark()) rt.ds->release_to(a.data);
-    a.allocated = false;
-}
-
-}  // namespace
 
 void Erase::exec(Runtime& rt) {
     for (const auto& [ref, is_static] : arrays) {
@@ -382,15 +442,14 @@ bool is_number_text(const std::string& s) {
 }  // namespace
 
 void store_value(Runtime& rt, LValue& target, const std::string& text) {
-    const std::uint16_t a = target.address(rt);
     switch (target.type) {
     case Type::integer:
     case Type::long_:
-        rt.store_whole_from_real(a, target.type, parse_val(text));
+        rt.store_whole_from_real(target.far_address(rt), target.type, parse_val(text));
         break;
     case Type::single:
     case Type::double_:
-        rt.store_real(a, target.type, parse_val(text));
+        rt.store_real(target.far_address(rt), target.type, parse_val(text));
         break;
     case Type::string:
         target.store_text(rt, text);
@@ -467,9 +526,18 @@ void Swap::exec(Runtime& rt) {
         b->store_text(rt, x);
         return;
     }
-    const std::uint16_t pa = a->address(rt);
-    const std::uint16_t pb = b->address(rt);
-    rt.vars.swap_bytes(pa, pb, size_of(a->type));
+    const FarAddress pa = a->far_address(rt);
+    const FarAddress pb = b->far_address(rt);
+    if (pa.segment == rt.segment && pb.segment == rt.segment) return rt.vars.swap_bytes(pa.offset, pb.offset, size_of(a->type));
+    const host::SegmentView va = rt.view_of(pa.segment);
+    const host::SegmentView vb = rt.view_of(pb.segment);
+    for (std::uint16_t i = 0; i < size_of(a->type); ++i) {
+        const auto oa = static_cast<std::uint16_t>(pa.offset + i);
+        const auto ob = static_cast<std::uint16_t>(pb.offset + i);
+        const std::uint8_t x = va.byte(oa);
+        va.set_byte(oa, vb.byte(ob));
+        vb.set_byte(ob, x);
+    }
 }
 
 void MidAssign::exec(Runtime& rt) {
