@@ -309,6 +309,7 @@ const BuiltinRule* find_builtin(std::string_view name) {
     for (const auto& b : table)
         if (b.name == name) return &b;
     if (const BuiltinRule* b = find_page_builtin(name)) return b;
+    if (const BuiltinRule* b = find_sound_builtin(name)) return b;
     return find_file_builtin(name);
 }
 

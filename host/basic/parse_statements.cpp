@@ -31,7 +31,7 @@ const std::set<std::string, std::less<>> reserved = {
 // rather than misread as assignments.
 const std::set<std::string, std::less<>> not_yet = {
     "LPRINT", "CHAIN", "COMMON", "SHELL", "KILL",  "NAME",   "FILES",
-    "LOCK",  "UNLOCK", "ENVIRON", "IOCTL", "TRON", "TROFF", "CLEAR",  "RUN",   "WAIT",
+    "LOCK",  "UNLOCK", "ENVIRON", "IOCTL", "TRON", "TROFF", "CLEAR",  "RUN",
     "UEVENT"};
 
 // Statements of the graphics modes: there is only the text screen.
@@ -78,6 +78,7 @@ Parser::StatementParser Parser::statement_parser(std::string_view word) {
         {"SHARED", &Parser::shared_statement},  {"STATIC", &Parser::static_statement},
         {"OPEN", &Parser::open_statement},      {"CLOSE", &Parser::close_statement},
         {"SEEK", &Parser::seek_statement},      {"TIMER", &Parser::timer_statement},
+        {"PLAY", &Parser::play_statement},
         {"TYPE", &Parser::type_statement},      {"FIELD", &Parser::field_statement},
         {"LSET", &Parser::justify_statement},   {"RSET", &Parser::justify_statement},
     });
@@ -567,7 +568,11 @@ void Parser::on_statement(const Token& keyword) {
         on_key_statement(keyword);
         return;
     }
-    for (std::string_view event : {"COM", "PEN", "PLAY", "STRIG", "UEVENT"})
+    if (accept_word("PLAY")) {
+        on_play_statement(keyword);
+        return;
+    }
+    for (std::string_view event : {"COM", "PEN", "STRIG", "UEVENT"})
         if (at_word(event)) syntax_error(peek(), "ON " + std::string(event) + " is not supported yet");
     auto& j = builder_.emit<OnJump>(pos);
     j.selector = builder_.convert(expression(), Type::long_, pos);

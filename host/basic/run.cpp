@@ -128,6 +128,8 @@ void Runtime::run() {
         execute();
     } catch (const ProgramEnd&) {
     }
+    // Background music still queued plays to its end before the run ends.
+    play_until(*this, 0);
 }
 
 namespace {

@@ -1,0 +1,95 @@
+// WAIT on the modelled ports, ended by the port's answer or, when none can
+// come, by the batch run's port watchdog; SLEEP on the machine clock and
+// woken by a key.
+#include <gtest/gtest.h>
+
+#include "frame/library.hpp"
+#include "host/basic/program.hpp"
+#include "host/key_script.hpp"
+
+using namespace qbcall;
+using host::basic::RunStatus;
+
+namespace {
+
+struct Outcome {
+    host::basic::RunResult result;
+    std::vector<std::string> rows;
+};
+
+Outcome run(machine::Machine& m, std::string_view source, std::string_view keys = {}) {
+    frame::Library lib(m);
+    host::Caller caller(lib);
+    m.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(host::parse_key_script(keys)));
+    Outcome out{host::basic::run_source(caller, source, "T.BAS", {}), {}};
+    out.rows = host::basic::screen_rows(m);
+    return out;
+}
+
+struct Case {
+    const char* name;
+    const char* source;
+    const char* keys;
+    const char* first_row;
+};
+
+class WaitAndSleep : public ::testing::TestWithParam<Case> {};
+
+TEST_P(WaitAndSleep, Ends) {
+    machine::Machine m;
+    const Outcome out = run(m, GetParam().source, GetParam().keys);
+    ASSERT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
+    EXPECT_EQ(out.rows[0], GetParam().first_row);
+}
+
+const Case cases[] = {
+    {"wait_for_vertical_retrace", "WAIT &H3DA, 8: PRINT INP(&H3DA) AND 8", "", " 8"},
+    {"wait_for_the_end_of_retrace", "WAIT &H3DA, 8: WAIT &H3DA, 8, 8: PRINT INP(&H3DA) AND 8", "", " 0"},
+    {"wait_on_a_port_that_answers_at_once", "OUT &H61, 3: WAIT &H61, 2: PRINT \"on\"", "", "on"},
+    {"wait_on_an_open_bus", "WAIT &H300, &H80: PRINT \"ff\"", "", "ff"},
+    {"sleep_takes_machine_time", "t = TIMER: SLEEP 5: PRINT CINT(TIMER - t)", "", " 5"},
+    {"sleep_without_length_leaves_the_key", "SLEEP: PRINT INKEY$", "x", "x"},
+    {"sleep_is_woken_by_a_trapped_key",
+     "ON KEY(1) GOSUB h: KEY(1) ON: SLEEP: PRINT \"woke\"; n\nEND\nh: n = n + 1: RETURN", "{F1}", "woke 1"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Basic, WaitAndSleep, ::testing::ValuesIn(cases),
+                         [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
+
+TEST(Wait, TheWatchdogEndsAWaitThatCannotEndNamingThePortAndLine) {
+    machine::Machine m;
+    m.ports().watchdog().set_limit(1000);
+    const Outcome out = run(m, "PRINT \"before\"\nWAIT &H300, 1, 1\nPRINT \"after\"");
+    EXPECT_EQ(out.result.status, RunStatus::endless_wait);
+    const std::string told = out.result.describe();
+    EXPECT_NE(told.find("T.BAS:2:"), std::string::npos) << told;
+    EXPECT_NE(told.find("port 0300h polled 1000 times in a row without change (it reads FFh)"), std::string::npos)
+        << told;
+    EXPECT_EQ(out.rows[0], "before");
+    EXPECT_EQ(out.rows[1], "");
+}
+
+TEST(Wait, BadArgumentsAreIllegalFunctionCalls) {
+    for (const char* source : {"WAIT &H10000, 1", "WAIT -1, 1", "WAIT &H3DA, 256", "WAIT &H3DA, 8, -1"}) {
+        machine::Machine m;
+        const Outcome out = run(m, source);
+        EXPECT_EQ(out.result.status, RunStatus::runtime_error) << source;
+        EXPECT_EQ(out.result.code, 5) << source;
+    }
+}
+
+TEST(Sleep, AKeyAlreadyTypedEndsItEarlyAndStays) {
+    machine::Machine m;
+    m.keyboard().press_char('k');
+    const Outcome out = run(m, "t = TIMER: SLEEP 5: PRINT TIMER - t < 1; INKEY$");
+    ASSERT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
+    EXPECT_EQ(out.rows[0], "-1 k");
+}
+
+TEST(Sleep, WithoutKeysLeftABatchRunStops) {
+    machine::Machine m;
+    const Outcome out = run(m, "SLEEP");
+    EXPECT_EQ(out.result.status, RunStatus::keyboard_exhausted) << out.result.describe();
+}
+
+}  // namespace
