@@ -362,8 +362,15 @@ void PlaySwitch::exec(Runtime& rt) {
     rearm_events(rt);
 }
 
+// A run that ends before its music (an error, Ctrl-Break) leaves the
+// speaker silent and the clock without the queue's alarm.
 Music::~Music() {
-    if (machine != nullptr) machine->clock().clear_alarm();
+    if (machine == nullptr) return;
+    machine->clock().clear_alarm();
+    if (playing && playing->sounding) {
+        const std::uint8_t control = machine->in(machine::system_control_port);
+        machine->out(machine::system_control_port, static_cast<std::uint8_t>(control & ~speaker_on));
+    }
 }
 
 void play_due(Runtime& rt) {
@@ -387,13 +394,13 @@ void play_due(Runtime& rt) {
         music.playing = Music::Playing{now + note.sounding, now + note.sounding + note.rest, sounding};
         note_play_event(rt, music.queue.size());
     }
-    if (clock.mode() != machine::ClockMode::virtual_time) return;
     if (!music.playing) {
-        if (music.machine != nullptr) clock.clear_alarm();
+        if (music.machine != nullptr && clock.mode() == machine::ClockMode::virtual_time) clock.clear_alarm();
         music.machine = nullptr;
         return;
     }
     music.machine = rt.machine;
+    if (clock.mode() != machine::ClockMode::virtual_time) return;
     clock.set_alarm(music.playing->sounding ? music.playing->sound_end : music.playing->end,
                     [&rt] { play_due(rt); });
 }

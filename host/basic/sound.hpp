@@ -52,7 +52,7 @@ struct Music {
     // Notes queued and playing, as PLAY(n) counts them.
     std::size_t notes_left() const { return queue.size() + (playing ? 1 : 0); }
 
-    machine::Machine* machine = nullptr;  // set while a clock alarm may be out
+    machine::Machine* machine = nullptr;  // set while a note plays (and its clock alarm may be out)
 };
 
 // Moves the music on to the machine's present time: ends the tone that is

@@ -98,6 +98,16 @@ TEST(BackgroundMusic, PlayStopHoldsTheTrapAndOffForgetsIt) {
     EXPECT_EQ(r.rows[3], "y");
 }
 
+TEST(BackgroundMusic, ARunEndedByAnErrorLeavesTheSpeakerSilent) {
+    MusicRun r("PLAY \"MB L1 C D\": x = 1 / 0");
+    EXPECT_EQ(r.result.status, RunStatus::runtime_error);
+    EXPECT_FALSE(r.m.speaker().sounding());
+    // Later time on the clock reaches no alarm of the ended run.
+    r.m.clock().advance(std::chrono::duration_cast<machine::MachineTime>(std::chrono::seconds(5)));
+    EXPECT_EQ(r.m.speaker().spans().size(), 1u);
+    EXPECT_FALSE(r.m.speaker().sounding());
+}
+
 TEST(Varptr, ThreeBytesTypeAndOffset) {
     MusicRun r("a% = 1: b& = 2: c! = 3: d# = 4: e$ = \"x\"\n"
           "FOR i = 1 TO 5\nSELECT CASE i\nCASE 1: v$ = VARPTR$(a%): o = VARPTR(a%)\n"
