@@ -99,12 +99,14 @@ TEST(BackgroundMusic, PlayStopHoldsTheTrapAndOffForgetsIt) {
 }
 
 TEST(BackgroundMusic, ARunEndedByAnErrorLeavesTheSpeakerSilent) {
-    MusicRun r("PLAY \"MB L1 C D\": x = 1 / 0");
+    MusicRun r("PLAY \"MB T120 L1 C D\": t = TIMER: DO: LOOP UNTIL TIMER - t > 1: x = 1 / 0");
     EXPECT_EQ(r.result.status, RunStatus::runtime_error);
     EXPECT_FALSE(r.m.speaker().sounding());
     // Later time on the clock reaches no alarm of the ended run.
     r.m.clock().advance(std::chrono::duration_cast<machine::MachineTime>(std::chrono::seconds(5)));
-    EXPECT_EQ(r.m.speaker().spans().size(), 1u);
+    const auto spans = r.m.speaker().spans();
+    ASSERT_EQ(spans.size(), 1u);  // C, cut short at the error, about 1 s in
+    EXPECT_NEAR(seconds_of(spans[0].end - spans[0].start), 1.0, 0.1);
     EXPECT_FALSE(r.m.speaker().sounding());
 }
 
