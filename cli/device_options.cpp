@@ -51,7 +51,7 @@ void add_device_options(CLI::App& run, DeviceOptions& options) {
         ->type_name("COMn=STATE");
     run.add_option("--speaker", options.speaker, "write what the speaker played to FILE.wav")
         ->type_name("FILE.wav");
-    run.add_option("--printer", options.printer, "attach a printer that appends each print-screen page to FILE")
+    run.add_option("--printer", options.printer, "attach a printer on LPT1 that appends each print-screen page and what is printed (LPRINT) to FILE")
         ->type_name("FILE");
 }
 

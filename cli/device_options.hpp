@@ -11,8 +11,9 @@
 //       what the speaker played, written as a WAV file at the end of the run
 //       (on the machine's clock)
 //   --printer FILE
-//       the printer of the print-screen service; each page is appended to
-//       FILE as UTF-8 text
+//       the printer on LPT1, of the print-screen service and of DOS's PRN
+//       and LPT1 (BASIC's LPRINT); what it prints is appended to FILE as
+//       UTF-8 text
 #pragma once
 
 #include <CLI/CLI.hpp>

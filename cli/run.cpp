@@ -28,6 +28,7 @@
 
 #include "cli/commands.hpp"
 #include "cli/device_options.hpp"
+#include "cli/program_options.hpp"
 #include "cli/input_keys.hpp"
 #include "cli/screenshot.hpp"
 #include "cli/terminal.hpp"
@@ -54,6 +55,7 @@ struct RunOptions {
     std::string png;
     double timeout = 0;
     DeviceOptions devices;  // --mouse, --serial, --speaker, --printer
+    ProgramOptions dos;     // the command line and --env
 };
 
 // QuickBASIC's own save format is a binary image of its tokens, starting
@@ -209,6 +211,10 @@ int run_program(const RunOptions& options) {
     }
     if (options.mono) config.display = machine::Display::monochrome;
     if (options.realtime) config.video_timing = machine::VideoTiming::real_time;
+    if (const auto bad = configure_program(options.dos, config)) {
+        std::cerr << "qbcall run: " << *bad << "\n";
+        return exit_status::usage;
+    }
     if (const auto bad = configure_devices(options.devices, config)) {
         std::cerr << "qbcall run: " << *bad << "\n";
         return exit_status::usage;
@@ -220,6 +226,10 @@ int run_program(const RunOptions& options) {
     machine::Machine machine(config);
     frame::Library library(machine);
     host::Caller caller(library);
+    if (const auto bad = start_program(options.dos, machine)) {
+        std::cerr << "qbcall run: " << *bad << "\n";
+        return exit_status::usage;
+    }
     if (const auto bad = attach_devices(options.devices, machine, batch)) {
         std::cerr << "qbcall run: " << *bad << "\n";
         return exit_status::usage;
@@ -275,7 +285,8 @@ int run_program(const RunOptions& options) {
         std::string error;
         if (!save_screen(machine, options.png, error)) {
             std::cerr << "qbcall run: --png: " << error << "\n";
-            if (result.status == host::basic::RunStatus::ended) return exit_status::usage;
+            if (result.status == host::basic::RunStatus::ended || result.status == host::basic::RunStatus::keys_used_up)
+                return exit_status::usage;
         }
     }
     const bool devices_written = outputs->finish(std::cerr);
@@ -283,7 +294,11 @@ int run_program(const RunOptions& options) {
         std::cerr << result.describe() << "\n";
         return exit_status::interrupted;
     }
-    if (result.status != host::basic::RunStatus::ended) {
+    if (result.status == host::basic::RunStatus::keys_used_up) {
+        // A program that polls the keyboard for ever has been given every
+        // scripted key: the batch run is over, and that is no fault.
+        std::cerr << result.describe() << "\n";
+    } else if (result.status != host::basic::RunStatus::ended) {
         std::cerr << result.describe() << "\n";
         return exit_status::program_error;
     }
@@ -306,6 +321,7 @@ void add_run_command(CLI::App& app, int& status) {
         ->each([](const std::string&) { options.keys_given = true; });
     run->add_flag("--text", options.text, "show the final screen as plain text");
     add_device_options(*run, options.devices);
+    add_program_options(*run, options.dos);
     run->add_option("--color", options.color, "colour in the final screen: auto (a terminal, NO_COLOR unset), always, never")
         ->check(CLI::IsMember({"auto", "always", "never"}));
     run->add_option("--png", options.png,

@@ -83,25 +83,14 @@ CALL XQPRINT(LEFT$(summary$, 80), 23, 1, bright, 0)
 CALL XQPRINT(LEFT$(" PgUp PgDn " + CHR$(24) + CHR$(25) + " Home End: page     Esc: end" + SPACE$(80), 80), 25, 1, status.bar, 0)
 
 top = 1
-idle = 0
 DO
     GOSUB ShowPage
-    ' Wait for a key. A keyboard that stays empty through 20000 looks in
-    ' under 5 seconds has no one at it: a person's keyboard is looked at
-    ' about once a millisecond while it waits, a finished key script far
-    ' faster. Then the listing ends as on Esc.
-    k$ = ""
-    started! = TIMER
-    idle = 0
-    DO WHILE k$ = ""
+    ' Wait for a key. A batch run ends here once its key script is used up:
+    ' the keyboard stays empty, and the host ends the run after enough
+    ' polls of it (a person's keys come at any time).
+    DO
         k$ = INKEY$
-        IF k$ = "" THEN
-            idle = idle + 1
-            IF idle >= 20000 THEN
-                IF TIMER - started! < 5 THEN k$ = CHR$(27) ELSE started! = TIMER: idle = 0
-            END IF
-        END IF
-    LOOP
+    LOOP WHILE k$ = ""
     last = count - rows + 1
     IF last < 1 THEN last = 1
     SELECT CASE k$

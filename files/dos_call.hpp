@@ -31,11 +31,13 @@ inline constexpr std::uint8_t open = 0x3D;
 inline constexpr std::uint8_t close = 0x3E;
 inline constexpr std::uint8_t read = 0x3F;
 inline constexpr std::uint8_t write = 0x40;
+inline constexpr std::uint8_t delete_file = 0x41;
 inline constexpr std::uint8_t move_pointer = 0x42;
 inline constexpr std::uint8_t attributes = 0x43;
 inline constexpr std::uint8_t current_directory = 0x47;
 inline constexpr std::uint8_t find_first = 0x4E;
 inline constexpr std::uint8_t find_next = 0x4F;
+inline constexpr std::uint8_t rename_file = 0x56;
 inline constexpr std::uint8_t file_stamp = 0x57;
 inline constexpr std::uint8_t true_name = 0x60;
 }  // namespace dos_fn

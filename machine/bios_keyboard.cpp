@@ -220,7 +220,7 @@ std::optional<Key> Keyboard::peek_key() {
             return key;
         }
     }
-    if (!more_to_come && idle_poll_limit_ != 0 && empty_polls_ > idle_poll_limit_) throw InputExhausted();
+    if (!more_to_come && idle_poll_limit_ != 0 && empty_polls_ > idle_poll_limit_) throw KeysUsedUp(idle_poll_limit_);
     return std::nullopt;
 }
 

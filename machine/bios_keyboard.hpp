@@ -26,8 +26,8 @@
 // asked only once the program has found the buffer empty, so that a program
 // emptying the buffer removes only what was already typed. When the source
 // is used up (or there is none), the polls that keep finding nothing are
-// counted, and past the idle poll limit 01h throws InputExhausted as well,
-// so that a batch run never spins forever. Keys taken out in a ring whose
+// counted, and past the idle poll limit 01h throws KeysUsedUp (an
+// InputExhausted), so that a batch run never spins forever. Keys taken out in a ring whose
 // pointers a program has spoiled (the tail off the path the head walks) come
 // round for ever; more of them in a row, with the tail standing still, than
 // the data area's segment could hold throws EndlessWait, under the same limit.
@@ -55,6 +55,17 @@ public:
     InputExhausted() : std::runtime_error("the program waits for a key, but its scripted input is used up") {}
     // The same end for another input device that has nothing more to give.
     explicit InputExhausted(const std::string& what) : std::runtime_error(what) {}
+};
+
+// A program keeps polling the keyboard (01h, as an INKEY$ loop does) after
+// its scripted input is used up: no key can ever come, so a batch run ends
+// there. Unlike a wait for a key this is how such a program ends normally
+// in a batch run (a menu or viewer that would poll until a person left).
+class KeysUsedUp : public InputExhausted {
+public:
+    explicit KeysUsedUp(std::uint64_t polls)
+        : InputExhausted("the key script is used up: the program polled the empty keyboard more than " +
+                         std::to_string(polls) + " times in a row") {}
 };
 
 // One keystroke as the BIOS stores it. Extended keys (function and cursor
@@ -209,7 +220,7 @@ public:
     KeySource* source() const { return source_.get(); }
 
     // Polls in a row that found nothing, with nothing more to come, before
-    // 01h throws InputExhausted. 0 lets them go on for ever.
+    // 01h throws KeysUsedUp. 0 lets them go on for ever.
     void set_idle_poll_limit(std::uint64_t polls) { idle_poll_limit_ = polls; }
     std::uint64_t idle_poll_limit() const { return idle_poll_limit_; }
     std::uint64_t empty_polls() const { return empty_polls_; }

@@ -46,6 +46,16 @@ Machine::Machine(MachineConfig config)
     dos_ = std::make_unique<dos::Dos>(
         *this, dos::DosSettings{config_.drives, config_.dos_version_major, config_.dos_version_minor, config_.dos_files});
     set_service(0x21, [this](Registers& r) { dos_->service(r); });
+    // What does not fit in the block is left out, as DOS leaves out what
+    // exceeds its environment size.
+    std::vector<std::string> environment;
+    std::size_t room = dos::environment_bytes - 4;
+    for (const auto& setting : config_.environment) {
+        if (setting.size() + 1 > room) break;
+        room -= setting.size() + 1;
+        environment.push_back(setting);
+    }
+    dos::write_environment(memory_, environment, "");
 }
 
 Machine::~Machine() = default;

@@ -23,6 +23,7 @@
 #include "machine/bios_video.hpp"
 #include "machine/clock.hpp"
 #include "machine/dos/drive_mapping.hpp"
+#include "machine/dos/environment.hpp"
 #include "machine/expanded_memory.hpp"
 #include "machine/memory.hpp"
 #include "machine/mouse_driver.hpp"
@@ -50,6 +51,9 @@ struct MachineConfig {
     std::uint8_t dos_version_major = 5;
     std::uint8_t dos_version_minor = 0;
     std::uint16_t dos_files = 20;
+    // The program's environment (NAME=value strings, dos/environment.hpp):
+    // a small DOS-like set, never the host's own.
+    std::vector<std::string> environment = dos::default_environment();
     // The mouse driver behind INT 33h: whether it is loaded, and the buttons.
     MouseSettings mouse{};
     // The UARTs fitted as COM1 to COM4 (0 for none), as the BIOS table lists them.

@@ -3,6 +3,7 @@
 //   00000h  interrupt vector table (256 far pointers)
 //   00400h  BIOS data area (segment 0040h)
 //   00700h  DOS's own data (segment 0070h)
+//   0E000h  the program's environment block (segment 0E00h, 4 KiB)
 //   0F000h  the program segment prefix of the running program (segment 0F00h);
 //           its second half (PSP:0080h) is the default disk transfer area
 //   10000h  the library: its own data area, one segment (segment 1000h)

@@ -15,6 +15,19 @@ void PrintScreen::service(Registers&) {
                    printed ? print_screen_status::done : print_screen_status::failed);
 }
 
+bool PrintScreen::print(std::string_view cp437_text) {
+    if (!printer_) return false;
+    std::string text;
+    for (const char ch : cp437_text) {
+        const auto c = static_cast<std::uint8_t>(ch);
+        if (c == '\t' || c == '\n' || c == '\f')
+            text += ch;
+        else if (c >= 0x20)
+            text += cp437_utf8(c);
+    }
+    return text.empty() || printer_(text);
+}
+
 std::string PrintScreen::screen_text() const {
     // The geometry the video BIOS keeps: mode 7 is the monochrome buffer.
     const bool mono = memory_.read8(bda::segment, bda::video_mode) == 7;

@@ -39,6 +39,13 @@ public:
 
     void service(Registers& regs);  // interrupt 05h
 
+    // Characters sent to the printer by other roads (DOS's PRN and LPT1),
+    // in code page 437: printed as UTF-8 text like the screen pages, CR
+    // left out (the host file's lines end in LF), tab, line and form feed
+    // kept, other control codes dropped. False without a printer or when it
+    // refused them.
+    bool print(std::string_view cp437_text);
+
     // The displayed page as the service prints it.
     std::string screen_text() const;
 

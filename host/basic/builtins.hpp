@@ -31,6 +31,8 @@ struct BuiltinRule {
 const BuiltinRule* find_builtin(std::string_view name);
 // The functions on files (files.cpp); find_builtin also finds them.
 const BuiltinRule* find_file_builtin(std::string_view name);
+// COMMAND$ and ENVIRON$ (environment.cpp).
+const BuiltinRule* find_environment_builtin(std::string_view name);
 // SCREEN(row, column) (pages.cpp).
 const BuiltinRule* find_page_builtin(std::string_view name);
 // PLAY(n) and VARPTR$ (sound.cpp).

@@ -163,6 +163,8 @@ const CommandRule* find_command(std::string_view word) {
     for (const auto& c : table)
         if (c.word == word) return &c;
     if (const CommandRule* c = find_file_command(word)) return c;
+    if (const CommandRule* c = find_disk_command(word)) return c;
+    if (const CommandRule* c = find_environment_command(word)) return c;
     if (const CommandRule* c = find_page_command(word)) return c;
     return find_sound_command(word);
 }

@@ -26,6 +26,10 @@ struct CommandRule {
 const CommandRule* find_command(std::string_view word);
 // The commands on files and directories (files.cpp); find_command also finds them.
 const CommandRule* find_file_command(std::string_view word);
+// KILL, FILES, BSAVE and BLOAD (disk.cpp).
+const CommandRule* find_disk_command(std::string_view word);
+// ENVIRON (environment.cpp).
+const CommandRule* find_environment_command(std::string_view word);
 // SOUND and PLAY (sound.cpp).
 const CommandRule* find_sound_command(std::string_view word);
 // SCREEN, PCOPY, WIDTH and VIEW PRINT (pages.cpp).

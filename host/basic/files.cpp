@@ -20,7 +20,7 @@ namespace {
 
 constexpr std::uint16_t transfer_segment = machine::memory_map::caller_code_segment;
 constexpr std::uint16_t name_offset = 0x0000;  // an ASCIIZ name, at most 128 bytes
-constexpr std::uint16_t data_offset = 0x0100;  // the bytes of a read or write
+constexpr std::uint16_t data_offset = transfer_data_offset;  // the bytes of a read or write
 constexpr std::size_t most_name = 127;
 constexpr std::uint16_t most_transfer = 0xFE00;
 constexpr char end_of_text = 0x1A;  // Ctrl-Z: where a text file's INPUT ends
@@ -80,7 +80,9 @@ machine::Machine& machine_of(Runtime& rt) {
     return *rt.machine;
 }
 
-std::uint32_t move_pointer(machine::Machine& m, const BasicFile& f, std::uint8_t method, std::int32_t to) {
+constexpr std::uint16_t read_ahead = 512;  // BASIC's buffer for a sequential file
+
+std::uint32_t dos_move_pointer(machine::Machine& m, const BasicFile& f, std::uint8_t method, std::int32_t to) {
     machine::Registers r;
     r.bx = f.handle;
     r.set_al(method);
@@ -90,6 +92,20 @@ std::uint32_t move_pointer(machine::Machine& m, const BasicFile& f, std::uint8_t
     r = dos(m, r, fn::move_pointer);
     if (r.carry) fail(basic_error(r.ax));
     return static_cast<std::uint32_t>(r.dx) << 16 | r.ax;
+}
+
+// Hands the bytes read ahead but not taken back to the file: the DOS
+// pointer is BASIC's position again.
+void give_back(machine::Machine& m, const BasicFile& f) {
+    const std::size_t left = f.ahead.size() - f.taken;
+    f.ahead.clear();
+    f.taken = 0;
+    if (left != 0) dos_move_pointer(m, f, 1, -static_cast<std::int32_t>(left));
+}
+
+std::uint32_t move_pointer(machine::Machine& m, const BasicFile& f, std::uint8_t method, std::int32_t to) {
+    give_back(m, f);
+    return dos_move_pointer(m, f, method, to);
 }
 
 std::uint32_t position(machine::Machine& m, const BasicFile& f) {
@@ -103,24 +119,39 @@ std::uint32_t length(machine::Machine& m, const BasicFile& f) {
     return end;
 }
 
-// Reads one byte; -1 at the end of the file.
+// Reads one byte; -1 at the end of the file. An INPUT file's bytes come
+// from its buffer, filled by one DOS read when it is used up.
 int read_byte(machine::Machine& m, const BasicFile& f) {
+    const bool buffered = f.mode == FileMode::input;
+    if (buffered && f.taken < f.ahead.size()) return f.ahead[f.taken++];
     machine::Registers r;
     r.ds = transfer_segment;
     r.dx = data_offset;
     r.bx = f.handle;
-    r.cx = 1;
+    r.cx = buffered ? read_ahead : 1;
     r = dos(m, r, fn::read);
     if (r.carry) fail(r.ax == 0x05 ? 54 : 57);
     if (r.ax == 0) return -1;
-    return m.memory().read8(transfer_segment, data_offset);
+    if (!buffered) return m.memory().read8(transfer_segment, data_offset);
+    f.ahead.resize(r.ax);
+    m.memory().read_block(transfer_segment, data_offset, f.ahead);
+    f.taken = 1;
+    return f.ahead[0];
+}
+
+// Steps back over the byte read last.
+void unread_byte(machine::Machine& m, const BasicFile& f) {
+    if (f.taken > 0)
+        --f.taken;
+    else
+        move_pointer(m, f, 1, -1);
 }
 
 // The next character of a sequential file, -1 at its end or at a Ctrl-Z.
 int next_char(machine::Machine& m, const BasicFile& f) {
     const int c = read_byte(m, f);
     if (c == end_of_text) {
-        move_pointer(m, f, 1, -1);
+        unread_byte(m, f);
         return -1;
     }
     return c;
@@ -128,7 +159,7 @@ int next_char(machine::Machine& m, const BasicFile& f) {
 
 int peek_char(machine::Machine& m, const BasicFile& f) {
     const int c = read_byte(m, f);
-    if (c >= 0) move_pointer(m, f, 1, -1);
+    if (c >= 0) unread_byte(m, f);
     return c == end_of_text ? -1 : c;
 }
 
@@ -147,6 +178,7 @@ void skip_line_end(machine::Machine& m, const BasicFile& f, int c) {
 // One read or write between the file and segment:offset; the count DOS moved.
 std::uint16_t transfer(machine::Machine& m, const BasicFile& f, std::uint8_t function, std::uint16_t segment,
                        std::uint16_t offset, std::uint16_t count) {
+    give_back(m, f);
     machine::Registers r;
     r.ds = segment;
     r.dx = offset;
@@ -217,6 +249,7 @@ FileTable::~FileTable() {
 }
 
 BasicFile& FileTable::get(std::int32_t number) {
+    if (number == printer_number && files[0].open) return files[0];
     if (number < 1 || number > max_number || !files[static_cast<std::size_t>(number)].open) fail(52);
     return files[static_cast<std::size_t>(number)];
 }
@@ -239,6 +272,7 @@ void open_file(Runtime& rt, const OpenRequest& q) {
     if (slot.open) fail(55);
     if (q.record_length != -1 && (q.record_length < 1 || q.record_length > 32767)) fail(5);
     machine::Machine& m = machine_of(rt);
+    if (open_device(rt, q, slot)) return;
     machine::Registers r = named(m, q.name);
     const machine::Registers at_name = r;
     auto open_with = [&](int access) {
@@ -290,6 +324,8 @@ void close_file(Runtime& rt, std::int32_t number) {
     machine::Registers r;
     r.bx = f.handle;
     f.open = false;
+    f.ahead.clear();
+    f.taken = 0;
     (void)dos(*rt.machine, r, fn::close);
 }
 
@@ -302,6 +338,7 @@ void file_write_text(Runtime& rt, std::int32_t number, std::string_view text) {
     BasicFile& f = rt.files.get(number);
     if (f.mode == FileMode::input) fail(54);
     machine::Machine& m = *rt.machine;
+    if (f.device != BasicDevice::none && device_write(rt, f, text)) return;
     for (const char ch : text) f.column = ch == '\r' || ch == '\n' ? 1 : f.column + 1;
     while (!text.empty()) {
         const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(text.size(), most_transfer));
@@ -325,6 +362,7 @@ void file_write_text(Runtime& rt, std::int32_t number, std::string_view text) {
 // ends at a blank). What follows up to the comma or the line end is skipped.
 std::string file_read_field(Runtime& rt, std::int32_t number, bool numeric) {
     const BasicFile& f = input_file(rt, number);
+    if (f.device == BasicDevice::keyboard) return keyboard_field(rt, numeric);
     machine::Machine& m = *rt.machine;
     int c = next_char(m, f);
     while (c == ' ' || c == '\r' || c == '\n' || c == '\t') c = next_char(m, f);
@@ -343,7 +381,7 @@ std::string file_read_field(Runtime& rt, std::int32_t number, bool numeric) {
         while (c == ' ') c = next_char(m, f);
         // Blanks alone end a number: what follows them is the next field.
         if (numeric && c >= 0 && c != ',' && c != '\r' && c != '\n') {
-            move_pointer(m, f, 1, -1);
+            unread_byte(m, f);
             return text;
         }
     }
@@ -355,6 +393,7 @@ std::string file_read_field(Runtime& rt, std::int32_t number, bool numeric) {
 
 std::string file_read_line(Runtime& rt, std::int32_t number) {
     const BasicFile& f = input_file(rt, number);
+    if (f.device == BasicDevice::keyboard) return keyboard_line(rt);
     machine::Machine& m = *rt.machine;
     int c = next_char(m, f);
     if (c < 0) fail(62);
@@ -369,6 +408,7 @@ std::string file_read_line(Runtime& rt, std::int32_t number) {
 
 std::string file_read_chars(Runtime& rt, std::int32_t number, std::int32_t count) {
     const BasicFile& f = input_file(rt, number);
+    if (f.device == BasicDevice::keyboard) return keyboard_chars(rt, count);
     machine::Machine& m = *rt.machine;
     std::string out;
     while (out.size() < static_cast<std::size_t>(count)) {
@@ -377,6 +417,16 @@ std::string file_read_chars(Runtime& rt, std::int32_t number, std::int32_t count
         out += static_cast<char>(c);
     }
     return out;
+}
+
+machine::Registers dos_function(machine::Machine& m, machine::Registers r, std::uint8_t function) {
+    return dos(m, r, function);
+}
+machine::Registers dos_named(machine::Machine& m, const std::string& name) {
+    return named(m, name);
+}
+int dos_basic_error(std::uint16_t dos_error, bool directory) {
+    return basic_error(dos_error, directory);
 }
 
 void directory_statement(Runtime& rt, std::uint8_t function, const std::string& path) {
@@ -400,6 +450,7 @@ const auto file_functions = std::to_array<BuiltinRule>({
      .whole = [](Runtime& rt, Call& c) -> std::int32_t {
          const BasicFile& f = input_file(rt, number_arg(rt, c));
          machine::Machine& m = *rt.machine;
+         if (f.device == BasicDevice::keyboard) return 0;  // more keys can always come
          if (f.mode == FileMode::input) return peek_char(m, f) < 0 ? -1 : 0;
          return position(m, f) >= length(m, f) ? -1 : 0;
      }},
@@ -463,7 +514,10 @@ const auto file_functions = std::to_array<BuiltinRule>({
          const BasicFile& f = rt.files.get(number_arg(rt, c));
          const std::int32_t what = c.args[1]->whole(rt);
          if (what == 1) return static_cast<std::int32_t>(f.mode);
-         if (what == 2) return f.handle;
+         if (what == 2) {
+             give_back(*rt.machine, f);  // the handle's pointer is where BASIC reads next
+             return f.handle;
+         }
          fail(5);
      }},
 });

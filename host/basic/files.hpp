@@ -13,6 +13,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "machine/registers.hpp"
 
 namespace qbcall::machine {
 class Machine;
@@ -25,14 +28,26 @@ struct Runtime;
 // FILEATTR(n, 1)'s numbers for the modes.
 enum class FileMode : std::uint8_t { input = 1, output = 2, random = 4, append = 8, binary = 32 };
 
+// The devices BASIC opens by name (devices.cpp); none for a DOS file.
+enum class BasicDevice : std::uint8_t { none, screen, keyboard, printer };
+
 struct BasicFile {
     bool open = false;
+    BasicDevice device = BasicDevice::none;
+    std::uint8_t port = 0;  // LPTn's n
     FileMode mode = FileMode::input;
     std::uint16_t handle = 0;
     std::uint16_t record_length = 128;
     std::uint32_t column = 1;  // PRINT #'s column, for commas and TAB
     std::uint16_t field_buffer = 0;  // the last FIELD's buffer (records.hpp), GET/PUT without a variable
     std::uint16_t field_size = 0;
+    // A file OPENed FOR INPUT is read through DOS a block at a time, as
+    // BASIC's own file buffer does; the DOS file pointer is then the bytes
+    // not yet taken past BASIC's position, and is put back before anything
+    // else uses the handle (SEEK, LOC, LOF, FILEATTR). The buffer is a
+    // cache of the file, so the helpers that only read keep it mutable.
+    mutable std::vector<std::uint8_t> ahead;
+    mutable std::size_t taken = 0;
 };
 
 class FileTable {
@@ -44,6 +59,8 @@ public:
     ~FileTable();
 
     static constexpr int max_number = 255;
+    // LPRINT's own file on LPT1: slot 0, which no OPEN can name.
+    static constexpr int printer_number = 0;
     // The open file of a number; "Bad file name or number" (52) for a
     // number outside 1..255 or not open.
     BasicFile& get(std::int32_t number);
@@ -63,6 +80,16 @@ struct OpenRequest {
 };
 
 void open_file(Runtime& rt, const OpenRequest& request);
+
+// The devices (devices.cpp). open_device opens SCRN:, KYBD:, CONS: or
+// LPTn: into the slot and says true, false for a name that is no device;
+// the others are the reads and writes of a device file.
+bool open_device(Runtime& rt, const OpenRequest& request, BasicFile& slot);
+// Writes text to a device file; false when DOS is to write it (the printer's port).
+bool device_write(Runtime& rt, BasicFile& file, std::string_view text);
+std::string keyboard_field(Runtime& rt, bool numeric);
+std::string keyboard_line(Runtime& rt);
+std::string keyboard_chars(Runtime& rt, std::int32_t count);
 void close_file(Runtime& rt, std::int32_t number);
 void close_all_files(Runtime& rt);
 // Text to a file opened for OUTPUT or APPEND (or RANDOM/BINARY).
@@ -74,6 +101,17 @@ std::string file_read_chars(Runtime& rt, std::int32_t number, std::int32_t count
 
 // OPEN's mode letter of the short form ("I", "O", "A", "R", "B"); false for another.
 bool mode_from_letter(std::string_view letter, FileMode& mode);
+
+// The DOS calls under every file statement, for the other statements on
+// files (disk.cpp, devices.cpp): interrupt 21h with AH = function; the
+// registers with DS:DX at a name put into the transfer block ("Bad file
+// name" for one DOS could not be handed); QuickBASIC's error number for a
+// DOS error code.
+machine::Registers dos_function(machine::Machine& m, machine::Registers r, std::uint8_t function);
+machine::Registers dos_named(machine::Machine& m, const std::string& name);
+int dos_basic_error(std::uint16_t dos_error, bool directory = false);
+// The transfer block: a name at its start, data from this offset on.
+inline constexpr std::uint16_t transfer_data_offset = 0x0100;
 
 // Directory statements: MKDIR, RMDIR, CHDIR.
 void directory_statement(Runtime& rt, std::uint8_t function, const std::string& path);

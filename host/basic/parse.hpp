@@ -63,6 +63,8 @@ private:
     static StatementParser statement_parser(std::string_view word);
     void statement(bool in_single_if);
     void print_statement(const Token& keyword);
+    void lprint_statement(const Token& keyword);
+    void print_items(Pos pos, NodePtr file);
     void print_using(Pos pos, NodePtr file);
     void write_statement(const Token& keyword);
     void let_statement(const Token& keyword);
@@ -108,6 +110,7 @@ private:
     NodePtr file_prefix();
     void record_statement(const Token& keyword);
     void seek_statement(const Token& keyword);
+    void name_statement(const Token& keyword);
     // records (parse_records.cpp)
     void prescan_type();
     void type_statement(const Token& keyword);
@@ -183,7 +186,7 @@ private:
         std::size_t* pending = nullptr;    // the test's target: the next branch, or the end
         std::size_t start = 0;             // loops: the first statement of the body
         std::size_t* for_entry = nullptr;  // FOR: where the entry test goes when no pass is due
-        LValuePtr for_var, for_limit, for_step;
+        ForStep* for_loop = nullptr;       // FOR: its entry, holding the variable, limit and step
         LValuePtr selector;  // SELECT CASE: the value tested
         bool saw_else = false;
         bool first_case = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "host/basic/disk.hpp"
 #include "host/basic/parse.hpp"
 
 namespace qbcall::host::basic {
@@ -110,6 +111,14 @@ void Parser::close_statement(const Token& keyword) {
     if (at_statement_end()) return;
     do s.numbers.push_back(file_number());
     while (accept_op(","));
+}
+
+// NAME old AS new
+void Parser::name_statement(const Token& keyword) {
+    auto& s = builder_.emit<NameStmt>(keyword.pos);
+    s.old_name = builder_.convert(expression(), Type::string, keyword.pos);
+    expect_word("AS");
+    s.new_name = builder_.convert(expression(), Type::string, keyword.pos);
 }
 
 }  // namespace qbcall::host::basic

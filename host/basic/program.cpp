@@ -32,6 +32,8 @@ std::string RunResult::describe() const {
         return where + message + " (error " + std::to_string(code) + ")";
     case RunStatus::keyboard_exhausted:
         return where + "The program waits for a key, but the scripted keys are used up";
+    case RunStatus::keys_used_up:
+        return where + "The run ends: " + message;
     case RunStatus::interrupted:
         return where + "Break";
     case RunStatus::mouse_exhausted:
@@ -69,6 +71,10 @@ RunResult run_program(host::Caller& caller, const Program& program, const RunLim
         locate();
     } catch (const machine::MouseExhausted& e) {
         r.status = RunStatus::mouse_exhausted;
+        r.message = e.what();
+        locate();
+    } catch (const machine::KeysUsedUp& e) {
+        r.status = RunStatus::keys_used_up;
         r.message = e.what();
         locate();
     } catch (const machine::InputExhausted& e) {

@@ -30,6 +30,7 @@ enum class RunStatus {
     runtime_error,
     call_error,
     keyboard_exhausted,
+    keys_used_up,  // polled the keyboard on and on after the key script ran out: a normal end
     mouse_exhausted,
     interrupted,      // Ctrl-Break (machine::BreakRequested)
     endless_wait,     // a poll the machine can never end (machine::EndlessWait)

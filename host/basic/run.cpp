@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "host/basic/nodes.hpp"
+#include "machine/dos/environment.hpp"
 
 namespace qbcall::host::basic {
 
@@ -17,7 +18,8 @@ Runtime::Runtime(host::Caller& c, const Program& p)
       vars(c.data().variables()),
       segment(c.segment()),
       console(c.machine()),
-      def_seg(c.segment()) {}
+      def_seg(c.segment()),
+      command_line(machine::dos::read_command_tail(c.machine().memory())) {}
 
 void LValue::store_text(Runtime& rt, std::string_view text) {
     rt.store_string(address(rt), text);

@@ -38,7 +38,7 @@ constexpr std::uint8_t bios_keyboard = 0x16;
 Dos::Dos(Machine& machine, const DosSettings& settings)
     : machine_(machine),
       settings_(settings),
-      kernel_(host_, *this, settings),
+      kernel_(host_, *this, *this, settings),
       dta_segment_(memory_map::psp_segment),
       dta_offset_(0x80),
       transfer_(0x10000) {}
@@ -95,6 +95,9 @@ void Dos::service(Registers& r) {
     case 0x40:
         write_file(r);
         break;
+    case 0x41:
+        delete_file(r);
+        break;
     case 0x42:
         move_pointer(r);
         break;
@@ -109,6 +112,9 @@ void Dos::service(Registers& r) {
         break;
     case 0x4F:
         find_next(r);
+        break;
+    case 0x56:
+        rename_file(r);
         break;
     case 0x57:
         file_stamp(r);
@@ -163,6 +169,15 @@ std::optional<std::uint8_t> Dos::get() {
     machine_.interrupt(bios_keyboard, k);
     if (k.al() == 0) pending_scan_ = k.ah();  // an extended key: 0 now, its scan code next
     return k.al();
+}
+
+bool Dos::printer_attached() {
+    return machine_.print_screen().has_printer();
+}
+
+bool Dos::print(std::span<const std::uint8_t> bytes) {
+    return machine_.print_screen().print(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 void Dos::direct_console(Registers& r) {
@@ -288,6 +303,20 @@ void Dos::write_file(Registers& r) {
     const std::span buffer(transfer_.data(), r.cx);
     machine_.memory().read_block(r.ds, r.dx, buffer);
     answer(r, kernel_.write(r.bx, buffer), [&](std::size_t put) { r.ax = static_cast<std::uint16_t>(put); });
+}
+
+void Dos::delete_file(Registers& r) {
+    const auto name = read_name(r.ds, r.dx);
+    if (!name) return fail(r, error::path_not_found);
+    answer(r, kernel_.delete_file(*name));
+}
+
+// DS:DX the old name, ES:DI the new one.
+void Dos::rename_file(Registers& r) {
+    const auto from = read_name(r.ds, r.dx);
+    const auto to = read_name(r.es, r.di);
+    if (!from || !to) return fail(r, error::path_not_found);
+    answer(r, kernel_.rename(*from, *to));
 }
 
 void Dos::move_pointer(Registers& r) {

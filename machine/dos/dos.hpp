@@ -36,7 +36,7 @@ namespace qbcall::machine::dos {
 
 inline constexpr std::size_t max_name_bytes = 128;
 
-class Dos : private Console {
+class Dos : private Console, private PrinterPort {
 public:
     Dos(Machine& machine, const DosSettings& settings);
     ~Dos();
@@ -74,11 +74,13 @@ private:
     void close_file(Registers& r);         // 3Eh
     void read_file(Registers& r);          // 3Fh
     void write_file(Registers& r);         // 40h
+    void delete_file(Registers& r);        // 41h
     void move_pointer(Registers& r);       // 42h
     void file_attributes(Registers& r);    // 43h
     void current_directory(Registers& r);  // 47h
     void find_first(Registers& r);         // 4Eh
     void find_next(Registers& r);          // 4Fh
+    void rename_file(Registers& r);        // 56h
     void file_stamp(Registers& r);         // 57h
     void true_name(Registers& r);          // 60h
 
@@ -88,6 +90,9 @@ private:
     // The console device, through the BIOS services of the machine.
     void put(std::uint8_t c) override;
     std::optional<std::uint8_t> get() override;
+    // The printer, the one the print-screen service prints on.
+    bool printer_attached() override;
+    bool print(std::span<const std::uint8_t> bytes) override;
 
     Machine& machine_;
     DosSettings settings_;

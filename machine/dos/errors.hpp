@@ -16,7 +16,9 @@ inline constexpr std::uint16_t invalid_handle = 0x06;
 inline constexpr std::uint16_t invalid_access = 0x0C;
 inline constexpr std::uint16_t invalid_drive = 0x0F;
 inline constexpr std::uint16_t current_directory = 0x10;
+inline constexpr std::uint16_t not_same_device = 0x11;
 inline constexpr std::uint16_t no_more_files = 0x12;
+inline constexpr std::uint16_t write_fault = 0x1D;
 inline constexpr std::uint16_t sharing_violation = 0x20;
 
 // A host that has run out of descriptors (the process's or the system's)

@@ -69,4 +69,10 @@ bool HandleTable::may_open(FileId id, Access access, Sharing sharing) const {
     return true;
 }
 
+bool HandleTable::is_open(FileId id) const {
+    for (const auto& slot : slots_)
+        if (slot && slot->device == Device::none && slot->id == id) return true;
+    return false;
+}
+
 }  // namespace qbcall::machine::dos

@@ -52,6 +52,8 @@ public:
     // May a file with this identity be opened with this access and sharing,
     // given every open handle? Both sides' sharing modes are applied.
     bool may_open(FileId id, Access access, Sharing sharing) const;
+    // Is a host file with this identity open through some handle?
+    bool is_open(FileId id) const;
 
     std::vector<std::optional<OpenFile>>& slots() { return slots_; }
 

@@ -7,6 +7,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <stdio.h>
+
 #include <cerrno>
 #include <string_view>
 
@@ -52,6 +54,19 @@ int SystemCalls::mkdirat(int dir_fd, const char* name, mode_t mode) {
 }
 int SystemCalls::unlinkat(int dir_fd, const char* name, int flags) {
     return ::unlinkat(dir_fd, name, flags);
+}
+int SystemCalls::renameat(int old_dir_fd, const char* old_name, int new_dir_fd, const char* new_name) {
+    // RENAME_NOREPLACE makes "the new name is free" and the rename one step,
+    // so nothing that appears under the new name meanwhile is lost.
+    const int r = ::renameat2(old_dir_fd, old_name, new_dir_fd, new_name, RENAME_NOREPLACE);
+    if (r == 0 || errno != EINVAL) return r;
+    // A file system without the flag: look, then rename.
+    struct stat st {};
+    if (::fstatat(new_dir_fd, new_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::renameat(old_dir_fd, old_name, new_dir_fd, new_name);
 }
 ssize_t SystemCalls::readlinkat(int dir_fd, const char* name, char* buffer, std::size_t size) {
     return ::readlinkat(dir_fd, name, buffer, size);
@@ -159,6 +174,12 @@ bool HostFiles::mkdirat(int dir_fd, const std::string& name, mode_t mode) {
 }
 bool HostFiles::unlinkat(int dir_fd, const std::string& name, int flags) {
     return again([&] { return calls_->unlinkat(dir_fd, name.c_str(), flags); }) == 0;
+}
+bool HostFiles::renameat(int old_dir_fd, const std::string& old_name, int new_dir_fd,
+                         const std::string& new_name) {
+    return again([&] {
+        return calls_->renameat(old_dir_fd, old_name.c_str(), new_dir_fd, new_name.c_str());
+    }) == 0;
 }
 ssize_t HostFiles::readlinkat(int dir_fd, const std::string& name, char* buffer, std::size_t size) {
     return again([&] { return calls_->readlinkat(dir_fd, name.c_str(), buffer, size); });

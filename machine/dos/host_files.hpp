@@ -59,6 +59,8 @@ public:
     virtual int fstatfs(int fd, struct statfs& fs) = 0;
     virtual int mkdirat(int dir_fd, const char* name, mode_t mode) = 0;
     virtual int unlinkat(int dir_fd, const char* name, int flags) = 0;
+    // Renames without ever replacing an existing name (EEXIST when one is there).
+    virtual int renameat(int old_dir_fd, const char* old_name, int new_dir_fd, const char* new_name) = 0;
     virtual ssize_t readlinkat(int dir_fd, const char* name, char* buffer, std::size_t size) = 0;
     virtual int chmod(const char* path, mode_t mode) = 0;
     virtual int futimens(int fd, const struct timespec times[2]) = 0;
@@ -86,6 +88,7 @@ public:
     int fstatfs(int fd, struct statfs& fs) override;
     int mkdirat(int dir_fd, const char* name, mode_t mode) override;
     int unlinkat(int dir_fd, const char* name, int flags) override;
+    int renameat(int old_dir_fd, const char* old_name, int new_dir_fd, const char* new_name) override;
     ssize_t readlinkat(int dir_fd, const char* name, char* buffer, std::size_t size) override;
     int chmod(const char* path, mode_t mode) override;
     int futimens(int fd, const struct timespec times[2]) override;
@@ -156,6 +159,7 @@ public:
     bool fstatfs(int fd, struct statfs& fs);
     bool mkdirat(int dir_fd, const std::string& name, mode_t mode);
     bool unlinkat(int dir_fd, const std::string& name, int flags);
+    bool renameat(int old_dir_fd, const std::string& old_name, int new_dir_fd, const std::string& new_name);
     ssize_t readlinkat(int dir_fd, const std::string& name, char* buffer, std::size_t size);
     bool chmod(const std::string& path, mode_t mode);
     bool futimens(int fd, const struct timespec times[2]);

@@ -55,9 +55,10 @@ constexpr std::uint8_t file_attributes_mask =
 
 }  // namespace
 
-Kernel::Kernel(HostFiles& host, Console& console, const DosSettings& settings)
+Kernel::Kernel(HostFiles& host, Console& console, PrinterPort& printer, const DosSettings& settings)
     : host_(host),
       console_(console),
+      printer_(printer),
       drives_(host, settings.drives),
       handles_(settings.files),
       properties_(host),
@@ -280,6 +281,10 @@ Result<std::size_t> Kernel::write(std::uint16_t handle, std::span<const std::uin
     if (f->device != Device::none) {
         if (f->device == Device::con)
             for (auto c : bytes) console_.put(c);
+        // PRN and LPT1 are the printer's port; a printer that refuses is a write fault.
+        if ((f->device == Device::prn || f->device == Device::lpt1) && printer_.printer_attached() &&
+            !printer_.print(bytes))
+            return fail(error::write_fault);
         return bytes.size();  // other devices swallow what they are given
     }
     std::size_t put = 0;
@@ -347,6 +352,81 @@ Status Kernel::set_stamp(std::uint16_t handle, DosStamp given) {
     struct stat st {};
     if (host_.fstat(f->fd.get(), st)) properties_.remember_stamp(st, given);
     f->stamp = given;
+    return done;
+}
+
+// ---- delete and rename -----------------------------------------------------
+
+Status Kernel::existing_entry(std::string_view name, Resolved& n, struct stat& st) {
+    if (const auto e = drives_.resolve(name, n)) return fail(e);
+    if (n.trailing_separator) return fail(error::path_not_found);
+    if (n.device != Device::none || n.is_root()) return fail(error::access_denied);
+    if (!n.exists) return fail(error::file_not_found);
+    // Opened beneath the root as any open is: a link that leads off the
+    // drive is no file for DOS, so it is neither deleted nor renamed.
+    HostFd probe = drives_.open(n, O_PATH);
+    if (!probe) return fail(open_error(errno, false));
+    if (!host_.fstat(probe.get(), st)) return fail(error::access_denied);
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return fail(error::file_not_found);
+    return done;
+}
+
+Status Kernel::delete_file(std::string_view name) {
+    Resolved n;
+    struct stat st {};
+    if (const auto s = existing_entry(name, n, st); !s) return s;
+    // Directories go through 3Ah; a read-only file stays; a file that a
+    // handle has open stays too, as under file sharing, since deleting it
+    // under the handle would leave the handle on a file nobody can name.
+    if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR) || handles_.is_open(file_id(st)))
+        return fail(error::access_denied);
+    if (!host_.unlinkat(n.parent.get(), n.host_name, 0))
+        return fail(errno == ENOENT ? error::file_not_found : error::access_denied);
+    drives_.forget(n.parent.get());
+    return done;
+}
+
+namespace {
+
+// The drive a name is on, read from its text alone (0 = A).
+std::uint8_t drive_of(std::string_view name, std::uint8_t current) {
+    if (name.size() >= 2 && name[1] == ':') {
+        const auto c = static_cast<unsigned char>(name[0]);
+        if (c >= 'a' && c <= 'z') return static_cast<std::uint8_t>(c - 'a');
+        if (c >= 'A' && c <= 'Z') return static_cast<std::uint8_t>(c - 'A');
+    }
+    return current;
+}
+
+bool starts_with(const std::vector<std::string>& path, const std::vector<std::string>& prefix) {
+    return path.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
+}
+
+}  // namespace
+
+Status Kernel::rename(std::string_view from, std::string_view to) {
+    Resolved old_name;
+    struct stat st {};
+    if (const auto s = existing_entry(from, old_name, st); !s) return s;
+    if (drive_of(to, drives_.current()) != old_name.drive) return fail(error::not_same_device);
+    Resolved new_name;
+    if (const auto e = drives_.resolve(to, new_name)) return fail(path_error(e));
+    if (new_name.drive != old_name.drive) return fail(error::not_same_device);
+    if (new_name.trailing_separator) return fail(error::path_not_found);
+    if (new_name.device != Device::none || new_name.is_root() || new_name.exists)
+        return fail(error::access_denied);
+    if (S_ISDIR(st.st_mode)) {
+        // A directory keeps its place: only its name changes, and not while
+        // it holds the current directory of its drive.
+        if (new_name.parent_path != old_name.parent_path || starts_with(old_name.drive_data->cwd, old_name.dos))
+            return fail(error::access_denied);
+    } else if (handles_.is_open(file_id(st))) {
+        return fail(error::access_denied);
+    }
+    if (!host_.renameat(old_name.parent.get(), old_name.host_name, new_name.parent.get(), new_name.host_name))
+        return fail(errno == ENOENT ? error::file_not_found : error::or_out_of_handles(errno, error::access_denied));
+    drives_.forget(old_name.parent.get());
+    drives_.forget(new_name.parent.get());
     return done;
 }
 

@@ -43,6 +43,16 @@ public:
     virtual std::optional<std::uint8_t> get() = 0;
 };
 
+// The printer on LPT1 (PRN) as DOS reaches it. Without one attached,
+// what is written to the port goes nowhere, as to the other devices.
+class PrinterPort {
+public:
+    virtual ~PrinterPort() = default;
+    virtual bool printer_attached() = 0;
+    // False when the printer refused the characters.
+    virtual bool print(std::span<const std::uint8_t> bytes) = 0;
+};
+
 // The figures of function 36h.
 struct DiskSpace {
     std::uint16_t sectors_per_cluster = 0;
@@ -53,7 +63,7 @@ struct DiskSpace {
 
 class Kernel {
 public:
-    Kernel(HostFiles& host, Console& console, const DosSettings& settings);
+    Kernel(HostFiles& host, Console& console, PrinterPort& printer, const DosSettings& settings);
     ~Kernel();
     Kernel(const Kernel&) = delete;
     Kernel& operator=(const Kernel&) = delete;
@@ -85,6 +95,12 @@ public:
     Result<DosStamp> stamp(std::uint16_t handle);
     Status set_stamp(std::uint16_t handle, DosStamp stamp);
 
+    // Deleting and renaming by name (functions 41h and 56h). Neither takes
+    // wildcards; rename keeps to one drive and may move a file to another
+    // directory of it, a directory only within its own parent.
+    Status delete_file(std::string_view name);
+    Status rename(std::string_view from, std::string_view to);
+
     // Attributes by name.
     Result<std::uint8_t> attribute(std::string_view name);
     Status set_attribute(std::string_view name, std::uint16_t attrib);
@@ -111,6 +127,8 @@ private:
     // A descriptor of a named file or directory whose attributes are wanted, and its stat.
     Result<HostFd> open_for_attributes(std::string_view name, struct stat& st);
     void close(OpenFile& file);
+    // The resolved existing file or directory a delete or rename works on, with its stat.
+    Status existing_entry(std::string_view name, Resolved& n, struct stat& st);
     // The match an index entry gives, false when DOS does not show it;
     // `exhausted` is set when a link could not be followed for want of a descriptor.
     bool collect_entry(const Resolved& dir, const IndexEntry& e, FindEntry& out, bool& exhausted);
@@ -118,6 +136,7 @@ private:
 
     HostFiles& host_;
     Console& console_;
+    PrinterPort& printer_;
     Drives drives_;
     HandleTable handles_;
     Searches searches_;

@@ -63,7 +63,10 @@ TEST(BasicExamples, AllRunToTheirEnd) {
         ++count;
         host::basic::RunResult result;
         const auto rows = run_example(entry.path(), result, input_for(entry.path()));
-        EXPECT_EQ(result.status, host::basic::RunStatus::ended) << entry.path() << ": " << result.describe();
+        // A viewer that polls for keys ends when its key script is used up.
+        EXPECT_TRUE(result.status == host::basic::RunStatus::ended ||
+                    result.status == host::basic::RunStatus::keys_used_up)
+            << entry.path() << ": " << result.describe();
         bool written = false;
         for (const auto& r : rows) written = written || !r.empty();
         EXPECT_TRUE(written) << entry.path();

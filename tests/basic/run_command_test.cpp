@@ -40,6 +40,13 @@ TEST(BasicRunCommand, ErrorsGiveMessagesAndStatus) {
     const auto waiting = qbcall("run --text --keys \"\" " + write_program("qbrun4.bas", "INPUT a$\n"));
     EXPECT_EQ(waiting.status, 1);
     EXPECT_NE(waiting.text.find("scripted keys are used up"), std::string::npos) << waiting.text;
+    // Polling on after the script is used up ends the run normally, saying so.
+    const auto polling = qbcall("run --text --keys \"ab\" " +
+                                write_program("qbrun6.bas", "DO\n  k$ = INKEY$: IF k$ <> \"\" THEN PRINT k$;\nLOOP\n"));
+    EXPECT_EQ(polling.status, 0) << polling.text;
+    EXPECT_EQ(polling.text.substr(0, 3), "ab\n") << polling.text;
+    EXPECT_NE(polling.text.find("qbrun6.bas:2:"), std::string::npos) << polling.text;
+    EXPECT_NE(polling.text.find("the key script is used up"), std::string::npos) << polling.text;
     const auto missing = qbcall("run --text /nonexistent/none.bas");
     EXPECT_EQ(missing.status, 2);
     const auto bad_keys = qbcall("run --keys \"{Nope}\" " + write_program("qbrun5.bas", "PRINT 1\n"));

@@ -64,6 +64,20 @@ TEST_F(DeviceFiles, PrinterAppendsEachPrintedScreen) {
     EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 26);
 }
 
+TEST_F(DeviceFiles, LprintAndPrintScreenLandOnOnePrinter) {
+    const auto prog = file("lprint.bas",
+                           "CLS\nPRINT \"on screen\"\nLPRINT \"caf\"; CHR$(130); 1\nCALL PRINTSCREEN\n"
+                           "LPRINT USING \"##.#\"; 2.26\nOPEN \"LPT1:\" FOR OUTPUT AS #1: PRINT #1, \"via open\": CLOSE\n");
+    const auto printer = file("lprint.txt", "");
+    const auto out = qbcall("run --text --printer " + printer + " " + prog);
+    ASSERT_EQ(out.status, 0) << out.text;
+    const std::string printed = slurp("lprint.txt");
+    // The LPRINT line in UTF-8, the screen page (25 lines) after it, then the rest in order.
+    EXPECT_EQ(printed.substr(0, 19), "caf\xC3\xA9 1 \non screen\n");
+    EXPECT_EQ(printed.substr(printed.size() - 14), " 2.3\nvia open\n");
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 28);
+}
+
 TEST_F(DeviceFiles, FilesThatCannotBeWrittenAreNamedBeforeTheRun) {
     const auto prog = file("print.bas", "PRINT \"ran\"\n");
     for (const std::string option : {"--printer", "--speaker"}) {

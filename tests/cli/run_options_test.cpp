@@ -41,7 +41,9 @@ TEST(RunOptions, ExitStatuses) {
         {"run-time error", "run --text " + program_file("rt.bas", "PRINT 1 \\ 0\n"), 1, "Division by zero"},
         {"keys used up", "run --text --keys \"\" " + program_file("wait.bas", "INPUT a$\n"), 1, "used up"},
         {"unknown option", "run --frobnicate " + ok, 2, "--frobnicate"},
-        {"extra argument", "run " + ok + " " + ok, 2, "not expected"},
+        {"arguments after the program", "run --text " + program_file("cmd.bas", "PRINT COMMAND$\n") + " -- a -x b", 0, "A -X B"},
+        {"bad --env", "run --env NOEQUALS " + ok, 2, "--env wants NAME=VALUE, not NOEQUALS"},
+        {"command line too long", "run " + ok + " " + std::string(130, 'x'), 2, "DOS passes at most 126"},
         {"no program", "run", 2, "program is required"},
         {"bad colour mode", "run --color=sometimes " + ok, 2, "--color"},
         {"bad timeout", "run --timeout=-1 " + ok, 2, "--timeout"},
@@ -57,6 +59,14 @@ TEST(RunOptions, ExitStatuses) {
         EXPECT_EQ(out.status, c.status) << out.text;
         EXPECT_NE(out.text.find(c.says), std::string::npos) << out.text;
     }
+}
+
+TEST(RunOptions, TheEnvironmentIsDosLikeWithTheGivenVariables) {
+    const auto prog = program_file("env.bas", "FOR i = 1 TO 5: PRINT ENVIRON$(i): NEXT\nPRINT \"[\"; ENVIRON$(\"QBCALL_SECRET\"); \"]\"\n");
+    const auto out = shell("QBCALL_SECRET=hunter2 " + cli + " run --text --env 'tmp=C:\\TEMP' --env 'PATH=D:\\' " + prog +
+                           " 2>&1 </dev/null");
+    EXPECT_EQ(out.status, 0) << out.text;
+    EXPECT_EQ(first_lines(out.text, 6), "COMSPEC=C:\\COMMAND.COM\nPROMPT=$P$G\nTMP=C:\\TEMP\nPATH=D:\\\n\n[]");
 }
 
 TEST(RunOptions, BinarySaveFormatIsNamed) {

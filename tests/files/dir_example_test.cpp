@@ -51,7 +51,10 @@ protected:
 TEST_F(DirExample, FirstPageInABatchRunThenItEnds) {
     host::basic::RunResult result;
     const auto rows = run("", result);
-    ASSERT_EQ(result.status, host::basic::RunStatus::ended) << result.describe();
+    // The lister polls the keyboard until a key comes; a batch run whose
+    // script is used up ends there, as a normal end.
+    ASSERT_EQ(result.status, host::basic::RunStatus::keys_used_up) << result.describe();
+    EXPECT_NE(result.describe().find("the key script is used up"), std::string::npos) << result.describe();
     EXPECT_NE(rows[1].find("C:\\  *.*"), std::string::npos) << rows[1];
     expect_line(rows[2], " ADIR         <DIR>       01/02/99  03:04  ----        ");
     expect_line(rows[3], " BIG.DAT           70000  07/04/01  09:05  R--A");
@@ -65,13 +68,14 @@ TEST_F(DirExample, FirstPageInABatchRunThenItEnds) {
 TEST_F(DirExample, PagesWithTheKeys) {
     host::basic::RunResult result;
     auto rows = run("{PgDn}", result);
-    ASSERT_EQ(result.status, host::basic::RunStatus::ended) << result.describe();
+    ASSERT_EQ(result.status, host::basic::RunStatus::keys_used_up) << result.describe();
     // 27 lines, 19 to a page: the last page starts at line 9.
     expect_line(rows[2], " FILE07.TXT    ");
     expect_line(rows[20], " FILE25.TXT    ");
     rows = run("{End}{Up}{Up}{PgUp}{Down}", result);
     expect_line(rows[2], " BIG.DAT       ");
     rows = run("{PgDn}{Esc}{Home}", result);  // Esc ends it before Home
+    EXPECT_EQ(result.status, host::basic::RunStatus::ended) << result.describe();
     expect_line(rows[2], " FILE07.TXT    ");
 }
 

@@ -167,7 +167,7 @@ TEST_F(BiosKeyboardTest, PollingGetsScriptedKeysOnePollLate) {
 TEST_F(BiosKeyboardTest, EndlessPollingStopsAtTheIdleLimit) {
     kb().set_idle_poll_limit(5);
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(int16(0x01).zero);
-    EXPECT_THROW(int16(0x01), InputExhausted);
+    EXPECT_THROW(int16(0x01), KeysUsedUp);
 
     // A key in between starts the count again.
     kb().press_char('a');

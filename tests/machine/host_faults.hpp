@@ -33,6 +33,7 @@ enum class HostOp : std::size_t {
     statfs,
     mkdir,
     unlink,
+    rename,
     readlink,
     chmod,
     set_times,
@@ -46,7 +47,7 @@ enum class HostOp : std::size_t {
 inline const char* host_op_name(HostOp op) {
     static constexpr const char* names[] = {
         "open",   "close",    "read",  "write",     "truncate",     "stat",      "statfs",    "mkdir",
-        "unlink", "readlink", "chmod", "set_times", "set_blocking", "get_xattr", "set_xattr", "list"};
+        "unlink", "rename", "readlink", "chmod", "set_times", "set_blocking", "get_xattr", "set_xattr", "list"};
     return names[static_cast<std::size_t>(op)];
 }
 
@@ -118,6 +119,9 @@ public:
     }
     int unlinkat(int dir_fd, const char* name, int flags) override {
         return faulty(HostOp::unlink) ? -1 : real_.unlinkat(dir_fd, name, flags);
+    }
+    int renameat(int old_dir_fd, const char* old_name, int new_dir_fd, const char* new_name) override {
+        return faulty(HostOp::rename) ? -1 : real_.renameat(old_dir_fd, old_name, new_dir_fd, new_name);
     }
     ssize_t readlinkat(int dir_fd, const char* name, char* buffer, std::size_t size) override {
         return faulty(HostOp::readlink) ? -1 : real_.readlinkat(dir_fd, name, buffer, size);

@@ -1,0 +1,105 @@
+// COMMAND$, ENVIRON$ and ENVIRON: the program's command line and its DOS
+// environment, as DOS keeps them for the running program (the block PSP:002Ch
+// points at, the command line at PSP:0080h; machine/dos/environment.hpp).
+#include <algorithm>
+#include <array>
+
+#include "host/basic/builtins.hpp"
+#include "host/basic/commands.hpp"
+#include "host/basic/nodes.hpp"
+#include "machine/dos/environment.hpp"
+#include "machine/machine.hpp"
+
+namespace qbcall::host::basic {
+
+namespace {
+
+namespace env = machine::dos;
+
+std::string upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+    return text;
+}
+
+std::string trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+// The name part of NAME=value, upper-cased, as DOS compares names.
+std::string name_of(std::string_view setting) {
+    return upper(std::string(setting.substr(0, setting.find('='))));
+}
+
+// ENVIRON$("name"): the value of the variable (names compared without
+// regard to case), "" when there is none; ENVIRON$(n): the n-th string,
+// NAME=value whole, "" past the last; n from 1 to 255.
+std::string environ_function(Runtime& rt, BuiltinCall& c) {
+    const auto strings = env::read_environment(rt.machine->memory());
+    if (c.args[0]->type == Type::string) {
+        const std::string wanted = upper(c.args[0]->str(rt));
+        if (wanted.empty()) fail(5);
+        for (const auto& s : strings)
+            if (name_of(s) == wanted) return s.substr(s.find('=') + 1);
+        return {};
+    }
+    const std::int32_t n = c.args[0]->whole(rt);
+    if (n < 1 || n > 255) fail(5);
+    return static_cast<std::size_t>(n) <= strings.size() ? strings[static_cast<std::size_t>(n - 1)] : std::string();
+}
+
+const auto environment_functions = std::to_array<BuiltinRule>({
+    // The command line after the program's name, blanks at either end
+    // removed and letters in capitals, as QuickBASIC gives it.
+    {.name = "COMMAND$", .result = 's', .args = "", .str = [](Runtime& rt, BuiltinCall&) {
+         return upper(trimmed(rt.command_line));
+     }},
+    {.name = "ENVIRON$", .result = 's', .args = "*", .str = environ_function},
+});
+
+// ENVIRON "name=value": sets the variable (the name in capitals, blanks
+// around it dropped); an empty value removes it. A setting
+// without '=' is "Illegal function call", one the block cannot hold "Out
+// of memory".
+void environ_statement(Runtime& rt, const std::vector<NodePtr>& args) {
+    std::string text = args[0]->str(rt);
+    const auto eq = text.find('=');
+    if (eq == std::string::npos) fail(5);
+    const std::string name = upper(trimmed(text.substr(0, eq)));
+    const std::string value = text.substr(eq + 1);
+    if (name.empty() || name.find(' ') != std::string::npos || text.find('\0') != std::string::npos) fail(5);
+    auto& memory = rt.machine->memory();
+    auto strings = env::read_environment(memory);
+    const auto program = env::environment_program(memory);
+    const auto at = std::find_if(strings.begin(), strings.end(), [&](const std::string& s) { return name_of(s) == name; });
+    if (value.empty()) {
+        if (at != strings.end()) strings.erase(at);
+    } else if (at != strings.end()) {
+        *at = name + "=" + value;
+    } else {
+        strings.push_back(name + "=" + value);
+    }
+    if (!env::write_environment(memory, strings, program)) fail(7);
+}
+
+const auto environment_commands = std::to_array<CommandRule>({
+    {.word = "ENVIRON", .args = "s", .run = environ_statement},
+});
+
+}  // namespace
+
+const BuiltinRule* find_environment_builtin(std::string_view name) {
+    for (const auto& b : environment_functions)
+        if (b.name == name) return &b;
+    return nullptr;
+}
+
+const CommandRule* find_environment_command(std::string_view word) {
+    for (const auto& c : environment_commands)
+        if (c.word == word) return &c;
+    return nullptr;
+}
+
+}  // namespace qbcall::host::basic

@@ -1,0 +1,87 @@
+// The devices a program opens by name (SCRN:, CONS:, KYBD:, LPT1: to LPT3:)
+// and LPRINT: where their text goes, what the keyboard device reads, and
+// the errors of a port without a printer and of devices not offered.
+#include <gtest/gtest.h>
+
+#include "frame/library.hpp"
+#include "host/basic/console.hpp"
+#include "host/basic/program.hpp"
+#include "host/key_script.hpp"
+
+using namespace qbcall;
+using host::basic::RunStatus;
+
+namespace {
+
+class BasicDevices : public ::testing::Test {
+protected:
+    machine::Machine m;
+    frame::Library lib{m};
+    host::Caller caller{lib};
+    std::string printed;
+
+    void attach_printer() {
+        m.print_screen().attach_printer([this](std::string_view text) {
+            printed += text;
+            return true;
+        });
+    }
+    std::string run(std::string_view source, std::string_view keys = "") {
+        m.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(host::parse_key_script(keys)));
+        const auto result = host::basic::run_source(caller, source, "T.BAS", {});
+        EXPECT_EQ(result.status, RunStatus::ended) << result.describe();
+        auto rows = host::basic::screen_rows(m);
+        while (!rows.empty() && rows.back().empty()) rows.pop_back();
+        std::string out;
+        for (std::size_t i = 0; i < rows.size(); ++i) out += (i ? "\n" : "") + rows[i];
+        return out;
+    }
+};
+
+TEST_F(BasicDevices, LprintWritesToTheAttachedPrinter) {
+    attach_printer();
+    EXPECT_EQ(run("LPRINT \"a\"; 1, \"b\"\nLPRINT USING \"###.##\"; 3.14159\nLPRINT \"no end\";\n"
+                  "OPEN \"lpt1:\" FOR OUTPUT AS #2: PRINT #2, \" more\": CLOSE #2\nPRINT \"done\""),
+              "done");
+    EXPECT_EQ(printed, "a 1           b\n  3.14\nno end more\n");
+}
+
+TEST_F(BasicDevices, ScreenAndConsoleDevicesPrintAsPrintDoes) {
+    EXPECT_EQ(run("OPEN \"SCRN:\" FOR OUTPUT AS #1\nPRINT #1, \"one\"; 2\nCOLOR 14\nPRINT #1, \"three\"\n"
+                  "OPEN \"CONS:\" FOR APPEND AS #2: WRITE #2, \"four\", 5\nCLOSE\nPRINT \"six\""),
+              "one 2\nthree\n\"four\",5\nsix");
+    EXPECT_EQ(m.memory().read8(0xB800, 160 + 1), 14);  // "three" in the colour of COLOR
+}
+
+TEST_F(BasicDevices, TheKeyboardDeviceReadsKeysWithoutShowingThem) {
+    EXPECT_EQ(run("OPEN \"KYBD:\" FOR INPUT AS #1\nLINE INPUT #1, l$\nINPUT #1, n, s$\nx$ = INPUT$(3, #1)\n"
+                  "PRINT \"[\"; l$; \"]\"; n; \"[\"; s$; \"]\"; LEN(x$); ASC(MID$(x$, 2, 1)); EOF(1)",
+                  "a line{Enter}  42, text {Enter}z{F1}"),
+              "[a line] 42 [text] 3  0  0");
+}
+
+TEST_F(BasicDevices, ErrorsOfPortsAndDevices) {
+    struct Case {
+        const char* statements;
+        int err;
+    };
+    const Case cases[] = {
+        {"LPRINT \"x\"", 24},  // no printer on LPT1
+        {"OPEN \"LPT2:\" FOR OUTPUT AS #1: PRINT #1, \"x\"", 24},
+        {"OPEN \"COM1:\" FOR OUTPUT AS #1", 68},
+        {"OPEN \"KYBD:\" FOR OUTPUT AS #1", 54},
+        {"OPEN \"SCRN:\" FOR INPUT AS #1", 54},
+        {"OPEN \"LPT1:\" FOR RANDOM AS #1", 54},
+    };
+    for (const auto& c : cases) {
+        const std::string source = std::string("CLS\nON ERROR GOTO h\n") + c.statements +
+                                   "\nPRINT \"none\"\nEND\nh: PRINT ERR: RESUME NEXT";
+        EXPECT_EQ(run(source).substr(0, 3), " " + std::to_string(c.err)) << c.statements;
+    }
+    attach_printer();
+    EXPECT_EQ(run("CLS\nON ERROR GOTO h\nOPEN \"LPT3:\" FOR OUTPUT AS #1: PRINT #1, \"x\"\nEND\nh: PRINT ERR: RESUME NEXT"),
+              " 24");
+    EXPECT_EQ(printed, "");
+}
+
+}  // namespace
