@@ -86,10 +86,13 @@ TEST(Sleep, AKeyAlreadyTypedEndsItEarlyAndStays) {
     EXPECT_EQ(out.rows[0], "-1 k");
 }
 
-TEST(Sleep, WithoutKeysLeftABatchRunStops) {
+TEST(Sleep, WithoutKeysLeftABatchRunEndsThere) {
+    // SLEEP looks for a key as an INKEY$ loop does: past the script's end
+    // the batch run ends as one that polls on and on.
     machine::Machine m;
-    const Outcome out = run(m, "SLEEP");
-    EXPECT_EQ(out.result.status, RunStatus::keyboard_exhausted) << out.result.describe();
+    const Outcome out = run(m, "PRINT \"a\": SLEEP: PRINT \"b\"");
+    EXPECT_EQ(out.result.status, RunStatus::keys_used_up) << out.result.describe();
+    EXPECT_EQ(out.rows[0], "a");
 }
 
 }  // namespace
