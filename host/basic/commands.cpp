@@ -40,7 +40,8 @@ void sleep_seconds(Runtime& rt, std::int32_t seconds) {
 
 // SLEEP without a length (or 0): until a key is typed, which stays in the
 // buffer for the program to read, or a trapped key comes. Ctrl-Break ends
-// the wait and the program; a batch run whose keys are used up stops.
+// the wait and the program; a batch run past its key script ends there, as
+// one that polls the keyboard on and on.
 void sleep_for_key(Runtime& rt) {
     auto& m = *rt.machine;
     const bool live = m.clock().mode() == machine::ClockMode::host_time;

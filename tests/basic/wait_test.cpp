@@ -3,28 +3,14 @@
 // woken by a key.
 #include <gtest/gtest.h>
 
-#include "frame/library.hpp"
-#include "host/basic/program.hpp"
-#include "host/key_script.hpp"
+#include "tests/basic/run_with_keys.hpp"
 
 using namespace qbcall;
 using host::basic::RunStatus;
 
 namespace {
 
-struct Outcome {
-    host::basic::RunResult result;
-    std::vector<std::string> rows;
-};
-
-Outcome run(machine::Machine& m, std::string_view source, std::string_view keys = {}) {
-    frame::Library lib(m);
-    host::Caller caller(lib);
-    m.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(host::parse_key_script(keys)));
-    Outcome out{host::basic::run_source(caller, source, "T.BAS", {}), {}};
-    out.rows = host::basic::screen_rows(m);
-    return out;
-}
+using testing_support::run_with_keys;
 
 struct Case {
     const char* name;
@@ -37,7 +23,7 @@ class WaitAndSleep : public ::testing::TestWithParam<Case> {};
 
 TEST_P(WaitAndSleep, Ends) {
     machine::Machine m;
-    const Outcome out = run(m, GetParam().source, GetParam().keys);
+    const auto out = run_with_keys(m, GetParam().source, GetParam().keys);
     ASSERT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
     EXPECT_EQ(out.rows[0], GetParam().first_row);
 }
@@ -59,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(Basic, WaitAndSleep, ::testing::ValuesIn(cases),
 TEST(Wait, TheWatchdogEndsAWaitThatCannotEndNamingThePortAndLine) {
     machine::Machine m;
     m.ports().watchdog().set_limit(1000);
-    const Outcome out = run(m, "PRINT \"before\"\nWAIT &H300, 1, 1\nPRINT \"after\"");
+    const auto out = run_with_keys(m, "PRINT \"before\"\nWAIT &H300, 1, 1\nPRINT \"after\"");
     EXPECT_EQ(out.result.status, RunStatus::endless_wait);
     const std::string told = out.result.describe();
     EXPECT_NE(told.find("T.BAS:2:"), std::string::npos) << told;
@@ -72,7 +58,7 @@ TEST(Wait, TheWatchdogEndsAWaitThatCannotEndNamingThePortAndLine) {
 TEST(Wait, BadArgumentsAreIllegalFunctionCalls) {
     for (const char* source : {"WAIT &H10000, 1", "WAIT -1, 1", "WAIT &H3DA, 256", "WAIT &H3DA, 8, -1"}) {
         machine::Machine m;
-        const Outcome out = run(m, source);
+        const auto out = run_with_keys(m, source);
         EXPECT_EQ(out.result.status, RunStatus::runtime_error) << source;
         EXPECT_EQ(out.result.code, 5) << source;
     }
@@ -81,7 +67,7 @@ TEST(Wait, BadArgumentsAreIllegalFunctionCalls) {
 TEST(Sleep, AKeyAlreadyTypedEndsItEarlyAndStays) {
     machine::Machine m;
     m.keyboard().press_char('k');
-    const Outcome out = run(m, "t = TIMER: SLEEP 5: PRINT TIMER - t < 1; INKEY$");
+    const auto out = run_with_keys(m, "t = TIMER: SLEEP 5: PRINT TIMER - t < 1; INKEY$");
     ASSERT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
     EXPECT_EQ(out.rows[0], "-1 k");
 }
@@ -90,7 +76,7 @@ TEST(Sleep, WithoutKeysLeftABatchRunEndsThere) {
     // SLEEP looks for a key as an INKEY$ loop does: past the script's end
     // the batch run ends as one that polls on and on.
     machine::Machine m;
-    const Outcome out = run(m, "PRINT \"a\": SLEEP: PRINT \"b\"");
+    const auto out = run_with_keys(m, "PRINT \"a\": SLEEP: PRINT \"b\"");
     EXPECT_EQ(out.result.status, RunStatus::keys_used_up) << out.result.describe();
     EXPECT_EQ(out.rows[0], "a");
 }
