@@ -311,7 +311,23 @@ const auto sound_commands = std::to_array<CommandRule>({
      .run = [](Runtime& rt, const std::vector<NodePtr>&) { tone(rt, 800, seconds(0.25), {}); }},
 });
 
-// PLAY(n): the notes waiting in the background queue (n is not used).
+// PLAY(n): the notes waiting in the background queue (n is not used). A
+// look that finds the count the previous look found is a program waiting for
+// the music: on the virtual clock time then runs to the next change of tone,
+// as a look at an unchanged tick count runs it to the next tick.
+std::size_t notes_waiting(Runtime& rt) {
+    Music& music = rt.music;
+    play_due(rt);
+    auto& clock = rt.machine->clock();
+    if (clock.mode() == machine::ClockMode::virtual_time && music.playing && music.last_seen == music.queue.size()) {
+        const auto next = music.playing->sounding ? music.playing->sound_end : music.playing->end;
+        if (next > clock.now()) clock.advance(next - clock.now());
+        play_due(rt);
+    }
+    music.last_seen = music.queue.size();
+    return music.queue.size();
+}
+
 // VARPTR$(variable): the variable's type (2 INTEGER, 3 STRING, 4 SINGLE,
 // 8 DOUBLE, 20 LONG) and its offset in DGROUP, low byte first, the form
 // PLAY's "X" and "=" read.
@@ -319,8 +335,7 @@ const auto sound_builtins = std::to_array<BuiltinRule>({
     {.name = "PLAY", .result = 'i', .args = "l",
      .whole = [](Runtime& rt, BuiltinCall& c) -> std::int32_t {
          (void)c.args[0]->whole(rt);
-         play_due(rt);
-         return static_cast<std::int32_t>(rt.music.queue.size());
+         return static_cast<std::int32_t>(notes_waiting(rt));
      }},
     {.name = "VARPTR$", .result = 's', .args = "v",
      .str = [](Runtime& rt, BuiltinCall& c) {
