@@ -6,13 +6,12 @@ PLAY ON
 tune$ = "CDEFG"
 PLAY "MB T180 L8 O3 X" + VARPTR$(tune$)
 PRINT "waiting at first:"; PLAY(0)
-t = TIMER
 DO
     n = n + 1
 LOOP UNTIL PLAY(0) = 0
 PLAY OFF
 PRINT "refills:"; refills
-PRINT "last note started after about"; CINT((TIMER - t) * 10) / 10; "seconds"
+PRINT "the last note sounds:"; PLAY(0); n > 1
 END
 
 Refill:
