@@ -22,6 +22,11 @@ std::uint16_t DataSegment::allocate(std::uint16_t bytes) {
     return at;
 }
 
+void DataSegment::clear_from(std::uint16_t mark) {
+    release_to(mark);
+    string_top_ = layout_.strings_base;
+}
+
 void DataSegment::release_to(std::uint16_t mark) {
     if (mark < heap_top_) heap_top_ = mark;
 }

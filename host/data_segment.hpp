@@ -133,6 +133,9 @@ public:
     std::uint16_t allocate(std::uint16_t bytes);
     std::uint16_t heap_mark() const { return heap_top_; }
     void release_to(std::uint16_t mark);
+    // Frees the heap above mark and every string: the segment as it was
+    // before a program's variables were made (RUN and CHAIN start afresh).
+    void clear_from(std::uint16_t mark);
 
     // The variables of the segment, typed.
     SegmentView variables() const { return SegmentView(*memory_, segment_); }

@@ -122,6 +122,10 @@ private:
     void field_statement(const Token& keyword);
     void justify_statement(const Token& keyword);
     void interrupt_call(const Token& name, bool parenthesised);
+    // RUN, CHAIN, COMMON (parse_programs.cpp)
+    void run_statement(const Token& keyword);
+    void chain_statement(const Token& keyword);
+    void common_statement(const Token& keyword);
     // events (parse_events.cpp)
     void on_timer_statement(const Token& keyword);
     void timer_statement(const Token& keyword);

@@ -116,7 +116,7 @@ void allocate_array(Runtime& rt, ArrayDesc& desc) {
     desc.allocated = true;
 }
 
-void Runtime::run() {
+void Runtime::run(std::size_t first, const std::function<void(Runtime&)>& prepare) {
     const std::uint16_t start = ds->heap_mark();
     if (start != program->data_start) throw std::logic_error("the data segment was used before the program");
     if (program->globals_end > start) ds->allocate(static_cast<std::uint16_t>(program->globals_end - start));
@@ -125,7 +125,8 @@ void Runtime::run() {
         global_arrays[index] = shape;
         allocate_array(*this, global_arrays[index]);
     }
-    pc = 0;
+    if (prepare) prepare(*this);
+    pc = first;
     try {
         execute();
     } catch (const ProgramEnd&) {

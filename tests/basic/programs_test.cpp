@@ -35,7 +35,11 @@ TEST_P(BasicProgramFiles, FinalScreenMatches) {
     const auto source = read_file(base.string() + ".bas");
     const auto expected = read_file(base.string() + ".screen");
     ASSERT_TRUE(source && expected) << "missing " << base << ".bas or .screen";
-    machine::Machine m;
+    // C: is this folder, so that CHAIN finds the programs beside it (none
+    // of them writes a file).
+    machine::MachineConfig config;
+    config.drives = {{'C', programs_dir.string(), ""}};
+    machine::Machine m{config};
     frame::Library lib(m);
     host::Caller caller(lib);
     const std::string keys = read_file(base.string() + ".keys").value_or("");
