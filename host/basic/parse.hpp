@@ -137,6 +137,7 @@ private:
     // ---- declarations (parse_declarations.cpp)
     void dim_statement(const Token& keyword);
     void dim_array(const Token& name, bool shared, bool redim);
+    Type declared_type(const Token& name, Shape& shape);
     void erase_statement(const Token& keyword);
     bool is_static_array(const ArrayRef& ref) const;
     void const_statement(const Token& keyword);

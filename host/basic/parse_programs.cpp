@@ -39,13 +39,8 @@ void Parser::common_statement(const Token& keyword) {
         const Token name = next();
         if (name.kind != Tok::name) syntax_error(name, "Expected: identifier");
         if (at_op("(")) syntax_error(peek(), "arrays in COMMON are not supported yet");
-        Type type = scopes_.name_type(name);
         Shape shape;
-        if (auto as = as_type(&shape)) {
-            if (name.suffix != 0 && *as != type) syntax_error(name, "Duplicate definition");
-            type = *as;
-            scopes_.declare_as(name.text, type, shape);
-        }
+        const Type type = declared_type(name, shape);
         if (!shape.plain()) syntax_error(name, "records and fixed-length strings in COMMON are not supported yet");
         if (shared) scopes_.share(name.text, type, false, true);
         const Place place = scopes_.variable(name.text, type, name.pos);

@@ -48,6 +48,20 @@ std::string RunResult::describe() const {
     }
 }
 
+namespace {
+
+RunResult syntax_result(const SyntaxError& e) {
+    RunResult r;
+    r.status = RunStatus::syntax_error;
+    r.message = e.what();
+    r.file = e.file();
+    r.line = e.pos().line;
+    r.column = e.pos().column;
+    return r;
+}
+
+}  // namespace
+
 RunResult run_program(host::Caller& caller, const Program& program, const RunLimits& limits) {
     RunResult r;
     auto rt = std::make_unique<Runtime>(caller, program);
@@ -73,12 +87,7 @@ RunResult run_program(host::Caller& caller, const Program& program, const RunLim
                         next_program = compile(*next.source, next.name, next.loader, caller.library().registry(),
                                                program.data_start);
                     } catch (const SyntaxError& e) {
-                        r.status = RunStatus::syntax_error;
-                        r.message = e.what();
-                        r.file = e.file();
-                        r.line = e.pos().line;
-                        r.column = e.pos().column;
-                        return r;
+                        return syntax_result(e);
                     }
                 }
                 const Program& runs = next_program ? *next_program : *rt->program;
@@ -152,13 +161,7 @@ RunResult run_source(host::Caller& caller, std::string_view source, const std::s
     try {
         program = compile(source, file_name, loader, caller.library().registry(), caller.data().heap_mark());
     } catch (const SyntaxError& e) {
-        RunResult r;
-        r.status = RunStatus::syntax_error;
-        r.message = e.what();
-        r.file = e.file();
-        r.line = e.pos().line;
-        r.column = e.pos().column;
-        return r;
+        return syntax_result(e);
     } catch (const std::exception& e) {
         RunResult r;
         r.status = RunStatus::syntax_error;

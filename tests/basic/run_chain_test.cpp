@@ -5,6 +5,7 @@
 
 #include "host/basic/console.hpp"
 #include "host/basic/program.hpp"
+#include "tests/basic/screen_text.hpp"
 #include "tests/files/files_fixture.hpp"
 
 using namespace qbcall;
@@ -17,11 +18,7 @@ protected:
     host::basic::RunResult result;
     std::string run(std::string_view source) {
         result = host::basic::run_source(caller, source, "T.BAS", {});
-        auto rows = host::basic::screen_rows(m);
-        while (!rows.empty() && rows.back().empty()) rows.pop_back();
-        std::string out;
-        for (std::size_t i = 0; i < rows.size(); ++i) out += (i ? "\n" : "") + rows[i];
-        return out;
+        return testing_support::screen_text(m);
     }
 };
 
