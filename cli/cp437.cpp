@@ -43,16 +43,28 @@ std::string input_charset() {
     return codeset;
 }
 
-Cp437Input::Cp437Input(const std::string& charset)
-    : to_utf32_(open_iconv("UTF-32LE", charset)), to_cp437_(open_iconv("CP437", "UTF-32LE")) {}
+void Cp437Input::open() {
+    if (open_) return;
+    if (charset_.empty()) charset_ = input_charset();
+    to_utf32_ = open_iconv("UTF-32LE", charset_);
+    try {
+        to_cp437_ = open_iconv("CP437", "UTF-32LE");
+    } catch (...) {
+        iconv_close(to_utf32_);
+        throw;
+    }
+    open_ = true;
+}
 
 Cp437Input::~Cp437Input() {
+    if (!open_) return;
     iconv_close(to_utf32_);
     iconv_close(to_cp437_);
 }
 
 std::optional<std::uint8_t> Cp437Input::from_unicode(char32_t code_point) {
     if (code_point < 0x80) return static_cast<std::uint8_t>(code_point);
+    open();
     std::array<char, 4> in{};
     for (std::size_t i = 0; i < 4; ++i) in[i] = static_cast<char>((code_point >> (8 * i)) & 0xFF);
     char out = 0;
@@ -72,6 +84,7 @@ std::optional<std::uint8_t> Cp437Input::from_unicode(char32_t code_point) {
 
 std::string Cp437Input::feed(std::string_view bytes) {
     pending_.append(bytes);
+    open();
     std::string out;
     std::array<char, 256> units{};
     char* in_ptr = pending_.data();

@@ -28,9 +28,14 @@ std::string input_charset();
 // character split between two pieces is kept until the rest comes. What
 // code page 437 has no code for, and bytes that are not text in the
 // encoding, are dropped.
+//
+// The converters are opened at the first text, not before: iconv loads its
+// modules and the locale from disk, which a run that is never typed to
+// should not pay for at start-up.
 class Cp437Input {
 public:
-    explicit Cp437Input(const std::string& charset = input_charset());
+    Cp437Input() = default;  // the locale's encoding (input_charset)
+    explicit Cp437Input(std::string charset) : charset_(std::move(charset)) {}
     ~Cp437Input();
     Cp437Input(const Cp437Input&) = delete;
     Cp437Input& operator=(const Cp437Input&) = delete;
@@ -40,8 +45,12 @@ public:
     std::optional<std::uint8_t> from_unicode(char32_t code_point);
 
 private:
-    iconv_t to_utf32_;
-    iconv_t to_cp437_;
+    void open();
+
+    std::string charset_;  // empty: the locale's, asked at the first text
+    bool open_ = false;
+    iconv_t to_utf32_{};
+    iconv_t to_cp437_{};
     std::string pending_;
 };
 

@@ -61,12 +61,33 @@ std::uint16_t DataSegment::allocate_text(std::uint16_t length) {
     return static_cast<std::uint16_t>(block + block_header);
 }
 
+// Whether `text` lies in this segment's bytes from..to (exclusive): a text
+// a BASIC program reads where it lies, given back to be stored.
+bool DataSegment::overlaps(std::string_view text, std::uint32_t from, std::uint32_t to) const {
+    const auto whole = memory_->run(segment_, 0, 0x10000);
+    const auto* begin = reinterpret_cast<const char*>(whole.data());
+    if (text.empty() || text.data() < begin || text.data() >= begin + whole.size()) return false;
+    const auto first = static_cast<std::uint32_t>(text.data() - begin);
+    const auto end = first + static_cast<std::uint32_t>(text.size());
+    return first < to && from < end;
+}
+
 void DataSegment::assign(std::uint16_t descriptor, std::string_view text) {
     if (text.size() > 0x7FFF) throw BasicError(15, "String too long");
     const auto length = static_cast<std::uint16_t>(text.size());
-    // The new text may be a piece of the old one, so it is copied out first.
-    const std::string copy(text);
-    if (length != 0 && string_top_ + block_size(length) > layout_.stack_base) {
+    // The new text may lie in the segment itself (a piece of the old one, or
+    // any string read where it lies). Compaction moves texts, so then it is
+    // copied out first; else only what this writes could spoil it: the
+    // descriptor, the old block's owner word and the new block above the top.
+    const bool compacting = length != 0 && string_top_ + block_size(length) > layout_.stack_base;
+    const std::uint16_t old_text = string_offset(descriptor);
+    std::string copy;
+    if (compacting || overlaps(text, descriptor, descriptor + 4u) || overlaps(text, string_top_, 0x10000u) ||
+        overlaps(text, old_text - 2u, old_text)) {
+        copy.assign(text);
+        text = copy;
+    }
+    if (compacting) {
         // Full at the top: the old text's room counts too, once it is freed.
         // Refuse before touching anything, so a failed assignment keeps the
         // variable's old value.
@@ -80,7 +101,7 @@ void DataSegment::assign(std::uint16_t descriptor, std::string_view text) {
     }
     if (length == 0) return;
     const std::uint16_t at = allocate_text(length);
-    memory_->write_block(segment_, at, {reinterpret_cast<const std::uint8_t*>(copy.data()), copy.size()});
+    memory_->write_block(segment_, at, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
     write16(static_cast<std::uint16_t>(at - 2), descriptor);
     write16(descriptor, length);
     write16(static_cast<std::uint16_t>(descriptor + 2), at);
@@ -97,6 +118,11 @@ bool DataSegment::append_in_place(std::uint16_t descriptor, std::string_view tai
     if (new_length > 0x7FFF) return false;
     const std::uint32_t new_top = block + block_size(static_cast<std::uint32_t>(new_length));
     if (new_top > layout_.stack_base) return false;
+    std::string copy;
+    if (overlaps(tail, text + length, new_top)) {  // the tail lies where it is to go
+        copy.assign(tail);
+        tail = copy;
+    }
     memory_->write_block(segment_, static_cast<std::uint16_t>(text + length),
                          {reinterpret_cast<const std::uint8_t*>(tail.data()), tail.size()});
     write16(block, static_cast<std::uint16_t>(new_length));

@@ -95,6 +95,14 @@ public:
         return get<std::uint16_t>(static_cast<std::uint16_t>(descriptor + 2));
     }
 
+    // `count` bytes at an offset where they lie, for reading a string's
+    // text in place; nullptr when they would cross the segment's end.
+    const char* text(std::uint16_t offset, std::uint16_t count) const {
+        if (std::uint32_t{offset} + count <= limit_) [[likely]]
+            return reinterpret_cast<const char*>(base_ + offset);
+        return nullptr;
+    }
+
     // Exchanges `count` bytes at two offsets of the segment (BASIC's SWAP of
     // two numbers); each offset wraps within the segment.
     void swap_bytes(std::uint16_t a, std::uint16_t b, std::uint16_t count) const {
@@ -173,6 +181,7 @@ private:
     std::uint16_t read16(std::uint16_t off) const { return memory_->read16(segment_, off); }
     void write16(std::uint16_t off, std::uint16_t v) { memory_->write16(segment_, off, v); }
     std::uint16_t allocate_text(std::uint16_t length);
+    bool overlaps(std::string_view text, std::uint32_t from, std::uint32_t to) const;
 
     machine::Memory* memory_;
     std::uint16_t segment_;

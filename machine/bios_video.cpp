@@ -1,6 +1,7 @@
 #include "machine/bios_video.hpp"
 
 #include <array>
+#include <cstring>
 #include <span>
 
 #include "machine/bios_data_area.hpp"
@@ -252,6 +253,28 @@ void BiosVideo::scroll(std::uint16_t start, bool up, std::uint8_t lines, std::ui
         }
         memory_.write_block(seg, row_offset(row), bytes);
     };
+
+    // Whole rows of a page that does not wrap are one block: they move with
+    // one copy inside the model's memory.
+    const unsigned row_bytes = width * 2u;
+    if (rect.left == 0 && rect.right == last_column && shift < height) {
+        const std::uint16_t first = row_offset(rect.top);
+        const std::size_t span_bytes = std::size_t{height} * row_bytes;
+        if (memory_.contiguous_run(seg, first) >= span_bytes) {
+            const auto area = memory_.run(seg, first, span_bytes);
+            const std::size_t moved = std::size_t{height - shift} * row_bytes;
+            const std::size_t by = std::size_t{shift} * row_bytes;
+            if (up)
+                std::memmove(area.data(), area.data() + by, moved);
+            else
+                std::memmove(area.data() + by, area.data(), moved);
+            if (up)
+                for (unsigned row = rect.bottom + 1 - shift; row <= rect.bottom; ++row) blank_row(row);
+            else
+                for (unsigned row = rect.top; row < rect.top + shift; ++row) blank_row(row);
+            return;
+        }
+    }
 
     if (up) {
         for (unsigned row = rect.top; row + shift <= rect.bottom; ++row) move_row(row, row + shift);

@@ -40,9 +40,11 @@ brandy_program() {
     } >"$work/prog.bbc"
 }
 
-# One run of interpreter $1 on program $2, its text on standard output.
+# One run of interpreter $1 on program $2, its text on standard output. Each
+# runs in the work directory, where the programs that write files put them.
 run_one() {
     local tool="$1" name="$2"
+    cd "$work"
     case "$tool" in
     qbcall) "$qbcall" run --text "$programs/$name.bas" ;;
     yabasic) yabasic "$programs/$name.yab" ;;

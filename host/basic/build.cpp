@@ -67,8 +67,7 @@ void Builder::resolve_labels() {
 // ---- expressions --------------------------------------------------------------------
 
 LValuePtr Builder::variable(const Place& p) const {
-    if (p.scope == Scope::global && is_whole(p.type)) return std::make_unique<GlobalWhole>(p.type, p.slot);
-    return located_variable(std::make_unique<VarRef>(p.type, p.scope, p.slot), p.type, p.shape);
+    return located_variable(make_variable(p.type, p.scope, p.slot), p.type, p.shape);
 }
 
 NodePtr Builder::constant(const Constant& c) {
@@ -151,7 +150,7 @@ NodePtr Builder::condition(NodePtr n, Pos pos) {
     if (!is_numeric(n->type)) throw SyntaxError(pos, "Type mismatch");
     if (is_whole(n->type)) return n;
     auto zero = std::make_unique<ConstReal>(Type::double_, 0.0);
-    return fold(std::make_unique<Compare>(Op::ne, Type::double_, std::move(n), std::move(zero)));
+    return fold(make_compare(Op::ne, Type::double_, std::move(n), std::move(zero)));
 }
 
 NodePtr Builder::binary(Op op, NodePtr a, NodePtr b, Pos pos) {
@@ -167,7 +166,7 @@ NodePtr Builder::binary(Op op, NodePtr a, NodePtr b, Pos pos) {
         if (op == Op::add)
             out = std::make_unique<Concat>(std::move(a), std::move(b));
         else if (compare)
-            out = std::make_unique<Compare>(op, Type::string, std::move(a), std::move(b));
+            out = make_compare(op, Type::string, std::move(a), std::move(b));
         else
             throw SyntaxError(pos, "Type mismatch");
     } else {
@@ -177,11 +176,11 @@ NodePtr Builder::binary(Op op, NodePtr a, NodePtr b, Pos pos) {
         case Op::sub:
         case Op::mul:
             if (is_whole(t)) {
-                out = std::make_unique<WholeBinary>(t, op, std::move(a), std::move(b));
+                out = make_whole_binary(t, op, std::move(a), std::move(b));
             } else {
                 auto x = convert(std::move(a), t, pos);
                 auto y = convert(std::move(b), t, pos);
-                out = std::make_unique<RealBinary>(t, op, std::move(x), std::move(y));
+                out = make_real_binary(t, op, std::move(x), std::move(y));
             }
             break;
         case Op::div:
@@ -189,7 +188,7 @@ NodePtr Builder::binary(Op op, NodePtr a, NodePtr b, Pos pos) {
             const Type r = t == Type::double_ ? Type::double_ : Type::single;
             auto x = convert(std::move(a), r, pos);
             auto y = convert(std::move(b), r, pos);
-            out = std::make_unique<RealBinary>(r, op, std::move(x), std::move(y));
+            out = make_real_binary(r, op, std::move(x), std::move(y));
             break;
         }
         case Op::idiv:
@@ -202,16 +201,16 @@ NodePtr Builder::binary(Op op, NodePtr a, NodePtr b, Pos pos) {
             const Type w = a->type == Type::integer && b->type == Type::integer ? Type::integer : Type::long_;
             auto x = convert(std::move(a), w, pos);
             auto y = convert(std::move(b), w, pos);
-            out = std::make_unique<WholeBinary>(w, op, std::move(x), std::move(y));
+            out = make_whole_binary(w, op, std::move(x), std::move(y));
             break;
         }
         default:
             if (is_whole(t)) {
-                out = std::make_unique<Compare>(op, Type::long_, std::move(a), std::move(b));
+                out = make_compare(op, Type::long_, std::move(a), std::move(b));
             } else {
                 auto x = convert(std::move(a), Type::double_, pos);
                 auto y = convert(std::move(b), Type::double_, pos);
-                out = std::make_unique<Compare>(op, Type::double_, std::move(x), std::move(y));
+                out = make_compare(op, Type::double_, std::move(x), std::move(y));
             }
             break;
         }
@@ -376,6 +375,14 @@ void Builder::assign(LValuePtr target, NodePtr value, Pos pos) {
         s.value = std::move(value);
         return;
     }
+    if (auto* r = dynamic_cast<VarRef*>(target.get()); r != nullptr && r->scope == Scope::global &&
+                                                          (r->type == Type::single || r->type == Type::double_)) {
+        auto& s = emit<AssignGlobalReal>(pos);
+        s.offset = r->slot;
+        s.type = r->type;
+        s.value = std::move(value);
+        return;
+    }
     auto& s = emit<Assign>(pos);
     s.target = std::move(target);
     s.value = std::move(value);
@@ -471,8 +478,7 @@ void Builder::call(std::string_view name, std::vector<CallArgument> args, Pos po
 LValuePtr clone_lvalue(const LValue& v) {
     if (auto* g = dynamic_cast<const GlobalWhole*>(&v))
         return std::make_unique<GlobalWhole>(g->type, g->offset);
-    if (auto* r = dynamic_cast<const VarRef*>(&v))
-        return std::make_unique<VarRef>(r->type, r->scope, r->slot);
+    if (auto* r = dynamic_cast<const VarRef*>(&v)) return make_variable(r->type, r->scope, r->slot);
     throw std::logic_error("only simple variables are copied");
 }
 

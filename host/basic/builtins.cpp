@@ -47,6 +47,15 @@ std::string radix(std::int32_t v, unsigned base) {
     return s;
 }
 
+// The first argument's text, as a view that holds while the others are
+// evaluated.
+std::string_view source_text(Runtime& rt, const Call& c, std::string& keep) {
+    const std::string_view s = c.args[0]->view(rt, keep);
+    for (std::size_t k = 1; k < c.args.size(); ++k)
+        if (c.args[k] && !c.args[k]->quiet()) return keep_text(s, keep);
+    return s;
+}
+
 std::int32_t count_arg(Runtime& rt, const Call& c, std::size_t k) {
     const std::int32_t n = c.args[k]->whole(rt);
     if (n < 0 || n > 32767) fail(5);
@@ -72,43 +81,48 @@ std::int32_t array_bound(Runtime& rt, const Call& c, bool upper) {
 // The built-in functions, grouped by what they work on.
 const auto table = std::to_array<BuiltinRule>({
     // ---- strings
+    // The string functions read their source where it lies (a view), kept
+    // as a copy only when an argument evaluated after it could move it.
     {.name = "LEN", .result = 'i', .args = "s",
      .whole = [](Runtime& rt, Call& c) -> std::int32_t {
-         // A variable's length is in its descriptor; no need to copy the text.
-         if (auto* v = dynamic_cast<LValue*>(c.args[0].get()); v != nullptr)
-             return rt.ds->string_length(v->address(rt));
-         return static_cast<std::int32_t>(c.args[0]->str(rt).size());
+         std::string keep;
+         return static_cast<std::int32_t>(c.args[0]->view(rt, keep).size());
      }},
     {.name = "LEFT$", .result = 's', .args = "sl",
      .str = [](Runtime& rt, Call& c) {
-         const std::string s = c.args[0]->str(rt);
-         return s.substr(0, static_cast<std::size_t>(count_arg(rt, c, 1)));
+         std::string keep;
+         const std::string_view s = source_text(rt, c, keep);
+         return std::string(s.substr(0, static_cast<std::size_t>(count_arg(rt, c, 1))));
      }},
     {.name = "RIGHT$", .result = 's', .args = "sl",
      .str = [](Runtime& rt, Call& c) {
-         const std::string s = c.args[0]->str(rt);
+         std::string keep;
+         const std::string_view s = source_text(rt, c, keep);
          const auto k = std::min<std::size_t>(static_cast<std::size_t>(count_arg(rt, c, 1)), s.size());
-         return s.substr(s.size() - k);
+         return std::string(s.substr(s.size() - k));
      }},
     {.name = "MID$", .result = 's', .args = "sl|l",
      .str = [](Runtime& rt, Call& c) -> std::string {
-         const std::string s = c.args[0]->str(rt);
+         std::string keep;
+         const std::string_view s = source_text(rt, c, keep);
          const std::int32_t start = c.args[1]->whole(rt);
          const std::int32_t n = whole_arg(rt, c, 2, 32767);
          if (start < 1 || start > 32767 || n < 0 || n > 32767) fail(5);
          if (static_cast<std::size_t>(start) > s.size()) return {};
-         return s.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(n));
+         return std::string(s.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(n)));
      }},
     {.name = "INSTR", .result = 'i', .args = "(l)ss",
      .whole = [](Runtime& rt, Call& c) -> std::int32_t {
          const std::int32_t start = whole_arg(rt, c, 0, 1);
-         const std::string hay = c.args[1]->str(rt);
-         const std::string needle = c.args[2]->str(rt);
+         std::string keep_hay, keep_needle;
+         std::string_view hay = c.args[1]->view(rt, keep_hay);
+         if (!c.args[2]->quiet()) hay = keep_text(hay, keep_hay);
+         const std::string_view needle = c.args[2]->view(rt, keep_needle);
          if (start < 1 || start > 65535) fail(5);
          if (static_cast<std::size_t>(start) > hay.size()) return 0;
          if (needle.empty()) return start;
          const auto at = hay.find(needle, static_cast<std::size_t>(start - 1));
-         return at == std::string::npos ? 0 : static_cast<std::int32_t>(at + 1);
+         return at == std::string_view::npos ? 0 : static_cast<std::int32_t>(at + 1);
      }},
     {.name = "CHR$", .result = 's', .args = "l",
      .str = [](Runtime& rt, Call& c) {
@@ -118,7 +132,8 @@ const auto table = std::to_array<BuiltinRule>({
      }},
     {.name = "ASC", .result = 'i', .args = "s",
      .whole = [](Runtime& rt, Call& c) -> std::int32_t {
-         const std::string s = c.args[0]->str(rt);
+         std::string keep;
+         const std::string_view s = c.args[0]->view(rt, keep);
          if (s.empty()) fail(5);
          return static_cast<unsigned char>(s[0]);
      }},

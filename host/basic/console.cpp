@@ -1,5 +1,8 @@
 #include "host/basic/console.hpp"
 
+#include <array>
+#include <span>
+
 #include "machine/bios_data_area.hpp"
 
 namespace qbcall::host::basic {
@@ -124,16 +127,30 @@ void Console::write_cell(std::uint16_t row, std::uint16_t column, std::uint8_t c
 }
 
 void Console::put(std::string_view text) {
+    // The characters of one row go into the video buffer as one block.
+    std::array<std::uint8_t, 2 * 132> cells;
+    std::size_t count = 0;
+    std::uint16_t run_row = row_;
+    std::uint16_t run_column = column_;
+    auto flush = [&] {
+        if (count == 0) return;
+        const auto offset = static_cast<std::uint16_t>(page_ + ((run_row - 1) * columns_ + (run_column - 1)) * 2);
+        machine_->memory().write_block(segment_, offset, std::span<const std::uint8_t>(cells.data(), 2 * count));
+        count = 0;
+    };
     for (const char ch : text) {
         // PRINT acts on a few control characters; the others show as their glyphs.
         switch (ch) {
         case '\a':
+            flush();
             beep();
             continue;
         case '\r':
+            flush();
             newline();
             continue;
         case '\t': {
+            flush();
             const auto stop = static_cast<std::uint16_t>(((column_ - 1) / 8 + 1) * 8 + 1);
             while (column_ < stop && column_ <= columns_) put(" ");
             continue;
@@ -141,10 +158,20 @@ void Console::put(std::string_view text) {
         default:
             break;
         }
-        if (column_ > columns_) newline();
-        write_cell(row_, column_, static_cast<std::uint8_t>(ch));
+        if (column_ > columns_) {
+            flush();
+            newline();
+        }
+        if (count == 0) {
+            run_row = row_;
+            run_column = column_;
+        }
+        cells[2 * count] = static_cast<std::uint8_t>(ch);
+        cells[2 * count + 1] = attribute_;
+        ++count;
         ++column_;
     }
+    flush();
 }
 
 void Console::newline() {

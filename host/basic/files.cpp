@@ -80,7 +80,9 @@ machine::Machine& machine_of(Runtime& rt) {
     return *rt.machine;
 }
 
-std::uint32_t move_pointer(machine::Machine& m, const BasicFile& f, std::uint8_t method, std::int32_t to) {
+constexpr std::uint16_t read_ahead = 512;  // BASIC's buffer for a sequential file
+
+std::uint32_t dos_move_pointer(machine::Machine& m, const BasicFile& f, std::uint8_t method, std::int32_t to) {
     machine::Registers r;
     r.bx = f.handle;
     r.set_al(method);
@@ -90,6 +92,20 @@ std::uint32_t move_pointer(machine::Machine& m, const BasicFile& f, std::uint8_t
     r = dos(m, r, fn::move_pointer);
     if (r.carry) fail(basic_error(r.ax));
     return static_cast<std::uint32_t>(r.dx) << 16 | r.ax;
+}
+
+// Hands the bytes read ahead but not taken back to the file: the DOS
+// pointer is BASIC's position again.
+void give_back(machine::Machine& m, const BasicFile& f) {
+    const std::size_t left = f.ahead.size() - f.taken;
+    f.ahead.clear();
+    f.taken = 0;
+    if (left != 0) dos_move_pointer(m, f, 1, -static_cast<std::int32_t>(left));
+}
+
+std::uint32_t move_pointer(machine::Machine& m, const BasicFile& f, std::uint8_t method, std::int32_t to) {
+    give_back(m, f);
+    return dos_move_pointer(m, f, method, to);
 }
 
 std::uint32_t position(machine::Machine& m, const BasicFile& f) {
@@ -103,24 +119,39 @@ std::uint32_t length(machine::Machine& m, const BasicFile& f) {
     return end;
 }
 
-// Reads one byte; -1 at the end of the file.
+// Reads one byte; -1 at the end of the file. An INPUT file's bytes come
+// from its buffer, filled by one DOS read when it is used up.
 int read_byte(machine::Machine& m, const BasicFile& f) {
+    const bool buffered = f.mode == FileMode::input;
+    if (buffered && f.taken < f.ahead.size()) return f.ahead[f.taken++];
     machine::Registers r;
     r.ds = transfer_segment;
     r.dx = data_offset;
     r.bx = f.handle;
-    r.cx = 1;
+    r.cx = buffered ? read_ahead : 1;
     r = dos(m, r, fn::read);
     if (r.carry) fail(r.ax == 0x05 ? 54 : 57);
     if (r.ax == 0) return -1;
-    return m.memory().read8(transfer_segment, data_offset);
+    if (!buffered) return m.memory().read8(transfer_segment, data_offset);
+    f.ahead.resize(r.ax);
+    m.memory().read_block(transfer_segment, data_offset, f.ahead);
+    f.taken = 1;
+    return f.ahead[0];
+}
+
+// Steps back over the byte read last.
+void unread_byte(machine::Machine& m, const BasicFile& f) {
+    if (f.taken > 0)
+        --f.taken;
+    else
+        move_pointer(m, f, 1, -1);
 }
 
 // The next character of a sequential file, -1 at its end or at a Ctrl-Z.
 int next_char(machine::Machine& m, const BasicFile& f) {
     const int c = read_byte(m, f);
     if (c == end_of_text) {
-        move_pointer(m, f, 1, -1);
+        unread_byte(m, f);
         return -1;
     }
     return c;
@@ -128,7 +159,7 @@ int next_char(machine::Machine& m, const BasicFile& f) {
 
 int peek_char(machine::Machine& m, const BasicFile& f) {
     const int c = read_byte(m, f);
-    if (c >= 0) move_pointer(m, f, 1, -1);
+    if (c >= 0) unread_byte(m, f);
     return c == end_of_text ? -1 : c;
 }
 
@@ -147,6 +178,7 @@ void skip_line_end(machine::Machine& m, const BasicFile& f, int c) {
 // One read or write between the file and segment:offset; the count DOS moved.
 std::uint16_t transfer(machine::Machine& m, const BasicFile& f, std::uint8_t function, std::uint16_t segment,
                        std::uint16_t offset, std::uint16_t count) {
+    give_back(m, f);
     machine::Registers r;
     r.ds = segment;
     r.dx = offset;
@@ -292,6 +324,8 @@ void close_file(Runtime& rt, std::int32_t number) {
     machine::Registers r;
     r.bx = f.handle;
     f.open = false;
+    f.ahead.clear();
+    f.taken = 0;
     (void)dos(*rt.machine, r, fn::close);
 }
 
@@ -347,7 +381,7 @@ std::string file_read_field(Runtime& rt, std::int32_t number, bool numeric) {
         while (c == ' ') c = next_char(m, f);
         // Blanks alone end a number: what follows them is the next field.
         if (numeric && c >= 0 && c != ',' && c != '\r' && c != '\n') {
-            move_pointer(m, f, 1, -1);
+            unread_byte(m, f);
             return text;
         }
     }
@@ -480,7 +514,10 @@ const auto file_functions = std::to_array<BuiltinRule>({
          const BasicFile& f = rt.files.get(number_arg(rt, c));
          const std::int32_t what = c.args[1]->whole(rt);
          if (what == 1) return static_cast<std::int32_t>(f.mode);
-         if (what == 2) return f.handle;
+         if (what == 2) {
+             give_back(*rt.machine, f);  // the handle's pointer is where BASIC reads next
+             return f.handle;
+         }
          fail(5);
      }},
 });

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "machine/registers.hpp"
 
@@ -40,6 +41,13 @@ struct BasicFile {
     std::uint32_t column = 1;  // PRINT #'s column, for commas and TAB
     std::uint16_t field_buffer = 0;  // the last FIELD's buffer (records.hpp), GET/PUT without a variable
     std::uint16_t field_size = 0;
+    // A file OPENed FOR INPUT is read through DOS a block at a time, as
+    // BASIC's own file buffer does; the DOS file pointer is then the bytes
+    // not yet taken past BASIC's position, and is put back before anything
+    // else uses the handle (SEEK, LOC, LOF, FILEATTR). The buffer is a
+    // cache of the file, so the helpers that only read keep it mutable.
+    mutable std::vector<std::uint8_t> ahead;
+    mutable std::size_t taken = 0;
 };
 
 class FileTable {

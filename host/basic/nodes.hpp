@@ -18,6 +18,7 @@ struct ConstWhole : Node {
     ConstWhole(Type t, std::int32_t v) : Node(t), value(v) {}
     std::int32_t whole(Runtime&) override { return value; }
     bool is_constant() const override { return true; }
+    bool quiet() const override { return true; }
 };
 
 struct ConstReal : Node {
@@ -25,13 +26,16 @@ struct ConstReal : Node {
     ConstReal(Type t, double v) : Node(t), value(v) {}
     double real(Runtime&) override { return value; }
     bool is_constant() const override { return true; }
+    bool quiet() const override { return true; }
 };
 
 struct ConstString : Node {
     std::string value;
     explicit ConstString(std::string v) : Node(Type::string), value(std::move(v)) {}
     std::string str(Runtime&) override { return value; }
+    std::string_view view(Runtime&, std::string&) override { return value; }
     bool is_constant() const override { return true; }
+    bool quiet() const override { return true; }
 };
 
 // Where a scalar lives.
@@ -45,6 +49,10 @@ struct VarRef : LValue {
     std::int32_t whole(Runtime& rt) override { return rt.load_whole(address(rt), type); }
     double real(Runtime& rt) override { return rt.load_real(address(rt), type); }
     std::string str(Runtime& rt) override { return rt.load_string(address(rt)); }
+    std::string_view view(Runtime& rt, std::string& scratch) override {
+        return rt.string_view(address(rt), scratch);
+    }
+    bool quiet() const override { return true; }
 };
 
 // The fast common case: an INTEGER or LONG at a fixed offset.
@@ -55,7 +63,34 @@ struct GlobalWhole : LValue {
     std::int32_t whole(Runtime& rt) override {
         return type == Type::integer ? rt.get16(offset) : rt.get32(offset);
     }
+    bool quiet() const override { return true; }
 };
+
+// A variable whose scope and type are its class: reading it is a load at
+// an offset, with no switch on either. The builder makes these (or a
+// GlobalWhole) for every scalar; VarRef is what the rest of the compiler
+// sees of them.
+template <Scope S, Type T>
+struct TypedVar final : VarRef {
+    explicit TypedVar(std::uint16_t sl) : VarRef(T, S, sl) {}
+    std::uint16_t address(Runtime& rt) override {
+        if constexpr (S == Scope::global)
+            return slot;
+        else if constexpr (S == Scope::local)
+            return static_cast<std::uint16_t>(rt.frame->base + slot);
+        else
+            return rt.frame->params[slot];
+    }
+    std::int32_t whole(Runtime& rt) override { return rt.load_whole(address(rt), T); }
+    double real(Runtime& rt) override { return rt.load_real(address(rt), T); }
+    std::string str(Runtime& rt) override { return rt.load_string(address(rt)); }
+    std::string_view view(Runtime& rt, std::string& scratch) override {
+        return rt.string_view(address(rt), scratch);
+    }
+};
+
+// The node for a scalar variable: a GlobalWhole or one of the TypedVars.
+LValuePtr make_variable(Type t, Scope s, std::uint16_t slot);
 
 struct ArrayRef {
     Scope scope = Scope::global;
@@ -74,6 +109,14 @@ struct ArrayElement : LValue {
     std::int32_t whole(Runtime& rt) override { return rt.load_whole(address(rt), type); }
     double real(Runtime& rt) override { return rt.load_real(address(rt), type); }
     std::string str(Runtime& rt) override { return rt.load_string(address(rt)); }
+    std::string_view view(Runtime& rt, std::string& scratch) override {
+        return rt.string_view(address(rt), scratch);
+    }
+    bool quiet() const override {
+        for (const auto& i : indices)
+            if (!i->quiet()) return false;
+        return true;
+    }
 };
 
 // A parenthesised variable: a value, never passed by reference.
@@ -83,6 +126,8 @@ struct Paren : Node {
     std::int32_t whole(Runtime& rt) override { return inner->whole(rt); }
     double real(Runtime& rt) override { return inner->real(rt); }
     std::string str(Runtime& rt) override { return inner->str(rt); }
+    std::string_view view(Runtime& rt, std::string& scratch) override { return inner->view(rt, scratch); }
+    bool quiet() const override { return inner->quiet(); }
 };
 
 // ---- conversions ----------------------------------------------------------
@@ -90,7 +135,7 @@ struct Paren : Node {
 struct WholeToReal : Node {
     NodePtr a;
     WholeToReal(Type t, NodePtr n) : Node(t), a(std::move(n)) {}
-    double real(Runtime& rt) override { return a->whole(rt); }
+    double real(Runtime& rt) override { return a->whole(rt); }    bool quiet() const override { return a->quiet(); }
 };
 
 struct RealToWhole : Node {
@@ -99,19 +144,19 @@ struct RealToWhole : Node {
     std::int32_t whole(Runtime& rt) override {
         const double v = a->real(rt);
         return type == Type::integer ? round_to_integer(v) : round_to_long(v);
-    }
+    }    bool quiet() const override { return a->quiet(); }
 };
 
 struct LongToInteger : Node {
     NodePtr a;
     explicit LongToInteger(NodePtr n) : Node(Type::integer), a(std::move(n)) {}
-    std::int32_t whole(Runtime& rt) override { return check_integer(a->whole(rt)); }
+    std::int32_t whole(Runtime& rt) override { return check_integer(a->whole(rt)); }    bool quiet() const override { return a->quiet(); }
 };
 
 struct DoubleToSingle : Node {
     NodePtr a;
     explicit DoubleToSingle(NodePtr n) : Node(Type::single), a(std::move(n)) {}
-    double real(Runtime& rt) override { return check_real(a->real(rt), Type::single); }
+    double real(Runtime& rt) override { return check_real(a->real(rt), Type::single); }    bool quiet() const override { return a->quiet(); }
 };
 
 // ---- operators --------------------------------------------------------------
@@ -145,6 +190,7 @@ struct WholeBinary : Node {
     NodePtr a, b;
     WholeBinary(Type t, Op o, NodePtr x, NodePtr y) : Node(t), op(o), a(std::move(x)), b(std::move(y)) {}
     std::int32_t whole(Runtime& rt) override;
+    bool quiet() const override { return a->quiet() && b->quiet(); }
 };
 
 struct RealBinary : Node {
@@ -152,7 +198,14 @@ struct RealBinary : Node {
     NodePtr a, b;
     RealBinary(Type t, Op o, NodePtr x, NodePtr y) : Node(t), op(o), a(std::move(x)), b(std::move(y)) {}
     double real(Runtime& rt) override;
+    bool quiet() const override { return a->quiet() && b->quiet(); }
 };
+
+// The operator nodes the builder makes: each operator (and, for whole
+// numbers, a constant right operand) is a class of its own deriving from
+// the node above, so evaluating one is a call per operand and no switch.
+NodePtr make_whole_binary(Type t, Op op, NodePtr a, NodePtr b);
+NodePtr make_real_binary(Type t, Op op, NodePtr a, NodePtr b);
 
 // Comparisons give INTEGER -1 or 0; the operands' common type picks the kind.
 struct Compare : Node {
@@ -162,12 +215,16 @@ struct Compare : Node {
     Compare(Op o, Type t, NodePtr x, NodePtr y)
         : Node(Type::integer), op(o), operands(t), a(std::move(x)), b(std::move(y)) {}
     std::int32_t whole(Runtime& rt) override;
+    bool quiet() const override { return a->quiet() && b->quiet(); }
 };
+
+NodePtr make_compare(Op op, Type operands, NodePtr a, NodePtr b);
 
 struct Concat : Node {
     NodePtr a, b;
     Concat(NodePtr x, NodePtr y) : Node(Type::string), a(std::move(x)), b(std::move(y)) {}
     std::string str(Runtime& rt) override;
+    bool quiet() const override { return a->quiet() && b->quiet(); }
 };
 
 struct Negate : Node {
@@ -177,13 +234,13 @@ struct Negate : Node {
         const std::int64_t v = -static_cast<std::int64_t>(a->whole(rt));
         return type == Type::integer ? check_integer(static_cast<std::int32_t>(v)) : check_long(v);
     }
-    double real(Runtime& rt) override { return -a->real(rt); }
+    double real(Runtime& rt) override { return -a->real(rt); }    bool quiet() const override { return a->quiet(); }
 };
 
 struct Not : Node {
     NodePtr a;
     Not(Type t, NodePtr n) : Node(t), a(std::move(n)) {}
-    std::int32_t whole(Runtime& rt) override { return ~a->whole(rt); }
+    std::int32_t whole(Runtime& rt) override { return ~a->whole(rt); }    bool quiet() const override { return a->quiet(); }
 };
 
 // ---- calls ----------------------------------------------------------------
@@ -251,6 +308,20 @@ struct AssignGlobalWhole : Stmt {
     }
 };
 
+// A SINGLE or DOUBLE at a fixed offset.
+struct AssignGlobalReal : Stmt {
+    std::uint16_t offset;
+    Type type;
+    NodePtr value;
+    void exec(Runtime& rt) override {
+        const double v = value->real(rt);
+        if (type == Type::single)
+            rt.setf(offset, static_cast<float>(check_real(v, Type::single)));
+        else
+            rt.setd(offset, check_real(v, Type::double_));
+    }
+};
+
 // s$ = s$ + tail: grows the text where it lies when it can.
 struct AppendString : Stmt {
     LValuePtr target;
@@ -272,11 +343,29 @@ struct CondJump : Stmt {
     }
 };
 
+// The entry test of a FOR loop (initial) and its NEXT. The entry holds the
+// variable, the limit and the step (each a constant or a hidden slot); NEXT
+// points at its entry. A whole-number variable at a fixed offset with such
+// a limit and step takes a path without node calls, worked out at the
+// loop's first pass.
 struct ForStep : Stmt {
-    LValuePtr var, limit, step;
+    LValuePtr var;
+    NodePtr limit, step;     // of the variable's type
+    ForStep* head = nullptr;  // NEXT: the loop's entry, which holds the above
     bool initial = false;    // the test at entry, before the first pass
     std::size_t target = 0;  // entry: past NEXT; NEXT: the loop body
     void exec(Runtime& rt) override;
+
+    // The fast form, set by the entry's first pass.
+    enum class Form : std::uint8_t { unknown, whole_fixed, general } form = Form::unknown;
+    struct Operand {
+        bool constant = false;
+        std::int32_t value = 0;   // the constant
+        std::uint16_t offset = 0;  // else the slot
+    };
+    std::uint16_t var_offset = 0;
+    Operand fixed_limit, fixed_step;
+    void classify();
 };
 
 // ON n GOTO / GOSUB: the n-th label; past the list (or 0), the next statement.
@@ -321,6 +410,9 @@ struct Print : Stmt {
     std::vector<PrintItem> items;
     bool newline = true;
     void exec(Runtime& rt) override;
+    // Whether every item is quiet, so the cursor is fetched once for the
+    // statement rather than around each item (set at the first run).
+    enum class Items : std::uint8_t { unknown, quiet, general } items_kind = Items::unknown;
 };
 
 struct DefSeg : Stmt {

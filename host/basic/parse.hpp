@@ -186,7 +186,7 @@ private:
         std::size_t* pending = nullptr;    // the test's target: the next branch, or the end
         std::size_t start = 0;             // loops: the first statement of the body
         std::size_t* for_entry = nullptr;  // FOR: where the entry test goes when no pass is due
-        LValuePtr for_var, for_limit, for_step;
+        ForStep* for_loop = nullptr;       // FOR: its entry, holding the variable, limit and step
         LValuePtr selector;  // SELECT CASE: the value tested
         bool saw_else = false;
         bool first_case = true;
@@ -217,6 +217,7 @@ private:
     // record (an argument, an assignment's value, LEN, VARPTR, SWAP, GET,
     // PUT, LSET); each call takes it back.
     bool records_ok_ = false;
+    bool prescanning_ = false;
 };
 
 }  // namespace qbcall::host::basic

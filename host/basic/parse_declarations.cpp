@@ -24,6 +24,9 @@ std::optional<Type> Parser::as_type(Shape* shape) {
         if (t.text == "ANY") return std::nullopt;
         if (const RecordType* r = find_record(t.text)) {
             if (shape == nullptr) syntax_error(t, "A TYPE is not allowed here");
+            // Only parameters, read by the prescan, may name a TYPE whose
+            // block the text has not reached yet.
+            if (r->fields.empty() && !prescanning_) syntax_error(t, "TYPE not defined before its use");
             shape->record = r;
             return Type::record;
         }

@@ -419,22 +419,30 @@ void Parser::for_statement(const Token& keyword) {
     expect_word("TO");
     auto limit = expression();
     NodePtr step = accept_word("STEP") ? expression() : std::make_unique<ConstWhole>(Type::integer, 1);
-    const Place limit_slot = scopes_.hidden(var->type, pos);
-    const Place step_slot = scopes_.hidden(var->type, pos);
     builder_.assign(clone_lvalue(*var), std::move(start), pos);
-    builder_.assign(builder_.variable(limit_slot), std::move(limit), pos);
-    builder_.assign(builder_.variable(step_slot), std::move(step), pos);
+    // The limit and step are worked out once, at entry: a constant is the
+    // loop's own, anything else goes into a hidden slot of the compiler's.
+    std::vector<Place> hidden;
+    auto fixed = [&](NodePtr value) -> NodePtr {
+        if (value->type == Type::string) throw SyntaxError(pos, "Type mismatch");
+        value = builder_.convert(std::move(value), var->type, pos);
+        if (value->is_constant()) return value;
+        const Place slot = scopes_.hidden(var->type, pos);
+        hidden.push_back(slot);
+        builder_.assign(builder_.variable(slot), std::move(value), pos);
+        return builder_.variable(slot);
+    };
+    NodePtr limit_value = fixed(std::move(limit));
+    NodePtr step_value = fixed(std::move(step));
     auto& entry = builder_.emit<ForStep>(pos);
     entry.initial = true;
-    entry.var = clone_lvalue(*var);
-    entry.limit = builder_.variable(limit_slot);
-    entry.step = builder_.variable(step_slot);
+    entry.var = std::move(var);
+    entry.limit = std::move(limit_value);
+    entry.step = std::move(step_value);
     Block& b = open_block(Block::for_, pos);
     b.for_entry = &entry.target;
-    b.for_var = std::move(var);
-    b.for_limit = builder_.variable(limit_slot);
-    b.for_step = builder_.variable(step_slot);
-    b.hidden = {limit_slot, step_slot};
+    b.for_loop = &entry;
+    b.hidden = std::move(hidden);
 }
 
 // NEXT [variable {',' variable}]
@@ -443,13 +451,11 @@ void Parser::next_statement(const Token& keyword) {
     auto close = [&](const Token* name) {
         if (innermost(Block::for_) == nullptr) throw SyntaxError(pos, "NEXT without FOR");
         Block b = close_block();
-        if (name != nullptr && !same_variable(*variable(*name), *b.for_var))
+        if (name != nullptr && !same_variable(*variable(*name), *b.for_loop->var))
             syntax_error(*name, "NEXT without FOR");
         auto& step = builder_.emit<ForStep>(pos);
         step.initial = false;
-        step.var = std::move(b.for_var);
-        step.limit = std::move(b.for_limit);
-        step.step = std::move(b.for_step);
+        step.head = b.for_loop;
         step.target = b.start;
         *b.for_entry = builder_.here();
         builder_.patch_here(b.exits);

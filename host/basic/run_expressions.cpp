@@ -14,6 +14,18 @@ double Node::real(Runtime&) {
 std::string Node::str(Runtime&) {
     throw std::logic_error("not a string node");
 }
+std::string_view Node::view(Runtime& rt, std::string& scratch) {
+    scratch = str(rt);
+    return scratch;
+}
+
+std::string_view keep_text(std::string_view text, std::string& scratch) {
+    if (text.data() != scratch.data()) {
+        scratch.assign(text);
+        return scratch;
+    }
+    return text;
+}
 
 std::uint16_t VarRef::address(Runtime& rt) {
     switch (scope) {
@@ -25,6 +37,35 @@ std::uint16_t VarRef::address(Runtime& rt) {
         return rt.frame->params[slot];
     }
     return slot;
+}
+
+LValuePtr make_variable(Type t, Scope s, std::uint16_t slot) {
+    if (s == Scope::global && is_whole(t)) return std::make_unique<GlobalWhole>(t, slot);
+    if (t == Type::record) return std::make_unique<VarRef>(t, s, slot);
+    auto typed = [&]<Scope S>() -> LValuePtr {
+        switch (t) {
+        case Type::integer:
+            return std::make_unique<TypedVar<S, Type::integer>>(slot);
+        case Type::long_:
+            return std::make_unique<TypedVar<S, Type::long_>>(slot);
+        case Type::single:
+            return std::make_unique<TypedVar<S, Type::single>>(slot);
+        case Type::double_:
+            return std::make_unique<TypedVar<S, Type::double_>>(slot);
+        default:
+            break;
+        }
+        return std::make_unique<TypedVar<S, Type::string>>(slot);
+    };
+    switch (s) {
+    case Scope::global:
+        return typed.template operator()<Scope::global>();
+    case Scope::local:
+        return typed.template operator()<Scope::local>();
+    case Scope::param:
+        break;
+    }
+    return typed.template operator()<Scope::param>();
 }
 
 ArrayDesc& ArrayRef::get(Runtime& rt) const {
@@ -42,6 +83,11 @@ ArrayDesc& ArrayRef::get(Runtime& rt) const {
 std::uint16_t ArrayElement::address(Runtime& rt) {
     ArrayDesc& a = array.get(rt);
     if (!a.allocated || a.dims != indices.size()) fail(9);
+    if (a.dims == 1) {
+        const std::int64_t i = std::int64_t{indices[0]->whole(rt)} - a.lower[0];
+        if (i < 0 || i >= a.count[0]) fail(9);
+        return static_cast<std::uint16_t>(a.data + static_cast<std::uint32_t>(i) * a.element_size);
+    }
     std::uint32_t linear = 0;
     for (std::size_t d = 0; d < indices.size(); ++d) {
         const std::int64_t i = std::int64_t{indices[d]->whole(rt)} - a.lower[d];
@@ -49,6 +95,238 @@ std::uint16_t ArrayElement::address(Runtime& rt) {
         linear = linear * static_cast<std::uint32_t>(a.count[d]) + static_cast<std::uint32_t>(i);
     }
     return static_cast<std::uint16_t>(a.data + linear * a.element_size);
+}
+
+namespace {
+
+// One whole-number operation in 64 bits, then BASIC's range check.
+template <Op O, bool Integer>
+std::int32_t whole_op(std::int64_t x, std::int64_t y) {
+    std::int64_t r = 0;
+    if constexpr (O == Op::add) {
+        r = x + y;
+    } else if constexpr (O == Op::sub) {
+        r = x - y;
+    } else if constexpr (O == Op::mul) {
+        r = x * y;
+    } else if constexpr (O == Op::idiv) {
+        if (y == 0) fail(11);
+        r = x / y;
+    } else if constexpr (O == Op::mod) {
+        if (y == 0) fail(11);
+        r = x % y;
+    } else if constexpr (O == Op::and_) {
+        return static_cast<std::int32_t>(x & y);
+    } else if constexpr (O == Op::or_) {
+        return static_cast<std::int32_t>(x | y);
+    } else if constexpr (O == Op::xor_) {
+        return static_cast<std::int32_t>(x ^ y);
+    } else if constexpr (O == Op::eqv) {
+        return static_cast<std::int32_t>(~(x ^ y));
+    } else if constexpr (O == Op::imp) {
+        return static_cast<std::int32_t>(~x | y);
+    }
+    if constexpr (Integer) {
+        if (r < -32768 || r > 32767) fail(6);
+        return static_cast<std::int32_t>(r);
+    }
+    return check_long(r);
+}
+
+template <Op O, bool Integer>
+struct WholeOp final : WholeBinary {
+    WholeOp(Type t, NodePtr x, NodePtr y) : WholeBinary(t, O, std::move(x), std::move(y)) {}
+    std::int32_t whole(Runtime& rt) override {
+        const std::int64_t x = a->whole(rt);
+        return whole_op<O, Integer>(x, b->whole(rt));
+    }
+};
+
+// The right operand a constant (i + 1, n MOD 7): one call fewer.
+template <Op O, bool Integer>
+struct WholeOpConstant final : WholeBinary {
+    std::int32_t k;
+    WholeOpConstant(Type t, NodePtr x, NodePtr y, std::int32_t constant)
+        : WholeBinary(t, O, std::move(x), std::move(y)), k(constant) {}
+    std::int32_t whole(Runtime& rt) override { return whole_op<O, Integer>(a->whole(rt), k); }
+};
+
+template <Op O, bool Integer>
+NodePtr whole_node(Type t, NodePtr a, NodePtr b) {
+    if (auto* c = dynamic_cast<ConstWhole*>(b.get()); c != nullptr && !a->is_constant()) {
+        const std::int32_t k = c->value;
+        return std::make_unique<WholeOpConstant<O, Integer>>(t, std::move(a), std::move(b), k);
+    }
+    return std::make_unique<WholeOp<O, Integer>>(t, std::move(a), std::move(b));
+}
+
+template <bool Integer>
+NodePtr whole_node(Type t, Op op, NodePtr a, NodePtr b) {
+    switch (op) {
+    case Op::add:
+        return whole_node<Op::add, Integer>(t, std::move(a), std::move(b));
+    case Op::sub:
+        return whole_node<Op::sub, Integer>(t, std::move(a), std::move(b));
+    case Op::mul:
+        return whole_node<Op::mul, Integer>(t, std::move(a), std::move(b));
+    case Op::idiv:
+        return whole_node<Op::idiv, Integer>(t, std::move(a), std::move(b));
+    case Op::mod:
+        return whole_node<Op::mod, Integer>(t, std::move(a), std::move(b));
+    case Op::and_:
+        return whole_node<Op::and_, Integer>(t, std::move(a), std::move(b));
+    case Op::or_:
+        return whole_node<Op::or_, Integer>(t, std::move(a), std::move(b));
+    case Op::xor_:
+        return whole_node<Op::xor_, Integer>(t, std::move(a), std::move(b));
+    case Op::eqv:
+        return whole_node<Op::eqv, Integer>(t, std::move(a), std::move(b));
+    case Op::imp:
+        return whole_node<Op::imp, Integer>(t, std::move(a), std::move(b));
+    default:
+        break;
+    }
+    return std::make_unique<WholeBinary>(t, op, std::move(a), std::move(b));
+}
+
+template <Op O>
+double real_op(double x, double y) {
+    if constexpr (O == Op::add) {
+        return x + y;
+    } else if constexpr (O == Op::sub) {
+        return x - y;
+    } else if constexpr (O == Op::mul) {
+        return x * y;
+    } else if constexpr (O == Op::div) {
+        if (y == 0) fail(11);
+        return x / y;
+    } else {
+        if (x == 0 && y < 0) fail(11);
+        if (x < 0 && y != std::floor(y)) fail(5);
+        return std::pow(x, y);
+    }
+}
+
+template <Op O, Type T>
+struct RealOp final : RealBinary {
+    RealOp(NodePtr x, NodePtr y) : RealBinary(T, O, std::move(x), std::move(y)) {}
+    double real(Runtime& rt) override {
+        const double x = a->real(rt);
+        return check_real(real_op<O>(x, b->real(rt)), T);
+    }
+};
+
+// One operand a constant (y * .5, 1 / d): one call fewer.
+template <Op O, Type T, bool ConstantLeft>
+struct RealOpConstant final : RealBinary {
+    double k;
+    RealOpConstant(NodePtr x, NodePtr y, double constant)
+        : RealBinary(T, O, std::move(x), std::move(y)), k(constant) {}
+    double real(Runtime& rt) override {
+        if constexpr (ConstantLeft)
+            return check_real(real_op<O>(k, b->real(rt)), T);
+        else
+            return check_real(real_op<O>(a->real(rt), k), T);
+    }
+};
+
+template <Op O, Type T>
+NodePtr real_node(NodePtr a, NodePtr b) {
+    auto* ka = dynamic_cast<ConstReal*>(a.get());
+    auto* kb = dynamic_cast<ConstReal*>(b.get());
+    if (ka != nullptr && kb == nullptr) {
+        const double k = ka->value;
+        return std::make_unique<RealOpConstant<O, T, true>>(std::move(a), std::move(b), k);
+    }
+    if (kb != nullptr && ka == nullptr) {
+        const double k = kb->value;
+        return std::make_unique<RealOpConstant<O, T, false>>(std::move(a), std::move(b), k);
+    }
+    return std::make_unique<RealOp<O, T>>(std::move(a), std::move(b));
+}
+
+template <Type T>
+NodePtr real_node(Op op, NodePtr a, NodePtr b) {
+    switch (op) {
+    case Op::add:
+        return real_node<Op::add, T>(std::move(a), std::move(b));
+    case Op::sub:
+        return real_node<Op::sub, T>(std::move(a), std::move(b));
+    case Op::mul:
+        return real_node<Op::mul, T>(std::move(a), std::move(b));
+    case Op::div:
+        return real_node<Op::div, T>(std::move(a), std::move(b));
+    case Op::pow:
+        return real_node<Op::pow, T>(std::move(a), std::move(b));
+    default:
+        break;
+    }
+    return std::make_unique<RealBinary>(T, op, std::move(a), std::move(b));
+}
+
+template <Op O, class V>
+bool compare_op(V x, V y) {
+    if constexpr (O == Op::eq) return x == y;
+    if constexpr (O == Op::ne) return x != y;
+    if constexpr (O == Op::lt) return x < y;
+    if constexpr (O == Op::le) return x <= y;
+    if constexpr (O == Op::gt) return x > y;
+    return x >= y;
+}
+
+template <Op O>
+struct CompareWhole final : Compare {
+    CompareWhole(NodePtr x, NodePtr y) : Compare(O, Type::long_, std::move(x), std::move(y)) {}
+    std::int32_t whole(Runtime& rt) override {
+        const std::int32_t x = a->whole(rt);
+        return compare_op<O>(x, b->whole(rt)) ? -1 : 0;
+    }
+};
+
+template <Op O>
+struct CompareReal final : Compare {
+    CompareReal(NodePtr x, NodePtr y) : Compare(O, Type::double_, std::move(x), std::move(y)) {}
+    std::int32_t whole(Runtime& rt) override {
+        const double x = a->real(rt);
+        return compare_op<O>(x, b->real(rt)) ? -1 : 0;
+    }
+};
+
+template <template <Op> class C>
+NodePtr compare_node(Op op, NodePtr a, NodePtr b) {
+    switch (op) {
+    case Op::eq:
+        return std::make_unique<C<Op::eq>>(std::move(a), std::move(b));
+    case Op::ne:
+        return std::make_unique<C<Op::ne>>(std::move(a), std::move(b));
+    case Op::lt:
+        return std::make_unique<C<Op::lt>>(std::move(a), std::move(b));
+    case Op::le:
+        return std::make_unique<C<Op::le>>(std::move(a), std::move(b));
+    case Op::gt:
+        return std::make_unique<C<Op::gt>>(std::move(a), std::move(b));
+    default:
+        break;
+    }
+    return std::make_unique<C<Op::ge>>(std::move(a), std::move(b));
+}
+
+}  // namespace
+
+NodePtr make_whole_binary(Type t, Op op, NodePtr a, NodePtr b) {
+    return t == Type::integer ? whole_node<true>(t, op, std::move(a), std::move(b))
+                              : whole_node<false>(t, op, std::move(a), std::move(b));
+}
+
+NodePtr make_real_binary(Type t, Op op, NodePtr a, NodePtr b) {
+    return t == Type::single ? real_node<Type::single>(op, std::move(a), std::move(b))
+                             : real_node<Type::double_>(op, std::move(a), std::move(b));
+}
+
+NodePtr make_compare(Op op, Type operands, NodePtr a, NodePtr b) {
+    if (operands == Type::long_) return compare_node<CompareWhole>(op, std::move(a), std::move(b));
+    if (operands == Type::double_) return compare_node<CompareReal>(op, std::move(a), std::move(b));
+    return std::make_unique<Compare>(op, operands, std::move(a), std::move(b));
 }
 
 std::int32_t WholeBinary::whole(Runtime& rt) {
@@ -125,8 +403,10 @@ double RealBinary::real(Runtime& rt) {
 std::int32_t Compare::whole(Runtime& rt) {
     int c = 0;
     if (operands == Type::string) {
-        const std::string x = a->str(rt);
-        const std::string y = b->str(rt);
+        std::string keep_x, keep_y;
+        std::string_view x = a->view(rt, keep_x);
+        if (!b->quiet()) x = keep_text(x, keep_x);
+        const std::string_view y = b->view(rt, keep_y);
         c = x.compare(y);
         c = c < 0 ? -1 : (c > 0 ? 1 : 0);
     } else if (operands == Type::double_) {
@@ -166,7 +446,8 @@ std::int32_t Compare::whole(Runtime& rt) {
 
 std::string Concat::str(Runtime& rt) {
     std::string x = a->str(rt);
-    x += b->str(rt);
+    std::string keep;
+    x += b->view(rt, keep);
     if (x.size() > 0x7FFF) fail(15);
     return x;
 }
@@ -183,15 +464,5 @@ std::int32_t round_to_long(double v) {
     return static_cast<std::int32_t>(r);
 }
 
-double check_real(double v, Type t) {
-    if (std::isnan(v)) fail(5);
-    if (t == Type::single) {
-        const float f = static_cast<float>(v);
-        if (std::isinf(f)) fail(6);
-        return f;
-    }
-    if (std::isinf(v)) fail(6);
-    return v;
-}
 
 }  // namespace qbcall::host::basic

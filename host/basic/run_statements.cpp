@@ -23,7 +23,9 @@ void Assign::exec(Runtime& rt) {
         break;
     }
     case Type::string: {
-        const std::string v = value->str(rt);
+        std::string keep;
+        std::string_view v = value->view(rt, keep);
+        if (!target->quiet()) v = keep_text(v, keep);
         target->store_text(rt, v);
         break;
     }
@@ -34,7 +36,8 @@ void Assign::exec(Runtime& rt) {
 }
 
 void AppendString::exec(Runtime& rt) {
-    const std::string more = tail->str(rt);
+    std::string keep;
+    const std::string_view more = tail->view(rt, keep);
     const std::uint16_t d = target->address(rt);
     if (rt.ds->append_in_place(d, more)) return;
     std::string whole = rt.load_string(d);
@@ -43,27 +46,72 @@ void AppendString::exec(Runtime& rt) {
     rt.store_string(d, whole);
 }
 
+void ForStep::classify() {
+    form = Form::general;
+    auto* v = dynamic_cast<GlobalWhole*>(var.get());
+    if (v == nullptr) return;
+    auto operand = [](Node& n, Operand& o) {
+        if (auto* c = dynamic_cast<ConstWhole*>(&n)) {
+            o.constant = true;
+            o.value = c->value;
+            return true;
+        }
+        if (auto* g = dynamic_cast<GlobalWhole*>(&n)) {
+            o.offset = g->offset;
+            return true;
+        }
+        return false;
+    };
+    if (!operand(*limit, fixed_limit) || !operand(*step, fixed_step)) return;
+    var_offset = v->offset;
+    form = Form::whole_fixed;
+}
+
 void ForStep::exec(Runtime& rt) {
-    if (is_whole(var->type)) {
-        std::int64_t v = var->whole(rt);
-        const std::int64_t limit_value = limit->whole(rt);
-        const std::int64_t step_value = step->whole(rt);
+    ForStep& h = head != nullptr ? *head : *this;
+    if (h.form == Form::unknown) h.classify();
+    if (h.form == Form::whole_fixed) {
+        const bool integer = h.var->type == Type::integer;
+        auto read = [&](const Operand& o) -> std::int64_t {
+            return o.constant ? o.value : (integer ? rt.get16(o.offset) : rt.get32(o.offset));
+        };
+        std::int64_t v = integer ? rt.get16(h.var_offset) : rt.get32(h.var_offset);
+        const std::int64_t limit_value = read(h.fixed_limit);
+        const std::int64_t step_value = read(h.fixed_step);
         if (!initial) {
             v += step_value;
-            if (var->type == Type::integer && (v < -32768 || v > 32767)) fail(6);
-            rt.store_whole(var->address(rt), var->type, check_long(v));
+            if (integer) {
+                if (v < -32768 || v > 32767) fail(6);
+                rt.set16(h.var_offset, static_cast<std::int16_t>(v));
+            } else {
+                rt.set32(h.var_offset, check_long(v));
+            }
         }
         const bool done = step_value >= 0 ? v > limit_value : v < limit_value;
         if (done == initial) rt.pc = target;
         return;
     }
-    double v = var->real(rt);
-    const double limit_value = limit->real(rt);
-    const double step_value = step->real(rt);
+    LValue& x = *h.var;
+    if (is_whole(x.type)) {
+        std::int64_t v = x.whole(rt);
+        const std::int64_t limit_value = h.limit->whole(rt);
+        const std::int64_t step_value = h.step->whole(rt);
+        if (!initial) {
+            v += step_value;
+            if (x.type == Type::integer && (v < -32768 || v > 32767)) fail(6);
+            rt.store_whole(x.address(rt), x.type, check_long(v));
+        }
+        const bool done = step_value >= 0 ? v > limit_value : v < limit_value;
+        if (done == initial) rt.pc = target;
+        return;
+    }
+    double v = x.real(rt);
+    const double limit_value = h.limit->real(rt);
+    const double step_value = h.step->real(rt);
     if (!initial) {
         v += step_value;
-        rt.store_real(var->address(rt), var->type, v);
-        v = var->real(rt);
+        rt.store_real(x.address(rt), x.type, v);
+        v = x.real(rt);
     }
     const bool done = step_value >= 0 ? v > limit_value : v < limit_value;
     if (done == initial) rt.pc = target;
@@ -146,59 +194,83 @@ void Print::exec(Runtime& rt) {
         print_to_file(rt, *this);
         return;
     }
+    if (items_kind == Items::unknown) {
+        items_kind = Items::quiet;
+        for (const auto& item : items)
+            if (item.expr && !item.expr->quiet()) items_kind = Items::general;
+    }
+    // With quiet items nothing but this statement can move the cursor until
+    // it ends, so the cursor is fetched once and handed back once (also when
+    // an item fails part way, so what was printed keeps its cursor).
     Console& out = rt.console;
-    for (auto& item : items) {
-        switch (item.kind) {
-        case PrintItem::value: {
-            const std::string text = value_text(rt, *item.expr);
-            out.begin_output();
-            // A number that does not fit on the rest of the line starts the next one.
-            if (item.expr->type != Type::string && out.column() > 1 &&
-                out.column() + text.size() > out.width() + 1u)
-                out.newline();
-            out.put(text);
-            out.end_output();
-            break;
+    const bool once = items_kind == Items::quiet;
+    auto begin = [&] {
+        if (!once) out.begin_output();
+    };
+    auto end = [&] {
+        if (!once) out.end_output();
+    };
+    if (once) out.begin_output();
+    try {
+        for (auto& item : items) {
+            switch (item.kind) {
+            case PrintItem::value: {
+                std::string keep;
+                const std::string_view text =
+                    item.expr->type == Type::string ? item.expr->view(rt, keep) : (keep = value_text(rt, *item.expr));
+                begin();
+                // A number that does not fit on the rest of the line starts the next one.
+                if (item.expr->type != Type::string && out.column() > 1 &&
+                    out.column() + text.size() > out.width() + 1u)
+                    out.newline();
+                out.put(text);
+                end();
+                break;
+            }
+            case PrintItem::comma: {
+                begin();
+                const std::uint16_t next_zone =
+                    static_cast<std::uint16_t>(((out.column() - 1) / zone_width + 1) * zone_width + 1);
+                if (static_cast<unsigned>(next_zone + zone_width) > out.width() + 1u)
+                    out.newline();
+                else
+                    out.put(std::string(static_cast<std::size_t>(next_zone - out.column()), ' '));
+                end();
+                break;
+            }
+            case PrintItem::tab: {
+                std::int32_t n = item.expr->whole(rt);
+                if (n < 1) n = 1;
+                if (n > out.width()) n = (n - 1) % out.width() + 1;
+                begin();
+                if (n < out.column()) out.newline();
+                out.put(std::string(static_cast<std::size_t>(n - out.column()), ' '));
+                end();
+                break;
+            }
+            case PrintItem::spc: {
+                std::int32_t n = item.expr->whole(rt);
+                if (n < 0) n = 0;
+                n %= out.width();
+                begin();
+                out.put(std::string(static_cast<std::size_t>(n), ' '));
+                end();
+                break;
+            }
+            case PrintItem::semicolon:
+                break;
+            }
         }
-        case PrintItem::comma: {
-            out.begin_output();
-            const std::uint16_t next_zone =
-                static_cast<std::uint16_t>(((out.column() - 1) / zone_width + 1) * zone_width + 1);
-            if (static_cast<unsigned>(next_zone + zone_width) > out.width() + 1u)
-                out.newline();
-            else
-                out.put(std::string(static_cast<std::size_t>(next_zone - out.column()), ' '));
-            out.end_output();
-            break;
+        if (newline) {
+            begin();
+            out.newline();
+            end();
         }
-        case PrintItem::tab: {
-            std::int32_t n = item.expr->whole(rt);
-            if (n < 1) n = 1;
-            if (n > out.width()) n = (n - 1) % out.width() + 1;
-            out.begin_output();
-            if (n < out.column()) out.newline();
-            out.put(std::string(static_cast<std::size_t>(n - out.column()), ' '));
-            out.end_output();
-            break;
-        }
-        case PrintItem::spc: {
-            std::int32_t n = item.expr->whole(rt);
-            if (n < 0) n = 0;
-            n %= out.width();
-            out.begin_output();
-            out.put(std::string(static_cast<std::size_t>(n), ' '));
-            out.end_output();
-            break;
-        }
-        case PrintItem::semicolon:
-            break;
-        }
+    } catch (...) {
+        if (once) out.end_output();
+        throw;
     }
-    if (newline) {
-        out.begin_output();
-        out.newline();
-        out.end_output();
-    }
+    if (once) out.end_output();
 }
 
 void PrintUsing::exec(Runtime& rt) {

@@ -233,6 +233,48 @@ const Case data_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Data, Programs, ::testing::ValuesIn(data_cases),
                          [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
+// The interpreter's fast paths must keep the slow paths' results: strings
+// read where they lie, typed operators, FOR loops kept in the loop itself,
+// and a PRINT that fetches the cursor once.
+const Case fast_path_cases[] = {
+    // f% reassigns s$ and fills the string space so that it is compacted:
+    // MID$ and INSTR still see the text s$ had when they read it.
+    {"string_argument_kept_while_a_later_argument_moves_strings",
+     "DECLARE FUNCTION f% (k%)\ns$ = \"ABC\": PRINT MID$(s$, f%(1), 1); INSTR(s$, MID$(\"XC\", f%(1))); s$\n"
+     "FUNCTION f% (k%)\nSHARED s$\ns$ = \"Y\" + s$\nFOR i% = 1 TO 3: t$ = SPACE$(15000): NEXT\nf% = k% + 1\nEND FUNCTION",
+     "B 4 YYABC"},
+    {"assignment_from_a_piece_of_itself", "s$ = \"hello world\": s$ = MID$(s$, 7): t$ = s$ + s$: PRINT s$; t$",
+     "worldworldworld"},
+    // A descriptor POKEd to a text that wraps round the segment's end.
+    {"string_whose_text_wraps_round_the_segment",
+     "s$ = \"ABCD\": d = VARPTR(s$): POKE d + 2, &HFE: POKE d + 3, &HFF\n"
+     "POKE &HFFFE, 87: POKE &HFFFF, 88: POKE 0, 89: POKE 1, 90\nPRINT LEN(s$); MID$(s$, 2, 2); s$ = \"WXYZ\"",
+     " 4 XY-1"},
+    {"typed_operators_at_their_limits",
+     "a% = 32767: b& = 2147483647: c! = 1 / 3: d# = 1 / 3#\n"
+     "PRINT a% \\ 2; a% MOD 10; -a% - 1; b& \\ 7; b& MOD 1000; c! * 3; d# * 3; 7 \\ 2 * 2",
+     " 16383  7 -32768  306783378  647  1  1  1"},
+    {"integer_overflow_in_an_operator_with_a_constant",
+     "ON ERROR GOTO h\na% = 32767: b% = a% + 1\nPRINT b%\nEND\nh: PRINT ERR: RESUME NEXT", " 6\n 0"},
+    {"for_loops_with_constant_variable_and_negative_steps",
+     "n& = 3\nFOR i& = 1 TO n&: PRINT i&;: NEXT\nFOR i& = 10 TO 1 STEP -4: PRINT i&;: NEXT\n"
+     "FOR x! = 0 TO 1 STEP .25: PRINT x!;: NEXT\nFOR i% = 5 TO 1: PRINT \"never\": NEXT\nPRINT i%",
+     " 1  2  3  10  6  2  0  .25  .5  .75  1  5"},
+    {"for_limit_fixed_at_entry", "n% = 2\nFOR i% = 1 TO n%: n% = 10: PRINT i%;: NEXT", " 1  2"},
+    {"for_overflow_of_an_integer_variable",
+     "ON ERROR GOTO h\nFOR i% = 32766 TO 32767: PRINT i%;: NEXT\nEND\nh: PRINT ERR: END", " 32766  32767  6"},
+    // The second item fails after the first was printed: the cursor stays
+    // after what was printed.
+    {"print_item_failing_part_way",
+     "ON ERROR GOTO h\nx% = 32767\nPRINT \"AB\"; x% + 1\nEND\nh: PRINT \"C\": END", "ABC"},
+    {"print_item_calling_a_function_that_prints",
+     "DECLARE FUNCTION f% (k%)\nPRINT \"A\"; f%(2); \"D\"\nFUNCTION f% (k%)\nPRINT \"B\";\nf% = k% + 1\nEND FUNCTION",
+     "AB 3 D"},
+};
+
+INSTANTIATE_TEST_SUITE_P(FastPaths, Programs, ::testing::ValuesIn(fast_path_cases),
+                         [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
+
 // ON ERROR GOTO, RESUME, ERR, ERL and ERROR n.
 const Case error_trap_cases[] = {
     {"resume_next_after_each_error",
@@ -538,12 +580,30 @@ namespace {
 // the scope's code can run in the middle of a loop (GOSUB).
 TEST(BasicHiddenSlots, LaterLoopsReuseTheSlotsOfFinishedOnes) {
     const auto out =
-        run("first% = 0\nFOR i% = 1 TO 2: NEXT\nFOR j% = 1 TO 2: NEXT\nSELECT CASE 1: END SELECT\n"
+        run("first% = 0: n% = 2\nFOR i% = 1 TO n%: NEXT\nFOR j% = 1 TO n%: NEXT\nSELECT CASE 1: END SELECT\n"
             "SELECT CASE 2: END SELECT\nlast% = 0\nPRINT VARPTR(last%) - VARPTR(first%)");
     EXPECT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
-    // first%, i%, the limit and step, j%: the second loop and the second
-    // SELECT have no slots of their own.
+    // first%, n%, i%, the first loop's limit, j%: the second loop and the
+    // second SELECT have no slots of their own, and a constant step none.
     EXPECT_EQ(out.screen, " 10");
+}
+
+TEST(BasicHiddenSlots, ConstantLimitsAndStepsTakeNoSlot) {
+    const auto out = run("first% = 0\nFOR i% = 1 TO 10 STEP 3: NEXT\nlast% = 0\nPRINT VARPTR(last%) - VARPTR(first%); i%");
+    EXPECT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
+    EXPECT_EQ(out.screen, " 4  13");
+}
+
+// Without reuse, the 8 bytes of limit and step of each of these loops
+// would fill the variable area long before the last one.
+TEST(BasicHiddenSlots, ThousandsOfModuleLevelLoopsFitTheVariableArea) {
+    std::string source = "n = 2: s = 1\n";
+    constexpr int loops = 6000;
+    for (int k = 0; k < loops; ++k) source += "FOR i = 1 TO n STEP s: t = t + i: NEXT\n";
+    source += "PRINT t";
+    const auto out = run(source);
+    EXPECT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
+    EXPECT_EQ(out.screen, " " + std::to_string(3 * loops));
 }
 
 TEST(BasicHiddenSlots, ASubroutineWithALoopKeepsTheRunningLoopsLimit) {

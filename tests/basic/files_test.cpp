@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "host/basic/program.hpp"
+#include "tests/basic/screen_text.hpp"
 #include "tests/files/files_fixture.hpp"
 
 using namespace qbcall;
@@ -18,13 +19,7 @@ protected:
         return host::basic::run_source(caller, source, "T.BAS", {});
     }
     // The screen's non-blank rows, joined by \n.
-    std::string screen() {
-        auto rows = host::basic::screen_rows(m);
-        while (!rows.empty() && rows.back().empty()) rows.pop_back();
-        std::string out;
-        for (std::size_t i = 0; i < rows.size(); ++i) out += (i ? "\n" : "") + rows[i];
-        return out;
-    }
+    std::string screen() { return testing_support::screen_text(m); }
 };
 
 struct WriteCase {
@@ -115,6 +110,24 @@ const ReadCase read_cases[] = {
      "SEEK #2, 1: GET #2, , b%: GET #2, , e#: t$ = SPACE$(2): GET #2, 2, t$\nPRINT b%; e#; ASC(t$); LOF(2); SEEK(2)",
      " 258  1.5  1  10  4"},
 };
+
+// An INPUT file is read a block at a time: lines across the blocks, and the
+// position SEEK tells and sets, are the file's, not the block's.
+std::string numbered_lines(int count) {
+    std::string text;
+    for (int k = 0; k < count; ++k) text += "line" + std::string(k < 10 ? "00" : k < 100 ? "0" : "") + std::to_string(k) + "\r\n";
+    return text;
+}
+
+TEST_F(BasicFiles, InputAcrossReadAheadBlocksKeepsTheFilesPosition) {
+    host_file("IN.TXT", numbered_lines(300));
+    const auto result = run(
+        "OPEN \"IN.TXT\" FOR INPUT AS #1\nFOR i = 1 TO 100: LINE INPUT #1, l$: NEXT\nPRINT l$; SEEK(1)\n"
+        "WHILE NOT EOF(1): LINE INPUT #1, l$: n = n + 1: WEND\nPRINT n; l$; SEEK(1); LOF(1)\n"
+        "SEEK #1, 901: INPUT #1, a$: PRINT a$");
+    ASSERT_EQ(result.status, RunStatus::ended) << result.describe();
+    EXPECT_EQ(screen(), "line099 901\n 200 line299 2701  2700\nline100");
+}
 
 INSTANTIATE_TEST_SUITE_P(Basic, FileReads, ::testing::ValuesIn(read_cases),
                          [](const ::testing::TestParamInfo<ReadCase>& i) { return std::string(i.param.name); });

@@ -1,15 +1,14 @@
-// The text screen as a BASIC test compares it: the rows down to the last
-// one written, trailing blanks gone, joined by line feeds.
+// The final screen of a BASIC run as the tests compare it: the rows down to
+// the last one written, joined by \n.
 #pragma once
 
 #include <string>
 
-#include "host/basic/console.hpp"
-#include "machine/machine.hpp"
+#include "host/basic/program.hpp"
 
 namespace qbcall::testing_support {
 
-inline std::string screen_text(const machine::Machine& m) {
+inline std::string screen_text(machine::Machine& m) {
     auto rows = host::basic::screen_rows(m);
     while (!rows.empty() && rows.back().empty()) rows.pop_back();
     std::string out;
