@@ -32,7 +32,7 @@ const std::set<std::string, std::less<>> reserved = {
 // rather than misread as assignments.
 const std::set<std::string, std::less<>> not_yet = {
     "SHELL",
-    "LOCK",  "UNLOCK", "IOCTL", "TRON", "TROFF", "CLEAR",  "WAIT",
+    "LOCK",  "UNLOCK", "IOCTL", "TRON", "TROFF", "WAIT",
     "UEVENT"};
 
 // Statements of the graphics modes: there is only the text screen.
