@@ -122,6 +122,10 @@ private:
     void field_statement(const Token& keyword);
     void justify_statement(const Token& keyword);
     void interrupt_call(const Token& name, bool parenthesised);
+    // RUN, CHAIN, COMMON (parse_programs.cpp)
+    void run_statement(const Token& keyword);
+    void chain_statement(const Token& keyword);
+    void common_statement(const Token& keyword);
     // events (parse_events.cpp)
     void on_timer_statement(const Token& keyword);
     void timer_statement(const Token& keyword);
@@ -138,6 +142,7 @@ private:
     // ---- declarations (parse_declarations.cpp)
     void dim_statement(const Token& keyword);
     void dim_array(const Token& name, bool shared, bool redim);
+    Type declared_type(const Token& name, Shape& shape);
     void erase_statement(const Token& keyword);
     bool is_static_array(const ArrayRef& ref) const;
     void const_statement(const Token& keyword);
@@ -217,6 +222,7 @@ private:
     // record (an argument, an assignment's value, LEN, VARPTR, SWAP, GET,
     // PUT, LSET); each call takes it back.
     bool records_ok_ = false;
+    bool prescanning_ = false;
 };
 
 }  // namespace qbcall::host::basic

@@ -24,6 +24,9 @@ std::optional<Type> Parser::as_type(Shape* shape) {
         if (t.text == "ANY") return std::nullopt;
         if (const RecordType* r = find_record(t.text)) {
             if (shape == nullptr) syntax_error(t, "A TYPE is not allowed here");
+            // Only parameters, read by the prescan, may name a TYPE whose
+            // block the text has not reached yet.
+            if (r->fields.empty() && !prescanning_) syntax_error(t, "TYPE not defined before its use");
             shape->record = r;
             return Type::record;
         }
@@ -80,16 +83,22 @@ void Parser::dim_statement(const Token& keyword) {
             continue;
         }
         if (redim) syntax_error(peek(), "Expected: (");
-        Type type = scopes_.name_type(name);
         Shape shape;
-        if (auto as = as_type(&shape)) {
-            if (name.suffix != 0 && *as != type) syntax_error(name, "Duplicate definition");
-            type = *as;
-            scopes_.declare_as(name.text, type, shape);
-        }
+        const Type type = declared_type(name, shape);
         if (shared) scopes_.share(name.text, type, false, true);
         (void)scopes_.variable(name.text, type, name.pos);
     } while (accept_op(","));
+}
+
+// name [as-type]: the type of a scalar being declared, its AS recorded.
+Type Parser::declared_type(const Token& name, Shape& shape) {
+    Type type = scopes_.name_type(name);
+    if (auto as = as_type(&shape)) {
+        if (name.suffix != 0 && *as != type) syntax_error(name, "Duplicate definition");
+        type = *as;
+        scopes_.declare_as(name.text, type, shape);
+    }
+    return type;
 }
 
 void Parser::dim_array(const Token& name, bool shared, bool redim) {
@@ -135,7 +144,9 @@ void Parser::dim_array(const Token& name, bool shared, bool redim) {
     }
     const ArrayRef ref = scopes_.declare_array(name.text, type, name.pos, shared);
     if (shared) scopes_.share(name.text, type, true, true);
-    bool constant = ref.scope == Scope::global;
+    // Static: at module level (or in a STATIC procedure), with constant
+    // bounds, unless '$DYNAMIC is in force.
+    bool constant = ref.scope == Scope::global && !tokens_.dynamic_arrays();
     for (auto& b : bounds)
         constant = constant && (!b.first || b.first->is_constant()) && b.second->is_constant();
     if (!constant) {
