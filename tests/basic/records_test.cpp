@@ -108,6 +108,10 @@ const Case record_cases[] = {
      "DIM b AS Box, t AS STRING * wide\nb.s = \"abcdef\": t = b.s: Show b: PRINT t; LEN(t)\n"
      "SUB Show (b AS Box)\n PRINT b.s; LEN(b)\nEND SUB",
      "abc 3\nabc 3"},
+    {"elements_named_like_keywords",
+     "TYPE Stamp\n date AS STRING * 8\n key AS INTEGER\n len AS INTEGER\nEND TYPE\nDIM s AS Stamp\n"
+     "s.date = \"01-02-03\": s.key = 7: s.len = LEN(s.date)\nPRINT s.date; s.key; s.len",
+     "01-02-03 7  8"},
     {"a_period_in_an_ordinary_name_is_still_a_name",
      "TYPE T\n n AS INTEGER\nEND TYPE\nDIM r AS T\nmy.count = 3: r.n = 4: PRINT my.count + r.n",
      " 7"},
