@@ -108,6 +108,22 @@ const Case record_cases[] = {
      "DIM b AS Box, t AS STRING * wide\nb.s = \"abcdef\": t = b.s: Show b: PRINT t; LEN(t)\n"
      "SUB Show (b AS Box)\n PRINT b.s; LEN(b)\nEND SUB",
      "abc 3\nabc 3"},
+    {"sorting_records_by_swapping_elements",
+     "TYPE P\n nm AS STRING * 3\n n AS INTEGER\nEND TYPE\nDIM a(3) AS P\n"
+     "FOR i = 0 TO 3: READ a(i).nm, a(i).n: NEXT\n"
+     "FOR i = 0 TO 2: FOR j = i + 1 TO 3\n IF a(j).n < a(i).n THEN SWAP a(i), a(j)\nNEXT j, i\n"
+     "FOR i = 0 TO 3: PRINT a(i).nm; a(i).n;: NEXT\nDATA dd, 4, bb, 2, aa, 1, cc, 3",
+     "aa  1 bb  2 cc  3 dd  4"},
+    {"redim_and_erase_of_record_arrays",
+     "TYPE P\n s AS STRING * 2\n n AS LONG\nEND TYPE\nn = 2\nREDIM a(n) AS P\n"
+     "a(2).n = 9: a(2).s = \"xy\": PRINT a(2).s; a(2).n; UBOUND(a)\n"
+     "REDIM a(5) AS P: PRINT ASC(a(2).s); a(2).n; UBOUND(a)\n"
+     "DIM b(1) AS P: b(1).n = 3: ERASE b: PRINT b(1).n",
+     "xy 9  2\n 0  0  5\n 0"},
+    {"input_and_read_into_elements",
+     "TYPE P\n nm AS STRING * 4\n n AS SINGLE\nEND TYPE\nDIM p AS P\nREAD p.nm, p.n\n"
+     "PRINT \"[\"; p.nm; \"]\"; p.n\nDATA abcdefg, 2.5",
+     "[abcd] 2.5"},
     {"elements_named_like_keywords",
      "TYPE Stamp\n date AS STRING * 8\n key AS INTEGER\n len AS INTEGER\nEND TYPE\nDIM s AS Stamp\n"
      "s.date = \"01-02-03\": s.key = 7: s.len = LEN(s.date)\nPRINT s.date; s.key; s.len",
@@ -177,6 +193,8 @@ const ErrorCase refused_cases[] = {
     {"record_given_a_number", T_U "DIM r AS T\nr = 1", "T.BAS:8:1: Type mismatch"},
     {"record_parameter_of_another_type", T_U "DIM u AS U\nS u\nSUB S (r AS T)\nEND SUB",
      "T.BAS:8:1: Parameter type mismatch"},
+    {"declare_names_another_type_than_the_header", T_U "DECLARE SUB S (r AS T)\nSUB S (r AS U)\nEND SUB",
+     "T.BAS:8:5: Parameter type mismatch"},
     {"element_not_in_the_type", T_U "DIM r AS T\nr.m = 1", "T.BAS:8:1: Element not defined"},
     {"string_element_without_length", "TYPE T\n s AS STRING\nEND TYPE",
      "T.BAS:2:2: Expected: STRING * length (a TYPE holds fixed-length strings)"},
