@@ -58,8 +58,11 @@ std::string Located::str(Runtime& rt) {
     return text;
 }
 
-void Located::store_text(Runtime& rt, std::string_view text) {
-    const std::uint16_t at = address(rt);
+void copy_back(Runtime& rt, LValue& fixed, std::uint16_t at, std::uint16_t copy) {
+    static_cast<Located&>(fixed).store_text_at(rt, at, rt.load_string(copy));
+}
+
+void Located::store_text_at(Runtime& rt, std::uint16_t at, std::string_view text) const {
     const std::uint16_t n = size();
     for (std::uint16_t i = 0; i < n; ++i)
         rt.vars.set_byte(static_cast<std::uint16_t>(at + i),

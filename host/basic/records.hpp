@@ -28,12 +28,18 @@ struct Located : LValue {
     // A STRING * n is its n bytes, blanks and all.
     std::string str(Runtime& rt) override;
     // Left-justified: cut to n, or padded with blanks to n.
-    void store_text(Runtime& rt, std::string_view text) override;
+    void store_text(Runtime& rt, std::string_view text) override { store_text_at(rt, address(rt), text); }
+    // The same at an address found earlier (a STRING * n argument's, taken
+    // before the call that may change its subscripts).
+    void store_text_at(Runtime& rt, std::uint16_t at, std::string_view text) const;
     std::uint16_t size() const { return storage_size(type, shape); }
 };
 
 // The located node (a field, a record, a STRING * n), else null.
 Located* located(Node& n);
+// Stores back what a callee left in the copy of a STRING * n argument, at
+// the address the argument had when the call was made.
+void copy_back(Runtime& rt, LValue& fixed, std::uint16_t at, std::uint16_t copy);
 // Bytes of a variable of any kind: a record's or a STRING * n's own size,
 // a number's, a variable-length string's descriptor.
 std::uint16_t variable_size(const LValue& v);

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "host/basic/nodes.hpp"
+#include "host/basic/records.hpp"
 #include "machine/dos/environment.hpp"
 
 namespace qbcall::host::basic {
@@ -156,6 +157,7 @@ void ProcCall::invoke(Runtime& rt, Result&& result) const {
     f.params.resize(args.size());
     f.array_params.resize(args.size());
     std::vector<std::uint16_t> temp_strings;
+    std::vector<std::uint16_t> back;  // where each STRING * n argument lay when the call was made
     auto cleanup = [&] {
         for (auto s : temp_strings) ds.release_string(s);
         ds.release_to(mark);
@@ -171,6 +173,10 @@ void ProcCall::invoke(Runtime& rt, Result&& result) const {
                 const std::uint16_t at = rt.store_temporary(a.temp_type, *a.value);
                 if (a.temp_type == Type::string) temp_strings.push_back(at);
                 f.params[k] = at;
+                if (a.copy_back != nullptr) {
+                    if (back.empty()) back.resize(args.size());
+                    back[k] = a.copy_back->address(rt);
+                }
             }
         }
         f.base = proc->frame_size == 0 ? ds.heap_mark() : ds.allocate(proc->frame_size);
@@ -199,8 +205,8 @@ void ProcCall::invoke(Runtime& rt, Result&& result) const {
     result(f);
     // A STRING * n went as a variable-length copy; what the procedure left
     // in the copy goes back, cut or padded to the variable's length.
-    for (std::size_t k = 0; k < args.size(); ++k)
-        if (args[k].copy_back != nullptr) args[k].copy_back->store_text(rt, rt.load_string(f.params[k]));
+    for (std::size_t k = 0; k < back.size(); ++k)
+        if (args[k].copy_back != nullptr) copy_back(rt, *args[k].copy_back, back[k], f.params[k]);
     release_frame_strings(rt, f);
     rt.gosubs.resize(f.gosub_depth);
     rt.frame = saved_frame;

@@ -155,6 +155,10 @@ const Case fixed_string_cases[] = {
      "SUB Grow (t AS STRING)\n PRINT LEN(t);\n t = t + \"-more-than-six\"\nEND SUB\n"
      "SUB Shrink (t$)\n t$ = \"z\"\nEND SUB",
      " 6 [abc   ]\n[z     ]"},
+    {"the_copy_goes_back_where_the_argument_was",
+     "DIM SHARED i\nDIM a(2) AS STRING * 2\ni = 1: Change a(i)\nPRINT \"[\"; a(1); \"][\"; a(2); \"]\"\n"
+     "SUB Change (t AS STRING)\n i = 2: t = \"ok\"\nEND SUB",
+     "[ok][  ]"},
     {"a_library_routine_sees_a_variable_length_copy",
      "DIM s AS STRING * 5\ns = \"mixed\"\nCALL UPCASE(s)\nDIM r AS STRING * 3\nr = \"abc\"\n"
      "TYPE T\n f AS STRING * 4\nEND TYPE\nDIM x AS T\nx.f = \"ab\"\nCALL UPCASE(x.f)\n"
