@@ -138,7 +138,9 @@ void Parser::dim_array(const Token& name, bool shared, bool redim) {
     }
     const ArrayRef ref = scopes_.declare_array(name.text, type, name.pos, shared);
     if (shared) scopes_.share(name.text, type, true, true);
-    bool constant = ref.scope == Scope::global;
+    // Static: at module level (or in a STATIC procedure), with constant
+    // bounds, unless '$DYNAMIC is in force.
+    bool constant = ref.scope == Scope::global && !tokens_.dynamic_arrays();
     for (auto& b : bounds)
         constant = constant && (!b.first || b.first->is_constant()) && b.second->is_constant();
     if (!constant) {

@@ -124,6 +124,14 @@ const Case record_cases[] = {
      "TYPE P\n nm AS STRING * 4\n n AS SINGLE\nEND TYPE\nDIM p AS P\nREAD p.nm, p.n\n"
      "PRINT \"[\"; p.nm; \"]\"; p.n\nDATA abcdefg, 2.5",
      "[abcd] 2.5"},
+    {"records_in_far_arrays",
+     // REDIM makes a dynamic array, in a far block of its own.
+     "TYPE P\n s AS STRING * 3\n n AS INTEGER\nEND TYPE\nREDIM a(2) AS P\nDIM q AS P\n"
+     "a(1).s = \"abcd\": a(1).n = 4: q = a(1): a(2) = q: SWAP a(0), a(2)\n"
+     "CALL UPCASE(a(0).s): LSET a(1) = q: Bump a(0)\n"
+     "PRINT a(0).s; a(0).n; a(1).s; VARSEG(a(0)) <> VARSEG(q); LEN(a(0))\n"
+     "SUB Bump (r AS P)\n r.n = r.n + 1\nEND SUB",
+     "ABC 5 abc-1  5"},
     {"elements_named_like_keywords",
      "TYPE Stamp\n date AS STRING * 8\n key AS INTEGER\n len AS INTEGER\nEND TYPE\nDIM s AS Stamp\n"
      "s.date = \"01-02-03\": s.key = 7: s.len = LEN(s.date)\nPRINT s.date; s.key; s.len",
@@ -364,6 +372,16 @@ TEST_F(BasicRecords, InterruptxMakesDosCallsWhoseFilesTheLibraryReads) {
     // file sets carry with DOS's error 2.
     EXPECT_EQ(screen(), " 0 -1\n 6\nby DOS 6\n 1  2");
     EXPECT_EQ(open_handles(), 0);
+}
+
+TEST_F(BasicRecords, RecordsOfFarArraysGoToFilesAndInterrupts) {
+    const auto result = run("'$INCLUDE: 'qb.bi'\nREDIM r(1) AS RegType, b(2) AS RegType\n"
+                            "r(1).ax = &HF00: CALL INTERRUPT(&H10, r(1), b(2)): PRINT b(2).ax \\ 256\n"
+                            "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 16: PUT #1, 1, b(2)\n"
+                            "GET #1, 1, r(0): CLOSE: PRINT r(0).ax = b(2).ax; r(0).flags = b(2).flags");
+    ASSERT_EQ(result.status, RunStatus::ended) << result.describe();
+    EXPECT_EQ(screen(), " 80\n-1 -1");
+    EXPECT_EQ(host_content("OUT.DAT").substr(0, 2), "\x03\x50");
 }
 
 TEST_F(BasicRecords, AProgramsOwnInterruptSubWins) {
