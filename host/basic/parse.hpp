@@ -122,17 +122,27 @@ private:
     void field_statement(const Token& keyword);
     void justify_statement(const Token& keyword);
     void interrupt_call(const Token& name, bool parenthesised);
+    // RUN, CHAIN, COMMON (parse_programs.cpp)
+    void run_statement(const Token& keyword);
+    void chain_statement(const Token& keyword);
+    void common_statement(const Token& keyword);
     // events (parse_events.cpp)
     void on_timer_statement(const Token& keyword);
     void timer_statement(const Token& keyword);
     void key_statement(const Token& keyword);
     void on_key_statement(const Token& keyword);
+    void on_play_statement(const Token& keyword);
+    void play_statement(const Token& keyword);
+    KeyTrap::State trap_state();
+    template <class S>
+    void on_trap_statement(const Token& keyword, NodePtr S::*number);
     void assignment_or_call(bool let);
     void call_arguments_and_emit(const Token& name, bool parenthesised);
 
     // ---- declarations (parse_declarations.cpp)
     void dim_statement(const Token& keyword);
     void dim_array(const Token& name, bool shared, bool redim);
+    Type declared_type(const Token& name, Shape& shape);
     void erase_statement(const Token& keyword);
     bool is_static_array(const ArrayRef& ref) const;
     void const_statement(const Token& keyword);
