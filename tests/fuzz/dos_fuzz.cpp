@@ -78,6 +78,18 @@ struct Fingerprint {
     }
 };
 
+// The names in a directory, in order, without "." and "..".
+__attribute__((no_sanitize("coverage"))) std::vector<std::string> sorted_names(const std::string& path) {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(path.c_str())) {
+        while (const dirent* d = ::readdir(dir))
+            if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0) names.emplace_back(d->d_name);
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 __attribute__((no_sanitize("coverage"))) void fingerprint_into(Fingerprint& f, const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
@@ -113,15 +125,7 @@ __attribute__((no_sanitize("coverage"))) void fingerprint_into(Fingerprint& f, c
         const auto t = ::readlink(path.c_str(), target, sizeof target);
         if (t > 0) f.add(target, static_cast<std::size_t>(t));
     } else if (S_ISDIR(st.st_mode)) {
-        std::vector<std::string> children;
-        if (DIR* dir = ::opendir(path.c_str())) {
-            while (const dirent* d = ::readdir(dir))
-                if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0)
-                    children.emplace_back(d->d_name);
-            ::closedir(dir);
-        }
-        std::sort(children.begin(), children.end());
-        for (const auto& c : children) fingerprint_into(f, path + "/" + c);
+        for (const auto& c : sorted_names(path)) fingerprint_into(f, path + "/" + c);
     }
 }
 
@@ -193,16 +197,8 @@ struct World {
     // The names in the directory that holds the drives and the canary, in
     // order: nothing may be made, moved or linked there.
     __attribute__((no_sanitize("coverage"))) std::string names_beside_drives() const {
-        std::vector<std::string> found;
-        if (DIR* dir = ::opendir(base.c_str())) {
-            while (const dirent* d = ::readdir(dir))
-                if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0)
-                    found.emplace_back(d->d_name);
-            ::closedir(dir);
-        }
-        std::sort(found.begin(), found.end());
         std::string names;
-        for (const auto& n : found) names += n + "/";
+        for (const auto& n : sorted_names(base.string())) names += n + "/";
         return names;
     }
 
