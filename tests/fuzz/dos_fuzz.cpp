@@ -83,7 +83,8 @@ __attribute__((no_sanitize("coverage"))) std::vector<std::string> sorted_names(c
     std::vector<std::string> names;
     if (DIR* dir = ::opendir(path.c_str())) {
         while (const dirent* d = ::readdir(dir))
-            if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0) names.emplace_back(d->d_name);
+            if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0)
+                names.emplace_back(d->d_name);
         ::closedir(dir);
     }
     std::sort(names.begin(), names.end());
