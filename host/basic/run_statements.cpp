@@ -68,7 +68,11 @@ void ForStep::classify() {
 }
 
 void ForStep::exec(Runtime& rt) {
-    ForStep& h = head != nullptr ? *head : *this;
+    advance(rt, true, target);
+}
+
+void ForStep::advance(Runtime& rt, bool initial, std::size_t to) {
+    ForStep& h = *this;
     if (h.form == Form::unknown) h.classify();
     if (h.form == Form::whole_fixed) {
         const bool integer = h.var->type == Type::integer;
@@ -88,7 +92,7 @@ void ForStep::exec(Runtime& rt) {
             }
         }
         const bool done = step_value >= 0 ? v > limit_value : v < limit_value;
-        if (done == initial) rt.pc = target;
+        if (done == initial) rt.pc = to;
         return;
     }
     LValue& x = *h.var;
@@ -102,7 +106,7 @@ void ForStep::exec(Runtime& rt) {
             rt.store_whole(x.address(rt), x.type, check_long(v));
         }
         const bool done = step_value >= 0 ? v > limit_value : v < limit_value;
-        if (done == initial) rt.pc = target;
+        if (done == initial) rt.pc = to;
         return;
     }
     double v = x.real(rt);
@@ -114,7 +118,7 @@ void ForStep::exec(Runtime& rt) {
         v = x.real(rt);
     }
     const bool done = step_value >= 0 ? v > limit_value : v < limit_value;
-    if (done == initial) rt.pc = target;
+    if (done == initial) rt.pc = to;
 }
 
 void OnJump::exec(Runtime& rt) {
