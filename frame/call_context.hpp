@@ -12,6 +12,8 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstring>
 #include <cstdint>
 #include <span>
 
@@ -72,7 +74,10 @@ public:
             const std::uint8_t* slots = mem.run(cpu.ss, first_slot, 2u * cached_).data();
             for (unsigned k = 1; k <= cached_; ++k) {
                 const std::uint8_t* w = slots + 2 * (cached_ - k);
-                offsets_[k - 1] = static_cast<std::uint16_t>(w[0] | (w[1] << 8));
+                if constexpr (std::endian::native == std::endian::little)
+                    std::memcpy(&offsets_[k - 1], w, 2);
+                else
+                    offsets_[k - 1] = static_cast<std::uint16_t>(w[0] | (w[1] << 8));
             }
         } else {
             for (unsigned k = 1; k <= cached_; ++k) offsets_[k - 1] = stack_slot(k);

@@ -11,27 +11,35 @@ constexpr std::size_t max_args = 16;
 // Where the far call returns to in the caller's code segment.
 constexpr std::uint16_t return_offset = 0x0100;
 
-// Little-endian words stored from seg:off upwards, wrapping within the
-// segment. Each word is one store of its own: the frame is read back at once
-// by the routine's entry, and loads that each find one earlier store ready
-// run without the stall a wider copy of the words would cause.
-void write_words(machine::Memory& mem, std::uint16_t segment, std::uint16_t offset,
-                 std::span<const std::uint16_t> words) {
-    const machine::SegmentView stack(mem, segment);
-    const auto run = stack.run(offset, 2 * words.size());
-    if (run.size() == 2 * words.size()) [[likely]] {
+void store_word(std::uint8_t* p, std::uint16_t w) {
+    const std::array<std::uint8_t, 2> le{static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8)};
+    std::memcpy(p, le.data(), 2);
+}
+
+// The pushes of a CALL: the argument offsets in CALL order, then the far
+// return address. Lowest address first, the stack they leave is the return
+// offset and segment, then the offsets with the last argument lowest.
+// `offset_of(i)` is argument i's offset. Each word is a store of its own,
+// straight into the segment where the frame does not wrap: the routine's
+// entry reads the words back at once, and loads that each find one earlier
+// store of their size run without the stall a wider copy would cause.
+template <class OffsetOf>
+void push_frame(machine::Memory& mem, machine::Registers& cpu, std::size_t n, OffsetOf offset_of) {
+    const auto bytes = static_cast<std::uint16_t>(2 * (n + 2));
+    cpu.sp = static_cast<std::uint16_t>(cpu.sp - bytes);
+    const machine::SegmentView stack(mem, cpu.ss);
+    const auto run = stack.run(cpu.sp, bytes);
+    if (run.size() == bytes) [[likely]] {
         std::uint8_t* p = run.data();
-        for (const std::uint16_t w : words) {
-            const std::array<std::uint8_t, 2> le{static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8)};
-            std::memcpy(p, le.data(), 2);
-            p += 2;
-        }
+        store_word(p, return_offset);
+        store_word(p + 2, cpu.cs);
+        for (std::size_t i = 0; i < n; ++i) store_word(p + 2 * (1 + n - i), offset_of(i));
         return;
     }
-    for (const std::uint16_t w : words) {
-        stack.write16(offset, w);
-        offset = static_cast<std::uint16_t>(offset + 2);
-    }
+    stack.write16(cpu.sp, return_offset);
+    stack.write16(static_cast<std::uint16_t>(cpu.sp + 2), cpu.cs);
+    for (std::size_t i = 0; i < n; ++i)
+        stack.write16(static_cast<std::uint16_t>(cpu.sp + 2 * (1 + n - i)), offset_of(i));
 }
 }  // namespace
 
@@ -92,50 +100,39 @@ std::uint16_t Caller::materialise(const Arg& arg, std::uint16_t& count, std::spa
 }
 
 void Caller::call(const frame::RoutineInfo& routine, std::span<const Arg> args) {
-    if (args.size() != routine.arg_count || !routine.built() || args.size() > max_args) [[unlikely]]
-        refuse(routine, args.size());
-
-    const std::uint16_t mark = data_.heap_mark();
-    std::array<std::uint16_t, max_args> temp_strings;
-    std::uint16_t temp_count = 0;
-    bool temporaries_made = false;
-
-    // The stack as the pushes leave it, lowest address first: the far return
-    // address (offset, then segment), then the argument offsets, the last
-    // argument lowest. It goes into the segment as one block.
     const std::size_t n = args.size();
-    std::array<std::uint16_t, max_args + 2> frame;
-    frame[0] = return_offset;
-    frame[1] = cpu_.cs;
-    for (std::size_t i = 0; i < n; ++i) {
-        const Arg& arg = args[i];
-        std::uint16_t offset;
-        if (arg.kind() == Arg::Kind::offset) [[likely]] {
-            offset = arg.offset();
-        } else {
-            offset = materialise(arg, temp_count, temp_strings);
-            temporaries_made = true;
-        }
-        frame[1 + n - i] = offset;
-    }
+    if (n != routine.arg_count || !routine.built() || n > max_args) [[unlikely]]
+        refuse(routine, n);
+    // Every argument a variable's own offset is the common case: the frame
+    // goes out as the arguments come. Any constant among them makes the
+    // frame again below, over the same bytes, once its temporaries exist.
+    bool constants = false;
     const std::uint16_t sp_before = cpu_.sp;
-    cpu_.sp = static_cast<std::uint16_t>(cpu_.sp - 2 * (n + 2));
-    write_words(machine().memory(), cpu_.ss, cpu_.sp, std::span<const std::uint16_t>(frame.data(), n + 2));
-    cpu_.ds = cpu_.es = data_.segment();
-
-    if (!temporaries_made) [[likely]] {
+    push_frame(machine().memory(), cpu_, n, [&](std::size_t i) {
+        constants |= args[i].kind() != Arg::Kind::offset;
+        return args[i].offset();
+    });
+    if (!constants) [[likely]] {
+        cpu_.ds = cpu_.es = data_.segment();
         library_->far_call(routine, cpu_);
     } else {
-        // The temporaries go whichever way the routine ends.
+        // Constants and expressions travel as temporary copies, which go
+        // whichever way the routine ends.
+        cpu_.sp = sp_before;
         struct Temporaries {
             DataSegment& data;
-            std::span<const std::uint16_t> strings;
             std::uint16_t mark;
+            std::array<std::uint16_t, max_args> strings{};
+            std::uint16_t count = 0;
             ~Temporaries() {
-                for (const auto descriptor : strings) data.release_string(descriptor);
+                for (std::uint16_t i = 0; i < count; ++i) data.release_string(strings[i]);
                 data.release_to(mark);
             }
-        } temporaries{data_, std::span<const std::uint16_t>(temp_strings.data(), temp_count), mark};
+        } temporaries{data_, data_.heap_mark()};
+        std::array<std::uint16_t, max_args> offsets;
+        for (std::size_t i = 0; i < n; ++i) offsets[i] = materialise(args[i], temporaries.count, temporaries.strings);
+        push_frame(machine().memory(), cpu_, n, [&](std::size_t i) { return offsets[i]; });
+        cpu_.ds = cpu_.es = data_.segment();
         library_->far_call(routine, cpu_);
     }
     if (cpu_.sp != sp_before) [[unlikely]] {

@@ -1,5 +1,7 @@
 #include "host/data_segment.hpp"
 
+#include <vector>
+
 namespace qbcall::host {
 
 namespace {
@@ -7,15 +9,35 @@ namespace {
 // then the text, padded to a word.
 constexpr std::uint16_t block_header = 4;
 constexpr std::uint32_t block_size(std::uint32_t capacity) { return block_header + ((capacity + 1u) & ~1u); }
+constexpr std::uint32_t word_aligned(std::uint32_t bytes) { return (bytes + 1u) & ~1u; }
 }  // namespace
 
 DataSegment::DataSegment(machine::Memory& memory, std::uint16_t segment, DataSegmentLayout layout)
     : memory_(&memory), segment_(segment), layout_(layout), heap_top_(layout.heap_base),
-      string_top_(layout.strings_base) {}
+      strings_base_(layout.strings_base), string_top_(layout.strings_base), stack_base_(layout.stack_base),
+      stack_top_(layout.stack_base) {}
 
 std::uint16_t DataSegment::allocate(std::uint16_t bytes) {
-    const std::uint32_t size = (std::uint32_t{bytes} + 1u) & ~1u;
-    if (heap_top_ + size > layout_.strings_base) throw BasicError(7, "Out of memory");
+    const std::uint32_t size = word_aligned(bytes);
+    // A freed block of the heap, first fit, when one is big enough.
+    for (auto it = free_blocks_.begin(); it != free_blocks_.end(); ++it) {
+        if (it->second < size) continue;
+        const std::uint16_t at = it->first;
+        const std::uint16_t rest = static_cast<std::uint16_t>(it->second - size);
+        free_blocks_.erase(it);
+        if (rest != 0) free_blocks_.emplace(static_cast<std::uint16_t>(at + size), rest);
+        memory_->fill(segment_, at, size, 0);
+        return at;
+    }
+    if (heap_top_ + size > strings_base_) {
+        if (!shared_) throw BasicError(7, "Out of memory");
+        // The string space makes room: compacted down onto the heap, then moved
+        // up by what the block needs.
+        compact();
+        const std::uint32_t need = heap_top_ + size - strings_base_;
+        if (string_top_ + need > stack_base_) throw BasicError(7, "Out of memory");
+        move_strings_up(need);
+    }
     const std::uint16_t at = heap_top_;
     memory_->fill(segment_, at, size, 0);
     heap_top_ = static_cast<std::uint16_t>(heap_top_ + size);
@@ -23,7 +45,80 @@ std::uint16_t DataSegment::allocate(std::uint16_t bytes) {
 }
 
 void DataSegment::release_to(std::uint16_t mark) {
-    if (mark < heap_top_) heap_top_ = mark;
+    if (mark >= heap_top_) return;
+    heap_top_ = mark;
+    free_blocks_.erase(free_blocks_.lower_bound(mark), free_blocks_.end());
+}
+
+void DataSegment::free_block(std::uint16_t at, std::uint16_t bytes) {
+    const auto size = static_cast<std::uint16_t>(word_aligned(bytes));
+    if (size == 0 || at < layout_.heap_base || std::uint32_t{at} + size > heap_top_) return;
+    auto [it, fresh] = free_blocks_.emplace(at, size);
+    if (!fresh) return;  // freed already
+    // Neighbours join, so a run of freed blocks is one block again.
+    if (auto next = std::next(it); next != free_blocks_.end() && it->first + it->second == next->first) {
+        it->second = static_cast<std::uint16_t>(it->second + next->second);
+        free_blocks_.erase(next);
+    }
+    if (it != free_blocks_.begin()) {
+        if (auto prev = std::prev(it); prev->first + prev->second == it->first) {
+            prev->second = static_cast<std::uint16_t>(prev->second + it->second);
+            free_blocks_.erase(it);
+            it = prev;
+        }
+    }
+    // A free block at the top lowers the top.
+    if (it->first + it->second == heap_top_) {
+        heap_top_ = it->first;
+        free_blocks_.erase(it);
+    }
+}
+
+std::uint16_t DataSegment::lay_out_program(std::uint32_t data_bytes, std::uint32_t stack_bytes) {
+    data_bytes = word_aligned(data_bytes);
+    stack_bytes = word_aligned(stack_bytes);
+    if (stack_bytes < call_frame_reserve ||
+        std::uint64_t{heap_top_} + data_bytes + min_string_space + stack_bytes > 0x10000u)
+        throw BasicError(7, "Out of memory");
+    // Strings made before (by the caller, or by a program run earlier on this
+    // segment) stay; the program's data is taken from the heap's top, and the
+    // string space moves up for it.
+    shared_ = true;
+    free_blocks_.clear();
+    const std::uint32_t new_stack_base = 0x10000u - stack_bytes;
+    if (string_top_ > new_stack_base) compact();
+    if (string_top_ > new_stack_base) throw BasicError(7, "Out of memory");
+    stack_base_ = stack_top_ = new_stack_base;
+    const std::uint16_t at = heap_top_;
+    if (data_bytes != 0) allocate(static_cast<std::uint16_t>(data_bytes));
+    data_end_ = heap_top_;
+    return at;
+}
+
+void DataSegment::clear_program(std::uint32_t stack_bytes) {
+    if (!shared_) throw std::logic_error("CLEAR without a program's layout");
+    stack_bytes = word_aligned(stack_bytes);
+    if (stack_bytes < call_frame_reserve || data_end_ + min_string_space + stack_bytes > 0x10000u)
+        throw BasicError(7, "Out of memory");
+    memory_->fill(segment_, layout_.heap_base, data_end_ - layout_.heap_base, 0);
+    heap_top_ = data_end_;
+    free_blocks_.clear();
+    strings_base_ = string_top_ = data_end_;
+    stack_base_ = stack_top_ = 0x10000u - stack_bytes;
+}
+
+std::uint16_t DataSegment::push(std::uint16_t bytes) {
+    const std::uint32_t size = word_aligned(bytes);
+    if (stack_top_ + size > stack_limit()) throw BasicError(28, "Out of stack space");
+    const auto at = static_cast<std::uint16_t>(stack_top_);
+    // Frames are small and pushed on every call: zeroed in one go where the
+    // segment's bytes are contiguous (always, but at the top of the 1 MiB).
+    if (const auto run = memory_->run(segment_, at, size); run.size() == size)
+        std::memset(run.data(), 0, size);
+    else
+        memory_->fill(segment_, at, size, 0);
+    stack_top_ += size;
+    return at;
 }
 
 std::uint16_t DataSegment::new_descriptor() { return allocate(4); }
@@ -39,7 +134,7 @@ std::string DataSegment::text(std::uint16_t descriptor) const {
 void DataSegment::release_string(std::uint16_t descriptor) {
     const std::uint16_t length = string_length(descriptor);
     const std::uint16_t text = string_offset(descriptor);
-    if (length != 0 && text >= layout_.strings_base + block_header && text < layout_.stack_base) {
+    if (length != 0 && text >= strings_base_ + block_header && text < string_top_) {
         const auto block = static_cast<std::uint16_t>(text - block_header);
         if (read16(static_cast<std::uint16_t>(block + 2)) == descriptor)
             write16(static_cast<std::uint16_t>(block + 2), 0);
@@ -74,7 +169,7 @@ void DataSegment::assign(std::uint16_t descriptor, std::string_view text) {
     // any string read where it lies). Compaction moves texts, so then it is
     // copied out first; else only what this writes could spoil it: the
     // descriptor, the old block's owner word and the new block above the top.
-    const bool compacting = length != 0 && string_top_ + block_size(length) > layout_.stack_base;
+    const bool compacting = length != 0 && string_top_ + block_size(length) > stack_base_;
     const std::uint16_t old_text = string_offset(descriptor);
     std::string copy;
     if (compacting || overlaps(text, descriptor, descriptor + 4u) || overlaps(text, string_top_, 0x10000u) ||
@@ -105,14 +200,14 @@ void DataSegment::assign(std::uint16_t descriptor, std::string_view text) {
 bool DataSegment::append_in_place(std::uint16_t descriptor, std::string_view tail) {
     const std::uint16_t length = string_length(descriptor);
     const std::uint16_t text = string_offset(descriptor);
-    if (length == 0 || text < layout_.strings_base + block_header || text >= layout_.stack_base) return false;
+    if (length == 0 || text < strings_base_ + block_header || text >= string_top_) return false;
     const auto block = static_cast<std::uint16_t>(text - block_header);
     if (read16(static_cast<std::uint16_t>(block + 2)) != descriptor || read16(block) != length) return false;
     if (block + block_size(length) != string_top_) return false;
     const std::size_t new_length = length + tail.size();
     if (new_length > 0x7FFF) return false;
     const std::uint32_t new_top = block + block_size(static_cast<std::uint32_t>(new_length));
-    if (new_top > layout_.stack_base) return false;
+    if (new_top > stack_base_) return false;
     std::string copy;
     if (overlaps(tail, text + length, new_top)) {  // the tail lies where it is to go
         copy.assign(tail);
@@ -128,8 +223,11 @@ bool DataSegment::append_in_place(std::uint16_t descriptor, std::string_view tai
 
 void DataSegment::compact() {
     ++compactions_;
-    std::uint32_t read = layout_.strings_base;
-    std::uint32_t write = layout_.strings_base;
+    // A program's string space starts wherever the near heap ends: the room a
+    // shrunken heap left below it is taken back first.
+    std::uint32_t write = shared_ ? heap_top_ : strings_base_;
+    std::uint32_t read = strings_base_;
+    strings_base_ = write;
     while (read < string_top_) {
         const auto block = static_cast<std::uint16_t>(read);
         const std::uint16_t capacity = read16(block);
@@ -153,16 +251,40 @@ void DataSegment::compact() {
     string_top_ = write;
 }
 
-std::size_t DataSegment::string_space_free() const {
+void DataSegment::move_strings_up(std::uint32_t bytes) {
+    bytes = word_aligned(bytes);
+    if (string_top_ > strings_base_) {
+        // The blocks move as one run, highest byte first, so none is overwritten
+        // before it has moved; then each descriptor follows its text.
+        for (std::uint32_t i = string_top_; i-- > strings_base_;)
+            memory_->write8(segment_, static_cast<std::uint16_t>(i + bytes),
+                            memory_->read8(segment_, static_cast<std::uint16_t>(i)));
+        for (std::uint32_t at = strings_base_ + bytes; at < string_top_ + bytes;) {
+            const auto block = static_cast<std::uint16_t>(at);
+            const std::uint16_t owner = read16(static_cast<std::uint16_t>(block + 2));
+            if (owner != 0) write16(static_cast<std::uint16_t>(owner + 2), static_cast<std::uint16_t>(at + block_header));
+            at += block_size(read16(block));
+        }
+    }
+    strings_base_ += bytes;
+    string_top_ += bytes;
+}
+
+std::size_t DataSegment::live_string_bytes() const {
     std::size_t live = 0;
-    for (std::uint32_t read = layout_.strings_base; read < string_top_;) {
+    for (std::uint32_t read = strings_base_; read < string_top_;) {
         const auto block = static_cast<std::uint16_t>(read);
         const std::uint16_t capacity = read16(block);
         const std::uint16_t owner = read16(static_cast<std::uint16_t>(block + 2));
         if (owner != 0) live += block_size(string_length(owner));
         read += block_size(capacity);
     }
-    return layout_.stack_base - layout_.strings_base - live;
+    return live;
+}
+
+std::size_t DataSegment::string_space_free() const {
+    const std::uint32_t floor = shared_ ? heap_top_ : strings_base_;
+    return stack_base_ - floor - live_string_bytes();
 }
 
 }  // namespace qbcall::host

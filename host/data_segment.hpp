@@ -1,4 +1,6 @@
-// The caller's data segment (DGROUP) as a BASIC program lays it out:
+// The caller's data segment (DGROUP).
+//
+// Library callers (tests, the C interface) get fixed regions:
 //
 //   0000h-003Fh  reserved (BASIC keeps its own words here)
 //   0040h-       near heap: INTEGER variables, string descriptors, arrays,
@@ -7,14 +9,22 @@
 //                its capacity and the offset of the descriptor that owns it
 //   stack_base   the stack, up to FFFFh
 //
-// String texts move when the string space is compacted, and their descriptors
-// follow; compaction runs only while a string is being assigned, never while
-// a routine is running.
+// A BASIC program shares the segment as QuickBASIC does (lay_out_program):
+// its variables and static arrays from 0040h, the near heap after them (the
+// descriptors of dynamic string arrays), the string space from there to the
+// stack, and the stack at the top (2 KiB unless CLEAR says otherwise), which
+// holds the frames of procedures and the temporaries of calls. The near heap
+// grows into the string space, which moves up for it while it has room.
+//
+// String texts move when the string space is compacted or moved, and their
+// descriptors follow; that happens only while BASIC assigns a string or makes
+// an array, never while a routine is running.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -36,9 +46,9 @@ private:
 
 // Typed access to the variables of one segment of the modelled memory:
 // INTEGER, LONG, SINGLE and DOUBLE values and string descriptors at an
-// offset. The segment's host bytes are found once; each access checks only
-// that its bytes lie before the segment's end (offset FFFFh, or the top of
-// the 1 MiB), and a value that would cross it is assembled byte by byte with
+// offset. The segment's host bytes are found once; each access makes one
+// compare, that it starts at most 8 bytes before the segment's end (offset
+// FFFFh, or the top of the 1 MiB); a value nearer the end is assembled byte by byte with
 // the offset wrapping to 0000h as real mode wraps it. Values are little
 // endian, as the PC keeps them.
 class SegmentView {
@@ -47,7 +57,7 @@ public:
 
     SegmentView(machine::Memory& memory, std::uint16_t segment)
         : memory_(&memory), segment_(segment), base_(memory.run(segment, 0, 0x10000).data()),
-          limit_(static_cast<std::uint32_t>(memory.contiguous_run(segment, 0))) {}
+          last_fast_(static_cast<std::uint32_t>(memory.contiguous_run(segment, 0)) - 8) {}
 
     std::uint16_t segment() const { return segment_; }
     machine::Memory& memory() const { return *memory_; }
@@ -56,7 +66,7 @@ public:
     T get(std::uint16_t offset) const {
         static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= 8);
         T v;
-        if (std::uint32_t{offset} + sizeof(T) <= limit_) [[likely]] {
+        if (offset <= last_fast_) [[likely]] {
             std::memcpy(&v, base_ + offset, sizeof v);
         } else {
             std::uint8_t b[sizeof(T)];
@@ -69,7 +79,7 @@ public:
     template <class T>
     void set(std::uint16_t offset, T v) const {
         static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= 8);
-        if (std::uint32_t{offset} + sizeof(T) <= limit_) [[likely]] {
+        if (offset <= last_fast_) [[likely]] {
             std::memcpy(base_ + offset, &v, sizeof v);
         } else {
             std::uint8_t b[sizeof(T)];
@@ -98,13 +108,13 @@ public:
     // `count` bytes at an offset where they lie, for reading a string's
     // text in place; nullptr when they would cross the segment's end.
     const char* text(std::uint16_t offset, std::uint16_t count) const {
-        if (std::uint32_t{offset} + count <= limit_) [[likely]]
+        if (std::uint32_t{offset} + count <= last_fast_ + 8u) [[likely]]
             return reinterpret_cast<const char*>(base_ + offset);
         return nullptr;
     }
 
     // Exchanges `count` bytes at two offsets of the segment (BASIC's SWAP of
-    // two numbers); each offset wraps within the segment.
+    // two records); each offset wraps within the segment.
     void swap_bytes(std::uint16_t a, std::uint16_t b, std::uint16_t count) const {
         for (std::uint16_t i = 0; i < count; ++i) {
             const auto pa = static_cast<std::uint16_t>(a + i);
@@ -119,7 +129,10 @@ private:
     machine::Memory* memory_;
     std::uint16_t segment_;
     std::uint8_t* base_;   // offset 0000h of the segment in host memory
-    std::uint32_t limit_;  // bytes from base_ that are contiguous: 10000h below the top of the 1 MiB
+    // The last offset from which any value (up to 8 bytes) lies in host bytes
+    // contiguous with base_: FFF8h, less at the top of the 1 MiB (a segment's
+    // run there is at least 16 bytes). Past it values go byte by byte.
+    std::uint32_t last_fast_;
 };
 
 struct DataSegmentLayout {
@@ -130,20 +143,63 @@ struct DataSegmentLayout {
 
 class DataSegment {
 public:
+    // A program's stack unless CLEAR sets another, and the least string space
+    // a program's data must leave.
+    static constexpr std::uint16_t default_stack_bytes = 0x0800;
+    static constexpr std::uint16_t min_string_space = 0x0200;
+    // The top of the stack is the library call's own frame (the far return
+    // address and up to 16 argument offsets, pushed down from FFFEh); BASIC's
+    // frames stay below it.
+    static constexpr std::uint16_t call_frame_reserve = 0x0080;
+    // The most bytes of variables and static arrays a program may have with
+    // a stack of `stack_bytes`.
+    static constexpr std::uint32_t program_data_limit(std::uint32_t stack_bytes = default_stack_bytes) {
+        return 0x10000u - stack_bytes - min_string_space;
+    }
+
     DataSegment(machine::Memory& memory, std::uint16_t segment, DataSegmentLayout layout = {});
 
     std::uint16_t segment() const { return segment_; }
     machine::Memory& memory() { return *memory_; }
     const DataSegmentLayout& layout() const { return layout_; }
 
+    // The variables of the segment, typed.
+    SegmentView variables() const { return SegmentView(*memory_, segment_); }
+
     // Near heap. Allocations are word aligned and zero filled; release_to()
     // frees everything allocated after a mark, as a CALL frees its temporaries.
+    // Once a program has laid the segment out, the heap grows into the string
+    // space ("Out of memory", 7, when even a compacted string space leaves too
+    // little room), and free_block() gives back a block anywhere in it.
     std::uint16_t allocate(std::uint16_t bytes);
     std::uint16_t heap_mark() const { return heap_top_; }
     void release_to(std::uint16_t mark);
+    void free_block(std::uint16_t at, std::uint16_t bytes);
 
-    // The variables of the segment, typed.
-    SegmentView variables() const { return SegmentView(*memory_, segment_); }
+    // ---- a BASIC program's layout
+    // `data_bytes` of variables and static arrays (zeroed) from the heap's
+    // top, whose offset this returns; the string space (empty) follows them
+    // and the stack of `stack_bytes` (rounded to a word) ends the segment.
+    // "Out of memory" (7) when they leave less than min_string_space.
+    std::uint16_t lay_out_program(std::uint32_t data_bytes, std::uint32_t stack_bytes = default_stack_bytes);
+    // CLEAR: every string and near-heap block above the program's data is
+    // dropped, the data itself zeroed, and the segment laid out again with
+    // a stack of `stack_bytes`.
+    void clear_program(std::uint32_t stack_bytes);
+    bool program_layout() const { return shared_; }
+    std::uint16_t program_data_end() const { return data_end_; }
+    std::uint16_t stack_base() const { return static_cast<std::uint16_t>(stack_base_); }
+    std::uint32_t stack_bytes() const { return 0x10000u - stack_base_; }
+
+    // The stack of a program's frames and call temporaries, from stack_base()
+    // upwards; zero filled. "Out of stack space" (28) when a push would reach
+    // the library call's frame at the top.
+    std::uint16_t push(std::uint16_t bytes);
+    std::uint16_t stack_mark() const { return static_cast<std::uint16_t>(stack_top_); }
+    void pop_to(std::uint16_t mark) {
+        if (mark < stack_top_) stack_top_ = mark;
+    }
+    std::size_t stack_free() const { return stack_limit() - stack_top_; }
 
     // Words and bytes of the segment.
     std::int16_t integer(std::uint16_t offset) const {
@@ -178,13 +234,23 @@ private:
     std::uint16_t read16(std::uint16_t off) const { return memory_->read16(segment_, off); }
     void write16(std::uint16_t off, std::uint16_t v) { memory_->write16(segment_, off, v); }
     std::uint16_t allocate_text(std::uint16_t length);
+    std::uint32_t stack_limit() const { return 0x10000u - call_frame_reserve; }
+    // Moves the (compacted) string space up by `bytes`, descriptors following.
+    void move_strings_up(std::uint32_t bytes);
+    std::size_t live_string_bytes() const;
     bool overlaps(std::string_view text, std::uint32_t from, std::uint32_t to) const;
 
     machine::Memory* memory_;
     std::uint16_t segment_;
     DataSegmentLayout layout_;
     std::uint16_t heap_top_;
-    std::uint32_t string_top_;  // first free byte of the string space
+    std::uint32_t strings_base_;  // first byte of the string space
+    std::uint32_t string_top_;    // first free byte of the string space
+    std::uint32_t stack_base_;
+    std::uint32_t stack_top_;
+    bool shared_ = false;           // laid out as a program's
+    std::uint16_t data_end_ = 0;    // end of a program's variables and static arrays
+    std::map<std::uint16_t, std::uint16_t> free_blocks_;  // freed near-heap blocks below heap_top_: offset -> bytes
     std::uint64_t compactions_ = 0;
 };
 

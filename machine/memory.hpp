@@ -7,6 +7,7 @@
 // no segment or offset value can reach outside the modelled memory.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -43,6 +44,11 @@ public:
         const std::uint32_t at = linear(segment, offset);
         if (offset != 0xFFFF && at != address_mask) [[likely]] {
             const std::uint8_t* p = bytes_.get() + at;
+            if constexpr (std::endian::native == std::endian::little) {
+                std::uint16_t w;
+                std::memcpy(&w, p, 2);
+                return w;
+            }
             return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
         }
         return static_cast<std::uint16_t>(
@@ -52,8 +58,12 @@ public:
         const std::uint32_t at = linear(segment, offset);
         if (offset != 0xFFFF && at != address_mask) [[likely]] {
             std::uint8_t* p = bytes_.get() + at;
-            p[0] = static_cast<std::uint8_t>(value);
-            p[1] = static_cast<std::uint8_t>(value >> 8);
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(p, &value, 2);
+            } else {
+                p[0] = static_cast<std::uint8_t>(value);
+                p[1] = static_cast<std::uint8_t>(value >> 8);
+            }
             return;
         }
         write8(segment, offset, static_cast<std::uint8_t>(value));
@@ -120,8 +130,14 @@ public:
         return memory_->read8(segment_, offset);
     }
     std::uint16_t read16(std::uint16_t offset) const {
-        if (offset + 1u < below_top_) [[likely]]
+        if (offset + 1u < below_top_) [[likely]] {
+            if constexpr (std::endian::native == std::endian::little) {
+                std::uint16_t w;
+                std::memcpy(&w, base_ + offset, 2);
+                return w;
+            }
             return static_cast<std::uint16_t>(base_[offset] | (base_[offset + 1] << 8));
+        }
         return memory_->read16(segment_, offset);
     }
     void write8(std::uint16_t offset, std::uint8_t value) const {
@@ -133,8 +149,12 @@ public:
     }
     void write16(std::uint16_t offset, std::uint16_t value) const {
         if (offset + 1u < below_top_) [[likely]] {
-            base_[offset] = static_cast<std::uint8_t>(value);
-            base_[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(base_ + offset, &value, 2);
+            } else {
+                base_[offset] = static_cast<std::uint8_t>(value);
+                base_[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+            }
             return;
         }
         memory_->write16(segment_, offset, value);

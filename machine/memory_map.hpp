@@ -8,7 +8,10 @@
 //           its second half (PSP:0080h) is the default disk transfer area
 //   10000h  the library: its own data area, one segment (segment 1000h)
 //   20000h  the caller's data segment, DGROUP, 64 KiB (segment 2000h)
-//   30000h  free conventional memory up to A0000h
+//   30000h  the program's code segment (3000h); its last paragraph, 3FFF0h,
+//           holds the first header of DOS's memory arena
+//   40000h  free conventional memory up to A0000h: DOS's arena (48h/49h/4Ah),
+//           where a BASIC program's dynamic arrays get their blocks
 //   B0000h  monochrome text buffer;  B8000h colour text buffer
 #pragma once
 

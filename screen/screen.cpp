@@ -15,20 +15,21 @@ struct ScreenArea {
 };
 
 // Page 0, whatever the adapter.
-ScreenArea locate_page_zero(frame::CallContext& call) {
+[[gnu::always_inline]] inline ScreenArea locate_page_zero(frame::CallContext& call) {
     return {screen::locate_screen(call.machine()), 0};
 }
 
 // The page of argument 2, on both adapters: the monochrome one too takes
 // pages 1000h bytes apart.
-ScreenArea locate_page(frame::CallContext& call) {
+[[gnu::always_inline]] inline ScreenArea locate_page(frame::CallContext& call) {
     return {screen::locate_screen(call.machine()), screen::page_offset(call.unsigned_value(2))};
 }
 
 // Copies the 2000 cells between the page and the image at the buffer address
 // of argument 1. Synchronised, every cell waits for a retrace with a window
 // for pending interrupts; otherwise the cells move as one block.
-void copy_screen(frame::CallContext& call, const ScreenArea& area, Direction direction, bool synchronised) {
+[[gnu::always_inline]] inline void copy_screen(frame::CallContext& call, const ScreenArea& area, Direction direction,
+                                                bool synchronised) {
     auto& m = call.machine();
     auto& mem = m.memory();
     const auto video = area.screen.segment;

@@ -23,7 +23,7 @@ struct Rectangle {
 
 // Arguments 2 to 7: top, left, bottom, right, page, no-wait flag. The counts
 // are kept in one byte each; the monochrome adapter never waits.
-Rectangle work_out(frame::CallContext& call) {
+[[gnu::always_inline]] inline Rectangle work_out(frame::CallContext& call) {
     const auto top = call.unsigned_value(2);
     const auto left = call.unsigned_value(3);
     const auto bottom = call.unsigned_value(4);

@@ -5,8 +5,8 @@
 
 namespace qbcall::screen {
 
-void copy_words(machine::Memory& mem, std::uint16_t src_segment, std::uint16_t src_offset,
-                std::uint16_t dst_segment, std::uint16_t dst_offset, std::size_t count) {
+void copy_words_in_pieces(machine::Memory& mem, std::uint16_t src_segment, std::uint16_t src_offset,
+                          std::uint16_t dst_segment, std::uint16_t dst_offset, std::size_t count) {
     while (count >= 2) {
         const auto src = std::as_const(mem).run(src_segment, src_offset, count);
         const auto dst = mem.run(dst_segment, dst_offset, src.size());

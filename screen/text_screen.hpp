@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "machine/bios_data_area.hpp"
 #include "machine/machine.hpp"
@@ -111,7 +112,20 @@ void open_first_phase_wait(machine::Machine& m, std::uint16_t status_port, Acces
 // goes as one host block per stretch that wraps neither offset; where source
 // and destination overlap in the model it falls back to word-by-word order,
 // so the result is the one the ascending word copy gives. count must be even.
-void copy_words(machine::Memory& mem, std::uint16_t src_segment, std::uint16_t src_offset,
-                std::uint16_t dst_segment, std::uint16_t dst_offset, std::size_t count);
+void copy_words_in_pieces(machine::Memory& mem, std::uint16_t src_segment, std::uint16_t src_offset,
+                          std::uint16_t dst_segment, std::uint16_t dst_offset, std::size_t count);
+
+inline void copy_words(machine::Memory& mem, std::uint16_t src_segment, std::uint16_t src_offset,
+                       std::uint16_t dst_segment, std::uint16_t dst_offset, std::size_t count) {
+    // The usual case, both blocks whole and apart, checked once for the block.
+    const auto src = machine::SegmentView(mem, src_segment).run(src_offset, count);
+    const auto dst = machine::SegmentView(mem, dst_segment).run(dst_offset, count);
+    if ((count & 1) == 0 && src.size() == count && dst.size() == count &&
+        (src.data() + count <= dst.data() || dst.data() + count <= src.data())) [[likely]] {
+        std::memcpy(dst.data(), src.data(), count);
+        return;
+    }
+    copy_words_in_pieces(mem, src_segment, src_offset, dst_segment, dst_offset, count);
+}
 
 }  // namespace qbcall::screen

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "host/basic/memory.hpp"
 #include "host/basic/nodes.hpp"
 
 namespace qbcall::host::basic {
@@ -288,16 +289,16 @@ const auto table = std::to_array<BuiltinRule>({
     // ---- memory
     {.name = "FRE", .result = 'l', .args = "|*",
      .whole = [](Runtime& rt, Call& c) -> std::int32_t {
-         if (!c.args.empty() && c.args[0] && c.args[0]->type != Type::string && c.args[0]->whole(rt) == -1)
-             return static_cast<std::int32_t>(
-                 (machine::memory_map::top_of_conventional - machine::memory_map::free_memory_segment) * 16);
-         rt.ds->compact();
-         return static_cast<std::int32_t>(rt.ds->string_space_free());
+         const bool text = c.args.empty() || !c.args[0] || c.args[0]->type == Type::string;
+         if (text && !c.args.empty() && c.args[0]) c.args[0]->str(rt);
+         return free_memory(rt, text, text ? 0 : c.args[0]->whole(rt));
      }},
+    {.name = "SETMEM", .result = 'l', .args = "l",
+     .whole = [](Runtime& rt, Call& c) { return set_far_heap(rt, c.args[0]->whole(rt)); }},
     {.name = "VARPTR", .result = 'i', .args = "v",
-     .whole = [](Runtime& rt, Call& c) { return as_integer_result(c.refs[0]->address(rt)); }},
+     .whole = [](Runtime& rt, Call& c) { return as_integer_result(c.refs[0]->far_address(rt).offset); }},
     {.name = "VARSEG", .result = 'i', .args = "v",
-     .whole = [](Runtime& rt, Call&) { return as_integer_result(rt.segment); }},
+     .whole = [](Runtime& rt, Call& c) { return as_integer_result(c.refs[0]->far_address(rt).segment); }},
     {.name = "SADD", .result = 'i', .args = "v",
      .whole = [](Runtime& rt, Call& c) { return as_integer_result(rt.ds->string_offset(c.refs[0]->address(rt))); }},
     {.name = "LBOUND", .result = 'i', .args = "a|l",

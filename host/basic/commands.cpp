@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "host/basic/memory.hpp"
 #include "host/basic/nodes.hpp"
 
 namespace qbcall::host::basic {
@@ -133,6 +134,7 @@ const CommandRule* find_command(std::string_view word) {
     for (const auto& c : table)
         if (c.word == word) return &c;
     if (const CommandRule* c = find_file_command(word)) return c;
+    if (const CommandRule* c = find_memory_command(word)) return c;
     if (const CommandRule* c = find_disk_command(word)) return c;
     if (const CommandRule* c = find_environment_command(word)) return c;
     if (const CommandRule* c = find_page_command(word)) return c;

@@ -649,9 +649,14 @@ void RecordStmt::exec(Runtime& rt) {
     if (record) seek_to(m, f, record->whole(rt));
     const bool random = f.mode == FileMode::random;
     // Records and STRING * n move as their bytes; without a variable, the
-    // FIELD buffer is the record.
-    const std::uint16_t a = target ? target->address(rt) : f.field_buffer;
+    // FIELD buffer is the record. A number may be an element of a far array;
+    // strings, records and the buffer are in the data segment.
     const bool text = target && target->type == Type::string && located(*target) == nullptr;
+    const bool numeric = target && target->type != Type::string && target->type != Type::record;
+    const FarAddress where = numeric  ? target->far_address(rt)
+                             : target ? FarAddress{rt.segment, target->address(rt)}
+                                      : FarAddress{rt.segment, f.field_buffer};
+    const std::uint16_t a = where.offset;
     const std::uint16_t size = text     ? static_cast<std::uint16_t>(rt.ds->string_length(a))
                                : target ? variable_size(*target)
                                         : f.field_size;
@@ -664,7 +669,7 @@ void RecordStmt::exec(Runtime& rt) {
             moved += transfer(m, f, fn::write, transfer_segment, data_offset, 2);
         }
         const std::uint16_t from = text ? rt.ds->string_offset(a) : a;
-        moved += transfer(m, f, fn::write, rt.segment, from, size);
+        moved += transfer(m, f, fn::write, where.segment, from, size);
         if (random && moved < f.record_length) {
             const auto pad = static_cast<std::uint16_t>(f.record_length - moved);
             for (std::uint16_t i = 0; i < pad; ++i)
@@ -688,11 +693,11 @@ void RecordStmt::exec(Runtime& rt) {
             return;
         }
         for (std::uint16_t i = 0; i < size; ++i)
-            rt.vars.set_byte(static_cast<std::uint16_t>(a + i),
-                             m.memory().read8(transfer_segment, static_cast<std::uint16_t>(data_offset + i)));
+            m.memory().write8(where.segment, static_cast<std::uint16_t>(a + i),
+                              m.memory().read8(transfer_segment, static_cast<std::uint16_t>(data_offset + i)));
         return;
     }
-    transfer(m, f, fn::read, rt.segment, text ? rt.ds->string_offset(a) : a, size);
+    transfer(m, f, fn::read, where.segment, text ? rt.ds->string_offset(a) : a, size);
 }
 
 void CloseStmt::exec(Runtime& rt) {

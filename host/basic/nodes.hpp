@@ -46,6 +46,7 @@ struct VarRef : LValue {
     std::uint16_t slot;  // offset (global), frame offset (local) or parameter index
     VarRef(Type t, Scope s, std::uint16_t sl) : LValue(t), scope(s), slot(sl) {}
     std::uint16_t address(Runtime& rt) override;
+    FarAddress far_address(Runtime& rt) override { return {rt.segment, address(rt)}; }
     std::int32_t whole(Runtime& rt) override { return rt.load_whole(address(rt), type); }
     double real(Runtime& rt) override { return rt.load_real(address(rt), type); }
     std::string str(Runtime& rt) override { return rt.load_string(address(rt)); }
@@ -60,6 +61,7 @@ struct GlobalWhole : LValue {
     std::uint16_t offset;
     GlobalWhole(Type t, std::uint16_t off) : LValue(t), offset(off) {}
     std::uint16_t address(Runtime&) override { return offset; }
+    FarAddress far_address(Runtime& rt) override { return {rt.segment, offset}; }
     std::int32_t whole(Runtime& rt) override {
         return type == Type::integer ? rt.get16(offset) : rt.get32(offset);
     }
@@ -81,6 +83,7 @@ struct TypedVar final : VarRef {
         else
             return rt.frame->params[slot];
     }
+    FarAddress far_address(Runtime& rt) override { return {rt.segment, address(rt)}; }
     std::int32_t whole(Runtime& rt) override { return rt.load_whole(address(rt), T); }
     double real(Runtime& rt) override { return rt.load_real(address(rt), T); }
     std::string str(Runtime& rt) override { return rt.load_string(address(rt)); }
@@ -106,8 +109,9 @@ struct ArrayElement : LValue {
     ArrayElement(Type t, ArrayRef a, std::vector<NodePtr> idx)
         : LValue(t), array(a), indices(std::move(idx)) {}
     std::uint16_t address(Runtime& rt) override;
-    std::int32_t whole(Runtime& rt) override { return rt.load_whole(address(rt), type); }
-    double real(Runtime& rt) override { return rt.load_real(address(rt), type); }
+    FarAddress far_address(Runtime& rt) override;
+    std::int32_t whole(Runtime& rt) override { return rt.load_whole(far_address(rt), type); }
+    double real(Runtime& rt) override { return rt.load_real(far_address(rt), type); }
     std::string str(Runtime& rt) override { return rt.load_string(address(rt)); }
     std::string_view view(Runtime& rt, std::string& scratch) override {
         return rt.string_view(address(rt), scratch);
@@ -521,7 +525,10 @@ struct Erase : Stmt {
     void exec(Runtime& rt) override;
 };
 
+// A dynamic array's storage is made and given back here; its strings' texts
+// are freed with it.
 void allocate_array(Runtime& rt, ArrayDesc& desc);
+void free_array(Runtime& rt, ArrayDesc& desc);
 
 }  // namespace qbcall::host::basic
 

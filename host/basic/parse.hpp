@@ -212,6 +212,7 @@ private:
     // record (an argument, an assignment's value, LEN, VARPTR, SWAP, GET,
     // PUT, LSET); each call takes it back.
     bool records_ok_ = false;
+    bool prescanning_ = false;
 };
 
 }  // namespace qbcall::host::basic

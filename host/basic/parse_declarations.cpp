@@ -24,6 +24,9 @@ std::optional<Type> Parser::as_type(Shape* shape) {
         if (t.text == "ANY") return std::nullopt;
         if (const RecordType* r = find_record(t.text)) {
             if (shape == nullptr) syntax_error(t, "A TYPE is not allowed here");
+            // Only parameters, read by the prescan, may name a TYPE whose
+            // block the text has not reached yet.
+            if (r->fields.empty() && !prescanning_) syntax_error(t, "TYPE not defined before its use");
             shape->record = r;
             return Type::record;
         }
@@ -135,7 +138,9 @@ void Parser::dim_array(const Token& name, bool shared, bool redim) {
     }
     const ArrayRef ref = scopes_.declare_array(name.text, type, name.pos, shared);
     if (shared) scopes_.share(name.text, type, true, true);
-    bool constant = ref.scope == Scope::global;
+    // Static: at module level (or in a STATIC procedure), with constant
+    // bounds, unless '$DYNAMIC is in force.
+    bool constant = ref.scope == Scope::global && !tokens_.dynamic_arrays();
     for (auto& b : bounds)
         constant = constant && (!b.first || b.first->is_constant()) && b.second->is_constant();
     if (!constant) {

@@ -89,6 +89,7 @@ void Parser::parse_program() {
 //   SUB name [params] [STATIC]   FUNCTION name [params] [STATIC]
 //   DECLARE SUB|FUNCTION name [params]   DEFtype letter-ranges
 void Parser::prescan() {
+    prescanning_ = true;
     const auto saved_types = scopes_.default_types();
     bool statement_start = true;
     std::string scope;  // "" at module level, else the procedure's name
@@ -142,12 +143,14 @@ void Parser::prescan() {
         if (d == nullptr) continue;
         bool same = d->size() == proc->params.size();
         for (std::size_t k = 0; same && k < proc->params.size(); ++k)
-            same = (*d)[k].type == proc->params[k].type && (*d)[k].is_array == proc->params[k].is_array;
+            same = (*d)[k].type == proc->params[k].type && (*d)[k].is_array == proc->params[k].is_array &&
+                   (*d)[k].shape == proc->params[k].shape;
         if (!same) throw SyntaxError(proc->pos, "Parameter type mismatch");
     }
     scopes_.restore_default_types(saved_types);
     scopes_.allow_reuse(reentered_scopes_.count("") == 0);
     tokens_.rewind();
+    prescanning_ = false;
 }
 
 // SUB name [params] [STATIC], FUNCTION name[suffix] [params] [STATIC]

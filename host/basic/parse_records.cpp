@@ -25,7 +25,9 @@ std::uint16_t Parser::fixed_length() {
 
 // type-block := TYPE name end-of-line {element AS type end-of-line} END TYPE
 // element := name (no suffix, no period)
-// Read by the prescan, so that SUB and DECLARE parameters can name it.
+// The prescan only learns the name, so that SUB and DECLARE parameters can
+// take the type; the elements are laid out when the program's text reaches
+// the block, where the CONSTs before it give lengths.
 void Parser::prescan_type() {
     const Token name = next();
     if (name.kind != Tok::name || name.suffix != 0 || is_reserved_word(name.text))
@@ -33,11 +35,25 @@ void Parser::prescan_type() {
     if (find_record(name.text) != nullptr) syntax_error(name, "Duplicate definition");
     auto record = std::make_unique<RecordType>();
     record->name = std::string(name.text);
+    program_->records.push_back(std::move(record));
+    while (true) {
+        const Token t = next();
+        if (t.kind == Tok::end_of_file) syntax_error(name, "TYPE without END TYPE");
+        if (t.is_word("END") && accept_word("TYPE")) return;
+    }
+}
+
+void Parser::type_statement(const Token& keyword) {
+    if (scopes_.procedure() != nullptr || !blocks_.empty())
+        syntax_error(keyword, "TYPE only at module level, outside blocks");
+    const Token name = next();
+    RecordType* record = nullptr;  // made by the prescan
+    for (auto& r : program_->records)
+        if (r->name == name.text) record = r.get();
     std::uint32_t size = 0;
     while (true) {
         while (peek().kind == Tok::end_of_line || at_op(":")) next();
         const Token f = next();
-        if (f.kind == Tok::end_of_file) syntax_error(name, "TYPE without END TYPE");
         if (f.is_word("END")) {
             expect_word("TYPE");
             break;
@@ -59,18 +75,6 @@ void Parser::prescan_type() {
     }
     if (record->fields.empty()) syntax_error(name, "Element not defined");
     record->size = static_cast<std::uint16_t>(size);
-    program_->records.push_back(std::move(record));
-}
-
-// TYPE ... END TYPE: defined by the prescan, passed over here.
-void Parser::type_statement(const Token& keyword) {
-    if (scopes_.procedure() != nullptr || !blocks_.empty())
-        syntax_error(keyword, "TYPE only at module level, outside blocks");
-    while (true) {
-        const Token t = next();
-        if (t.kind == Tok::end_of_file) syntax_error(keyword, "TYPE without END TYPE");
-        if (t.is_word("END") && accept_word("TYPE")) return;
-    }
 }
 
 // path := element {'.' element}: the elements of a record, one inside the

@@ -32,7 +32,7 @@ const std::set<std::string, std::less<>> reserved = {
 // rather than misread as assignments.
 const std::set<std::string, std::less<>> not_yet = {
     "CHAIN", "COMMON", "SHELL",
-    "LOCK",  "UNLOCK", "IOCTL", "TRON", "TROFF", "CLEAR",  "RUN",   "WAIT",
+    "LOCK",  "UNLOCK", "IOCTL", "TRON", "TROFF", "RUN",   "WAIT",
     "UEVENT"};
 
 // Statements of the graphics modes: there is only the text screen.

@@ -2,12 +2,16 @@
 #include <algorithm>
 
 #include "host/basic/nodes.hpp"
+#include "machine/dos/dos.hpp"
 #include "machine/dos/environment.hpp"
 
 namespace qbcall::host::basic {
 
 namespace {
-constexpr int max_call_depth = 512;
+constexpr int max_call_depth = 512;  // bounds the host's own recursion, whatever the stack
+// What a call puts on the stack besides the frame of locals: the far return
+// address and the saved frame pointer, and an offset for each argument.
+constexpr std::uint16_t call_bytes = 6;
 }
 
 Runtime::Runtime(host::Caller& c, const Program& p)
@@ -18,6 +22,7 @@ Runtime::Runtime(host::Caller& c, const Program& p)
       vars(c.data().variables()),
       segment(c.segment()),
       console(c.machine()),
+      far_heap(c.machine().dos().memory_arena()),
       def_seg(c.segment()),
       command_line(machine::dos::read_command_tail(c.machine().memory())) {}
 
@@ -43,8 +48,38 @@ void Runtime::store_real(std::uint16_t a, Type t, double v) {
         setd(a, check_real(v, Type::double_));
 }
 
+std::int32_t Runtime::load_far_whole(FarAddress a, Type t) const {
+    const host::SegmentView far = view_of(a.segment);
+    return t == Type::integer ? far.integer(a.offset) : far.long_(a.offset);
+}
+
+double Runtime::load_far_real(FarAddress a, Type t) const {
+    const host::SegmentView far = view_of(a.segment);
+    return t == Type::single ? far.single(a.offset) : far.double_(a.offset);
+}
+
+void Runtime::store_far_whole(FarAddress a, Type t, std::int32_t v) {
+    const host::SegmentView far = view_of(a.segment);
+    if (t == Type::integer)
+        far.set_integer(a.offset, static_cast<std::int16_t>(check_integer(v)));
+    else
+        far.set_long(a.offset, v);
+}
+
+void Runtime::store_whole_from_real(FarAddress a, Type t, double v) {
+    store_whole(a, t, t == Type::integer ? round_to_integer(v) : round_to_long(v));
+}
+
+void Runtime::store_far_real(FarAddress a, Type t, double v) {
+    const host::SegmentView far = view_of(a.segment);
+    if (t == Type::single)
+        far.set_single(a.offset, static_cast<float>(check_real(v, Type::single)));
+    else
+        far.set_double(a.offset, check_real(v, Type::double_));
+}
+
 std::uint16_t Runtime::store_temporary(Type t, Node& value) {
-    const std::uint16_t at = ds->allocate(size_of(t));
+    const std::uint16_t at = ds->push(size_of(t));
     switch (t) {
     case Type::integer:
     case Type::long_:
@@ -61,6 +96,25 @@ std::uint16_t Runtime::store_temporary(Type t, Node& value) {
         fail(13);  // a record is passed by reference, never copied
     }
     return at;
+}
+
+std::uint16_t Runtime::by_reference(LValue& v, FarCopy& copy) {
+    if (v.type == Type::string) return v.address(*this);
+    const FarAddress at = v.far_address(*this);
+    if (at.segment == segment) return at.offset;
+    const std::uint16_t bytes = size_of(v.type);
+    const std::uint16_t near = ds->push(bytes);
+    const host::SegmentView far = view_of(at.segment);
+    for (std::uint16_t i = 0; i < bytes; ++i)
+        vars.set_byte(static_cast<std::uint16_t>(near + i), far.byte(static_cast<std::uint16_t>(at.offset + i)));
+    copy = FarCopy{at, near, bytes};
+    return near;
+}
+
+void Runtime::copy_back(const FarCopy& copy) {
+    const host::SegmentView far = view_of(copy.far.segment);
+    for (std::uint16_t i = 0; i < copy.bytes; ++i)
+        far.set_byte(static_cast<std::uint16_t>(copy.far.offset + i), vars.byte(static_cast<std::uint16_t>(copy.near + i)));
 }
 
 void Runtime::execute() {
@@ -109,21 +163,54 @@ std::int32_t dimension_count(std::int64_t lower, std::int64_t upper) {
     return static_cast<std::int32_t>(upper - lower + 1);
 }
 
+// A dynamic array of numbers gets a block of conventional memory of its own
+// from DOS, its elements from offset 0; one of strings stays on the near
+// heap, since its descriptors must be in the data segment.
 void allocate_array(Runtime& rt, ArrayDesc& desc) {
     const std::uint64_t bytes = desc.bytes();
-    if (bytes > 0xFFFF) fail(7);
-    desc.data = rt.ds->allocate(static_cast<std::uint16_t>(bytes));
+    if (desc.type == Type::string || desc.type == Type::record) {
+        // Records and STRING * n are reached as bytes of the data segment.
+        if (bytes > 0xFFFF) fail(7);
+        desc.segment = rt.segment;
+        desc.data = rt.ds->allocate(static_cast<std::uint16_t>(bytes));
+    } else {
+        if (bytes > 0x10000) fail(7);
+        desc.segment = rt.far_heap.allocate(static_cast<std::uint32_t>(bytes));
+        desc.data = 0;
+    }
     desc.allocated = true;
 }
 
+void free_array(Runtime& rt, ArrayDesc& a) {
+    if (!a.allocated) return;
+    if (a.type == Type::string)
+        for (std::uint32_t i = 0; i < a.elements(); ++i)
+            rt.ds->release_string(static_cast<std::uint16_t>(a.data + 4 * i));
+    if (a.segment == rt.segment)
+        rt.ds->free_block(a.data, static_cast<std::uint16_t>(a.bytes()));
+    else
+        rt.far_heap.free(a.segment);
+    a.allocated = false;
+}
+
+// The program's variables, then its static arrays, one block at the bottom of
+// the data segment; the string space and the stack share the rest.
 void Runtime::run() {
     const std::uint16_t start = ds->heap_mark();
     if (start != program->data_start) throw std::logic_error("the data segment was used before the program");
-    if (program->globals_end > start) ds->allocate(static_cast<std::uint16_t>(program->globals_end - start));
+    const std::uint32_t variables = program->globals_end > start ? program->globals_end - start : 0u;
+    std::uint64_t data_bytes = variables;
     global_arrays.assign(program->global_arrays, ArrayDesc{});
+    for (const auto& [index, shape] : program->static_arrays) data_bytes += (shape.bytes() + 1u) & ~std::uint64_t{1};
+    if (data_bytes > 0xFFFF) fail(7);
+    std::uint32_t at = ds->lay_out_program(static_cast<std::uint32_t>(data_bytes)) + variables;
     for (const auto& [index, shape] : program->static_arrays) {
-        global_arrays[index] = shape;
-        allocate_array(*this, global_arrays[index]);
+        ArrayDesc& a = global_arrays[index];
+        a = shape;
+        a.segment = segment;
+        a.data = static_cast<std::uint16_t>(at);
+        a.allocated = true;
+        at += static_cast<std::uint32_t>((shape.bytes() + 1u) & ~std::uint64_t{1});
     }
     pc = 0;
     try {
@@ -134,14 +221,12 @@ void Runtime::run() {
 
 namespace {
 
-void release_frame_strings(Runtime& rt, Frame& f) {
+// What a returning procedure's frame leaves behind: its local strings' texts
+// and its arrays.
+void release_frame(Runtime& rt, Frame& f) {
     for (const std::uint16_t s : f.proc->local_strings)
         rt.ds->release_string(static_cast<std::uint16_t>(f.base + s));
-    for (auto& a : f.arrays) {
-        if (!a.allocated || a.type != Type::string) continue;
-        for (std::uint64_t i = 0; i < a.elements(); ++i)
-            rt.ds->release_string(static_cast<std::uint16_t>(a.data + 4 * i));
-    }
+    for (auto& a : f.arrays) free_array(rt, a);
 }
 
 }  // namespace
@@ -150,15 +235,16 @@ template <class Result>
 void ProcCall::invoke(Runtime& rt, Result&& result) const {
     if (rt.depth >= max_call_depth) throw BasicError(28, "Out of stack space");
     auto& ds = *rt.ds;
-    const std::uint16_t mark = ds.heap_mark();
+    const std::uint16_t mark = ds.stack_mark();
     Frame f;
     f.proc = proc;
     f.params.resize(args.size());
     f.array_params.resize(args.size());
     std::vector<std::uint16_t> temp_strings;
+    std::vector<Runtime::FarCopy> far_copies;
     auto cleanup = [&] {
         for (auto s : temp_strings) ds.release_string(s);
-        ds.release_to(mark);
+        ds.pop_to(mark);
     };
     try {
         for (std::size_t k = 0; k < args.size(); ++k) {
@@ -166,14 +252,19 @@ void ProcCall::invoke(Runtime& rt, Result&& result) const {
             if (a.array) {
                 f.array_params[k] = &a.array_ref.get(rt);
             } else if (a.direct != nullptr) {
-                f.params[k] = a.direct->address(rt);
+                Runtime::FarCopy copy;
+                f.params[k] = rt.by_reference(*a.direct, copy);
+                if (copy.bytes != 0) far_copies.push_back(copy);
             } else {
                 const std::uint16_t at = rt.store_temporary(a.temp_type, *a.value);
                 if (a.temp_type == Type::string) temp_strings.push_back(at);
                 f.params[k] = at;
             }
         }
-        f.base = proc->frame_size == 0 ? ds.heap_mark() : ds.allocate(proc->frame_size);
+        // The call's return address, frame pointer and argument offsets, then
+        // the frame of locals: one push.
+        const auto overhead = static_cast<std::uint16_t>(call_bytes + 2 * args.size());
+        f.base = static_cast<std::uint16_t>(ds.push(static_cast<std::uint16_t>(overhead + proc->frame_size)) + overhead);
     } catch (...) {
         cleanup();
         throw;
@@ -201,7 +292,8 @@ void ProcCall::invoke(Runtime& rt, Result&& result) const {
     // in the copy goes back, cut or padded to the variable's length.
     for (std::size_t k = 0; k < args.size(); ++k)
         if (args[k].copy_back != nullptr) args[k].copy_back->store_text(rt, rt.load_string(f.params[k]));
-    release_frame_strings(rt, f);
+    release_frame(rt, f);
+    for (const auto& copy : far_copies) rt.copy_back(copy);
     rt.gosubs.resize(f.gosub_depth);
     rt.frame = saved_frame;
     rt.pc = saved_pc;

@@ -22,6 +22,7 @@
 
 #include "host/basic/console.hpp"
 #include "host/basic/events.hpp"
+#include "host/basic/far_heap.hpp"
 #include "host/basic/files.hpp"
 #include "host/basic/record_types.hpp"
 #include "host/basic/sound.hpp"
@@ -62,11 +63,22 @@ struct Node {
 };
 using NodePtr = std::unique_ptr<Node>;
 
-// A variable, array element or parameter: something with an address in the
-// data segment.
+// Where a value lies in the machine's memory. Variables, descriptors and
+// near arrays are in the data segment; the elements of dynamic numeric
+// arrays in far blocks of conventional memory.
+struct FarAddress {
+    std::uint16_t segment;
+    std::uint16_t offset;
+};
+
+// A variable, array element or parameter: something with an address.
+// address() is its offset in the data segment, for what is always there
+// (strings, what a call passes by reference); far_address() is where it
+// lies, for loads and stores that may reach a far array.
 struct LValue : Node {
     using Node::Node;
     virtual std::uint16_t address(Runtime&) = 0;
+    virtual FarAddress far_address(Runtime& rt);
     // Stores a string: through the descriptor at the address, or into the
     // bytes of a STRING * n (records.hpp).
     virtual void store_text(Runtime& rt, std::string_view text);
@@ -84,7 +96,8 @@ using StmtPtr = std::unique_ptr<Stmt>;
 // data segment.
 struct ArrayDesc {
     static constexpr int max_dims = 8;
-    std::uint16_t data = 0;  // offset of the first element
+    std::uint16_t segment = 0;  // where the elements are: the data segment, or a far block of their own
+    std::uint16_t data = 0;     // offset of the first element in that segment
     std::uint16_t element_size = 2;
     Type type = Type::integer;
     std::uint8_t dims = 0;
@@ -207,6 +220,7 @@ struct Runtime {
     host::SegmentView vars;  // the data segment's variables
     std::uint16_t segment;
     Console console;
+    FarHeap far_heap;
     FileTable files;
     Music music;
     Events events;
@@ -259,6 +273,35 @@ struct Runtime {
     void store_whole(std::uint16_t a, Type t, std::int32_t v);
     void store_whole_from_real(std::uint16_t a, Type t, double v);
     void store_real(std::uint16_t a, Type t, double v);
+    // The same anywhere in memory: the data segment's view, or a far one.
+    host::SegmentView view_of(std::uint16_t seg) const {
+        return seg == segment ? vars : host::SegmentView(vars.memory(), seg);
+    }
+    std::int32_t load_whole(FarAddress a, Type t) const {
+        if (a.segment == segment) [[likely]]
+            return load_whole(a.offset, t);
+        return load_far_whole(a, t);
+    }
+    double load_real(FarAddress a, Type t) const {
+        if (a.segment == segment) [[likely]]
+            return load_real(a.offset, t);
+        return load_far_real(a, t);
+    }
+    std::int32_t load_far_whole(FarAddress a, Type t) const;
+    double load_far_real(FarAddress a, Type t) const;
+    void store_whole(FarAddress a, Type t, std::int32_t v) {
+        if (a.segment == segment) [[likely]]
+            return store_whole(a.offset, t, v);
+        store_far_whole(a, t, v);
+    }
+    void store_whole_from_real(FarAddress a, Type t, double v);
+    void store_real(FarAddress a, Type t, double v) {
+        if (a.segment == segment) [[likely]]
+            return store_real(a.offset, t, v);
+        store_far_real(a, t, v);
+    }
+    void store_far_whole(FarAddress a, Type t, std::int32_t v);
+    void store_far_real(FarAddress a, Type t, double v);
     void store_string(std::uint16_t descriptor, std::string_view text) { ds->assign(descriptor, text); }
     std::string load_string(std::uint16_t descriptor) const { return ds->text(descriptor); }
     // The text where it lies when it does not wrap round the segment's end
@@ -272,6 +315,18 @@ struct Runtime {
     // A temporary copy of a value in the data segment, as BASIC makes for an
     // argument that is not a variable. The caller releases a string one.
     std::uint16_t store_temporary(Type t, Node& value);
+
+    // An argument passed by reference: its own offset when it lies in the
+    // data segment. An element of a far array is copied to a temporary on
+    // the stack and `copy` says where from; copy_back() puts what the callee
+    // left there back into the element, as QuickBASIC passes such elements.
+    struct FarCopy {
+        FarAddress far{0, 0};
+        std::uint16_t near = 0;
+        std::uint16_t bytes = 0;  // 0: no copy was made
+    };
+    std::uint16_t by_reference(LValue& v, FarCopy& copy);
+    void copy_back(const FarCopy& copy);
 
     // Runs statements from pc until the current procedure returns.
     void execute();

@@ -80,13 +80,17 @@ ArrayDesc& ArrayRef::get(Runtime& rt) const {
     return rt.global_arrays[index];
 }
 
-std::uint16_t ArrayElement::address(Runtime& rt) {
+FarAddress LValue::far_address(Runtime& rt) {
+    return {rt.segment, address(rt)};
+}
+
+FarAddress ArrayElement::far_address(Runtime& rt) {
     ArrayDesc& a = array.get(rt);
     if (!a.allocated || a.dims != indices.size()) fail(9);
     if (a.dims == 1) {
         const std::int64_t i = std::int64_t{indices[0]->whole(rt)} - a.lower[0];
         if (i < 0 || i >= a.count[0]) fail(9);
-        return static_cast<std::uint16_t>(a.data + static_cast<std::uint32_t>(i) * a.element_size);
+        return {a.segment, static_cast<std::uint16_t>(a.data + static_cast<std::uint32_t>(i) * a.element_size)};
     }
     std::uint32_t linear = 0;
     for (std::size_t d = 0; d < indices.size(); ++d) {
@@ -94,7 +98,15 @@ std::uint16_t ArrayElement::address(Runtime& rt) {
         if (i < 0 || i >= a.count[d]) fail(9);
         linear = linear * static_cast<std::uint32_t>(a.count[d]) + static_cast<std::uint32_t>(i);
     }
-    return static_cast<std::uint16_t>(a.data + linear * a.element_size);
+    return {a.segment, static_cast<std::uint16_t>(a.data + linear * a.element_size)};
+}
+
+std::uint16_t ArrayElement::address(Runtime& rt) {
+    const FarAddress at = far_address(rt);
+    // Whoever needs an element in the data segment copies a far one there
+    // first; reaching one here is a fault of the host, never a wrong offset.
+    if (at.segment != rt.segment) throw std::logic_error("an element of a far array reached as a near one");
+    return at.offset;
 }
 
 namespace {

@@ -13,13 +13,13 @@ void Assign::exec(Runtime& rt) {
     case Type::integer:
     case Type::long_: {
         const std::int32_t v = value->whole(rt);
-        rt.store_whole(target->address(rt), target->type, v);
+        rt.store_whole(target->far_address(rt), target->type, v);
         break;
     }
     case Type::single:
     case Type::double_: {
         const double v = value->real(rt);
-        rt.store_real(target->address(rt), target->type, v);
+        rt.store_real(target->far_address(rt), target->type, v);
         break;
     }
     case Type::string: {
@@ -88,11 +88,12 @@ void ForStep::advance(Runtime& rt, bool initial, std::size_t to) {
         if (!initial) {
             v += step_value;
             if (integer && (v < -32768 || v > 32767)) fail(6);
-            const std::uint16_t at = fixed ? var_offset : var->address(rt);
-            if (integer)
-                rt.set16(at, static_cast<std::int16_t>(v));
+            if (!fixed)
+                rt.store_whole(var->far_address(rt), var->type, check_long(v));
+            else if (integer)
+                rt.set16(var_offset, static_cast<std::int16_t>(v));
             else
-                rt.set32(at, check_long(v));
+                rt.set32(var_offset, check_long(v));
         }
         const bool done = step_value >= 0 ? v > limit_value : v < limit_value;
         if (done == initial) rt.pc = to;
@@ -104,7 +105,7 @@ void ForStep::advance(Runtime& rt, bool initial, std::size_t to) {
     const double step_value = step->real(rt);
     if (!initial) {
         v += step_value;
-        rt.store_real(x.address(rt), x.type, v);
+        rt.store_real(x.far_address(rt), x.type, v);
         v = x.real(rt);
     }
     const bool done = step_value >= 0 ? v > limit_value : v < limit_value;
@@ -136,7 +137,7 @@ void Return::exec(Runtime& rt) {
 
 void CallLibrary::exec(Runtime& rt) {
     auto& ds = *rt.ds;
-    const std::uint16_t mark = ds.heap_mark();
+    const std::uint16_t mark = ds.stack_mark();
     std::array<std::uint16_t, 16> temp_strings{};
     std::array<std::uint16_t, 16> offsets{};
     std::size_t temps = 0;
@@ -144,9 +145,11 @@ void CallLibrary::exec(Runtime& rt) {
                                      host::Arg::at(0), host::Arg::at(0), host::Arg::at(0), host::Arg::at(0),
                                      host::Arg::at(0), host::Arg::at(0), host::Arg::at(0), host::Arg::at(0),
                                      host::Arg::at(0), host::Arg::at(0), host::Arg::at(0), host::Arg::at(0)};
+    std::array<Runtime::FarCopy, 16> far_copies;
+    std::size_t copies = 0;
     auto cleanup = [&] {
         for (std::size_t i = 0; i < temps; ++i) ds.release_string(temp_strings[i]);
-        ds.release_to(mark);
+        ds.pop_to(mark);
     };
     try {
         for (std::size_t k = 0; k < args.size() && k < pushed.size(); ++k) {
@@ -155,7 +158,8 @@ void CallLibrary::exec(Runtime& rt) {
             if (a.by_value) {
                 offset = static_cast<std::uint16_t>(a.value->whole(rt));
             } else if (a.direct != nullptr) {
-                offset = a.direct->address(rt);
+                offset = rt.by_reference(*a.direct, far_copies[copies]);
+                if (far_copies[copies].bytes != 0) ++copies;
             } else {
                 offset = rt.store_temporary(a.temp_type, *a.value);
                 if (a.temp_type == Type::string) temp_strings[temps++] = offset;
@@ -164,6 +168,7 @@ void CallLibrary::exec(Runtime& rt) {
             pushed[k] = host::Arg::at(offset);
         }
         rt.caller->call(*routine, std::span<const host::Arg>(pushed.data(), args.size()));
+        for (std::size_t i = 0; i < copies; ++i) rt.copy_back(far_copies[i]);
         for (std::size_t k = 0; k < args.size() && k < pushed.size(); ++k)
             if (args[k].copy_back != nullptr) args[k].copy_back->store_text(rt, rt.load_string(offsets[k]));
     } catch (...) {
@@ -318,22 +323,6 @@ void Write::exec(Runtime& rt) {
     out.end_output();
 }
 
-namespace {
-
-// Frees an array's texts and, when its elements are the last block of the
-// near heap, their bytes. (A block below others stays taken until the run
-// ends or the procedure returns.)
-void free_array(Runtime& rt, ArrayDesc& a) {
-    if (!a.allocated) return;
-    if (a.type == Type::string)
-        for (std::uint32_t i = 0; i < a.elements(); ++i)
-            rt.ds->release_string(static_cast<std::uint16_t>(a.data + 4 * i));
-    if (std::uint32_t{a.data} + a.bytes() == rt.ds->heap_mark()) rt.ds->release_to(a.data);
-    a.allocated = false;
-}
-
-}  // namespace
-
 void Erase::exec(Runtime& rt) {
     for (const auto& [ref, is_static] : arrays) {
         ArrayDesc& a = ref.get(rt);
@@ -448,15 +437,14 @@ bool is_number_text(const std::string& s) {
 }  // namespace
 
 void store_value(Runtime& rt, LValue& target, const std::string& text) {
-    const std::uint16_t a = target.address(rt);
     switch (target.type) {
     case Type::integer:
     case Type::long_:
-        rt.store_whole_from_real(a, target.type, parse_val(text));
+        rt.store_whole_from_real(target.far_address(rt), target.type, parse_val(text));
         break;
     case Type::single:
     case Type::double_:
-        rt.store_real(a, target.type, parse_val(text));
+        rt.store_real(target.far_address(rt), target.type, parse_val(text));
         break;
     case Type::string:
         target.store_text(rt, text);
@@ -533,9 +521,18 @@ void Swap::exec(Runtime& rt) {
         b->store_text(rt, x);
         return;
     }
-    const std::uint16_t pa = a->address(rt);
-    const std::uint16_t pb = b->address(rt);
-    rt.vars.swap_bytes(pa, pb, size_of(a->type));
+    const FarAddress pa = a->far_address(rt);
+    const FarAddress pb = b->far_address(rt);
+    if (pa.segment == rt.segment && pb.segment == rt.segment) return rt.vars.swap_bytes(pa.offset, pb.offset, size_of(a->type));
+    const host::SegmentView va = rt.view_of(pa.segment);
+    const host::SegmentView vb = rt.view_of(pb.segment);
+    for (std::uint16_t i = 0; i < size_of(a->type); ++i) {
+        const auto oa = static_cast<std::uint16_t>(pa.offset + i);
+        const auto ob = static_cast<std::uint16_t>(pb.offset + i);
+        const std::uint8_t x = va.byte(oa);
+        va.set_byte(oa, vb.byte(ob));
+        vb.set_byte(ob, x);
+    }
 }
 
 void MidAssign::exec(Runtime& rt) {

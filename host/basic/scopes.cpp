@@ -165,7 +165,8 @@ std::uint16_t Scopes::allocate(Type t, bool& global, Pos pos, const Shape& shape
     }
     global = true;
     const std::uint16_t at = global_top_;
-    if (std::uint32_t{at} + size > layout_.strings_base) throw SyntaxError(pos, "Out of memory");
+    if (std::uint32_t{at} + size + static_bytes_ > host::DataSegment::program_data_limit())
+        throw SyntaxError(pos, "Out of memory");
     global_top_ = static_cast<std::uint16_t>(at + size);
     return at;
 }
@@ -303,7 +304,9 @@ void Scopes::add_static_bytes(std::uint64_t bytes, Pos pos) {
 }
 
 void Scopes::check_fill(Pos pos) const {
-    if (global_top_ + static_bytes_ > layout_.strings_base) throw SyntaxError(pos, "Out of memory");
+    // The variables and static arrays must leave the stack and a little string
+    // space in the segment.
+    if (global_top_ + static_bytes_ > host::DataSegment::program_data_limit()) throw SyntaxError(pos, "Out of memory");
 }
 
 }  // namespace qbcall::host::basic

@@ -118,7 +118,6 @@ private:
     Place global_variable(const std::string& k, Type t, Pos pos);
 
     Program* program_;
-    host::DataSegmentLayout layout_{};
     std::uint16_t global_top_;
     std::uint64_t static_bytes_ = 0;
     std::array<Type, 26> deftype_{};

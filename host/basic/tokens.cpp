@@ -37,6 +37,7 @@ void TokenCursor::rewind() {
     sources_.push_back(Source{program_, 0});
     ahead_.clear();
     includes_met_ = 0;
+    dynamic_arrays_ = false;
     any_token_ = false;
     last_kind_ = Tok::end_of_line;
     last_pos_ = Pos{};
@@ -203,6 +204,7 @@ void TokenCursor::comment(std::size_t j) {
     ++k;
     while (k < body.size() && std::isalpha(static_cast<unsigned char>(body[k])) != 0)
         word += upper(body[k++]);
+    if (word == "DYNAMIC" || word == "STATIC") dynamic_arrays_ = word == "DYNAMIC";
     if (word != "INCLUDE") return;
     const std::size_t q1 = body.find('\'', k);
     const std::size_t q2 = q1 == std::string_view::npos ? q1 : body.find('\'', q1 + 1);

@@ -12,7 +12,8 @@
 // name token carries the upper-cased word and its type suffix. `_` at the
 // end of a line joins the next line, `'` and REM start comments, and the
 // metacommand '$INCLUDE: 'FILE' reads the named file's tokens in place
-// (their positions name that file); other metacommands are comments.
+// (their positions name that file); '$DYNAMIC and '$STATIC set the default
+// for arrays (dynamic_arrays()); other metacommands are comments.
 #pragma once
 
 #include <cstdint>
@@ -75,6 +76,10 @@ public:
     // Tokens are values, so one held while the cursor moves stays good.
     Token peek(std::size_t ahead = 0);
     Token next();
+    // Whether '$DYNAMIC (rather than '$STATIC, the default) is the last of
+    // the two metacommands read so far: arrays DIMmed with constant bounds
+    // are then made at run time too.
+    bool dynamic_arrays() const { return dynamic_arrays_; }
     // Back to the first token, for a second pass. Included files are not
     // read again: the second pass meets them in the same order.
     void rewind();
@@ -112,6 +117,7 @@ private:
     std::deque<Token> ahead_;
     std::unordered_set<std::string> names_;
     std::size_t includes_met_ = 0;
+    bool dynamic_arrays_ = false;
     bool any_token_ = false;
     Tok last_kind_ = Tok::end_of_line;
     std::string_view last_text_;

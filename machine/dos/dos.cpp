@@ -41,6 +41,10 @@ Dos::Dos(Machine& machine, const DosSettings& settings)
       kernel_(host_, *this, *this, settings),
       dta_segment_(memory_map::psp_segment),
       dta_offset_(0x80),
+      // The arena's first header is the paragraph below the free memory, so
+      // the first block begins at the free memory's first segment.
+      arena_(machine.memory(), static_cast<std::uint16_t>(memory_map::free_memory_segment - 1),
+             memory_map::top_of_conventional, memory_map::psp_segment),
       transfer_(0x10000) {}
 
 Dos::~Dos() = default;
@@ -107,6 +111,15 @@ void Dos::service(Registers& r) {
     case 0x47:
         current_directory(r);
         break;
+    case 0x48:
+        allocate_memory(r);
+        break;
+    case 0x49:
+        free_memory(r);
+        break;
+    case 0x4A:
+        resize_memory(r);
+        break;
     case 0x4E:
         find_first(r);
         break;
@@ -128,6 +141,26 @@ void Dos::service(Registers& r) {
         if (r.ah() >= 0x39) fail(r, error::invalid_function);
         break;
     }
+}
+
+// ---- memory ----------------------------------------------------------------
+
+// 48h: BX paragraphs; AX the block's segment, or error 8 with BX the largest.
+void Dos::allocate_memory(Registers& r) {
+    const Result<std::uint16_t> block = arena_.allocate(r.bx);
+    if (!block && block.error() == error::insufficient_memory) r.bx = arena_.largest_free();
+    answer(r, block, [&](std::uint16_t segment) { r.ax = segment; });
+}
+
+// 49h: ES the block's segment.
+void Dos::free_memory(Registers& r) { answer(r, arena_.free(r.es)); }
+
+// 4Ah: ES the block, BX its new size; error 8 with BX the most it could have.
+void Dos::resize_memory(Registers& r) {
+    std::uint16_t largest = 0;
+    const Status s = arena_.resize(r.es, r.bx, largest);
+    if (!s && s.error() == error::insufficient_memory) r.bx = largest;
+    answer(r, s);
 }
 
 // ---- names -----------------------------------------------------------------

@@ -26,6 +26,7 @@
 
 #include "machine/dos/host_files.hpp"
 #include "machine/dos/kernel.hpp"
+#include "machine/dos/memory_arena.hpp"
 #include "machine/registers.hpp"
 
 namespace qbcall::machine {
@@ -56,6 +57,8 @@ public:
     HandleTable& handles() { return kernel_.handles(); }
     Searches& searches() { return kernel_.searches(); }
     FileProperties& properties() { return kernel_.properties(); }
+    // The free conventional memory (functions 48h, 49h, 4Ah).
+    MemoryArena& memory_arena() { return arena_; }
 
 private:
     void direct_console(Registers& r);     // 06h
@@ -83,6 +86,9 @@ private:
     void rename_file(Registers& r);        // 56h
     void file_stamp(Registers& r);         // 57h
     void true_name(Registers& r);          // 60h
+    void allocate_memory(Registers& r);    // 48h
+    void free_memory(Registers& r);        // 49h
+    void resize_memory(Registers& r);      // 4Ah
 
     // The name at seg:off, or nullopt when no zero ends it within 128 bytes.
     std::optional<std::string> read_name(std::uint16_t seg, std::uint16_t off) const;
@@ -100,6 +106,7 @@ private:
     Kernel kernel_;
     std::uint16_t dta_segment_;
     std::uint16_t dta_offset_;
+    MemoryArena arena_;
     std::optional<std::uint8_t> pending_scan_;  // second half of an extended key for 06h
     // Reads and writes pass through here: made once, so that a transfer
     // never waits on the host's memory (and never fails for want of it).

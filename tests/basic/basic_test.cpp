@@ -457,7 +457,7 @@ const ErrorCase error_cases[] = {
      "T.BAS:1:1: Illegal function call (error 5)"},
     {"return_without_gosub", "PRINT 1\nRETURN", RunStatus::runtime_error,
      "T.BAS:2:1: RETURN without GOSUB (error 3)"},
-    {"out_of_string_space", "DIM a$(40)\nFOR i = 1 TO 40\na$(i) = SPACE$(1000)\nNEXT",
+    {"out_of_string_space", "DIM a$(70)\nFOR i = 1 TO 70\na$(i) = SPACE$(1000)\nNEXT",
      RunStatus::runtime_error, "T.BAS:3:1: Out of string space (error 14)"},
     {"dim_twice", "n = 3\nFOR i = 1 TO 2\nDIM d(n)\nNEXT", RunStatus::runtime_error,
      "T.BAS:3:5: Duplicate definition (error 10)"},

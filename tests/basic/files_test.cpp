@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "host/basic/program.hpp"
+#include "tests/basic/screen_text.hpp"
 #include "tests/files/files_fixture.hpp"
 
 using namespace qbcall;
@@ -18,13 +19,7 @@ protected:
         return host::basic::run_source(caller, source, "T.BAS", {});
     }
     // The screen's non-blank rows, joined by \n.
-    std::string screen() {
-        auto rows = host::basic::screen_rows(m);
-        while (!rows.empty() && rows.back().empty()) rows.pop_back();
-        std::string out;
-        for (std::size_t i = 0; i < rows.size(); ++i) out += (i ? "\n" : "") + rows[i];
-        return out;
-    }
+    std::string screen() { return testing_support::screen_text(m); }
 };
 
 struct WriteCase {

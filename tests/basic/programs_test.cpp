@@ -11,12 +11,16 @@
 #include "host/basic/program.hpp"
 #include "host/key_script.hpp"
 #include "tests/basic/read_file.hpp"
+#include "tests/scratch.hpp"
 
 using namespace qbcall;
 
 namespace {
 
 const std::filesystem::path programs_dir = std::filesystem::path(QBCALL_SOURCE_DIR) / "tests/basic/programs";
+// The include files the project ships (qblib.bi, qb.bi), which a program
+// finds when they are not beside it.
+const std::filesystem::path examples_dir = std::filesystem::path(QBCALL_SOURCE_DIR) / "examples";
 
 using testing_support::read_file;
 
@@ -35,14 +39,21 @@ TEST_P(BasicProgramFiles, FinalScreenMatches) {
     const auto source = read_file(base.string() + ".bas");
     const auto expected = read_file(base.string() + ".screen");
     ASSERT_TRUE(source && expected) << "missing " << base << ".bas or .screen";
-    machine::Machine m;
+    // Drive C: is a fresh folder of the program's own, for the files it writes.
+    const auto drive = qbcall::test::scratch_root() / ("program-" + GetParam());
+    std::filesystem::remove_all(drive);
+    std::filesystem::create_directories(drive);
+    machine::MachineConfig config;
+    config.drives = {{'C', drive.string(), ""}};
+    machine::Machine m(config);
     frame::Library lib(m);
     host::Caller caller(lib);
     const std::string keys = read_file(base.string() + ".keys").value_or("");
     m.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(host::parse_key_script(keys)));
-    const auto result =
-        host::basic::run_source(caller, *source, GetParam() + ".bas",
-                                [&](const std::string& name) { return read_file(programs_dir / name); });
+    const auto result = host::basic::run_source(caller, *source, GetParam() + ".bas", [&](const std::string& name) {
+        auto text = read_file(programs_dir / name);
+        return text ? text : read_file(examples_dir / name);
+    });
     EXPECT_EQ(result.status, host::basic::RunStatus::ended) << result.describe();
     auto rows = host::basic::screen_rows(m);
     while (!rows.empty() && rows.back().empty()) rows.pop_back();

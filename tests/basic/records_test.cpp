@@ -6,6 +6,7 @@
 #include "host/basic/program.hpp"
 #include "host/key_script.hpp"
 #include "tests/basic/read_file.hpp"
+#include "tests/basic/screen_text.hpp"
 #include "tests/files/files_fixture.hpp"
 
 using namespace qbcall;
@@ -24,13 +25,7 @@ protected:
         });
     }
     // The screen's non-blank rows, joined by \n.
-    std::string screen() {
-        auto rows = host::basic::screen_rows(m);
-        while (!rows.empty() && rows.back().empty()) rows.pop_back();
-        std::string out;
-        for (std::size_t i = 0; i < rows.size(); ++i) out += (i ? "\n" : "") + rows[i];
-        return out;
-    }
+    std::string screen() { return testing_support::screen_text(m); }
 };
 
 struct Case {
@@ -108,6 +103,11 @@ const Case record_cases[] = {
      "g.n = 5: m.n = 7: Bump: PRINT g.n; m.n\n"
      "SUB Bump\n SHARED m AS T\n g.n = g.n * 2: m.n = m.n + 1\nEND SUB",
      " 10  8"},
+    {"lengths_from_constants",
+     "CONST wide = 3\nTYPE Box\n s AS STRING * wide\nEND TYPE\nDECLARE SUB Show (b AS Box)\n"
+     "DIM b AS Box, t AS STRING * wide\nb.s = \"abcdef\": t = b.s: Show b: PRINT t; LEN(t)\n"
+     "SUB Show (b AS Box)\n PRINT b.s; LEN(b)\nEND SUB",
+     "abc 3\nabc 3"},
     {"a_period_in_an_ordinary_name_is_still_a_name",
      "TYPE T\n n AS INTEGER\nEND TYPE\nDIM r AS T\nmy.count = 3: r.n = 4: PRINT my.count + r.n",
      " 7"},
@@ -184,6 +184,11 @@ const ErrorCase refused_cases[] = {
     {"fixed_length_parameter", "SUB S (t AS STRING * 4)\nEND SUB",
      "T.BAS:1:8: Fixed-length string parameters are not allowed: use AS STRING"},
     {"record_element_as_for_counter", T_U "DIM r AS T\nFOR r.n = 1 TO 2: NEXT", "T.BAS:8:5: Expected: variable"},
+    {"type_used_before_its_block", "DIM r AS T\nTYPE T\n n AS INTEGER\nEND TYPE",
+     "T.BAS:1:10: TYPE not defined before its use"},
+    {"declare_before_the_type", "DECLARE SUB S (r AS T)\nTYPE T\n n AS INTEGER\nEND TYPE",
+     "T.BAS:1:21: Expected: INTEGER, LONG, SINGLE, DOUBLE, STRING or a TYPE name"},
+    {"type_inside_itself", "TYPE T\n n AS T\nEND TYPE", "T.BAS:2:7: TYPE not defined before its use"},
     {"sadd_of_a_fixed_string", "DIM s AS STRING * 3\nPRINT SADD(s)", "T.BAS:2:7: Type mismatch"},
 };
 

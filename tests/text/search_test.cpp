@@ -1,5 +1,7 @@
 // TINSTR, EXTRACT and GETLINE.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/text/text_fixture.hpp"
 
@@ -71,6 +73,37 @@ TEST_F(SearchTest, ExtractFields) {
                     {caller.str(c.text), caller.str(c.delimiter), caller.integer(c.field), position, length});
         EXPECT_EQ(position.get(), c.position);
         EXPECT_EQ(length.get(), c.length);
+    }
+}
+
+// Texts longer than one block of the scan, with delimiters on either side
+// of the block edges (15/16, 31/32) and as the last character: every field,
+// and the one past the last, in a text in one piece and in one that runs
+// across the end of its segment.
+TEST_F(SearchTest, ExtractFieldsOfLongTexts) {
+    std::string text(66, 'x');
+    for (const std::size_t at : {0u, 7u, 15u, 16u, 31u, 32u, 33u, 47u, 64u}) text[at] = ',';
+    std::vector<std::pair<int, int>> fields;  // 1-based position and length of each field
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == ',') {
+            fields.emplace_back(static_cast<int>(start + 1), static_cast<int>(i - start));
+            start = i + 1;
+        }
+    }
+    for (const bool wraps : {false, true}) {
+        auto source = wraps ? wrapping_string(text) : caller.string_variable(text);
+        for (std::size_t field = 1; field <= fields.size() + 1; ++field) {
+            SCOPED_TRACE(testing::Message() << (wraps ? "wrapping, " : "") << "field " << field);
+            auto position = caller.integer_variable(-99);
+            auto length = caller.integer_variable(-99);
+            caller.call("EXTRACT", {source, caller.str(","), caller.integer(static_cast<std::int16_t>(field)),
+                                    position, length});
+            const auto expected = field <= fields.size() ? fields[field - 1]
+                                                         : std::pair<int, int>{static_cast<int>(text.size()) + 1, 0};
+            EXPECT_EQ(position.get(), expected.first);
+            EXPECT_EQ(length.get(), expected.second);
+        }
     }
 }
 
