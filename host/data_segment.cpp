@@ -44,6 +44,13 @@ std::uint16_t DataSegment::allocate(std::uint16_t bytes) {
     return at;
 }
 
+void DataSegment::clear_from(std::uint16_t mark) {
+    release_to(mark);
+    free_blocks_.clear();
+    strings_base_ = string_top_ = heap_top_;
+    stack_top_ = stack_base_;
+}
+
 void DataSegment::release_to(std::uint16_t mark) {
     if (mark >= heap_top_) return;
     heap_top_ = mark;

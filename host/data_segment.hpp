@@ -175,6 +175,9 @@ public:
     std::uint16_t heap_mark() const { return heap_top_; }
     void release_to(std::uint16_t mark);
     void free_block(std::uint16_t at, std::uint16_t bytes);
+    // Frees the heap above mark and every string: the segment as it was
+    // before a program's variables were made (RUN and CHAIN start afresh).
+    void clear_from(std::uint16_t mark);
 
     // ---- a BASIC program's layout
     // `data_bytes` of variables and static arrays (zeroed) from the heap's

@@ -17,6 +17,7 @@
 #include "files/dos_call.hpp"
 #include "host/basic/files.hpp"
 #include "host/basic/nodes.hpp"
+#include "machine/dos/names.hpp"
 #include "machine/machine.hpp"
 
 namespace qbcall::host::basic {
@@ -45,14 +46,6 @@ constexpr auto device_names = std::to_array<DeviceName>({
     {"LPT3:", BasicDevice::printer, 3, "LPT3"},
 });
 
-std::string upper_trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    std::string out(text.substr(first, text.find_last_not_of(' ') - first + 1));
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
-    return out;
-}
 
 bool printer_on(Runtime& rt, std::uint8_t port) {
     return port == 1 && rt.machine->print_screen().has_printer();
@@ -69,7 +62,7 @@ char next_key(Runtime& rt) {
 }  // namespace
 
 bool open_device(Runtime& rt, const OpenRequest& q, BasicFile& slot) {
-    const std::string name = upper_trimmed(q.name);
+    const std::string name = machine::dos::to_upper(trimmed(q.name));
     if (name == "COM1:" || name == "COM2:") fail(device_unavailable);
     const auto* row = std::find_if(device_names.begin(), device_names.end(),
                                    [&](const DeviceName& d) { return d.name == name; });

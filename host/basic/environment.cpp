@@ -6,8 +6,10 @@
 
 #include "host/basic/builtins.hpp"
 #include "host/basic/commands.hpp"
+#include "host/basic/files.hpp"
 #include "host/basic/nodes.hpp"
 #include "machine/dos/environment.hpp"
+#include "machine/dos/names.hpp"
 #include "machine/machine.hpp"
 
 namespace qbcall::host::basic {
@@ -16,21 +18,11 @@ namespace {
 
 namespace env = machine::dos;
 
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
-    return text;
-}
-
-std::string trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
+using env::to_upper;
 
 // The name part of NAME=value, upper-cased, as DOS compares names.
 std::string name_of(std::string_view setting) {
-    return upper(std::string(setting.substr(0, setting.find('='))));
+    return to_upper(setting.substr(0, setting.find('=')));
 }
 
 // ENVIRON$("name"): the value of the variable (names compared without
@@ -39,7 +31,7 @@ std::string name_of(std::string_view setting) {
 std::string environ_function(Runtime& rt, BuiltinCall& c) {
     const auto strings = env::read_environment(rt.machine->memory());
     if (c.args[0]->type == Type::string) {
-        const std::string wanted = upper(c.args[0]->str(rt));
+        const std::string wanted = to_upper(c.args[0]->str(rt));
         if (wanted.empty()) fail(5);
         for (const auto& s : strings)
             if (name_of(s) == wanted) return s.substr(s.find('=') + 1);
@@ -54,7 +46,7 @@ const auto environment_functions = std::to_array<BuiltinRule>({
     // The command line after the program's name, blanks at either end
     // removed and letters in capitals, as QuickBASIC gives it.
     {.name = "COMMAND$", .result = 's', .args = "", .str = [](Runtime& rt, BuiltinCall&) {
-         return upper(trimmed(rt.command_line));
+         return to_upper(trimmed(rt.command_line));
      }},
     {.name = "ENVIRON$", .result = 's', .args = "*", .str = environ_function},
 });
@@ -67,7 +59,7 @@ void environ_statement(Runtime& rt, const std::vector<NodePtr>& args) {
     std::string text = args[0]->str(rt);
     const auto eq = text.find('=');
     if (eq == std::string::npos) fail(5);
-    const std::string name = upper(trimmed(text.substr(0, eq)));
+    const std::string name = to_upper(trimmed(text.substr(0, eq)));
     const std::string value = text.substr(eq + 1);
     if (name.empty() || name.find(' ') != std::string::npos || text.find('\0') != std::string::npos) fail(5);
     auto& memory = rt.machine->memory();

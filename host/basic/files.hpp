@@ -110,6 +110,13 @@ bool mode_from_letter(std::string_view letter, FileMode& mode);
 machine::Registers dos_function(machine::Machine& m, machine::Registers r, std::uint8_t function);
 machine::Registers dos_named(machine::Machine& m, const std::string& name);
 int dos_basic_error(std::uint16_t dos_error, bool directory = false);
+// Text without the blanks at either end, as device and variable names are read.
+inline std::string trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
 // The transfer block: a name at its start, data from this offset on.
 inline constexpr std::uint16_t transfer_data_offset = 0x0100;
 

@@ -122,6 +122,10 @@ private:
     void field_statement(const Token& keyword);
     void justify_statement(const Token& keyword);
     void interrupt_call(const Token& name, bool parenthesised);
+    // RUN, CHAIN, COMMON (parse_programs.cpp)
+    void run_statement(const Token& keyword);
+    void chain_statement(const Token& keyword);
+    void common_statement(const Token& keyword);
     // events (parse_events.cpp)
     void on_timer_statement(const Token& keyword);
     void timer_statement(const Token& keyword);
@@ -133,6 +137,7 @@ private:
     // ---- declarations (parse_declarations.cpp)
     void dim_statement(const Token& keyword);
     void dim_array(const Token& name, bool shared, bool redim);
+    Type declared_type(const Token& name, Shape& shape);
     void erase_statement(const Token& keyword);
     bool is_static_array(const ArrayRef& ref) const;
     void const_statement(const Token& keyword);

@@ -83,16 +83,22 @@ void Parser::dim_statement(const Token& keyword) {
             continue;
         }
         if (redim) syntax_error(peek(), "Expected: (");
-        Type type = scopes_.name_type(name);
         Shape shape;
-        if (auto as = as_type(&shape)) {
-            if (name.suffix != 0 && *as != type) syntax_error(name, "Duplicate definition");
-            type = *as;
-            scopes_.declare_as(name.text, type, shape);
-        }
+        const Type type = declared_type(name, shape);
         if (shared) scopes_.share(name.text, type, false, true);
         (void)scopes_.variable(name.text, type, name.pos);
     } while (accept_op(","));
+}
+
+// name [as-type]: the type of a scalar being declared, its AS recorded.
+Type Parser::declared_type(const Token& name, Shape& shape) {
+    Type type = scopes_.name_type(name);
+    if (auto as = as_type(&shape)) {
+        if (name.suffix != 0 && *as != type) syntax_error(name, "Duplicate definition");
+        type = *as;
+        scopes_.declare_as(name.text, type, shape);
+    }
+    return type;
 }
 
 void Parser::dim_array(const Token& name, bool shared, bool redim) {

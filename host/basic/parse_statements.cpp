@@ -31,8 +31,8 @@ const std::set<std::string, std::less<>> reserved = {
 // Statements of QuickBASIC this host does not run yet: reported by name
 // rather than misread as assignments.
 const std::set<std::string, std::less<>> not_yet = {
-    "CHAIN", "COMMON", "SHELL",
-    "LOCK",  "UNLOCK", "IOCTL", "TRON", "TROFF", "RUN",   "WAIT",
+    "SHELL",
+    "LOCK",  "UNLOCK", "IOCTL", "TRON", "TROFF", "WAIT",
     "UEVENT"};
 
 // Statements of the graphics modes: there is only the text screen.
@@ -80,6 +80,8 @@ Parser::StatementParser Parser::statement_parser(std::string_view word) {
         {"OPEN", &Parser::open_statement},      {"CLOSE", &Parser::close_statement},
         {"SEEK", &Parser::seek_statement},      {"TIMER", &Parser::timer_statement},
         {"NAME", &Parser::name_statement},      {"LPRINT", &Parser::lprint_statement},
+        {"RUN", &Parser::run_statement},        {"CHAIN", &Parser::chain_statement},
+        {"COMMON", &Parser::common_statement},
         {"TYPE", &Parser::type_statement},      {"FIELD", &Parser::field_statement},
         {"LSET", &Parser::justify_statement},   {"RSET", &Parser::justify_statement},
     });

@@ -1,6 +1,9 @@
 #include "host/basic/program.hpp"
 
+#include <utility>
+
 #include "host/basic/parse.hpp"
+#include "host/basic/programs.hpp"
 #include "machine/endless_wait.hpp"
 
 namespace qbcall::host::basic {
@@ -45,17 +48,66 @@ std::string RunResult::describe() const {
     }
 }
 
+namespace {
+
+RunResult syntax_result(const SyntaxError& e) {
+    RunResult r;
+    r.status = RunStatus::syntax_error;
+    r.message = e.what();
+    r.file = e.file();
+    r.line = e.pos().line;
+    r.column = e.pos().column;
+    return r;
+}
+
+}  // namespace
+
 RunResult run_program(host::Caller& caller, const Program& program, const RunLimits& limits) {
     RunResult r;
-    Runtime rt(caller, program);
-    rt.statement_limit = limits.statements;
+    auto rt = std::make_unique<Runtime>(caller, program);
+    rt->statement_limit = limits.statements;
+    std::unique_ptr<Program> loaded;  // the program RUN "file" or CHAIN runs now
     auto locate = [&] {
-        r.file = rt.error_pos.file < program.files.size() ? program.files[rt.error_pos.file] : std::string();
-        r.line = rt.error_pos.line;
-        r.column = rt.error_pos.column;
+        const auto& files = rt->program->files;
+        r.file = rt->error_pos.file < files.size() ? files[rt->error_pos.file] : std::string();
+        r.line = rt->error_pos.line;
+        r.column = rt->error_pos.column;
     };
     try {
-        rt.run();
+        std::size_t start = 0;
+        std::vector<CommonValue> common;
+        for (;;) {
+            try {
+                rt->run(start, [&](Runtime& now) { pass_common(now, common); });
+                break;
+            } catch (ProgramSwitch& next) {
+                std::unique_ptr<Program> next_program;
+                if (next.source) {
+                    try {
+                        next_program = compile(*next.source, next.name, next.loader, caller.library().registry(),
+                                               program.data_start);
+                    } catch (const SyntaxError& e) {
+                        return syntax_result(e);
+                    }
+                }
+                const Program& runs = next_program ? *next_program : *rt->program;
+                auto following = std::make_unique<Runtime>(caller, runs);
+                following->statement_limit = limits.statements;
+                following->statements = rt->statements;
+                following->command_line = rt->command_line;
+                // CHAIN keeps the files open; RUN closes them (when the old run goes).
+                if (next.keep_files) {
+                    following->files.machine = rt->files.machine;
+                    for (std::size_t n = 0; n < rt->files.files.size(); ++n)
+                        following->files.files[n] = std::exchange(rt->files.files[n], BasicFile{});
+                }
+                rt = std::move(following);
+                if (next_program) loaded = std::move(next_program);
+                caller.data().clear_from(program.data_start);
+                start = next.start;
+                common = std::move(next.common);
+            }
+        }
     } catch (const BasicError& e) {
         r.status = RunStatus::runtime_error;
         r.code = e.code();
@@ -109,13 +161,7 @@ RunResult run_source(host::Caller& caller, std::string_view source, const std::s
     try {
         program = compile(source, file_name, loader, caller.library().registry(), caller.data().heap_mark());
     } catch (const SyntaxError& e) {
-        RunResult r;
-        r.status = RunStatus::syntax_error;
-        r.message = e.what();
-        r.file = e.file();
-        r.line = e.pos().line;
-        r.column = e.pos().column;
-        return r;
+        return syntax_result(e);
     } catch (const std::exception& e) {
         RunResult r;
         r.status = RunStatus::syntax_error;

@@ -195,7 +195,7 @@ void free_array(Runtime& rt, ArrayDesc& a) {
 
 // The program's variables, then its static arrays, one block at the bottom of
 // the data segment; the string space and the stack share the rest.
-void Runtime::run() {
+void Runtime::run(std::size_t first, const std::function<void(Runtime&)>& prepare) {
     const std::uint16_t start = ds->heap_mark();
     if (start != program->data_start) throw std::logic_error("the data segment was used before the program");
     const std::uint32_t variables = program->globals_end > start ? program->globals_end - start : 0u;
@@ -212,7 +212,8 @@ void Runtime::run() {
         a.allocated = true;
         at += static_cast<std::uint32_t>((shape.bytes() + 1u) & ~std::uint64_t{1});
     }
-    pc = 0;
+    if (prepare) prepare(*this);
+    pc = first;
     try {
         execute();
     } catch (const ProgramEnd&) {

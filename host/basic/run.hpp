@@ -201,6 +201,12 @@ struct Program {
     };
     std::vector<DataItem> data;
     std::vector<std::pair<std::size_t, std::size_t>> data_marks;
+    // The COMMON variables in the order of the text: what CHAIN passes on.
+    struct CommonVariable {
+        Type type = Type::integer;
+        std::uint16_t offset = 0;
+    };
+    std::vector<CommonVariable> common;
     // Numbered lines: the index of each one's first statement and its number, for ERL.
     std::vector<std::pair<std::size_t, std::uint32_t>> line_numbers;
     // The TYPEs, in the order defined; nodes point at them.
@@ -330,7 +336,9 @@ struct Runtime {
 
     // Runs statements from pc until the current procedure returns.
     void execute();
-    void run();
+    // Makes the program's variables and runs it from statement `first`;
+    // `prepare` runs between the two (CHAIN's COMMON values).
+    void run(std::size_t first = 0, const std::function<void(Runtime&)>& prepare = {});
 };
 
 // Conversions with BASIC's rounding (half to even) and overflow.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "machine/dos/names.hpp"
 #include "machine/memory_map.hpp"
 
 namespace qbcall::machine::dos {
@@ -38,11 +39,7 @@ std::vector<std::string> default_environment() {
 std::optional<std::string> environment_string(std::string_view setting) {
     const auto eq = setting.find('=');
     if (eq == 0 || eq == std::string_view::npos || setting.find('\0') != std::string_view::npos) return std::nullopt;
-    std::string out(setting);
-    std::transform(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(eq), out.begin(), [](char c) {
-        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    });
-    return out;
+    return to_upper(setting.substr(0, eq)) + std::string(setting.substr(eq));
 }
 
 bool write_environment(Memory& memory, const std::vector<std::string>& strings, std::string_view program) {

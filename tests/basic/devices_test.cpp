@@ -6,6 +6,7 @@
 #include "frame/library.hpp"
 #include "host/basic/console.hpp"
 #include "host/basic/program.hpp"
+#include "tests/basic/screen_text.hpp"
 #include "host/key_script.hpp"
 
 using namespace qbcall;
@@ -30,11 +31,7 @@ protected:
         m.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(host::parse_key_script(keys)));
         const auto result = host::basic::run_source(caller, source, "T.BAS", {});
         EXPECT_EQ(result.status, RunStatus::ended) << result.describe();
-        auto rows = host::basic::screen_rows(m);
-        while (!rows.empty() && rows.back().empty()) rows.pop_back();
-        std::string out;
-        for (std::size_t i = 0; i < rows.size(); ++i) out += (i ? "\n" : "") + rows[i];
-        return out;
+        return testing_support::screen_text(m);
     }
 };
 

@@ -43,6 +43,10 @@ TEST_P(BasicProgramFiles, FinalScreenMatches) {
     const auto drive = qbcall::test::scratch_root() / ("program-" + GetParam());
     std::filesystem::remove_all(drive);
     std::filesystem::create_directories(drive);
+    // The programs beside it are there too, for CHAIN and RUN to find.
+    for (const auto& entry : std::filesystem::directory_iterator(programs_dir))
+        if (entry.path().extension() == ".bas")
+            std::filesystem::copy_file(entry.path(), drive / entry.path().filename().string());
     machine::MachineConfig config;
     config.drives = {{'C', drive.string(), ""}};
     machine::Machine m(config);
