@@ -50,7 +50,22 @@ MachineTime MachineClock::now() const {
 }
 
 void MachineClock::advance(MachineTime d) {
-    if (mode_ == ClockMode::virtual_time && !source_ && d > d.zero()) virtual_now_ += d;
+    if (mode_ == ClockMode::virtual_time && !source_ && d > d.zero()) move_to(virtual_now_ + d);
+}
+
+void MachineClock::set_alarm(MachineTime when, std::function<void()> hook) {
+    alarm_at_ = when;
+    alarm_hook_ = std::move(hook);
+}
+
+void MachineClock::move_to(MachineTime t) {
+    while (alarm_hook_ && alarm_at_ <= t) {
+        if (alarm_at_ > virtual_now_) virtual_now_ = alarm_at_;
+        auto hook = std::move(alarm_hook_);
+        alarm_hook_ = nullptr;
+        hook();
+    }
+    if (t > virtual_now_) virtual_now_ = t;
 }
 
 void MachineClock::set_source(Source source) {
@@ -91,7 +106,7 @@ std::uint32_t MachineClock::observe_ticks() {
     if (last_observed_ == seen) {
         if (mode_ == ClockMode::virtual_time && !source_) {
             // Polling: the program would see nothing new until the next tick.
-            virtual_now_ = (seen + 1) * timing::tick - start_of_day_;
+            move_to((seen + 1) * timing::tick - start_of_day_);
         } else if (++same_looks_ >= idle_looks) {
             same_looks_ = 0;
             if (idle_hook_) idle_hook_();

@@ -96,6 +96,15 @@ public:
     // short sleep) rather than being spun at full speed.
     std::uint32_t observe_ticks();
 
+    // A device's timer (virtual time only): when the clock is moved past
+    // `when`, it stops there first and calls the hook once, so what the hook
+    // does (a port write that ends a tone) happens at that machine time. The
+    // hook may set the next alarm. One alarm at a time; a new one replaces
+    // it. On the host's clock alarms are not called: time passes by itself
+    // and the device looks at the clock instead.
+    void set_alarm(MachineTime when, std::function<void()> hook);
+    void clear_alarm() { alarm_hook_ = nullptr; }
+
     // Called while a program polls a clock that has not moved (host time
     // only): the host may read its terminal meanwhile, e.g. for Ctrl-Break.
     void on_idle(std::function<void()> hook) { idle_hook_ = std::move(hook); }
@@ -111,6 +120,8 @@ public:
     bool midnight_flag();
 
 private:
+    // Moves virtual time to t, calling the alarms on the way.
+    void move_to(MachineTime t);
     // Ticks since the midnight before power-on, at the current time.
     std::int64_t ticks_since_start_midnight() const;
     void timer_interrupts(std::int64_t count);
@@ -125,6 +136,8 @@ private:
     std::optional<std::int64_t> last_observed_;
     std::uint32_t same_looks_ = 0;
     std::function<void()> idle_hook_;
+    MachineTime alarm_at_{0};
+    std::function<void()> alarm_hook_;
 };
 
 // The host's local time of day, for a clock that starts now.

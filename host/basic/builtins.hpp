@@ -35,5 +35,7 @@ const BuiltinRule* find_file_builtin(std::string_view name);
 const BuiltinRule* find_environment_builtin(std::string_view name);
 // SCREEN(row, column) (pages.cpp).
 const BuiltinRule* find_page_builtin(std::string_view name);
+// PLAY(n) and VARPTR$ (sound.cpp).
+const BuiltinRule* find_sound_builtin(std::string_view name);
 
 }  // namespace qbcall::host::basic

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <ctime>
+#include <thread>
 
 #include "host/basic/memory.hpp"
 #include "host/basic/nodes.hpp"
@@ -35,6 +36,36 @@ void sleep_seconds(Runtime& rt, std::int32_t seconds) {
         const std::uint32_t now = m.clock().observe_ticks();
         elapsed += machine::timing::elapsed_ticks(last, now);
         last = now;
+    }
+}
+
+// SLEEP without a length (or 0): until a key is typed, which stays in the
+// buffer for the program to read, or a trapped key comes. Ctrl-Break ends
+// the wait and the program; a batch run past its key script ends there, as
+// one that polls the keyboard on and on.
+void sleep_for_key(Runtime& rt) {
+    auto& m = *rt.machine;
+    const bool live = m.clock().mode() == machine::ClockMode::host_time;
+    for (;;) {
+        m.check_break();
+        if (rt.console.key_waiting() || m.keyboard().peek_key() || rt.events.keys.any_pending()) return;
+        if (live) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// WAIT port, and [, xor]: reads the port until (value XOR xor) AND and is
+// not 0. A port that never gives that is a wait the machine cannot end: a
+// batch run's port watchdog stops it, naming the port; interactively it goes
+// on until Ctrl-Break.
+void wait_port(Runtime& rt, const Args& args) {
+    const std::int32_t port = args[0]->whole(rt);
+    const std::int32_t mask = args[1]->whole(rt);
+    const std::int32_t flip = arg_or(rt, args, 2, 0);
+    if (port < 0 || port > 65535 || mask < 0 || mask > 255 || flip < 0 || flip > 255) fail(5);
+    auto& m = *rt.machine;
+    for (std::uint32_t reads = 0;; ++reads) {
+        if ((reads & 0xFFF) == 0) m.check_break();
+        if (((m.in(static_cast<std::uint16_t>(port)) ^ flip) & mask) != 0) return;
     }
 }
 
@@ -89,7 +120,6 @@ const auto table = std::to_array<CommandRule>({
                  rt.machine->interrupt(0x10, regs);
              }
          }},
-    {.word = "BEEP", .args = "", .run = [](Runtime& rt, const Args&) { rt.console.beep(); }},
     {.word = "RANDOMIZE",
      .args = "|l",
      .run =
@@ -103,7 +133,7 @@ const auto table = std::to_array<CommandRule>({
          [](Runtime& rt, const Args& args) {
              const std::int32_t seconds = arg_or(rt, args, 0, 0);
              if (seconds <= 0)
-                 (void)rt.console.wait_key();
+                 sleep_for_key(rt);
              else
                  sleep_seconds(rt, seconds);
          }},
@@ -117,6 +147,7 @@ const auto table = std::to_array<CommandRule>({
              rt.machine->memory().write8(rt.def_seg, static_cast<std::uint16_t>(address),
                                          static_cast<std::uint8_t>(value));
          }},
+    {.word = "WAIT", .args = "ll|l", .run = wait_port},
     {.word = "OUT",
      .args = "ll",
      .run =

@@ -24,10 +24,18 @@ struct TimerEvent {
     std::size_t running_depth = 0;  // GOSUB depth of the running handler; 0 none
 };
 
+// ON PLAY(n) GOSUB: trapped when the background queue goes from n notes
+// waiting to n - 1.
+struct PlayEvent {
+    KeyTrap trap;  // state, handler and pending press, as a key's
+    std::size_t below = 0;
+};
+
 struct Events {
     bool armed = false;  // some event is on: the statement loop checks
     TimerEvent timer;
     KeyTraps keys;
+    PlayEvent play;
 };
 
 // Between statements: traps an event that is due.
@@ -39,5 +47,7 @@ void rearm_events(Runtime& rt);
 void run_handler(Runtime& rt, std::size_t handler, std::size_t& running_depth);
 // The keys' part of check_events (keys.cpp): true when a handler was started.
 bool check_key_events(Runtime& rt);
+// Background music has started a note and `waiting` are left in its queue.
+void note_play_event(Runtime& rt, std::size_t waiting);
 
 }  // namespace qbcall::host::basic

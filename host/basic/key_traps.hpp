@@ -55,6 +55,8 @@ public:
     void attach(machine::Machine& machine);
     // Some trap has a handler and is not off.
     bool armed() const;
+    // A trapped key waits for its handler.
+    bool any_pending() const;
     // The keyboard's press filter: takes a key that a trap wants.
     bool take(machine::Key key, std::uint8_t flags);
     bool matches(std::int32_t n, machine::Key key, std::uint8_t flags) const;

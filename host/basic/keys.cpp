@@ -20,7 +20,7 @@
 #include <algorithm>
 
 #include "host/basic/console.hpp"
-#include "host/basic/key_statements.hpp"
+#include "host/basic/trap_statements.hpp"
 #include "machine/bios_data_area.hpp"
 #include "machine/machine.hpp"
 
@@ -126,6 +126,10 @@ void KeyTraps::attach(machine::Machine& machine) {
 bool KeyTraps::armed() const {
     return std::any_of(traps_.begin(), traps_.end(),
                        [](const KeyTrap& t) { return t.has_handler && t.state != KeyTrap::State::off; });
+}
+
+bool KeyTraps::any_pending() const {
+    return std::any_of(traps_.begin(), traps_.end(), [](const KeyTrap& t) { return t.pending; });
 }
 
 bool KeyTraps::matches(std::int32_t n, machine::Key key, std::uint8_t flags) const {

@@ -131,6 +131,11 @@ private:
     void timer_statement(const Token& keyword);
     void key_statement(const Token& keyword);
     void on_key_statement(const Token& keyword);
+    void on_play_statement(const Token& keyword);
+    void play_statement(const Token& keyword);
+    KeyTrap::State trap_state();
+    template <class S>
+    void on_trap_statement(const Token& keyword, NodePtr S::*number);
     void assignment_or_call(bool let);
     void call_arguments_and_emit(const Token& name, bool parenthesised);
 

@@ -48,7 +48,7 @@ constexpr auto binary_operators = std::to_array<BinaryOperator>({
 // rather than taken for arrays or variables.
 const std::set<std::string, std::less<>> functions_not_yet = {
     "ERDEV",    "ERDEV$", "IOCTL$", "LPOS",
-    "PEN",     "PLAY",    "STICK",    "STRIG",    "VARPTR$"};
+    "PEN",     "STICK",    "STRIG"};
 
 // Functions of the graphics modes.
 const std::set<std::string, std::less<>> graphics_functions = {"POINT", "PMAP"};

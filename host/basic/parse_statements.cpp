@@ -32,7 +32,7 @@ const std::set<std::string, std::less<>> reserved = {
 // rather than misread as assignments.
 const std::set<std::string, std::less<>> not_yet = {
     "SHELL",
-    "LOCK",  "UNLOCK", "IOCTL", "TRON", "TROFF", "WAIT",
+    "LOCK",  "UNLOCK", "IOCTL", "TRON", "TROFF",
     "UEVENT"};
 
 // Statements of the graphics modes: there is only the text screen.
@@ -82,6 +82,7 @@ Parser::StatementParser Parser::statement_parser(std::string_view word) {
         {"NAME", &Parser::name_statement},      {"LPRINT", &Parser::lprint_statement},
         {"RUN", &Parser::run_statement},        {"CHAIN", &Parser::chain_statement},
         {"COMMON", &Parser::common_statement},
+        {"PLAY", &Parser::play_statement},
         {"TYPE", &Parser::type_statement},      {"FIELD", &Parser::field_statement},
         {"LSET", &Parser::justify_statement},   {"RSET", &Parser::justify_statement},
     });
@@ -582,7 +583,11 @@ void Parser::on_statement(const Token& keyword) {
         on_key_statement(keyword);
         return;
     }
-    for (std::string_view event : {"COM", "PEN", "PLAY", "STRIG", "UEVENT"})
+    if (accept_word("PLAY")) {
+        on_play_statement(keyword);
+        return;
+    }
+    for (std::string_view event : {"COM", "PEN", "STRIG", "UEVENT"})
         if (at_word(event)) syntax_error(peek(), "ON " + std::string(event) + " is not supported yet");
     auto& j = builder_.emit<OnJump>(pos);
     j.selector = builder_.convert(expression(), Type::long_, pos);

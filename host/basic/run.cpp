@@ -218,6 +218,8 @@ void Runtime::run(std::size_t first, const std::function<void(Runtime&)>& prepar
         execute();
     } catch (const ProgramEnd&) {
     }
+    // Background music still queued plays to its end before the run ends.
+    play_until(*this, 0);
 }
 
 namespace {

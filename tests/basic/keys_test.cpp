@@ -2,32 +2,14 @@
 // trap takes (they never reach INKEY$), which pass, and what STOP and OFF do.
 #include <gtest/gtest.h>
 
-#include "frame/library.hpp"
-#include "host/basic/program.hpp"
-#include "host/key_script.hpp"
-#include "machine/bios_data_area.hpp"
+#include "tests/basic/run_with_keys.hpp"
 
 using namespace qbcall;
 using host::basic::RunStatus;
 
 namespace {
 
-struct Outcome {
-    std::string screen;  // rows down to the last one written, joined by \n
-    host::basic::RunResult result;
-};
-
-Outcome run(machine::Machine& m, std::string_view source, std::string_view keys) {
-    frame::Library lib(m);
-    host::Caller caller(lib);
-    m.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(host::parse_key_script(keys)));
-    Outcome out;
-    out.result = host::basic::run_source(caller, source, "T.BAS", {});
-    auto rows = host::basic::screen_rows(m);
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    for (std::size_t i = 0; i < rows.size(); ++i) out.screen += (i ? "\n" : "") + rows[i];
-    return out;
-}
+using testing_support::run_with_keys;
 
 struct Case {
     const char* name;
@@ -40,9 +22,9 @@ class KeyTraps : public ::testing::TestWithParam<Case> {};
 
 TEST_P(KeyTraps, FinalScreen) {
     machine::Machine m;
-    const Outcome out = run(m, GetParam().source, GetParam().keys);
+    const auto out = run_with_keys(m, GetParam().source, GetParam().keys);
     EXPECT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
-    EXPECT_EQ(out.screen, GetParam().screen);
+    EXPECT_EQ(out.screen(), GetParam().screen);
 }
 
 // A loop that reads n keys with INKEY$ and shows each (extended keys by
@@ -106,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyTraps, ::testing::ValuesIn(cases),
 
 TEST(KeyLine, NumbersInTheTextColourTextsReversed) {
     machine::Machine m;
-    const Outcome out = run(m, "COLOR 14, 1: KEY 1, \"ab\": KEY ON", "");
+    const auto out = run_with_keys(m, "COLOR 14, 1: KEY 1, \"ab\": KEY ON", "");
     ASSERT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
     const auto row = static_cast<std::uint16_t>(24 * 160);
     EXPECT_EQ(m.memory().read8(0xB800, row), '1');
@@ -118,7 +100,7 @@ TEST(KeyLine, NumbersInTheTextColourTextsReversed) {
 
 TEST(KeyTraps, TheFilterGoesWithTheRun) {
     machine::Machine m;
-    const Outcome out = run(m, "ON KEY(1) GOSUB h: KEY(1) ON\nEND\nh: RETURN", "");
+    const auto out = run_with_keys(m, "ON KEY(1) GOSUB h: KEY(1) ON\nEND\nh: RETURN", "");
     ASSERT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
     // After the run F1 reaches the buffer again.
     m.keyboard().press(machine::keys::function(1));
@@ -135,7 +117,7 @@ class KeysRefused : public ::testing::TestWithParam<Refused> {};
 
 TEST_P(KeysRefused, AsBasicErrors) {
     machine::Machine m;
-    const Outcome out = run(m, GetParam().source, "");
+    const auto out = run_with_keys(m, GetParam().source, "");
     EXPECT_NE(out.result.status, RunStatus::ended);
     EXPECT_NE(out.result.describe().find(GetParam().message), std::string::npos) << out.result.describe();
 }

@@ -78,6 +78,19 @@ const Case cases[] = {
     {"state_carries_to_the_next_play", "PLAY \"T60 L2 ML\": PLAY \"O4 A\"", {{880, 2.0}}},
     // SOUND's length is in timer ticks, 18.2 a second.
     {"sound_frequency_and_ticks", "SOUND 1000, 18.2\nSOUND 37, 1", {{1000, 18.2 / 18.2065}, {37, 1 / 18.2065}}},
+    // X plays a string variable's text in place, "=" takes a number's value.
+    {"substring_through_varptr", "a$ = \"CDE\": PLAY \"T120 L4 X\" + VARPTR$(a$) + \"G\"",
+     {{523.251, 0.4375}, {0, 0.0625}, {587.330, 0.4375}, {0, 0.0625}, {659.255, 0.4375}, {0, 0.0625},
+      {783.991, 0.4375}}},
+    {"numbers_through_varptr",
+     "o% = 2: t! = 240: l& = 8: d# = 46\nPLAY \"O=\" + VARPTR$(o%) + \"T=\" + VARPTR$(t!) + \"A L=\" + VARPTR$(l&) + "
+     "\"N=\" + VARPTR$(d#)",
+     {{220, 0.21875}, {0, 0.03125}, {440, 0.109375}}},
+    // Music switched back to the foreground waits for the background queue first.
+    {"background_then_foreground", "PLAY \"MB T120 L4 C\": PLAY \"MF D\"",
+     {{523.251, 0.4375}, {0, 0.0625}, {587.330, 0.4375}}},
+    // BEEP: about 800 Hz for a quarter of a second, as the ROM's beep.
+    {"beep", "BEEP", {{800, 0.25}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Basic, Sound, ::testing::ValuesIn(cases),
@@ -112,6 +125,10 @@ const BadCase bad_cases[] = {
     {"octave_past_6", "PLAY \"O7\""},     {"length_past_64", "PLAY \"L65\""},
     {"tempo_below_32", "PLAY \"T31\""},   {"unknown_command", "PLAY \"H\""},
     {"note_length_zero", "PLAY \"C0\""},  {"variable_argument", "PLAY \"O=x\""},
+    {"substring_of_a_number", "n% = 1: PLAY \"X\" + VARPTR$(n%)"},
+    {"substring_that_plays_itself", "a$ = \"C\": a$ = \"X\" + VARPTR$(a$): PLAY a$"},
+    {"substring_pointer_cut_short", "PLAY \"X\" + CHR$(3)"},
+    {"on_play_past_32", "ON PLAY(33) GOSUB h\nh: RETURN"},
 };
 INSTANTIATE_TEST_SUITE_P(Basic, SoundErrors, ::testing::ValuesIn(bad_cases),
                          [](const ::testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });

@@ -1,5 +1,5 @@
-// The statements of the soft keys and key traps (parsed in parse_keys.cpp,
-// run in keys.cpp).
+// The statements of the soft keys, key traps and the music trap (parsed in
+// parse_keys.cpp, run in keys.cpp and sound.cpp).
 #pragma once
 
 #include "host/basic/nodes.hpp"
@@ -30,6 +30,19 @@ struct KeyLine : Stmt {
 struct KeyDefine : Stmt {
     NodePtr key;   // whole
     NodePtr text;  // string
+    void exec(Runtime& rt) override;
+};
+
+// ON PLAY(n) GOSUB label
+struct OnPlay : Stmt {
+    NodePtr notes;  // whole
+    std::size_t target = 0;
+    void exec(Runtime& rt) override;
+};
+
+// PLAY ON | OFF | STOP
+struct PlaySwitch : Stmt {
+    KeyTrap::State state = KeyTrap::State::on;
     void exec(Runtime& rt) override;
 };
 
