@@ -68,6 +68,10 @@ struct MachineConfig {
     std::uint16_t extended_kb = 384;
     // An expanded memory manager behind INT 67h; none by default.
     std::optional<ExpandedMemorySettings> expanded_memory = std::nullopt;
+    // Storage for the 1 MiB (memory_size bytes) that the host keeps and that
+    // outlives the machine, cleared when the machine is made; none: the
+    // machine has memory of its own. See Memory.
+    std::uint8_t* memory_storage = nullptr;
 };
 
 // The user pressed Ctrl-Break and the program stops, as a BASIC program
@@ -176,7 +180,7 @@ private:
     void initialise_bios_data_area();
 
     MachineConfig config_;
-    Memory memory_;
+    Memory memory_ = config_.memory_storage ? Memory(config_.memory_storage) : Memory();
     MachineClock clock_;
     PortBus ports_;
     CrtStatusPort mono_status_;

@@ -6,8 +6,13 @@
 
 namespace qbcall::machine {
 
-Memory::Memory() : bytes_(static_cast<std::uint8_t*>(std::calloc(memory_size, 1))) {
+Memory::Memory() : bytes_(static_cast<std::uint8_t*>(std::calloc(memory_size, 1)), Free{true}) {
     if (!bytes_) throw std::bad_alloc();
+}
+
+Memory::Memory(std::uint8_t* storage) : bytes_(storage, Free{false}) {
+    if (!bytes_) throw std::bad_alloc();
+    std::memset(bytes_.get(), 0, memory_size);
 }
 
 void Memory::read_block(std::uint16_t segment, std::uint16_t offset, std::span<std::uint8_t> out) const {

@@ -27,7 +27,14 @@ constexpr std::uint32_t linear(std::uint16_t segment, std::uint16_t offset) {
 
 class Memory {
 public:
+    // A megabyte of its own, zeroed.
     Memory();
+    // The megabyte in storage the host keeps (memory_size bytes that outlive
+    // this memory), cleared to zero here. A host that makes machine after
+    // machine (the fuzz targets make one per input) saves the mapping of a
+    // fresh megabyte and its page faults each time; under AddressSanitizer
+    // the storage is still one heap block with red zones around it.
+    explicit Memory(std::uint8_t* storage);
     Memory(const Memory&) = delete;
     Memory& operator=(const Memory&) = delete;
 
@@ -101,8 +108,12 @@ public:
 private:
     // Zeroed by the allocator, which for a block this size maps fresh zero
     // pages: memory a program never touches costs nothing at start-up.
+    // Storage the host keeps is not freed.
     struct Free {
-        void operator()(std::uint8_t* p) const { std::free(p); }
+        bool owned;
+        void operator()(std::uint8_t* p) const {
+            if (owned) std::free(p);
+        }
     };
     std::unique_ptr<std::uint8_t[], Free> bytes_;
 };

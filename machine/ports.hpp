@@ -59,6 +59,11 @@ private:
         std::uint64_t id;
     };
     std::vector<Range> ranges_;
+    // The port found last and its handler: a poll loop reads one port over
+    // and over. Forgotten whenever a range comes or goes.
+    static constexpr std::uint32_t no_port = 0x10000;
+    mutable std::uint32_t found_port_ = no_port;
+    mutable PortHandler* found_handler_ = nullptr;
     std::uint64_t next_id_ = 1;
     PortWatchdog watchdog_;
 };

@@ -30,7 +30,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Executions of each target in a smoke run.
-declare -A smoke_runs=([basic]=30000 [routines]=12000 [dos]=8000)
+declare -A smoke_runs=([basic]=20000 [routines]=20000 [dos]=2000)
 smoke_seed=1
 
 mode=timed
@@ -65,6 +65,11 @@ if [ -n "$total" ]; then
   seconds=$(( total / ${#targets[@]} ))
   [ "$seconds" -ge 1 ] || seconds=1
 fi
+
+# AddressSanitizer keeps freed memory out of use until 256 MB more has been
+# freed; the targets make a machine per input, so every allocation would
+# touch fresh pages. 16 MB still holds what many inputs free.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=16}"
 
 jobs="${FUZZ_JOBS:-1}"
 same_addresses=()

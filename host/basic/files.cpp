@@ -649,12 +649,12 @@ void RecordStmt::exec(Runtime& rt) {
     if (record) seek_to(m, f, record->whole(rt));
     const bool random = f.mode == FileMode::random;
     // Records and STRING * n move as their bytes; without a variable, the
-    // FIELD buffer is the record. A number may be an element of a far array;
-    // strings, records and the buffer are in the data segment.
+    // FIELD buffer is the record. A number, a record or a STRING * n may be
+    // (in) an element of a far array; a variable-length string and the
+    // buffer are in the data segment.
     const bool text = target && target->type == Type::string && located(*target) == nullptr;
-    const bool numeric = target && target->type != Type::string && target->type != Type::record;
-    const FarAddress where = numeric  ? target->far_address(rt)
-                             : target ? FarAddress{rt.segment, target->address(rt)}
+    const FarAddress where = text     ? FarAddress{rt.segment, target->address(rt)}
+                             : target ? target->far_address(rt)
                                       : FarAddress{rt.segment, f.field_buffer};
     const std::uint16_t a = where.offset;
     const std::uint16_t size = text     ? static_cast<std::uint16_t>(rt.ds->string_length(a))

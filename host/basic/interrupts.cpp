@@ -24,8 +24,9 @@ std::uint16_t flags_word(const machine::Registers& r) {
 void InterruptCall::exec(Runtime& rt) {
     const std::int32_t n = vector->whole(rt);
     if (n < 0 || n > 255) fail(5);
-    const std::uint16_t in = inregs->address(rt);
-    auto read = [&](Word w) { return rt.vars.get<std::uint16_t>(static_cast<std::uint16_t>(in + 2 * w)); };
+    const FarAddress in = inregs->far_address(rt);
+    const host::SegmentView in_view = rt.view_of(in.segment);
+    auto read = [&](Word w) { return in_view.get<std::uint16_t>(static_cast<std::uint16_t>(in.offset + 2 * w)); };
     machine::Registers r;
     r.ax = read(ax);
     r.bx = read(bx);
@@ -44,8 +45,9 @@ void InterruptCall::exec(Runtime& rt) {
     }
     rt.machine->interrupt(static_cast<std::uint8_t>(n), r);
     // outregs may be inregs itself: everything was read before this.
-    const std::uint16_t out = outregs->address(rt);
-    auto write = [&](Word w, std::uint16_t v) { rt.vars.set(static_cast<std::uint16_t>(out + 2 * w), v); };
+    const FarAddress out = outregs->far_address(rt);
+    const host::SegmentView out_view = rt.view_of(out.segment);
+    auto write = [&](Word w, std::uint16_t v) { out_view.set(static_cast<std::uint16_t>(out.offset + 2 * w), v); };
     write(ax, r.ax);
     write(bx, r.bx);
     write(cx, r.cx);

@@ -58,8 +58,9 @@ void Parser::type_statement(const Token& keyword) {
             expect_word("TYPE");
             break;
         }
-        if (f.kind != Tok::name || f.suffix != 0 || f.text.find('.') != std::string_view::npos ||
-            is_reserved_word(f.text))
+        // An element is only ever reached as record.element, one name, so a
+        // word such as DATE or KEY may name one.
+        if (f.kind != Tok::name || f.suffix != 0 || f.text.find('.') != std::string_view::npos)
             syntax_error(f, "Expected: element name");
         if (!at_word("AS")) syntax_error(peek(), "Expected: AS");
         Field field;

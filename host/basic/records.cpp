@@ -33,41 +33,57 @@ void set_element(ArrayDesc& shape, const ArrayRef& ref) {
     shape.element_size = storage_size(ref.type, ref.shape);
 }
 
-void copy_bytes(Runtime& rt, std::uint16_t to, std::uint16_t from, std::uint16_t count) {
-    const auto& v = rt.vars;
+void copy_bytes(Runtime& rt, FarAddress to, FarAddress from, std::uint16_t count) {
+    const host::SegmentView dst = rt.view_of(to.segment);
+    const host::SegmentView src = rt.view_of(from.segment);
     // Byte by byte in the direction that keeps an overlapping source intact.
-    if (to <= from) {
+    if (to.segment != from.segment || to.offset <= from.offset) {
         for (std::uint16_t i = 0; i < count; ++i)
-            v.set_byte(static_cast<std::uint16_t>(to + i), v.byte(static_cast<std::uint16_t>(from + i)));
+            dst.set_byte(static_cast<std::uint16_t>(to.offset + i), src.byte(static_cast<std::uint16_t>(from.offset + i)));
     } else {
         for (std::uint16_t i = count; i-- > 0;)
-            v.set_byte(static_cast<std::uint16_t>(to + i), v.byte(static_cast<std::uint16_t>(from + i)));
+            dst.set_byte(static_cast<std::uint16_t>(to.offset + i), src.byte(static_cast<std::uint16_t>(from.offset + i)));
     }
 }
 
 void copy_record(Runtime& rt, LValue& target, Node& value) {
     auto& from = static_cast<LValue&>(value);
-    copy_bytes(rt, target.address(rt), from.address(rt), variable_size(target));
+    copy_bytes(rt, target.far_address(rt), from.far_address(rt), variable_size(target));
+}
+
+void copy_back(Runtime& rt, LValue& fixed, FarAddress at, std::uint16_t copy) {
+    static_cast<Located&>(fixed).store_text_at(rt, at, rt.load_string(copy));
 }
 
 std::string Located::str(Runtime& rt) {
-    const std::uint16_t at = address(rt);
+    const FarAddress at = far_address(rt);
+    const host::SegmentView v = rt.view_of(at.segment);
     const std::uint16_t n = size();
     std::string text(n, '\0');
-    for (std::uint16_t i = 0; i < n; ++i) text[i] = static_cast<char>(rt.vars.byte(static_cast<std::uint16_t>(at + i)));
+    for (std::uint16_t i = 0; i < n; ++i) text[i] = static_cast<char>(v.byte(static_cast<std::uint16_t>(at.offset + i)));
     return text;
 }
 
-void Located::store_text(Runtime& rt, std::string_view text) {
-    const std::uint16_t at = address(rt);
+void Located::store_text_at(Runtime& rt, FarAddress at, std::string_view text) const {
+    const host::SegmentView v = rt.view_of(at.segment);
     const std::uint16_t n = size();
     for (std::uint16_t i = 0; i < n; ++i)
-        rt.vars.set_byte(static_cast<std::uint16_t>(at + i),
-                         i < text.size() ? static_cast<std::uint8_t>(text[i]) : std::uint8_t{' '});
+        v.set_byte(static_cast<std::uint16_t>(at.offset + i),
+                   i < text.size() ? static_cast<std::uint8_t>(text[i]) : std::uint8_t{' '});
 }
 
 void SwapBytes::exec(Runtime& rt) {
-    rt.vars.swap_bytes(a->address(rt), b->address(rt), size);
+    const FarAddress pa = a->far_address(rt);
+    const FarAddress pb = b->far_address(rt);
+    const host::SegmentView va = rt.view_of(pa.segment);
+    const host::SegmentView vb = rt.view_of(pb.segment);
+    for (std::uint16_t i = 0; i < size; ++i) {
+        const auto oa = static_cast<std::uint16_t>(pa.offset + i);
+        const auto ob = static_cast<std::uint16_t>(pb.offset + i);
+        const std::uint8_t x = va.byte(oa);
+        va.set_byte(oa, vb.byte(ob));
+        vb.set_byte(ob, x);
+    }
 }
 
 namespace {
@@ -105,7 +121,7 @@ void FieldStmt::exec(Runtime& rt) {
     if (size > f.record_length) fail(50);
     // Another FIELD of the file sees what the file's buffer held.
     if (f.field_size != 0 && f.field_buffer != buffer)
-        copy_bytes(rt, buffer, f.field_buffer, std::min(size, f.field_size));
+        copy_bytes(rt, {rt.segment, buffer}, {rt.segment, f.field_buffer}, std::min(size, f.field_size));
     f.field_buffer = buffer;
     f.field_size = size;
     std::uint16_t at = buffer;
@@ -122,11 +138,12 @@ void JustifyStmt::exec(Runtime& rt) {
     if (target->type == Type::record) {
         // The source's bytes, as many as fit; blanks after a shorter source.
         auto& from = static_cast<LValue&>(*value);
-        const std::uint16_t to = target->address(rt);
+        const FarAddress to = target->far_address(rt);
         const std::uint16_t n = variable_size(*target);
         const std::uint16_t have = std::min(n, variable_size(from));
-        copy_bytes(rt, to, from.address(rt), have);
-        for (std::uint16_t i = have; i < n; ++i) rt.vars.set_byte(static_cast<std::uint16_t>(to + i), ' ');
+        copy_bytes(rt, to, from.far_address(rt), have);
+        const host::SegmentView v = rt.view_of(to.segment);
+        for (std::uint16_t i = have; i < n; ++i) v.set_byte(static_cast<std::uint16_t>(to.offset + i), ' ');
         return;
     }
     // A variable-length string keeps its length; a STRING * n has n.

@@ -23,17 +23,29 @@ struct Located : LValue {
     Located(Type t, Shape s, LValuePtr b, std::uint16_t off)
         : LValue(t), base(std::move(b)), offset(off), shape(s) {}
     std::uint16_t address(Runtime& rt) override { return static_cast<std::uint16_t>(base->address(rt) + offset); }
-    std::int32_t whole(Runtime& rt) override { return rt.load_whole(address(rt), type); }
-    double real(Runtime& rt) override { return rt.load_real(address(rt), type); }
+    // In the data segment, or in a far array's block for an element of one.
+    FarAddress far_address(Runtime& rt) override {
+        FarAddress at = base->far_address(rt);
+        at.offset = static_cast<std::uint16_t>(at.offset + offset);
+        return at;
+    }
+    std::int32_t whole(Runtime& rt) override { return rt.load_whole(far_address(rt), type); }
+    double real(Runtime& rt) override { return rt.load_real(far_address(rt), type); }
     // A STRING * n is its n bytes, blanks and all.
     std::string str(Runtime& rt) override;
     // Left-justified: cut to n, or padded with blanks to n.
-    void store_text(Runtime& rt, std::string_view text) override;
+    void store_text(Runtime& rt, std::string_view text) override { store_text_at(rt, far_address(rt), text); }
+    // The same at an address found earlier (a STRING * n argument's, taken
+    // before the call that may change its subscripts).
+    void store_text_at(Runtime& rt, FarAddress at, std::string_view text) const;
     std::uint16_t size() const { return storage_size(type, shape); }
 };
 
 // The located node (a field, a record, a STRING * n), else null.
 Located* located(Node& n);
+// Stores back what a callee left in the copy of a STRING * n argument, at
+// the address the argument had when the call was made.
+void copy_back(Runtime& rt, LValue& fixed, FarAddress at, std::uint16_t copy);
 // Bytes of a variable of any kind: a record's or a STRING * n's own size,
 // a number's, a variable-length string's descriptor.
 std::uint16_t variable_size(const LValue& v);
@@ -44,8 +56,8 @@ LValuePtr located_variable(LValuePtr plain, Type t, const Shape& shape);
 void set_element(ArrayDesc& shape, const ArrayRef& ref);
 
 // The bytes of one place copied to another, through the machine's memory
-// (offsets wrap within the data segment, as the processor's do).
-void copy_bytes(Runtime& rt, std::uint16_t to, std::uint16_t from, std::uint16_t count);
+// (offsets wrap within their segment, as the processor's do).
+void copy_bytes(Runtime& rt, FarAddress to, FarAddress from, std::uint16_t count);
 void copy_record(Runtime& rt, LValue& target, Node& value);
 
 // MID$(fixed, start[, count]) = text, in the STRING * n's own bytes.

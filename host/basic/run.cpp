@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "host/basic/nodes.hpp"
+#include "host/basic/records.hpp"
 #include "machine/dos/dos.hpp"
 #include "machine/dos/environment.hpp"
 
@@ -102,7 +103,7 @@ std::uint16_t Runtime::by_reference(LValue& v, FarCopy& copy) {
     if (v.type == Type::string) return v.address(*this);
     const FarAddress at = v.far_address(*this);
     if (at.segment == segment) return at.offset;
-    const std::uint16_t bytes = size_of(v.type);
+    const std::uint16_t bytes = variable_size(v);  // a record's or a number's
     const std::uint16_t near = ds->push(bytes);
     const host::SegmentView far = view_of(at.segment);
     for (std::uint16_t i = 0; i < bytes; ++i)
@@ -163,13 +164,13 @@ std::int32_t dimension_count(std::int64_t lower, std::int64_t upper) {
     return static_cast<std::int32_t>(upper - lower + 1);
 }
 
-// A dynamic array of numbers gets a block of conventional memory of its own
-// from DOS, its elements from offset 0; one of strings stays on the near
-// heap, since its descriptors must be in the data segment.
+// A dynamic array of numbers, records or STRING * n gets a block of
+// conventional memory of its own from DOS, its elements from offset 0; one
+// of strings stays on the near heap, since its descriptors must be in the
+// data segment.
 void allocate_array(Runtime& rt, ArrayDesc& desc) {
     const std::uint64_t bytes = desc.bytes();
-    if (desc.type == Type::string || desc.type == Type::record) {
-        // Records and STRING * n are reached as bytes of the data segment.
+    if (desc.type == Type::string) {
         if (bytes > 0xFFFF) fail(7);
         desc.segment = rt.segment;
         desc.data = rt.ds->allocate(static_cast<std::uint16_t>(bytes));
@@ -244,6 +245,7 @@ void ProcCall::invoke(Runtime& rt, Result&& result) const {
     f.params.resize(args.size());
     f.array_params.resize(args.size());
     std::vector<std::uint16_t> temp_strings;
+    std::vector<FarAddress> back;  // where each STRING * n argument lay when the call was made
     std::vector<Runtime::FarCopy> far_copies;
     auto cleanup = [&] {
         for (auto s : temp_strings) ds.release_string(s);
@@ -262,6 +264,10 @@ void ProcCall::invoke(Runtime& rt, Result&& result) const {
                 const std::uint16_t at = rt.store_temporary(a.temp_type, *a.value);
                 if (a.temp_type == Type::string) temp_strings.push_back(at);
                 f.params[k] = at;
+                if (a.copy_back != nullptr) {
+                    if (back.empty()) back.resize(args.size(), FarAddress{0, 0});
+                    back[k] = a.copy_back->far_address(rt);
+                }
             }
         }
         // The call's return address, frame pointer and argument offsets, then
@@ -293,8 +299,8 @@ void ProcCall::invoke(Runtime& rt, Result&& result) const {
     result(f);
     // A STRING * n went as a variable-length copy; what the procedure left
     // in the copy goes back, cut or padded to the variable's length.
-    for (std::size_t k = 0; k < args.size(); ++k)
-        if (args[k].copy_back != nullptr) args[k].copy_back->store_text(rt, rt.load_string(f.params[k]));
+    for (std::size_t k = 0; k < back.size(); ++k)
+        if (args[k].copy_back != nullptr) copy_back(rt, *args[k].copy_back, back[k], f.params[k]);
     release_frame(rt, f);
     for (const auto& copy : far_copies) rt.copy_back(copy);
     rt.gosubs.resize(f.gosub_depth);

@@ -140,6 +140,7 @@ void CallLibrary::exec(Runtime& rt) {
     const std::uint16_t mark = ds.stack_mark();
     std::array<std::uint16_t, 16> temp_strings{};
     std::array<std::uint16_t, 16> offsets{};
+    std::array<FarAddress, 16> back{};  // where each STRING * n argument lies
     std::size_t temps = 0;
     std::array<host::Arg, 16> pushed{host::Arg::at(0), host::Arg::at(0), host::Arg::at(0), host::Arg::at(0),
                                      host::Arg::at(0), host::Arg::at(0), host::Arg::at(0), host::Arg::at(0),
@@ -165,12 +166,13 @@ void CallLibrary::exec(Runtime& rt) {
                 if (a.temp_type == Type::string) temp_strings[temps++] = offset;
             }
             offsets[k] = offset;
+            if (a.copy_back != nullptr) back[k] = a.copy_back->far_address(rt);
             pushed[k] = host::Arg::at(offset);
         }
         rt.caller->call(*routine, std::span<const host::Arg>(pushed.data(), args.size()));
         for (std::size_t i = 0; i < copies; ++i) rt.copy_back(far_copies[i]);
         for (std::size_t k = 0; k < args.size() && k < pushed.size(); ++k)
-            if (args[k].copy_back != nullptr) args[k].copy_back->store_text(rt, rt.load_string(offsets[k]));
+            if (args[k].copy_back != nullptr) copy_back(rt, *args[k].copy_back, back[k], offsets[k]);
     } catch (...) {
         cleanup();
         throw;

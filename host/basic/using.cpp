@@ -103,9 +103,10 @@ std::string format_number_field(const NumberField& n, double v) {
         double m = std::fabs(v);
         int e = 0;
         if (m != 0) {
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "%.*e", figures - 1, m);
-            std::string s(buf);
+            // Room for every figure the field asks for: a wide field cut
+            // short would lose the exponent that is read back below.
+            std::string s(static_cast<std::size_t>(figures) + 16, '\0');
+            s.resize(static_cast<std::size_t>(std::snprintf(s.data(), s.size(), "%.*e", figures - 1, m)));
             const auto epos = s.find('e');
             std::string digits;
             for (char c : s.substr(0, epos))

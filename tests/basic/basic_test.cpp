@@ -669,6 +669,14 @@ INSTANTIATE_TEST_SUITE_P(Basic, PrintUsing, ::testing::ValuesIn(using_cases),
                              return std::string(p.param.name);
                          });
 
+// More figures than a short conversion buffer holds: the exponent is still
+// read from the digits, not from before them.
+TEST(BasicPrintUsing, WideExponentFieldKeepsItsExponent) {
+    const auto out = run("PRINT USING \"|#." + std::string(70, '#') + "^^^^|\"; 1.5");
+    EXPECT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
+    EXPECT_EQ(out.screen, "| .15" + std::string(68, '0') + "E+01|");
+}
+
 TEST(BasicPrintUsing, WrongKindsAndFormatsAreErrors) {
     EXPECT_EQ(run("PRINT USING \"##\"; \"a\"").result.describe(), "T.BAS:1:1: Type mismatch (error 13)");
     EXPECT_EQ(run("PRINT USING \"&\"; 1").result.describe(), "T.BAS:1:1: Type mismatch (error 13)");

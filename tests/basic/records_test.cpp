@@ -108,6 +108,34 @@ const Case record_cases[] = {
      "DIM b AS Box, t AS STRING * wide\nb.s = \"abcdef\": t = b.s: Show b: PRINT t; LEN(t)\n"
      "SUB Show (b AS Box)\n PRINT b.s; LEN(b)\nEND SUB",
      "abc 3\nabc 3"},
+    {"sorting_records_by_swapping_elements",
+     "TYPE P\n nm AS STRING * 3\n n AS INTEGER\nEND TYPE\nDIM a(3) AS P\n"
+     "FOR i = 0 TO 3: READ a(i).nm, a(i).n: NEXT\n"
+     "FOR i = 0 TO 2: FOR j = i + 1 TO 3\n IF a(j).n < a(i).n THEN SWAP a(i), a(j)\nNEXT j, i\n"
+     "FOR i = 0 TO 3: PRINT a(i).nm; a(i).n;: NEXT\nDATA dd, 4, bb, 2, aa, 1, cc, 3",
+     "aa  1 bb  2 cc  3 dd  4"},
+    {"redim_and_erase_of_record_arrays",
+     "TYPE P\n s AS STRING * 2\n n AS LONG\nEND TYPE\nn = 2\nREDIM a(n) AS P\n"
+     "a(2).n = 9: a(2).s = \"xy\": PRINT a(2).s; a(2).n; UBOUND(a)\n"
+     "REDIM a(5) AS P: PRINT ASC(a(2).s); a(2).n; UBOUND(a)\n"
+     "DIM b(1) AS P: b(1).n = 3: ERASE b: PRINT b(1).n",
+     "xy 9  2\n 0  0  5\n 0"},
+    {"input_and_read_into_elements",
+     "TYPE P\n nm AS STRING * 4\n n AS SINGLE\nEND TYPE\nDIM p AS P\nREAD p.nm, p.n\n"
+     "PRINT \"[\"; p.nm; \"]\"; p.n\nDATA abcdefg, 2.5",
+     "[abcd] 2.5"},
+    {"records_in_far_arrays",
+     // REDIM makes a dynamic array, in a far block of its own.
+     "TYPE P\n s AS STRING * 3\n n AS INTEGER\nEND TYPE\nREDIM a(2) AS P\nDIM q AS P\n"
+     "a(1).s = \"abcd\": a(1).n = 4: q = a(1): a(2) = q: SWAP a(0), a(2)\n"
+     "CALL UPCASE(a(0).s): LSET a(1) = q: Bump a(0)\n"
+     "PRINT a(0).s; a(0).n; a(1).s; VARSEG(a(0)) <> VARSEG(q); LEN(a(0))\n"
+     "SUB Bump (r AS P)\n r.n = r.n + 1\nEND SUB",
+     "ABC 5 abc-1  5"},
+    {"elements_named_like_keywords",
+     "TYPE Stamp\n date AS STRING * 8\n key AS INTEGER\n len AS INTEGER\nEND TYPE\nDIM s AS Stamp\n"
+     "s.date = \"01-02-03\": s.key = 7: s.len = LEN(s.date)\nPRINT s.date; s.key; s.len",
+     "01-02-03 7  8"},
     {"a_period_in_an_ordinary_name_is_still_a_name",
      "TYPE T\n n AS INTEGER\nEND TYPE\nDIM r AS T\nmy.count = 3: r.n = 4: PRINT my.count + r.n",
      " 7"},
@@ -135,6 +163,10 @@ const Case fixed_string_cases[] = {
      "SUB Grow (t AS STRING)\n PRINT LEN(t);\n t = t + \"-more-than-six\"\nEND SUB\n"
      "SUB Shrink (t$)\n t$ = \"z\"\nEND SUB",
      " 6 [abc   ]\n[z     ]"},
+    {"the_copy_goes_back_where_the_argument_was",
+     "DIM SHARED i\nDIM a(2) AS STRING * 2\ni = 1: Change a(i)\nPRINT \"[\"; a(1); \"][\"; a(2); \"]\"\n"
+     "SUB Change (t AS STRING)\n i = 2: t = \"ok\"\nEND SUB",
+     "[ok][  ]"},
     {"a_library_routine_sees_a_variable_length_copy",
      "DIM s AS STRING * 5\ns = \"mixed\"\nCALL UPCASE(s)\nDIM r AS STRING * 3\nr = \"abc\"\n"
      "TYPE T\n f AS STRING * 4\nEND TYPE\nDIM x AS T\nx.f = \"ab\"\nCALL UPCASE(x.f)\n"
@@ -173,6 +205,8 @@ const ErrorCase refused_cases[] = {
     {"record_given_a_number", T_U "DIM r AS T\nr = 1", "T.BAS:8:1: Type mismatch"},
     {"record_parameter_of_another_type", T_U "DIM u AS U\nS u\nSUB S (r AS T)\nEND SUB",
      "T.BAS:8:1: Parameter type mismatch"},
+    {"declare_names_another_type_than_the_header", T_U "DECLARE SUB S (r AS T)\nSUB S (r AS U)\nEND SUB",
+     "T.BAS:8:5: Parameter type mismatch"},
     {"element_not_in_the_type", T_U "DIM r AS T\nr.m = 1", "T.BAS:8:1: Element not defined"},
     {"string_element_without_length", "TYPE T\n s AS STRING\nEND TYPE",
      "T.BAS:2:2: Expected: STRING * length (a TYPE holds fixed-length strings)"},
@@ -338,6 +372,16 @@ TEST_F(BasicRecords, InterruptxMakesDosCallsWhoseFilesTheLibraryReads) {
     // file sets carry with DOS's error 2.
     EXPECT_EQ(screen(), " 0 -1\n 6\nby DOS 6\n 1  2");
     EXPECT_EQ(open_handles(), 0);
+}
+
+TEST_F(BasicRecords, RecordsOfFarArraysGoToFilesAndInterrupts) {
+    const auto result = run("'$INCLUDE: 'qb.bi'\nREDIM r(1) AS RegType, b(2) AS RegType\n"
+                            "r(1).ax = &HF00: CALL INTERRUPT(&H10, r(1), b(2)): PRINT b(2).ax \\ 256\n"
+                            "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 16: PUT #1, 1, b(2)\n"
+                            "GET #1, 1, r(0): CLOSE: PRINT r(0).ax = b(2).ax; r(0).flags = b(2).flags");
+    ASSERT_EQ(result.status, RunStatus::ended) << result.describe();
+    EXPECT_EQ(screen(), " 80\n-1 -1");
+    EXPECT_EQ(host_content("OUT.DAT").substr(0, 2), "\x03\x50");
 }
 
 TEST_F(BasicRecords, AProgramsOwnInterruptSubWins) {

@@ -1,6 +1,6 @@
 // Fuzz target: the BASIC host end to end. Each input is a program's text;
 // it is lexed, parsed, compiled and run on a fresh machine with a budget of
-// statements, no keys to type and a scratch drive. Whatever the text, the
+// statements, frames and interrupts, no keys to type and a scratch drive. Whatever the text, the
 // host must come back with a report (never a crash, a sanitizer finding, a
 // leak or a wait without end), and never with an internal error: that is a
 // fault of the host, not of the program.
@@ -25,12 +25,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     machine::MachineConfig config;
     config.drives = {{'C', drive.empty().string(), ""}};
     fuzz::fix_clock(config);
+    fuzz::reuse_storage(config);
     machine::Machine m(config);
     fuzz::fix_clock(m);
     // Short limits: a live port never reads the same twice in a row in
     // virtual time, and nobody will type.
     m.ports().watchdog().set_limit(1000);
     m.keyboard().set_idle_poll_limit(1000);
+    // Besides the statements (RunLimits below): two seconds of the display
+    // and 20000 interrupts per program.
+    fuzz::WorkBudget budget(m, {.frames = 120, .interrupts = 20'000});
     frame::Library library(m);
     host::Caller caller(library);
     // Every included file is a one-line program of its own.
@@ -42,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return std::nullopt;
     };
     const auto result =
-        host::basic::run_source(caller, source, "FUZZ.BAS", loader, host::basic::RunLimits{.statements = 20'000});
+        host::basic::run_source(caller, source, "FUZZ.BAS", loader, host::basic::RunLimits{.statements = 5'000});
     const std::string report = result.describe();
     if (result.status != host::basic::RunStatus::ended && report.empty()) {
         std::fprintf(stderr, "a run that did not end gave no report\n");

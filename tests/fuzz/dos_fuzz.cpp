@@ -190,6 +190,22 @@ struct World {
         fs::remove_all(base, ec);
     }
 
+    // The names in the directory that holds the drives and the canary, in
+    // order: nothing may be made, moved or linked there.
+    __attribute__((no_sanitize("coverage"))) std::string names_beside_drives() const {
+        std::vector<std::string> found;
+        if (DIR* dir = ::opendir(base.c_str())) {
+            while (const dirent* d = ::readdir(dir))
+                if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0)
+                    found.emplace_back(d->d_name);
+            ::closedir(dir);
+        }
+        std::sort(found.begin(), found.end());
+        std::string names;
+        for (const auto& n : found) names += n + "/";
+        return names;
+    }
+
     void write_file(const fs::path& p, std::string_view content) {
         std::ofstream(p, std::ios::binary) << content;
     }
@@ -254,6 +270,17 @@ struct World {
         fs::create_symlink("../canary/SECRET.TXT", second / "OUT.TXT");
         ::mkfifo((drive / "PIPE").c_str(), 0666);
         ::mkfifo((drive / "SUB" / "FIFO.TXT").c_str(), 0666);
+        // Every entry gets the same fixed time (directories last, as their
+        // children's making moved theirs), so that the stamps DOS reports
+        // do not depend on when the tree was made.
+        for (const auto& root : {drive, second}) {
+            std::vector<fs::path> entries;
+            for (const auto& e : fs::recursive_directory_iterator(root)) entries.push_back(e.path());
+            std::reverse(entries.begin(), entries.end());
+            entries.push_back(root);
+            const timespec stamp[2] = {{qbcall::fuzz::dos_time, 0}, {qbcall::fuzz::dos_time, 0}};
+            for (const auto& e : entries) ::utimensat(AT_FDCWD, e.c_str(), stamp, AT_SYMLINK_NOFOLLOW);
+        }
     }
 };
 
@@ -418,9 +445,9 @@ private:
     }
 
     // A name at a chosen offset in the caller's segment, from the table or from the input.
-    std::uint16_t put_name(Input& in) {
+    std::uint16_t put_name(Input& in, std::uint16_t usual = 0x0100) {
         const std::uint8_t how = in.byte();
-        const std::uint16_t at = (how & 0x80) ? in.word() : 0x0100;
+        const std::uint16_t at = (how & 0x80) ? in.word() : usual;
         std::string name;
         if ((how & 0x40) == 0) {
             name = names[(how & 0x3F) % std::size(names)];
@@ -447,7 +474,7 @@ private:
         Registers r;
         r.ds = data_segment;
         const std::uint8_t op = in.byte();
-        switch (op % 25) {
+        switch (op % 27) {
         case 0:
             r.set_ah(0x0E);
             r.set_dl(in.byte() % 28);
@@ -551,6 +578,16 @@ private:
             r.es = data_segment;
             r.di = in.word();
             break;
+        case 24:
+            r.set_ah(0x41);
+            r.dx = put_name(in);
+            break;
+        case 25:
+            r.set_ah(0x56);
+            r.dx = put_name(in);
+            r.es = data_segment;
+            r.di = put_name(in, 0x0200);  // the new name, beside the old one
+            break;
         default:
             r.ax = in.word();  // anything at all, including functions DOS does not have
             r.bx = in.word();
@@ -577,7 +614,9 @@ private:
         case 0x39:
         case 0x3A:
         case 0x40:
+        case 0x41:
         case 0x43:
+        case 0x56:
         case 0x57:
             dirty_ = true;
             break;
@@ -630,6 +669,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         violation("a host descriptor stayed open after every handle was closed:\n" +
                   describe_descriptors(now) + "before:\n" + describe_descriptors(descriptors));
     if (fingerprint(w.canary) != w.canary_fingerprint) violation("the canary tree outside the drive changed");
+    if (const auto beside = w.names_beside_drives(); beside != "canary/drive/second/")
+        violation("the directory around the drives changed: " + beside);
     if (dirty) w.rebuild_drives();
     return 0;
 }

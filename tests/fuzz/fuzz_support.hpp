@@ -1,5 +1,5 @@
-// What the fuzz targets share: a fixed clock and a scratch drive for the DOS
-// of each input.
+// What the fuzz targets share: a fixed clock, the megabyte their machines
+// run in, and a scratch drive for the DOS of each input.
 #pragma once
 
 #include <stdlib.h>
@@ -9,10 +9,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "machine/dos/dos.hpp"
+#include "machine/endless_wait.hpp"
 #include "machine/machine.hpp"
+#include "machine/registers.hpp"
 
 namespace qbcall::fuzz {
 
@@ -28,6 +31,60 @@ inline void fix_clock(machine::MachineConfig& config) { config.time_of_day = pow
 inline void fix_clock(machine::Machine& m) {
     m.dos().set_clock([] { return dos_time; });
 }
+
+// A target that makes a machine per input makes each in the same megabyte,
+// which the machine clears: a fresh machine every time, without mapping a
+// fresh megabyte every time. One machine at a time only.
+inline void reuse_storage(machine::MachineConfig& config) {
+    static const auto storage = std::make_unique<std::uint8_t[]>(machine::memory_size);
+    config.memory_storage = storage.get();
+}
+
+// Bounds the work of one input, so that an input takes milliseconds and not
+// seconds. The retrace waits pace the screen routines by the display's
+// frames (a window exploding at 255 by 255 cells waits for some 8 million
+// retraces), and the BIOS and DOS do their work in interrupts (a DELAY
+// polls the tick count once a tick; a print through a spoiled BIOS data
+// area may scroll the whole screen at every character). Past either limit
+// the next retrace or interrupt throws OverBudget, an EndlessWait: the
+// call or the program ends as a wait that cannot end does, and what was
+// done until then is checked as ever. One budget per machine, for the
+// machine's lifetime.
+struct Limits {
+    unsigned frames;
+    unsigned interrupts;
+};
+
+class OverBudget : public machine::EndlessWait {
+public:
+    explicit OverBudget(const char* what) : EndlessWait(what) {}
+};
+
+class WorkBudget {
+public:
+    WorkBudget(machine::Machine& m, Limits limits) : limits_(limits) {
+        for (const auto display : {machine::Display::colour, machine::Display::monochrome})
+            m.crt_status(display).on_frame([this] {
+                if (++frames_ > limits_.frames) throw OverBudget("the input's frames are spent");
+            });
+        for (unsigned vector = 0; vector < 256; ++vector) {
+            const auto v = static_cast<std::uint8_t>(vector);
+            if (!m.has_service(v)) continue;
+            auto service = m.set_service(v, {});
+            m.set_service(v, [this, service = std::move(service)](machine::Registers& r) {
+                if (++interrupts_ > limits_.interrupts) throw OverBudget("the input's interrupts are spent");
+                service(r);
+            });
+        }
+    }
+    WorkBudget(const WorkBudget&) = delete;
+    WorkBudget& operator=(const WorkBudget&) = delete;
+
+private:
+    Limits limits_;
+    unsigned frames_ = 0;
+    unsigned interrupts_ = 0;
+};
 
 // A drive of its own, emptied before every input so that each run sees the
 // same (empty) disk, and removed when the process ends.

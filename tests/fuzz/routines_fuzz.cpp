@@ -100,11 +100,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     config.columns = (flags & 3) == 2 ? 40 : 80;
     config.drives = {{'C', drive.empty().string(), ""}};
     fuzz::fix_clock(config);
+    fuzz::reuse_storage(config);
     machine::Machine m(config);
     fuzz::fix_clock(m);
     // In virtual time a live status port never gives the same value twice
     // in a row, so a short limit still tells a dead port from a live one.
     m.ports().watchdog().set_limit(1000);
+    // At most half a second of the display (a screen's worth of cells is
+    // 2000 retraces, 8 frames) and 1024 interrupts (a 65535-second DELAY
+    // polls the tick count a million times; a long print through a BIOS
+    // data area that puts the cursor below the last row scrolls the whole
+    // screen at every character).
+    fuzz::WorkBudget budget(m, {.frames = 30, .interrupts = 1024});
     frame::Library library(m);
     host::Caller caller(library);
     auto& mem = m.memory();
@@ -130,7 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         caller.call(routine, args);
     } catch (const machine::EndlessWait&) {
         // A poll of a port that never changes, or a spoiled keyboard ring:
-        // ended as a batch run ends them.
+        // ended as a batch run ends them; or the input's work is spent
+        // (fuzz::WorkBudget).
     } catch (const machine::InputExhausted&) {
         // A wait for a key: nobody types here.
     } catch (const host::CallError& e) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <vector>
 
 #include "machine/bios_data_area.hpp"
 #include "machine/machine.hpp"
@@ -107,6 +110,26 @@ TEST(Ports, RegistrationEndsWithItsOwner) {
     EXPECT_EQ(bus.in(0x300), 0xFF);  // open bus once released
 }
 
+TEST(Ports, NewestHandlerAnswersUntilItIsReleased) {
+    struct Fixed : PortHandler {
+        explicit Fixed(std::uint8_t v) : value(v) {}
+        std::uint8_t value;
+        std::uint8_t read(std::uint16_t) override { return value; }
+        void write(std::uint16_t, std::uint8_t) override {}
+    } older(0x11), newer(0x22);
+    PortBus bus;
+    const auto kept = bus.attach(0x300, 0x30F, older);
+    EXPECT_EQ(bus.in(0x305), 0x11);
+    {
+        const auto over = bus.attach(0x305, 0x305, newer);
+        EXPECT_EQ(bus.in(0x305), 0x22);  // the port just read goes to the newcomer
+        EXPECT_EQ(bus.in(0x304), 0x11);
+        EXPECT_EQ(bus.in(0x305), 0x22);
+    }
+    EXPECT_EQ(bus.in(0x305), 0x11);
+    EXPECT_EQ(bus.in(0x310), 0xFF);
+}
+
 TEST(CrtStatus, FrameHookFollowsTheRetraces) {
     Machine m;
     int frames = 0;
@@ -114,4 +137,28 @@ TEST(CrtStatus, FrameHookFollowsTheRetraces) {
     for (int i = 0; i < 2 * 262 * 3; ++i) m.in(0x3DA);  // two reads per scan line
     EXPECT_EQ(frames, 3);
     EXPECT_EQ(m.crt_status(Display::colour).retraces_seen(), 3u * 262u);
+}
+
+// A machine made in storage the host keeps starts as a machine with memory
+// of its own, whatever the machine before it left there, and leaves the
+// storage to the host.
+TEST(MachineStorage, StartsAsAFreshMachineWhateverTheLastOneLeft) {
+    MachineConfig config;
+    config.time_of_day = std::chrono::hours(9);
+    std::vector<std::uint8_t> storage(memory_size);
+    config.memory_storage = storage.data();
+    {
+        Machine used(config);
+        used.memory().fill(0x0000, 0x0000, 0x10000, 0xAA);
+        used.memory().fill(0xB800, 0x0000, 0x10000, 0x55);
+        used.memory().fill(0xF000, 0x0000, 0x10000, 0xCC);
+        ASSERT_EQ(used.memory().linear_bytes().data(), storage.data());
+    }
+    EXPECT_EQ(storage[0xB8000], 0x55) << "the storage outlives its machine";
+    Machine again(config);
+    config.memory_storage = nullptr;
+    const Machine fresh(config);
+    const auto a = again.memory().linear_bytes();
+    const auto b = fresh.memory().linear_bytes();
+    EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin()));
 }

@@ -148,6 +148,18 @@ TEST_F(BaseTest, Dec2anyRightAlignsTheDigits) {
     }
 }
 
+TEST_F(BaseTest, Dec2anyIntoATextAcrossTheSegmentEnd) {
+    // The text starts at FFFEh: the two lowest digits land at 0000h-0001h,
+    // the next two below the end of the segment.
+    auto digits = wrapping_string("......");
+    auto count = caller.integer_variable(99);
+    caller.call("DEC2ANY", {caller.integer(-1), caller.integer(16), digits, count});
+    EXPECT_EQ(count.get(), 4);
+    EXPECT_EQ(digits.get(), "..FFFF");
+    EXPECT_EQ(memory().read8(ds(), 0xFFFF), '.');
+    EXPECT_EQ(memory().read8(ds(), 0x0000), 'F');
+}
+
 TEST_F(BaseTest, Dec2anyRefusesBadBaseOrEmptyString) {
     for (const std::int16_t base : {std::int16_t{1}, std::int16_t{36}, std::int16_t{0}, std::int16_t{-16}}) {
         auto digits = caller.string_variable("....");
