@@ -99,6 +99,7 @@ std::uint16_t DataSegment::lay_out_program(std::uint32_t data_bytes, std::uint32
     const std::uint16_t at = heap_top_;
     if (data_bytes != 0) allocate(static_cast<std::uint16_t>(data_bytes));
     data_end_ = heap_top_;
+    if (string_top_ == strings_base_) strings_base_ = string_top_ = heap_top_;  // empty: it starts right here
     return at;
 }
 

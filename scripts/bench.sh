@@ -6,6 +6,9 @@
 # leaves on its screen must be the last lines the peer prints). Then each runs
 # RUNS times and the table shows the best and the median wall-clock seconds,
 # and how many times faster qbcall's best is than the fastest peer's best.
+# With BENCH_CLOCK=cpu the seconds are the processes' CPU time (perf stat's
+# task-clock) instead, which a loaded machine disturbs less than the clock
+# on the wall.
 #
 #   scripts/bench.sh [RUNS] [PROGRAM...]   RUNS defaults to 5 (bwbasic, a hundred times slower: BW_RUNS, 1)
 #
@@ -42,20 +45,22 @@ brandy_program() {
 
 # One run of interpreter $1 on program $2, its text on standard output. Each
 # runs in the work directory, where the programs that write files put them.
+# With $measure set, the interpreter's own process runs under it.
 run_one() {
     local tool="$1" name="$2"
     cd "$work"
     case "$tool" in
-    qbcall) "$qbcall" run --text "$programs/$name.bas" ;;
-    yabasic) yabasic "$programs/$name.yab" ;;
+    qbcall) $measure "$qbcall" run --text "$programs/$name.bas" ;;
+    yabasic) $measure yabasic "$programs/$name.yab" ;;
     brandy)
         rm -f "$work/brandy.out"
-        SDL_VIDEODRIVER=dummy brandy -quit "$work/prog.bbc" >/dev/null 2>&1
+        SDL_VIDEODRIVER=dummy $measure brandy -quit "$work/prog.bbc" >/dev/null 2>&1
         cat "$work/brandy.out" 2>/dev/null
         ;;
-    bwbasic) bwbasic "$programs/$name.bw.bas" ;;
+    bwbasic) $measure bwbasic "$programs/$name.bw.bas" ;;
     esac
 }
+measure=
 
 # Lines without banners, tabs, carriage returns or runs of spaces; blank lines dropped.
 normalise() {
@@ -63,13 +68,19 @@ normalise() {
         tr '\t\r' '  ' | sed -e 's/  */ /g' -e 's/^ //' -e 's/ $//' | grep -v '^$' || true
 }
 
-# Wall-clock seconds of each of n runs, one a line, sorted.
+# Seconds of each of n runs (wall clock, or CPU with BENCH_CLOCK=cpu), one a line, sorted.
 times_of() {
     local n="$1" tool="$2" name="$3" k start
     for ((k = 0; k < n; k++)); do
-        start=$EPOCHREALTIME
-        run_one "$tool" "$name" >/dev/null 2>&1 </dev/null || true
-        echo "$start $EPOCHREALTIME" | awk '{ printf "%.4f\n", $2 - $1 }'
+        if [[ "${BENCH_CLOCK:-wall}" == cpu ]]; then
+            rm -f "$work/cpu"
+            measure="perf stat -x , -e task-clock -o $work/cpu --" run_one "$tool" "$name" >/dev/null 2>&1 </dev/null || true
+            awk -F, '/task-clock/ { printf "%.4f\n", $1 / 1000 }' "$work/cpu"
+        else
+            start=$EPOCHREALTIME
+            run_one "$tool" "$name" >/dev/null 2>&1 </dev/null || true
+            echo "$start $EPOCHREALTIME" | awk '{ printf "%.4f\n", $2 - $1 }'
+        fi
     done | sort -n
 }
 

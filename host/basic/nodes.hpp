@@ -347,29 +347,38 @@ struct CondJump : Stmt {
     }
 };
 
-// The entry test of a FOR loop (initial) and its NEXT. The entry holds the
-// variable, the limit and the step (each a constant or a hidden slot); NEXT
-// points at its entry. A whole-number variable at a fixed offset with such
-// a limit and step takes a path without node calls, worked out at the
-// loop's first pass.
+// The entry test of a FOR loop; its NEXT is a ForNext pointing here. The
+// entry holds the variable, the limit and the step (each a constant or a
+// hidden slot). A whole-number variable at a fixed offset with such a
+// limit and step takes a path without node calls, worked out at the loop's
+// first pass.
 struct ForStep : Stmt {
     LValuePtr var;
     NodePtr limit, step;     // of the variable's type
-    ForStep* head = nullptr;  // NEXT: the loop's entry, which holds the above
-    bool initial = false;    // the test at entry, before the first pass
-    std::size_t target = 0;  // entry: past NEXT; NEXT: the loop body
+    std::size_t target = 0;  // past NEXT, when no pass is due
     void exec(Runtime& rt) override;
+    // The test at entry (initial) or the step and test of NEXT; the loop
+    // goes on to `to` (NEXT: the body) or not (entry: past NEXT).
+    void advance(Runtime& rt, bool initial, std::size_t to);
 
     // The fast form, set by the entry's first pass.
     enum class Form : std::uint8_t { unknown, whole_fixed, general } form = Form::unknown;
     struct Operand {
-        bool constant = false;
-        std::int32_t value = 0;   // the constant
+        std::int32_t value = 0;    // the constant
         std::uint16_t offset = 0;  // else the slot
+        bool constant = false;
     };
     std::uint16_t var_offset = 0;
     Operand fixed_limit, fixed_step;
     void classify();
+};
+
+// NEXT: a step of its loop and the test; small, as a long program has as
+// many of these as loops.
+struct ForNext : Stmt {
+    ForStep* head = nullptr;  // the loop's entry
+    std::size_t target = 0;   // the loop body
+    void exec(Runtime& rt) override { head->advance(rt, false, target); }
 };
 
 // ON n GOTO / GOSUB: the n-th label; past the list (or 0), the next statement.

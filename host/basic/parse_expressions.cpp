@@ -159,8 +159,11 @@ NodePtr Parser::name_expression(const Token& t) {
         const std::string full = std::string(t.text) + (t.suffix == '$' ? "$" : "");
         if (const BuiltinRule* rule = find_builtin(full)) return builtin_call(t, *rule);
     }
+    // In an expression a FUNCTION's arguments are in parentheses; without
+    // them it has none (PRINT f%; "x": the ';' is PRINT's).
     if (const Procedure* p = scopes_.find_procedure(t.text); p != nullptr && p->is_function)
-        return builder_.function_call(*p, call_argument_list(true), t.pos);
+        return builder_.function_call(*p, at_op("(") ? call_argument_list(true) : std::vector<CallArgument>{},
+                                      t.pos);
     if (t.suffix == 0 || t.suffix == '$') {
         const std::string full = std::string(t.text) + (t.suffix == '$' ? "$" : "");
         if (functions_not_yet.count(full) != 0) syntax_error(t, full + " is not supported yet");

@@ -436,7 +436,6 @@ void Parser::for_statement(const Token& keyword) {
     NodePtr limit_value = fixed(std::move(limit));
     NodePtr step_value = fixed(std::move(step));
     auto& entry = builder_.emit<ForStep>(pos);
-    entry.initial = true;
     entry.var = std::move(var);
     entry.limit = std::move(limit_value);
     entry.step = std::move(step_value);
@@ -454,8 +453,7 @@ void Parser::next_statement(const Token& keyword) {
         Block b = close_block();
         if (name != nullptr && !same_variable(*variable(*name), *b.for_loop->var))
             syntax_error(*name, "NEXT without FOR");
-        auto& step = builder_.emit<ForStep>(pos);
-        step.initial = false;
+        auto& step = builder_.emit<ForNext>(pos);
         step.head = b.for_loop;
         step.target = b.start;
         *b.for_entry = builder_.here();

@@ -68,53 +68,48 @@ void ForStep::classify() {
 }
 
 void ForStep::exec(Runtime& rt) {
-    ForStep& h = head != nullptr ? *head : *this;
-    if (h.form == Form::unknown) h.classify();
-    if (h.form == Form::whole_fixed) {
-        const bool integer = h.var->type == Type::integer;
-        auto read = [&](const Operand& o) -> std::int64_t {
+    advance(rt, true, target);
+}
+
+void ForStep::advance(Runtime& rt, bool initial, std::size_t to) {
+    if (form == Form::unknown) classify();
+    if (is_whole(var->type)) {
+        // The fixed form reads its variable, limit and step in place; the
+        // general one asks their nodes, in the same order.
+        const bool integer = var->type == Type::integer;
+        const bool fixed = form == Form::whole_fixed;
+        auto read = [&](const Operand& o, Node& n) -> std::int64_t {
+            if (!fixed) return n.whole(rt);
             return o.constant ? o.value : (integer ? rt.get16(o.offset) : rt.get32(o.offset));
         };
-        std::int64_t v = integer ? rt.get16(h.var_offset) : rt.get32(h.var_offset);
-        const std::int64_t limit_value = read(h.fixed_limit);
-        const std::int64_t step_value = read(h.fixed_step);
+        std::int64_t v = fixed ? (integer ? rt.get16(var_offset) : rt.get32(var_offset)) : var->whole(rt);
+        const std::int64_t limit_value = read(fixed_limit, *limit);
+        const std::int64_t step_value = read(fixed_step, *step);
         if (!initial) {
             v += step_value;
-            if (integer) {
-                if (v < -32768 || v > 32767) fail(6);
-                rt.set16(h.var_offset, static_cast<std::int16_t>(v));
-            } else {
-                rt.set32(h.var_offset, check_long(v));
-            }
+            if (integer && (v < -32768 || v > 32767)) fail(6);
+            if (!fixed)
+                rt.store_whole(var->far_address(rt), var->type, check_long(v));
+            else if (integer)
+                rt.set16(var_offset, static_cast<std::int16_t>(v));
+            else
+                rt.set32(var_offset, check_long(v));
         }
         const bool done = step_value >= 0 ? v > limit_value : v < limit_value;
-        if (done == initial) rt.pc = target;
+        if (done == initial) rt.pc = to;
         return;
     }
-    LValue& x = *h.var;
-    if (is_whole(x.type)) {
-        std::int64_t v = x.whole(rt);
-        const std::int64_t limit_value = h.limit->whole(rt);
-        const std::int64_t step_value = h.step->whole(rt);
-        if (!initial) {
-            v += step_value;
-            if (x.type == Type::integer && (v < -32768 || v > 32767)) fail(6);
-            rt.store_whole(x.far_address(rt), x.type, check_long(v));
-        }
-        const bool done = step_value >= 0 ? v > limit_value : v < limit_value;
-        if (done == initial) rt.pc = target;
-        return;
-    }
+    LValue& x = *var;
     double v = x.real(rt);
-    const double limit_value = h.limit->real(rt);
-    const double step_value = h.step->real(rt);
+    const double limit_value = limit->real(rt);
+    const double step_value = step->real(rt);
     if (!initial) {
         v += step_value;
         rt.store_real(x.far_address(rt), x.type, v);
         v = x.real(rt);
     }
     const bool done = step_value >= 0 ? v > limit_value : v < limit_value;
-    if (done == initial) rt.pc = target;
+    if (done == initial) rt.pc = to;
 }
 
 void OnJump::exec(Runtime& rt) {

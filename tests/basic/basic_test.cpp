@@ -267,6 +267,8 @@ const Case fast_path_cases[] = {
     // after what was printed.
     {"print_item_failing_part_way",
      "ON ERROR GOTO h\nx% = 32767\nPRINT \"AB\"; x% + 1\nEND\nh: PRINT \"C\": END", "ABC"},
+    {"print_items_around_a_function_without_arguments",
+     "DECLARE FUNCTION f% ()\nPRINT f%; \"D\"; f%, 1 + f%\nFUNCTION f%\nf% = 3\nEND FUNCTION", " 3 D 3         4"},
     {"print_item_calling_a_function_that_prints",
      "DECLARE FUNCTION f% (k%)\nPRINT \"A\"; f%(2); \"D\"\nFUNCTION f% (k%)\nPRINT \"B\";\nf% = k% + 1\nEND FUNCTION",
      "AB 3 D"},

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/library.hpp"
+#include "machine/dos/dos.hpp"
 #include "host/basic/program.hpp"
 #include "tests/files/files_fixture.hpp"
 
@@ -162,6 +163,27 @@ TEST(BasicMemory, DynamicArraysTakeAndGiveBackDosMemory) {
     EXPECT_EQ(n[4], n[0] - 100000);
     EXPECT_EQ(n[5], n[4]);
     EXPECT_EQ(n[6], n[4]);
+}
+
+TEST(BasicMemory, ArraysOfAProcedureAreFarAndGoneWhenItReturns) {
+    const auto out = run(
+        "DECLARE SUB S ()\nbefore& = FRE(-1)\nS\nPRINT FRE(-1) = before&\n"
+        "SUB S\nDIM x(999) AS DOUBLE\nx(999) = 2.5\nPRINT VARSEG(x(0)) <> VARSEG(y); x(999); FRE(-1)\nEND SUB");
+    ASSERT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
+    ASSERT_EQ(out.rows.size(), 2u);
+    EXPECT_EQ(out.rows[0], "-1  2.5  385200");  // 393,216 less 8,000 bytes and the DOS header
+    EXPECT_EQ(out.rows[1], "-1");
+}
+
+TEST(BasicMemory, TheRunGivesItsBlocksBackToDos) {
+    // Two programs on one machine: the second finds all the memory the
+    // first held, though the first ended on an error with its arrays made.
+    machine::Machine m;
+    frame::Library lib(m);
+    host::Caller caller(lib);
+    const auto first = host::basic::run_source(caller, "n = 9999: DIM a(n), b(n)\nERROR 5", "A.BAS", {});
+    EXPECT_EQ(first.status, RunStatus::runtime_error);
+    EXPECT_EQ(m.dos().memory_arena().largest_free(), 0xA000 - 0x4000);
 }
 
 TEST(BasicMemory, FarArraysPastTheHeapAreOutOfMemory) {

@@ -78,3 +78,69 @@ TEST(SegmentView, CrossingFFFFhWrapsWithinTheSegmentAndTouchesNothingBeyond) {
 }
 
 }  // namespace
+
+namespace {
+
+// A program's layout: the near heap grows into the string space, which moves
+// up with its texts (their descriptors following), and freed heap blocks are
+// reused and join their neighbours.
+TEST(ProgramLayout, HeapGrowsIntoStringSpaceAndTextsMoveUp) {
+    machine::Machine m;
+    host::DataSegment ds(m.memory(), 0x2000);
+    const std::uint16_t data = ds.lay_out_program(0x100);
+    EXPECT_EQ(data, 0x0040);
+    EXPECT_EQ(ds.program_data_end(), 0x0140);
+    EXPECT_EQ(ds.stack_base(), 0x10000 - host::DataSegment::default_stack_bytes);
+    const std::uint16_t a = data;  // descriptors in the program's data
+    const std::uint16_t b = data + 4;
+    ds.assign(a, "first text");
+    ds.assign(b, std::string(300, 'b'));
+    ds.assign(a, "second");  // leaves the first block dead
+    const std::uint16_t a_text = ds.string_offset(a);
+    const std::size_t free_before = ds.string_space_free();
+
+    const std::uint16_t block = ds.allocate(0x400);
+    EXPECT_EQ(block, 0x0140);
+    EXPECT_GE(ds.string_offset(a), block + 0x400);  // moved out of the heap's way
+    EXPECT_NE(ds.string_offset(a), a_text);
+    EXPECT_EQ(ds.text(a), "second");
+    EXPECT_EQ(ds.text(b), std::string(300, 'b'));
+    EXPECT_EQ(ds.string_space_free(), free_before - 0x400);
+
+    // Freed blocks: one below another stays taken until its neighbour goes,
+    // then both give their room back.
+    const std::uint16_t c = ds.allocate(0x100);
+    ds.free_block(block, 0x400);
+    EXPECT_EQ(ds.heap_mark(), c + 0x100);
+    EXPECT_EQ(ds.allocate(0x200), block);  // first fit in the hole
+    ds.free_block(block, 0x200);
+    ds.free_block(c, 0x100);
+    EXPECT_EQ(ds.heap_mark(), 0x0140);
+    EXPECT_EQ(ds.string_space_free(), free_before);
+    EXPECT_EQ(ds.text(a), "second");
+}
+
+TEST(ProgramLayout, StackPushesUpToTheCallFrameAndClearStartsAgain) {
+    machine::Machine m;
+    host::DataSegment ds(m.memory(), 0x2000);
+    ds.lay_out_program(0x20, 0x200);
+    EXPECT_EQ(ds.stack_free(), 0x200u - host::DataSegment::call_frame_reserve);
+    const std::uint16_t mark = ds.stack_mark();
+    const std::uint16_t frame = ds.push(0x100);
+    EXPECT_EQ(frame, 0xFE00);
+    EXPECT_THROW(ds.push(0x100), host::BasicError);  // into the library call's frame
+    ds.pop_to(mark);
+    EXPECT_EQ(ds.stack_free(), 0x200u - host::DataSegment::call_frame_reserve);
+
+    ds.set_integer(0x0040, 7);
+    ds.assign(0x0044, "text");
+    ds.clear_program(0x1000);
+    EXPECT_EQ(ds.integer(0x0040), 0);
+    EXPECT_EQ(ds.string_length(0x0044), 0);
+    EXPECT_EQ(ds.stack_base(), 0xF000);
+    // A stack that leaves the data no string space is refused, nothing changed.
+    EXPECT_THROW(ds.clear_program(0xFFF0), host::BasicError);
+    EXPECT_EQ(ds.stack_base(), 0xF000);
+}
+
+}  // namespace
