@@ -46,48 +46,12 @@ private:
 
 // Typed access to the variables of one segment of the modelled memory:
 // INTEGER, LONG, SINGLE and DOUBLE values and string descriptors at an
-// offset. The segment's host bytes are found once; each access makes one
-// compare, that it starts at most 8 bytes before the segment's end (offset
-// FFFFh, or the top of the 1 MiB); a value nearer the end is assembled byte by byte with
-// the offset wrapping to 0000h as real mode wraps it. Values are little
-// endian, as the PC keeps them.
-class SegmentView {
+// offset, by the names BASIC gives them, over the machine's segment view
+// (one compare per access; a value at the segment's end or the top of the
+// 1 MiB goes byte by byte, wrapping as real mode wraps).
+class SegmentView : public machine::SegmentView {
 public:
-    static_assert(std::endian::native == std::endian::little, "variables are copied as host bytes");
-
-    SegmentView(machine::Memory& memory, std::uint16_t segment)
-        : memory_(&memory), segment_(segment), base_(memory.run(segment, 0, 0x10000).data()),
-          last_fast_(static_cast<std::uint32_t>(memory.contiguous_run(segment, 0)) - 8) {}
-
-    std::uint16_t segment() const { return segment_; }
-    machine::Memory& memory() const { return *memory_; }
-
-    template <class T>
-    T get(std::uint16_t offset) const {
-        static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= 8);
-        T v;
-        if (offset <= last_fast_) [[likely]] {
-            std::memcpy(&v, base_ + offset, sizeof v);
-        } else {
-            std::uint8_t b[sizeof(T)];
-            for (std::size_t i = 0; i < sizeof(T); ++i)
-                b[i] = memory_->read8(segment_, static_cast<std::uint16_t>(offset + i));
-            std::memcpy(&v, b, sizeof v);
-        }
-        return v;
-    }
-    template <class T>
-    void set(std::uint16_t offset, T v) const {
-        static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= 8);
-        if (offset <= last_fast_) [[likely]] {
-            std::memcpy(base_ + offset, &v, sizeof v);
-        } else {
-            std::uint8_t b[sizeof(T)];
-            std::memcpy(b, &v, sizeof v);
-            for (std::size_t i = 0; i < sizeof(T); ++i)
-                memory_->write8(segment_, static_cast<std::uint16_t>(offset + i), b[i]);
-        }
-    }
+    using machine::SegmentView::SegmentView;
 
     std::uint8_t byte(std::uint16_t offset) const { return get<std::uint8_t>(offset); }
     void set_byte(std::uint16_t offset, std::uint8_t v) const { set(offset, v); }
@@ -108,9 +72,7 @@ public:
     // `count` bytes at an offset where they lie, for reading a string's
     // text in place; nullptr when they would cross the segment's end.
     const char* text(std::uint16_t offset, std::uint16_t count) const {
-        if (std::uint32_t{offset} + count <= last_fast_ + 8u) [[likely]]
-            return reinterpret_cast<const char*>(base_ + offset);
-        return nullptr;
+        return reinterpret_cast<const char*>(in_place(offset, count));
     }
 
     // Exchanges `count` bytes at two offsets of the segment (BASIC's SWAP of
@@ -124,15 +86,6 @@ public:
             set_byte(pb, x);
         }
     }
-
-private:
-    machine::Memory* memory_;
-    std::uint16_t segment_;
-    std::uint8_t* base_;   // offset 0000h of the segment in host memory
-    // The last offset from which any value (up to 8 bytes) lies in host bytes
-    // contiguous with base_: FFF8h, less at the top of the 1 MiB (a segment's
-    // run there is at least 16 bytes). Past it values go byte by byte.
-    std::uint32_t last_fast_;
 };
 
 struct DataSegmentLayout {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <type_traits>
 
 namespace qbcall::machine {
 
@@ -169,6 +170,47 @@ public:
             return;
         }
         memory_->write16(segment_, offset, value);
+    }
+
+    // A value of up to 8 bytes at an offset, kept as the PC keeps it (little
+    // endian): host bytes where it lies below the segment's end and the top
+    // of the 1 MiB, else byte by byte with the offset wrapping to 0000h.
+    template <class T>
+    T get(std::uint16_t offset) const {
+        static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= 8);
+        static_assert(std::endian::native == std::endian::little, "values are copied as host bytes");
+        T v;
+        if (std::uint32_t{offset} + sizeof(T) <= below_top_) [[likely]] {
+            std::memcpy(&v, base_ + offset, sizeof v);
+        } else {
+            std::uint8_t b[sizeof(T)];
+            for (std::size_t i = 0; i < sizeof(T); ++i)
+                b[i] = memory_->read8(segment_, static_cast<std::uint16_t>(offset + i));
+            std::memcpy(&v, b, sizeof v);
+        }
+        return v;
+    }
+    template <class T>
+    void set(std::uint16_t offset, T v) const {
+        static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= 8);
+        static_assert(std::endian::native == std::endian::little, "values are copied as host bytes");
+        if (std::uint32_t{offset} + sizeof(T) <= below_top_) [[likely]] {
+            std::memcpy(base_ + offset, &v, sizeof v);
+        } else {
+            std::uint8_t b[sizeof(T)];
+            std::memcpy(b, &v, sizeof v);
+            for (std::size_t i = 0; i < sizeof(T); ++i)
+                memory_->write8(segment_, static_cast<std::uint16_t>(offset + i), b[i]);
+        }
+    }
+
+    // `count` bytes at an offset where they lie in host memory, for reading
+    // in place; nullptr when they would cross the segment's end or the top
+    // of the 1 MiB.
+    const std::uint8_t* in_place(std::uint16_t offset, std::uint16_t count) const {
+        if (std::uint32_t{offset} + count <= below_top_) [[likely]]
+            return base_ + offset;
+        return nullptr;
     }
 
     // The bytes from `offset` on that lie in one piece of host memory, up to
