@@ -98,6 +98,17 @@ double parse_val(std::string_view text) {
         }
     }
     if (!digits) return 0;
+    if (!point && !exponent && clean.size() <= 16) {
+        // A whole number of up to 16 digits is exact as a 64-bit integer,
+        // and converting that to a double rounds once, as the C library's
+        // general conversion would.
+        const bool negative = clean[0] == '-';
+        std::int64_t n = 0;
+        for (const char c : clean)
+            if (c >= '0' && c <= '9') n = n * 10 + (c - '0');
+        const auto v = static_cast<double>(n);
+        return negative ? -v : v;
+    }
     return std::strtod(clean.c_str(), nullptr);
 }
 

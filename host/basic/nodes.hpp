@@ -370,6 +370,9 @@ struct BuiltinCall : Node {
     std::int32_t whole(Runtime& rt) override { return rule->whole(rt, *this); }
     double real(Runtime& rt) override { return rule->real(rt, *this); }
     std::string str(Runtime& rt) override { return rule->str(rt, *this); }
+    std::string_view view(Runtime& rt, std::string& scratch) override {
+        return rule->view != nullptr ? rule->view(rt, *this, scratch) : Node::view(rt, scratch);
+    }
 };
 
 // ---- statements -------------------------------------------------------------

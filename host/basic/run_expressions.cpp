@@ -334,6 +334,20 @@ struct CompareReal final : Compare {
     }
 };
 
+// Strings compare where they lie; the left one is kept as a copy only when
+// the right one's evaluation could move it.
+template <Op O>
+struct CompareString final : Compare {
+    CompareString(NodePtr x, NodePtr y) : Compare(O, Type::string, std::move(x), std::move(y)) {}
+    std::int32_t whole(Runtime& rt) override { return truth(rt) ? -1 : 0; }
+    bool truth(Runtime& rt) override {
+        std::string keep_x, keep_y;
+        std::string_view x = a->view(rt, keep_x);
+        if (!b->quiet()) x = keep_text(x, keep_x);
+        return compare_op<O>(x.compare(b->view(rt, keep_y)), 0);
+    }
+};
+
 template <template <Op> class C>
 NodePtr compare_node(Op op, NodePtr a, NodePtr b) {
     switch (op) {
@@ -368,6 +382,7 @@ NodePtr make_real_binary(Type t, Op op, NodePtr a, NodePtr b) {
 NodePtr make_compare(Op op, Type operands, NodePtr a, NodePtr b) {
     if (operands == Type::long_) return compare_node<CompareWhole>(op, std::move(a), std::move(b));
     if (operands == Type::double_) return compare_node<CompareReal>(op, std::move(a), std::move(b));
+    if (operands == Type::string) return compare_node<CompareString>(op, std::move(a), std::move(b));
     return std::make_unique<Compare>(op, operands, std::move(a), std::move(b));
 }
 

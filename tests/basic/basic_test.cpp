@@ -79,6 +79,10 @@ const Case cases[] = {
     {"str_val_hex_oct",
      "PRINT STR$(42); STR$(-1.5); VAL(\" 1 2.5E1x\"); HEX$(-1); HEX$(255); OCT$(8); VAL(\"&H10\")",
      " 42-1.5 125 FFFFFF10 16"},
+    {"val_of_whole_numbers",
+     "PRINT VAL(\" -4 2\"); VAL(\"+007x\"); VAL(\"123456789012345\") = 123456789012345#; "
+     "VAL(\"9007199254740993\") = 9007199254740992#; VAL(\"-\"); VAL(\"-0\") = 0",
+     "-42  7 -1 -1  0 -1"},
     {"operators_and_precedence",
      "PRINT -2 ^ 2; 2 + 3 * 4; 7 \\ 2; -7 MOD 3; 10 / 4; 2 ^ 3 ^ 2\nPRINT 1 < 2; 1 = 2; NOT 0; 5 AND 3; 5 OR "
      "3; 5 XOR 3; 0 IMP 0; 5 EQV 5",
