@@ -145,6 +145,7 @@ private:
     Type declared_type(const Token& name, Shape& shape);
     void erase_statement(const Token& keyword);
     bool is_static_array(const ArrayRef& ref) const;
+    bool common_array(const ArrayRef& ref) const;
     void const_statement(const Token& keyword);
     void deftype_statement(const Token& keyword);
     void declare_statement(const Token& keyword);

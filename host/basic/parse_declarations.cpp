@@ -142,11 +142,14 @@ void Parser::dim_array(const Token& name, bool shared, bool redim) {
         scopes_.set_array_dims(*found, s.bounds.size());
         return;
     }
-    const ArrayRef ref = scopes_.declare_array(name.text, type, name.pos, shared);
+    std::optional<ArrayRef> named = scopes_.find_array(name.text, type);
+    const bool in_common = named && scopes_.procedure() == nullptr && common_array(*named) &&
+                           !is_static_array(*named) && !scopes_.array_dims(*named);
+    const ArrayRef ref = in_common ? *named : scopes_.declare_array(name.text, type, name.pos, shared);
     if (shared) scopes_.share(name.text, type, true, true);
     // Static: at module level (or in a STATIC procedure), with constant
     // bounds, unless '$DYNAMIC is in force.
-    bool constant = ref.scope == Scope::global && !tokens_.dynamic_arrays();
+    bool constant = ref.scope == Scope::global && !tokens_.dynamic_arrays() && !in_common;
     for (auto& b : bounds)
         constant = constant && (!b.first || b.first->is_constant()) && b.second->is_constant();
     if (!constant) {
