@@ -111,6 +111,7 @@ private:
     void record_statement(const Token& keyword);
     void seek_statement(const Token& keyword);
     void name_statement(const Token& keyword);
+    void width_statement(const Token& keyword);  // parse_printer.cpp
     // records (parse_records.cpp)
     void prescan_type();
     void type_statement(const Token& keyword);
