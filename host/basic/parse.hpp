@@ -225,6 +225,11 @@ private:
     // PUT, LSET); each call takes it back.
     bool records_ok_ = false;
     bool prescanning_ = false;
+    // The first parameter the prescan met that names a TYPE it has not
+    // seen yet: an error, told once the prescan knows whether a block of
+    // that name comes later.
+    std::optional<Token> type_before_block_;
+    std::string type_block_place(const RecordType& r, Pos use) const;
 };
 
 }  // namespace qbcall::host::basic

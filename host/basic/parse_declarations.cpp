@@ -26,8 +26,19 @@ std::optional<Type> Parser::as_type(Shape* shape) {
             if (shape == nullptr) syntax_error(t, "A TYPE is not allowed here");
             // Only parameters, read by the prescan, may name a TYPE whose
             // block the text has not reached yet.
-            if (r->fields.empty() && !prescanning_) syntax_error(t, "TYPE not defined before its use");
+            if (r->fields.empty() && !prescanning_) {
+                const bool inside = r->pos.file == t.pos.file && r->pos.line < t.pos.line;
+                if (inside) syntax_error(t, "TYPE " + std::string(t.text) + " cannot hold itself");
+                syntax_error(t, "TYPE " + std::string(t.text) + " is used before its TYPE block " +
+                                    type_block_place(*r, t.pos) + ": move the block above its first use");
+            }
             shape->record = r;
+            return Type::record;
+        }
+        // A parameter may name a TYPE whose block comes later in the text:
+        // still an error, but the prescan reads on to say where that block is.
+        if (prescanning_ && shape != nullptr) {
+            if (!type_before_block_) type_before_block_ = t;
             return Type::record;
         }
     }

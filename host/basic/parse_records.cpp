@@ -36,12 +36,24 @@ void Parser::prescan_type() {
     if (find_record(name.text) != nullptr) syntax_error(name, "Duplicate definition");
     auto record = std::make_unique<RecordType>();
     record->name = std::string(name.text);
+    record->pos = name.pos;
+    if (type_before_block_ && type_before_block_->text == name.text)
+        syntax_error(*type_before_block_, "TYPE " + record->name + " is named before its TYPE block " +
+                                              type_block_place(*record, type_before_block_->pos) +
+                                              ": a TYPE block must come before the DECLARE, SUB or FUNCTION that "
+                                              "names it (or the parameter says AS ANY)");
     program_->records.push_back(std::move(record));
     while (true) {
         const Token t = next();
         if (t.kind == Tok::end_of_file) syntax_error(name, "TYPE without END TYPE");
         if (t.is_word("END") && accept_word("TYPE")) return;
     }
+}
+
+// "at line 12" (of an included file, when the block is in another file
+// than the use).
+std::string Parser::type_block_place(const RecordType& r, Pos use) const {
+    return "at line " + std::to_string(r.pos.line) + (r.pos.file != use.file ? " of another file" : "");
 }
 
 void Parser::type_statement(const Token& keyword) {

@@ -219,10 +219,18 @@ const ErrorCase refused_cases[] = {
      "T.BAS:1:8: Fixed-length string parameters are not allowed: use AS STRING"},
     {"record_element_as_for_counter", T_U "DIM r AS T\nFOR r.n = 1 TO 2: NEXT", "T.BAS:8:5: Expected: variable"},
     {"type_used_before_its_block", "DIM r AS T\nTYPE T\n n AS INTEGER\nEND TYPE",
-     "T.BAS:1:10: TYPE not defined before its use"},
-    {"declare_before_the_type", "DECLARE SUB S (r AS T)\nTYPE T\n n AS INTEGER\nEND TYPE",
-     "T.BAS:1:21: Expected: INTEGER, LONG, SINGLE, DOUBLE, STRING or a TYPE name"},
-    {"type_inside_itself", "TYPE T\n n AS T\nEND TYPE", "T.BAS:2:7: TYPE not defined before its use"},
+     "T.BAS:1:10: TYPE T is used before its TYPE block at line 2: move the block above its first use"},
+    // QuickBASIC wants a TYPE's block before any DECLARE or SUB that names it
+    // (its own DECLAREs say AS ANY there): refused, saying where the block is.
+    {"declare_before_the_type", "DECLARE SUB S (r AS T)\nPRINT 1\nTYPE T\n n AS INTEGER\nEND TYPE",
+     "T.BAS:1:21: TYPE T is named before its TYPE block at line 3: a TYPE block must come before the "
+     "DECLARE, SUB or FUNCTION that names it (or the parameter says AS ANY)"},
+    {"sub_before_the_type", "SUB S (a, r() AS T)\nEND SUB\nTYPE T\n n AS INTEGER\nEND TYPE",
+     "T.BAS:1:18: TYPE T is named before its TYPE block at line 3: a TYPE block must come before the "
+     "DECLARE, SUB or FUNCTION that names it (or the parameter says AS ANY)"},
+    {"declare_of_a_type_in_no_block", "DECLARE FUNCTION F% (r AS Nothing)\nTYPE T\n n AS INTEGER\nEND TYPE",
+     "T.BAS:1:27: Expected: INTEGER, LONG, SINGLE, DOUBLE, STRING or a TYPE name (the program has no TYPE NOTHING)"},
+    {"type_inside_itself", "TYPE T\n n AS T\nEND TYPE", "T.BAS:2:7: TYPE T cannot hold itself"},
     {"sadd_of_a_fixed_string", "DIM s AS STRING * 3\nPRINT SADD(s)", "T.BAS:2:7: Type mismatch"},
 };
 
