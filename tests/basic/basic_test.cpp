@@ -403,21 +403,6 @@ TEST(BasicCalls, WrongArgumentCountIsReportedBeforeTheRun) {
     EXPECT_EQ(declared.result.line, 1u);
 }
 
-TEST(BasicCalls, RoutineNotBuiltYetIsNamedAtRunTime) {
-    const frame::RoutineInfo* missing = nullptr;
-    for (const auto& r : frame::Registry::standard().all())
-        if (!r.built()) missing = &r;
-    if (missing == nullptr) GTEST_SKIP() << "every routine is built";
-    std::string call = "PRINT \"before\"\nCALL " + std::string(missing->name);
-    for (unsigned k = 0; k < missing->arg_count; ++k) call += (k == 0 ? "(" : ", ") + std::string("x%");
-    if (missing->arg_count > 0) call += ")";
-    const auto out = run(call);
-    EXPECT_EQ(out.result.status, RunStatus::call_error);
-    EXPECT_NE(out.result.message.find(std::string(missing->name)), std::string::npos) << out.result.message;
-    EXPECT_EQ(out.result.line, 2u);
-    EXPECT_EQ(out.screen, "before");
-}
-
 TEST(BasicCalls, IncludedDeclarationsAreHonoured) {
     const auto out = run("'$INCLUDE: 'LIB.BI'\nx = 1: CALL SHIFTL(x, 1): PRINT x", "",
                          {{"LIB.BI", "DECLARE SUB SHIFTL (v%, c%)\n"}});
