@@ -212,6 +212,11 @@ const Case fault_cases[] = {
      "k$ = INPUT$(3): PRINT k$; LEN(k$)\na$ = INPUT$(1): b$ = INPUT$(2): PRINT ASC(a$); ASC(b$); RIGHT$(b$, "
      "1)",
      "abc 3\n 0  59 x", "abc{F1}x"},
+    // A statement keyword and ':' at the start of a line is that statement,
+    // not a label (CLOSE: END, LPRINT: ..., OPEN ...: are common lines).
+    {"keyword_and_colon_is_a_statement",
+     "OPEN \"T.TXT\" FOR OUTPUT AS #1\nCLOSE: PRINT \"closed\"; FREEFILE\nBEEP: PRINT \"beep\"",
+     "closed 1\nbeep"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, Programs, ::testing::ValuesIn(fault_cases),
@@ -478,7 +483,7 @@ const ErrorCase error_cases[] = {
     {"declare_differs_from_header", "DECLARE SUB S (a%)\nCALL S(1)\nSUB S (a$)\nEND SUB",
      RunStatus::syntax_error, "T.BAS:3:5: Parameter type mismatch"},
     {"two_operators", "PRINT 1 +* 2", RunStatus::syntax_error, "T.BAS:1:10: Syntax error"},
-    {"function_not_yet_named", "x = LPOS(1)", RunStatus::syntax_error, "T.BAS:1:5: LPOS is not supported yet"},
+    {"function_not_yet_named", "x = ERDEV", RunStatus::syntax_error, "T.BAS:1:5: ERDEV is not supported yet"},
     {"string_function_not_yet_named", "PRINT IOCTL$(1)", RunStatus::syntax_error,
      "T.BAS:1:7: IOCTL$ is not supported yet"},
     {"print_to_a_file_without_comma", "PRINT #1 5", RunStatus::syntax_error, "T.BAS:1:10: Expected: ,"},
