@@ -175,11 +175,10 @@ public:
     // A value of up to 8 bytes at an offset, kept as the PC keeps it (little
     // endian): host bytes where it lies below the segment's end and the top
     // of the 1 MiB, else byte by byte with the offset wrapping to 0000h.
-    // The fast path is a compare and a host access, always inline (an
-    // interpreter's every variable access is one of these); the bytes that
-    // wrap go through a function of their own.
+    // The fast path is a compare and a host access, small enough to inline
+    // everywhere; the bytes that wrap go through a function of their own.
     template <class T>
-    [[gnu::always_inline]] T get(std::uint16_t offset) const {
+    T get(std::uint16_t offset) const {
         static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= 8);
         static_assert(std::endian::native == std::endian::little, "values are copied as host bytes");
         if (std::uint32_t{offset} + sizeof(T) <= below_top_) [[likely]] {
@@ -190,7 +189,7 @@ public:
         return get_wrapping<T>(offset);
     }
     template <class T>
-    [[gnu::always_inline]] void set(std::uint16_t offset, T v) const {
+    void set(std::uint16_t offset, T v) const {
         static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= 8);
         static_assert(std::endian::native == std::endian::little, "values are copied as host bytes");
         if (std::uint32_t{offset} + sizeof(T) <= below_top_) [[likely]] {
