@@ -48,6 +48,17 @@ struct BasicFile {
     // cache of the file, so the helpers that only read keep it mutable.
     mutable std::vector<std::uint8_t> ahead;
     mutable std::size_t taken = 0;
+    // A DOS file OPENed FOR OUTPUT or APPEND collects what PRINT # and
+    // WRITE # give it in its own buffer, a block of DGROUP's near heap
+    // (512 bytes, or OPEN's LEN), and hands it to DOS in one write when it
+    // is full, when the file is closed, and before anything that must see
+    // the file as DOS has it (FileTable::flush). A full disk is therefore
+    // met by the statement whose write reached DOS. Offset 0: no buffer
+    // (yet, or again after CHAIN emptied the heap it was in).
+    std::uint16_t buffer_segment = 0;
+    std::uint16_t buffer = 0;
+    std::uint16_t buffer_size = 0;
+    std::uint16_t buffered = 0;  // bytes waiting in it
 };
 
 class FileTable {
@@ -64,8 +75,22 @@ public:
     // The open file of a number; "Bad file name or number" (52) for a
     // number outside 1..255 or not open.
     BasicFile& get(std::int32_t number);
+    // Hands every output buffer's bytes to DOS; a DOS error (a full disk:
+    // "Disk full", 61) is the current statement's. One test when nothing
+    // waits, so CALL and the other statements that must see the files as
+    // DOS has them can ask on every run.
+    void flush() {
+        if (pending) flush_all();
+    }
+    // The buffers of files that stay open while their heap is emptied
+    // (CHAIN): written out, and made again by the next write.
+    void drop_buffers();
     std::array<BasicFile, max_number + 1> files{};
     machine::Machine* machine = nullptr;  // set by the first OPEN
+    bool pending = false;                 // some output buffer may hold bytes
+
+private:
+    void flush_all();
 };
 
 // What OPEN asks of DOS. access: 0 read, 1 write, 2 both, -1 unsaid;

@@ -55,12 +55,16 @@ void RunStmt::exec(Runtime& rt) {
     ProgramSwitch s;
     if (file) s = load(rt, file->str(rt));
     s.start = target;
+    rt.files.flush();  // the files are closed when the next run starts; errors are RUN's
     throw s;
 }
 
 void ChainStmt::exec(Runtime& rt) {
     ProgramSwitch s = load(rt, file->str(rt));
     s.keep_files = true;
+    // The open files stay open, but their buffers were in the heap the next
+    // program starts afresh.
+    rt.files.drop_buffers();
     const auto& view = rt.ds;
     for (const Program::CommonVariable& v : rt.program->common) {
         CommonValue value;

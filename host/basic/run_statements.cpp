@@ -136,6 +136,7 @@ void Return::exec(Runtime& rt) {
 }
 
 void CallLibrary::exec(Runtime& rt) {
+    rt.files.flush();  // a routine given a file's handle finds every byte written
     auto& ds = *rt.ds;
     const std::uint16_t mark = ds.stack_mark();
     std::array<std::uint16_t, 16> temp_strings{};
