@@ -317,7 +317,6 @@ void FileTable::drop_buffers() {
 }
 
 BasicFile& FileTable::get(std::int32_t number) {
-    if (number == printer_number && files[0].open) return files[0];
     if (number < 1 || number > max_number || !files[static_cast<std::size_t>(number)].open) fail(52);
     return files[static_cast<std::size_t>(number)];
 }
@@ -436,11 +435,11 @@ void close_all_files(Runtime& rt) {
     if (failed) std::rethrow_exception(failed);
 }
 
-void file_write_text(Runtime& rt, std::int32_t number, std::string_view text) {
-    BasicFile& f = rt.files.get(number);
+void file_write_text(Runtime& rt, BasicFile& f, std::string_view text) {
     if (f.mode == FileMode::input) fail(54);
     machine::Machine& m = *rt.machine;
-    if (f.device != BasicDevice::none && device_write(rt, f, text)) return;
+    std::string scratch;
+    if (f.device != BasicDevice::none && device_write(rt, f, text, scratch)) return;
     const auto line_end = text.find_last_of("\r\n");
     f.column = line_end == std::string_view::npos ? f.column + static_cast<std::uint32_t>(text.size())
                                                   : static_cast<std::uint32_t>(text.size() - line_end);
@@ -681,8 +680,8 @@ void OpenStmt::exec(Runtime& rt) {
 // commas go to the next 14-column zone, TAB to a column of the file's line.
 void print_to_file(Runtime& rt, Print& p) {
     constexpr std::uint32_t zone = 14;
-    const std::int32_t n = p.file->whole(rt);
-    std::uint32_t column = rt.files.get(n).column;
+    BasicFile& f = file_for(rt, *p.file);
+    std::uint32_t column = f.column;
     std::string text;
     auto add = [&](const std::string& t) {
         for (const char ch : t) column = ch == '\r' || ch == '\n' ? 1 : column + 1;
@@ -710,7 +709,7 @@ void print_to_file(Runtime& rt, Print& p) {
         }
     }
     if (p.newline) text += "\r\n";
-    file_write_text(rt, n, text);
+    file_write_text(rt, f, text);
 }
 
 // INPUT # reads one field for each variable, LINE INPUT # a whole line.

@@ -24,6 +24,7 @@ class Machine;
 namespace qbcall::host::basic {
 
 struct Runtime;
+struct Node;
 
 // FILEATTR(n, 1)'s numbers for the modes.
 enum class FileMode : std::uint8_t { input = 1, output = 2, random = 4, append = 8, binary = 32 };
@@ -61,6 +62,13 @@ struct BasicFile {
     std::uint16_t buffered = 0;  // bytes waiting in it
 };
 
+// A printer port as BASIC drives it (printer.cpp): its head's place on the
+// line (0 at the start) and the line width (255: none).
+struct PrinterPort {
+    std::uint32_t head = 0;
+    std::uint16_t width = 80;
+};
+
 class FileTable {
 public:
     FileTable() = default;
@@ -70,7 +78,8 @@ public:
     ~FileTable();
 
     static constexpr int max_number = 255;
-    // LPRINT's own file on LPT1: slot 0, which no OPEN can name.
+    // LPRINT's own file on LPT1: slot 0, which no OPEN and no file number
+    // can name (file_for).
     static constexpr int printer_number = 0;
     // The open file of a number; "Bad file name or number" (52) for a
     // number outside 1..255 or not open.
@@ -87,6 +96,7 @@ public:
     void drop_buffers();
     std::array<BasicFile, max_number + 1> files{};
     machine::Machine* machine = nullptr;  // set by the first OPEN
+    std::array<PrinterPort, 4> printers{};  // LPT1 to LPT3 at 1 to 3
     bool pending = false;                 // some output buffer may hold bytes
 
 private:
@@ -110,15 +120,19 @@ void open_file(Runtime& rt, const OpenRequest& request);
 // LPTn: into the slot and says true, false for a name that is no device;
 // the others are the reads and writes of a device file.
 bool open_device(Runtime& rt, const OpenRequest& request, BasicFile& slot);
-// Writes text to a device file; false when DOS is to write it (the printer's port).
-bool device_write(Runtime& rt, BasicFile& file, std::string_view text);
+// Writes text to a device file; false when DOS is to write it (the printer's
+// port), which may change the text to what the port is to get (in scratch).
+bool device_write(Runtime& rt, BasicFile& file, std::string_view& text, std::string& scratch);
 std::string keyboard_field(Runtime& rt, bool numeric);
 std::string keyboard_line(Runtime& rt);
 std::string keyboard_chars(Runtime& rt, std::int32_t count);
 void close_file(Runtime& rt, std::int32_t number);
 void close_all_files(Runtime& rt);
+// The file a statement's #number names: LPRINT's own node is the printer
+// file (slot 0, which no file number reaches), anything else FileTable::get.
+BasicFile& file_for(Runtime& rt, Node& number);
 // Text to a file opened for OUTPUT or APPEND (or RANDOM/BINARY).
-void file_write_text(Runtime& rt, std::int32_t number, std::string_view text);
+void file_write_text(Runtime& rt, BasicFile& file, std::string_view text);
 // INPUT #'s fields and LINE INPUT #'s line.
 std::string file_read_field(Runtime& rt, std::int32_t number, bool numeric);
 std::string file_read_line(Runtime& rt, std::int32_t number);

@@ -288,7 +288,8 @@ void PrintUsing::exec(Runtime& rt) {
         items.push_back(std::move(u));
     }
     if (file) {
-        file_write_text(rt, file->whole(rt), format_using(f, items) + (newline ? "\r\n" : ""));
+        BasicFile& to = file_for(rt, *file);
+        file_write_text(rt, to, format_using(f, items) + (newline ? "\r\n" : ""));
         return;
     }
     Console& out = rt.console;
@@ -316,7 +317,7 @@ std::string write_text(Runtime& rt, const std::vector<NodePtr>& values) {
 void Write::exec(Runtime& rt) {
     const std::string line = write_text(rt, values);
     if (file) {
-        file_write_text(rt, file->whole(rt), line + "\r\n");
+        file_write_text(rt, file_for(rt, *file), line + "\r\n");
         return;
     }
     Console& out = rt.console;
