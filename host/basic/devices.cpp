@@ -17,6 +17,7 @@
 #include "files/dos_call.hpp"
 #include "host/basic/files.hpp"
 #include "host/basic/nodes.hpp"
+#include "host/basic/printer.hpp"
 #include "machine/dos/names.hpp"
 #include "machine/machine.hpp"
 
@@ -86,9 +87,10 @@ bool open_device(Runtime& rt, const OpenRequest& q, BasicFile& slot) {
     return true;
 }
 
-bool device_write(Runtime& rt, BasicFile& f, std::string_view text) {
+bool device_write(Runtime& rt, BasicFile& f, std::string_view& text, std::string& scratch) {
     if (f.device == BasicDevice::printer) {
         if (!printer_on(rt, f.port)) fail(device_timeout);
+        text = printer_text(rt, f.port, text, scratch);
         return false;  // through DOS's device to the printer
     }
     // The screen shows what PRINT would: CR starts a new line, and the LF

@@ -338,7 +338,8 @@ void file_write_text(Runtime& rt, std::int32_t number, std::string_view text) {
     BasicFile& f = rt.files.get(number);
     if (f.mode == FileMode::input) fail(54);
     machine::Machine& m = *rt.machine;
-    if (f.device != BasicDevice::none && device_write(rt, f, text)) return;
+    std::string scratch;
+    if (f.device != BasicDevice::none && device_write(rt, f, text, scratch)) return;
     for (const char ch : text) f.column = ch == '\r' || ch == '\n' ? 1 : f.column + 1;
     while (!text.empty()) {
         const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(text.size(), most_transfer));

@@ -50,6 +50,13 @@ struct BasicFile {
     mutable std::size_t taken = 0;
 };
 
+// A printer port as BASIC drives it (printer.cpp): its head's place on the
+// line (0 at the start) and the line width (255: none).
+struct PrinterPort {
+    std::uint32_t head = 0;
+    std::uint16_t width = 80;
+};
+
 class FileTable {
 public:
     FileTable() = default;
@@ -66,6 +73,7 @@ public:
     BasicFile& get(std::int32_t number);
     std::array<BasicFile, max_number + 1> files{};
     machine::Machine* machine = nullptr;  // set by the first OPEN
+    std::array<PrinterPort, 4> printers{};  // LPT1 to LPT3 at 1 to 3
 };
 
 // What OPEN asks of DOS. access: 0 read, 1 write, 2 both, -1 unsaid;
@@ -85,8 +93,9 @@ void open_file(Runtime& rt, const OpenRequest& request);
 // LPTn: into the slot and says true, false for a name that is no device;
 // the others are the reads and writes of a device file.
 bool open_device(Runtime& rt, const OpenRequest& request, BasicFile& slot);
-// Writes text to a device file; false when DOS is to write it (the printer's port).
-bool device_write(Runtime& rt, BasicFile& file, std::string_view text);
+// Writes text to a device file; false when DOS is to write it (the printer's
+// port), which may change the text to what the port is to get (in scratch).
+bool device_write(Runtime& rt, BasicFile& file, std::string_view& text, std::string& scratch);
 std::string keyboard_field(Runtime& rt, bool numeric);
 std::string keyboard_line(Runtime& rt);
 std::string keyboard_chars(Runtime& rt, std::int32_t count);

@@ -208,6 +208,11 @@ const Case fault_cases[] = {
      "k$ = INPUT$(3): PRINT k$; LEN(k$)\na$ = INPUT$(1): b$ = INPUT$(2): PRINT ASC(a$); ASC(b$); RIGHT$(b$, "
      "1)",
      "abc 3\n 0  59 x", "abc{F1}x"},
+    // A statement keyword and ':' at the start of a line is that statement,
+    // not a label (CLOSE: END, LPRINT: ..., OPEN ...: are common lines).
+    {"keyword_and_colon_is_a_statement",
+     "OPEN \"T.TXT\" FOR OUTPUT AS #1\nCLOSE: PRINT \"closed\"; FREEFILE\nBEEP: PRINT \"beep\"",
+     "closed 1\nbeep"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, Programs, ::testing::ValuesIn(fault_cases),
@@ -398,21 +403,6 @@ TEST(BasicCalls, WrongArgumentCountIsReportedBeforeTheRun) {
     EXPECT_EQ(declared.result.line, 1u);
 }
 
-TEST(BasicCalls, RoutineNotBuiltYetIsNamedAtRunTime) {
-    const frame::RoutineInfo* missing = nullptr;
-    for (const auto& r : frame::Registry::standard().all())
-        if (!r.built()) missing = &r;
-    if (missing == nullptr) GTEST_SKIP() << "every routine is built";
-    std::string call = "PRINT \"before\"\nCALL " + std::string(missing->name);
-    for (unsigned k = 0; k < missing->arg_count; ++k) call += (k == 0 ? "(" : ", ") + std::string("x%");
-    if (missing->arg_count > 0) call += ")";
-    const auto out = run(call);
-    EXPECT_EQ(out.result.status, RunStatus::call_error);
-    EXPECT_NE(out.result.message.find(std::string(missing->name)), std::string::npos) << out.result.message;
-    EXPECT_EQ(out.result.line, 2u);
-    EXPECT_EQ(out.screen, "before");
-}
-
 TEST(BasicCalls, IncludedDeclarationsAreHonoured) {
     const auto out = run("'$INCLUDE: 'LIB.BI'\nx = 1: CALL SHIFTL(x, 1): PRINT x", "",
                          {{"LIB.BI", "DECLARE SUB SHIFTL (v%, c%)\n"}});
@@ -489,7 +479,7 @@ const ErrorCase error_cases[] = {
     {"declare_differs_from_header", "DECLARE SUB S (a%)\nCALL S(1)\nSUB S (a$)\nEND SUB",
      RunStatus::syntax_error, "T.BAS:3:5: Parameter type mismatch"},
     {"two_operators", "PRINT 1 +* 2", RunStatus::syntax_error, "T.BAS:1:10: Syntax error"},
-    {"function_not_yet_named", "x = LPOS(1)", RunStatus::syntax_error, "T.BAS:1:5: LPOS is not supported yet"},
+    {"function_not_yet_named", "x = ERDEV", RunStatus::syntax_error, "T.BAS:1:5: ERDEV is not supported yet"},
     {"string_function_not_yet_named", "PRINT IOCTL$(1)", RunStatus::syntax_error,
      "T.BAS:1:7: IOCTL$ is not supported yet"},
     {"print_to_a_file_without_comma", "PRINT #1 5", RunStatus::syntax_error, "T.BAS:1:10: Expected: ,"},

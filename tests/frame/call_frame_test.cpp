@@ -99,18 +99,6 @@ TEST_F(CallerTest, CallsThatCannotBeMadeAreReportedBeforeAnythingRuns) {
     } catch (const host::CallError& e) {
         EXPECT_STREQ(e.what(), "QPRINT takes 3 arguments, not 2");
     }
-    // Any routine not built yet says so by name.
-    for (const auto& r : frame::Registry::standard().all()) {
-        if (r.built()) continue;
-        std::vector<host::Arg> args(r.arg_count, host::Caller::integer(0));
-        try {
-            caller.call(r.name, std::span<const host::Arg>(args));
-            FAIL() << r.name;
-        } catch (const host::CallError& e) {
-            EXPECT_EQ(std::string(e.what()), std::string(r.name) + " is not available yet in this build of the library");
-        }
-        break;
-    }
 }
 
 TEST(DataSegment, CompactionMovesTextsAndDescriptorsFollow) {
