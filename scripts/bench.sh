@@ -15,6 +15,10 @@
 # Each program NAME has NAME.bas (qbcall), NAME.yab (yabasic), NAME.bbc
 # (brandy) and NAME.bw.bas (bwbasic). brandy draws its text in a window of its
 # own, so its version runs with a first line that spools the text to a file.
+# Most programs also come ten times bigger, as NAME_big. Without PROGRAMs,
+# BENCH_SIZE=small|big|both (default both) picks which of them run. bwbasic
+# takes minutes on a big program, so there it is left out (its column says
+# "skipped", its result unchecked) unless BW_BIG=run.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -22,6 +26,10 @@ programs="$root/bench/basic_programs"
 runs="${1:-5}"
 [[ $# -gt 0 ]] && shift
 bw_runs="${BW_RUNS:-1}"
+size="${BENCH_SIZE:-both}"
+bw_big="${BW_BIG:-skip}"
+case "$size" in small | big | both) ;; *) echo "bench.sh: BENCH_SIZE must be small, big or both, not '$size'" >&2; exit 2 ;; esac
+case "$bw_big" in run | skip) ;; *) echo "bench.sh: BW_BIG must be run or skip, not '$bw_big'" >&2; exit 2 ;; esac
 qbcall="$root/build/release/qbcall"
 
 "$root/scripts/deps.sh" bench >/dev/null || exit 1
@@ -92,9 +100,19 @@ if [[ $# -gt 0 ]]; then
 else
     names=()
     for f in "$programs"/*.bas; do
-        [[ "$f" == *.bw.bas ]] || names+=("$(basename "$f" .bas)")
+        [[ "$f" == *.bw.bas ]] && continue
+        name="$(basename "$f" .bas)"
+        if [[ "$name" == *_big ]]; then
+            [[ "$size" == small ]] && continue
+        else
+            [[ "$size" == big ]] && continue
+        fi
+        names+=("$name")
     done
 fi
+
+# Whether peer $1 sits out program $2 (bwbasic on a big program).
+skipped() { [[ "$1" == bwbasic && "$2" == *_big && "$bw_big" == skip ]]; }
 
 status=0
 printf '%-15s %15s %15s %15s %15s %9s\n' program "qbcall" "yabasic" "brandy" "bwbasic" "x fastest"
@@ -104,6 +122,7 @@ for name in "${names[@]}"; do
     expected="$(run_one qbcall "$name" </dev/null 2>&1 | normalise)"
     lines=$(printf '%s\n' "$expected" | wc -l)
     for tool in yabasic brandy bwbasic; do
+        skipped "$tool" "$name" && continue
         got="$(run_one "$tool" "$name" </dev/null 2>&1 | normalise | tail -n "$lines")"
         if [[ "$got" != "$expected" ]]; then
             echo "bench.sh: $name: $tool prints a different result:" >&2
@@ -115,6 +134,10 @@ for name in "${names[@]}"; do
     row=()
     fastest=""
     for tool in qbcall yabasic brandy bwbasic; do
+        if skipped "$tool" "$name"; then
+            row+=(skipped)
+            continue
+        fi
         n="$runs"
         [[ "$tool" == bwbasic ]] && n="$bw_runs"
         t="$(times_of "$n" "$tool" "$name")"

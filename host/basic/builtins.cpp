@@ -327,6 +327,7 @@ const BuiltinRule* find_builtin(std::string_view name) {
     if (const BuiltinRule* b = find_environment_builtin(name)) return b;
     if (const BuiltinRule* b = find_page_builtin(name)) return b;
     if (const BuiltinRule* b = find_sound_builtin(name)) return b;
+    if (const BuiltinRule* b = find_printer_builtin(name)) return b;
     return find_file_builtin(name);
 }
 

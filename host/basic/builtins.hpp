@@ -37,5 +37,7 @@ const BuiltinRule* find_environment_builtin(std::string_view name);
 const BuiltinRule* find_page_builtin(std::string_view name);
 // PLAY(n) and VARPTR$ (sound.cpp).
 const BuiltinRule* find_sound_builtin(std::string_view name);
+// LPOS (printer.cpp).
+const BuiltinRule* find_printer_builtin(std::string_view name);
 
 }  // namespace qbcall::host::basic

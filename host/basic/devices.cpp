@@ -13,10 +13,12 @@
 
 #include <algorithm>
 #include <array>
+#include <typeinfo>
 
 #include "files/dos_call.hpp"
 #include "host/basic/files.hpp"
 #include "host/basic/nodes.hpp"
+#include "host/basic/printer.hpp"
 #include "machine/dos/names.hpp"
 #include "machine/machine.hpp"
 
@@ -86,9 +88,10 @@ bool open_device(Runtime& rt, const OpenRequest& q, BasicFile& slot) {
     return true;
 }
 
-bool device_write(Runtime& rt, BasicFile& f, std::string_view text) {
+bool device_write(Runtime& rt, BasicFile& f, std::string_view& text, std::string& scratch) {
     if (f.device == BasicDevice::printer) {
         if (!printer_on(rt, f.port)) fail(device_timeout);
+        text = printer_text(rt, f.port, text, scratch);
         return false;  // through DOS's device to the printer
     }
     // The screen shows what PRINT would: CR starts a new line, and the LF
@@ -127,6 +130,14 @@ std::string keyboard_field(Runtime& rt, bool numeric) {
     }
     if (!numeric) text.erase(text.find_last_not_of(' ') + 1);
     return text;
+}
+
+BasicFile& file_for(Runtime& rt, Node& number) {
+    if (typeid(number) == typeid(PrinterFile)) {
+        number.whole(rt);  // opens it at the first LPRINT
+        return rt.files.files[FileTable::printer_number];
+    }
+    return rt.files.get(number.whole(rt));
 }
 
 // LPRINT's file: LPT1 in slot 0, opened by the first LPRINT and kept open

@@ -111,6 +111,7 @@ private:
     void record_statement(const Token& keyword);
     void seek_statement(const Token& keyword);
     void name_statement(const Token& keyword);
+    void width_statement(const Token& keyword);  // parse_printer.cpp
     // records (parse_records.cpp)
     void prescan_type();
     void type_statement(const Token& keyword);
@@ -145,6 +146,7 @@ private:
     Type declared_type(const Token& name, Shape& shape);
     void erase_statement(const Token& keyword);
     bool is_static_array(const ArrayRef& ref) const;
+    bool common_array(const ArrayRef& ref) const;
     void const_statement(const Token& keyword);
     void deftype_statement(const Token& keyword);
     void declare_statement(const Token& keyword);
@@ -223,6 +225,11 @@ private:
     // PUT, LSET); each call takes it back.
     bool records_ok_ = false;
     bool prescanning_ = false;
+    // The first parameter the prescan met that names a TYPE it has not
+    // seen yet: an error, told once the prescan knows whether a block of
+    // that name comes later.
+    std::optional<Token> type_before_block_;
+    std::string type_block_place(const RecordType& r, Pos use) const;
 };
 
 }  // namespace qbcall::host::basic

@@ -26,8 +26,19 @@ std::optional<Type> Parser::as_type(Shape* shape) {
             if (shape == nullptr) syntax_error(t, "A TYPE is not allowed here");
             // Only parameters, read by the prescan, may name a TYPE whose
             // block the text has not reached yet.
-            if (r->fields.empty() && !prescanning_) syntax_error(t, "TYPE not defined before its use");
+            if (r->fields.empty() && !prescanning_) {
+                const bool inside = r->pos.file == t.pos.file && r->pos.line < t.pos.line;
+                if (inside) syntax_error(t, "TYPE " + std::string(t.text) + " cannot hold itself");
+                syntax_error(t, "TYPE " + std::string(t.text) + " is used before its TYPE block " +
+                                    type_block_place(*r, t.pos) + ": move the block above its first use");
+            }
             shape->record = r;
+            return Type::record;
+        }
+        // A parameter may name a TYPE whose block comes later in the text:
+        // still an error, but the prescan reads on to say where that block is.
+        if (prescanning_ && shape != nullptr) {
+            if (!type_before_block_) type_before_block_ = t;
             return Type::record;
         }
     }
@@ -142,11 +153,14 @@ void Parser::dim_array(const Token& name, bool shared, bool redim) {
         scopes_.set_array_dims(*found, s.bounds.size());
         return;
     }
-    const ArrayRef ref = scopes_.declare_array(name.text, type, name.pos, shared);
+    std::optional<ArrayRef> named = scopes_.find_array(name.text, type);
+    const bool in_common = named && scopes_.procedure() == nullptr && common_array(*named) &&
+                           !is_static_array(*named) && !scopes_.array_dims(*named);
+    const ArrayRef ref = in_common ? *named : scopes_.declare_array(name.text, type, name.pos, shared);
     if (shared) scopes_.share(name.text, type, true, true);
     // Static: at module level (or in a STATIC procedure), with constant
     // bounds, unless '$DYNAMIC is in force.
-    bool constant = ref.scope == Scope::global && !tokens_.dynamic_arrays();
+    bool constant = ref.scope == Scope::global && !tokens_.dynamic_arrays() && !in_common;
     for (auto& b : bounds)
         constant = constant && (!b.first || b.first->is_constant()) && b.second->is_constant();
     if (!constant) {

@@ -47,7 +47,7 @@ constexpr auto binary_operators = std::to_array<BinaryOperator>({
 // QuickBASIC's functions this host does not compute yet: named in the error
 // rather than taken for arrays or variables.
 const std::set<std::string, std::less<>> functions_not_yet = {
-    "ERDEV",    "ERDEV$", "IOCTL$", "LPOS",
+    "ERDEV",    "ERDEV$", "IOCTL$",
     "PEN",     "STICK",    "STRIG"};
 
 // Functions of the graphics modes.

@@ -128,6 +128,9 @@ void Parser::prescan() {
             prescan_type();
         }
     }
+    if (type_before_block_)
+        syntax_error(*type_before_block_, "Expected: INTEGER, LONG, SINGLE, DOUBLE, STRING or a TYPE name (the "
+                                          "program has no TYPE " + std::string(type_before_block_->text) + ")");
     for (const auto& [name, count] : library_declares_) {
         if (scopes_.find_procedure(name.text) != nullptr) continue;
         if (const auto* routine = registry_->find(name.text);
@@ -200,7 +203,8 @@ void Parser::line() {
         program_->line_numbers.emplace_back(builder_.here(), static_cast<std::uint32_t>(first.number));
         next();
     } else if (first.line_start && first.kind == Tok::name && first.suffix == 0 && peek(1).is_op(":") &&
-               !is_reserved_word(first.text) && scopes_.find_procedure(first.text) == nullptr &&
+               !is_reserved_word(first.text) && statement_parser(first.text) == nullptr &&
+               find_command(first.text) == nullptr && scopes_.find_procedure(first.text) == nullptr &&
                scopes_.declaration(first.text) == nullptr) {
         builder_.place_label(first.text, first.pos);
         next();

@@ -1,5 +1,6 @@
 // Records and the statements built on them: TYPE ... END TYPE, field
 // access, FIELD, LSET and RSET.
+#include "host/basic/computed_field.hpp"
 #include "host/basic/parse.hpp"
 #include "host/basic/records.hpp"
 
@@ -35,12 +36,24 @@ void Parser::prescan_type() {
     if (find_record(name.text) != nullptr) syntax_error(name, "Duplicate definition");
     auto record = std::make_unique<RecordType>();
     record->name = std::string(name.text);
+    record->pos = name.pos;
+    if (type_before_block_ && type_before_block_->text == name.text)
+        syntax_error(*type_before_block_, "TYPE " + record->name + " is named before its TYPE block " +
+                                              type_block_place(*record, type_before_block_->pos) +
+                                              ": a TYPE block must come before the DECLARE, SUB or FUNCTION that "
+                                              "names it (or the parameter says AS ANY)");
     program_->records.push_back(std::move(record));
     while (true) {
         const Token t = next();
         if (t.kind == Tok::end_of_file) syntax_error(name, "TYPE without END TYPE");
         if (t.is_word("END") && accept_word("TYPE")) return;
     }
+}
+
+// "at line 12" (of an included file, when the block is in another file
+// than the use).
+std::string Parser::type_block_place(const RecordType& r, Pos use) const {
+    return "at line " + std::to_string(r.pos.line) + (r.pos.file != use.file ? " of another file" : "");
 }
 
 void Parser::type_statement(const Token& keyword) {
@@ -126,30 +139,53 @@ LValuePtr Parser::record_path(LValuePtr value) {
 }
 
 // FIELD [#]n ',' width AS string-variable {',' width AS string-variable}
-// The widths are numbers or constants: each FIELD statement has a buffer
-// of its own in the data segment, as long as its fields together.
+// Widths that are numbers or constants give the statement a buffer of its
+// own in the data segment, as long as its fields together, checked now; a
+// width that is an expression is checked when the statement runs
+// (computed_field.cpp).
 void Parser::field_statement(const Token& keyword) {
-    auto& s = builder_.emit<FieldStmt>(keyword.pos);
-    s.number = file_number();
+    NodePtr number = file_number();
+    std::vector<NodePtr> widths;
+    std::vector<LValuePtr> variables;
+    std::vector<std::uint16_t> constant_widths;  // 0 for a computed one
+    bool computed = false;
     std::uint32_t total = 0;
     while (accept_op(",")) {
         const Token w = peek();
         auto width = expression();
-        auto* c = dynamic_cast<ConstWhole*>(width.get());
-        if (c == nullptr) syntax_error(w, "Expected: a width that is a number or a constant");
-        if (c->value < 0 || c->value > 32767) syntax_error(w, "FIELD overflow");
+        if (auto* c = dynamic_cast<ConstWhole*>(width.get())) {
+            if (c->value < 0 || c->value > 32767) syntax_error(w, "FIELD overflow");
+            total += static_cast<std::uint32_t>(c->value);
+            if (total > 32767) syntax_error(w, "FIELD overflow");
+            constant_widths.push_back(static_cast<std::uint16_t>(c->value));
+        } else if (!is_numeric(width->type)) {
+            syntax_error(w, "Type mismatch");
+        } else {
+            computed = true;
+            constant_widths.push_back(0);
+        }
+        widths.push_back(builder_.to_whole(std::move(width), w.pos));
         expect_word("AS");
         const Token at = peek();
         auto v = lvalue("Expected: string variable");
         if (v->type != Type::string || located(*v) != nullptr)
             syntax_error(at, "Expected: variable-length string variable");
-        total += static_cast<std::uint32_t>(c->value);
-        if (total > 32767) syntax_error(w, "FIELD overflow");
-        s.fields.push_back({static_cast<std::uint16_t>(c->value), std::move(v)});
+        variables.push_back(std::move(v));
     }
-    if (s.fields.empty()) syntax_error(peek(), "Expected: ,");
-    s.size = static_cast<std::uint16_t>(total);
-    s.buffer = scopes_.reserve(s.size, keyword.pos);
+    if (variables.empty()) syntax_error(peek(), "Expected: ,");
+    FieldStmt* s = nullptr;
+    if (computed) {
+        auto& c = builder_.emit<ComputedField>(keyword.pos);
+        c.widths = std::move(widths);
+        c.block = scopes_.reserve(4, keyword.pos);
+        s = &c;
+    } else {
+        s = &builder_.emit<FieldStmt>(keyword.pos);
+        s->size = static_cast<std::uint16_t>(total);
+        s->buffer = scopes_.reserve(s->size, keyword.pos);
+    }
+    s->number = std::move(number);
+    for (std::size_t i = 0; i < variables.size(); ++i) s->fields.push_back({constant_widths[i], std::move(variables[i])});
 }
 
 // LSET|RSET string-variable '=' expression

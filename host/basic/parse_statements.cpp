@@ -81,7 +81,7 @@ Parser::StatementParser Parser::statement_parser(std::string_view word) {
         {"SEEK", &Parser::seek_statement},      {"TIMER", &Parser::timer_statement},
         {"NAME", &Parser::name_statement},      {"LPRINT", &Parser::lprint_statement},
         {"RUN", &Parser::run_statement},        {"CHAIN", &Parser::chain_statement},
-        {"COMMON", &Parser::common_statement},
+        {"COMMON", &Parser::common_statement},  {"WIDTH", &Parser::width_statement},
         {"PLAY", &Parser::play_statement},
         {"TYPE", &Parser::type_statement},      {"FIELD", &Parser::field_statement},
         {"LSET", &Parser::justify_statement},   {"RSET", &Parser::justify_statement},

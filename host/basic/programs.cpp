@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "host/basic/nodes.hpp"
+#include "host/basic/records.hpp"
 #include "host/source_files.hpp"
 #include "machine/machine.hpp"
 
@@ -55,23 +56,107 @@ void RunStmt::exec(Runtime& rt) {
     ProgramSwitch s;
     if (file) s = load(rt, file->str(rt));
     s.start = target;
+    rt.files.flush();  // the files are closed when the next run starts; errors are RUN's
     throw s;
 }
+
+std::string layout_of(Type type, const Shape& shape) {
+    if (shape.record != nullptr) {
+        std::string r = "{";
+        for (const Field& f : shape.record->fields) {
+            if (r.size() > 1) r += ',';
+            r += layout_of(f.type, f.shape);
+        }
+        return r + '}';
+    }
+    std::string r(1, suffix_of(type));
+    if (shape.length != 0) r += '*' + std::to_string(shape.length);
+    return r;
+}
+
+namespace {
+
+std::string read_bytes(Runtime& rt, FarAddress at, std::size_t count) {
+    std::string bytes(count, '\0');
+    rt.vars.memory().read_block(at.segment, at.offset,
+                                {reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()});
+    return bytes;
+}
+
+void write_bytes(Runtime& rt, FarAddress at, std::string_view bytes) {
+    rt.vars.memory().write_block(at.segment, at.offset,
+                                 {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+}
+
+CommonValue value_of(Runtime& rt, const Program::CommonVariable& v) {
+    CommonValue value;
+    value.type = v.type;
+    value.layout = layout_of(v.type, v.shape);
+    value.array = v.array;
+    if (!v.array) {
+        if (v.type == Type::string && v.shape.length == 0)
+            value.text = rt.load_string(v.offset);
+        else
+            value.text = read_bytes(rt, {rt.segment, v.offset}, storage_size(v.type, v.shape));
+        return value;
+    }
+    const ArrayDesc& a = rt.global_arrays[v.array_index];
+    if (!a.allocated) return value;
+    value.dimensioned = true;
+    value.dims = a.dims;
+    value.lower = a.lower;
+    value.count = a.count;
+    if (a.type == Type::string) {
+        for (std::uint32_t i = 0; i < a.elements(); ++i)
+            value.texts.push_back(rt.load_string(static_cast<std::uint16_t>(a.data + 4 * i)));
+    } else {
+        value.text = read_bytes(rt, {a.segment, a.data}, a.bytes());
+    }
+    return value;
+}
+
+// An array CHAIN brought: made with the shape it had (an array the program
+// dimensioned before its COMMON must have that shape already) and filled.
+void pass_array(Runtime& rt, const Program::CommonVariable& v, const CommonValue& value) {
+    if (!value.dimensioned) return;
+    ArrayDesc& a = rt.global_arrays[v.array_index];
+    if (a.allocated) {
+        if (a.dims != value.dims) fail(type_mismatch);
+        for (int d = 0; d < a.dims; ++d)
+            if (a.count[static_cast<std::size_t>(d)] != value.count[static_cast<std::size_t>(d)]) fail(type_mismatch);
+    } else {
+        ArrayDesc shape;
+        shape.type = v.shape.plain() ? v.type : Type::record;
+        shape.element_size = storage_size(v.type, v.shape);
+        shape.dims = value.dims;
+        shape.lower = value.lower;
+        shape.count = value.count;
+        allocate_array(rt, shape);
+        a = shape;
+    }
+    if (a.type == Type::string) {
+        for (std::size_t i = 0; i < value.texts.size() && i < a.elements(); ++i)
+            rt.store_string(static_cast<std::uint16_t>(a.data + 4 * i), value.texts[i]);
+        return;
+    }
+    write_bytes(rt, {a.segment, a.data}, std::string_view(value.text).substr(0, a.bytes()));
+}
+
+}  // namespace
 
 void ChainStmt::exec(Runtime& rt) {
     ProgramSwitch s = load(rt, file->str(rt));
     s.keep_files = true;
-    const auto& view = rt.ds;
-    for (const Program::CommonVariable& v : rt.program->common) {
-        CommonValue value;
-        value.type = v.type;
-        if (v.type == Type::string) {
-            value.text = rt.load_string(v.offset);
-        } else {
-            for (std::uint16_t i = 0; i < size_of(v.type); ++i)
-                value.text += static_cast<char>(view->memory().read8(view->segment(), static_cast<std::uint16_t>(v.offset + i)));
-        }
-        s.common.push_back(std::move(value));
+    // The open files stay open, but their buffers were in the heap the next
+    // program starts afresh.
+    rt.files.drop_buffers();
+    for (const Program::CommonVariable& v : rt.program->common) s.common.push_back(value_of(rt, v));
+    // The FIELD buffers of the files that stay open are this program's
+    // bytes, which the next program's variables take over: GET and PUT
+    // without a variable must not reach them there.
+    for (BasicFile& f : rt.files.files) {
+        f.field_buffer = 0;
+        f.field_size = 0;
     }
     throw s;
 }
@@ -80,14 +165,16 @@ void pass_common(Runtime& rt, const std::vector<CommonValue>& values) {
     const auto& common = rt.program->common;
     const std::size_t n = std::min(values.size(), common.size());
     for (std::size_t k = 0; k < n; ++k) {
-        if (values[k].type != common[k].type) fail(type_mismatch);
-        if (common[k].type == Type::string) {
-            rt.store_string(common[k].offset, values[k].text);
-            continue;
-        }
-        for (std::size_t i = 0; i < values[k].text.size(); ++i)
-            rt.ds->memory().write8(rt.ds->segment(), static_cast<std::uint16_t>(common[k].offset + i),
-                                   static_cast<std::uint8_t>(values[k].text[i]));
+        const Program::CommonVariable& v = common[k];
+        const CommonValue& value = values[k];
+        if (value.type != v.type || value.array != v.array || value.layout != layout_of(v.type, v.shape))
+            fail(type_mismatch);
+        if (v.array)
+            pass_array(rt, v, value);
+        else if (v.type == Type::string && v.shape.length == 0)
+            rt.store_string(v.offset, value.text);
+        else
+            write_bytes(rt, {rt.segment, v.offset}, value.text);
     }
 }
 

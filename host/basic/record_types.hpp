@@ -36,6 +36,7 @@ struct Field {
 
 struct RecordType {
     std::string name;
+    Pos pos{};  // its TYPE block's name
     std::uint16_t size = 0;
     std::vector<Field> fields;
     const Field* find(std::string_view field) const {

@@ -204,7 +204,10 @@ struct Program {
     // The COMMON variables in the order of the text: what CHAIN passes on.
     struct CommonVariable {
         Type type = Type::integer;
-        std::uint16_t offset = 0;
+        std::uint16_t offset = 0;        // a scalar's place among the module's variables
+        Shape shape{};                   // STRING * n, a record (of the elements, for an array)
+        bool array = false;              // name(): the module's array global_arrays[array_index]
+        std::uint16_t array_index = 0;
     };
     std::vector<CommonVariable> common;
     // Numbered lines: the index of each one's first statement and its number, for ERL.

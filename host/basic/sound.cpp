@@ -67,14 +67,25 @@ void start_tone(Runtime& rt, std::uint32_t divisor) {
     speaker(rt, true);
 }
 
-// A tone of the frequency for `sounding`, then silence for `rest`.
+// A tone of the frequency for `sounding`, then silence for `rest`, after
+// the background music still queued (it owns the speaker until it ends).
 void tone(Runtime& rt, double frequency, machine::MachineTime sounding, machine::MachineTime rest) {
+    play_until(rt, 0);
     if (sounding.count() > 0) {
         start_tone(rt, divisor_of(frequency));
         wait(rt, sounding);
         speaker(rt, false);
     }
     if (rest.count() > 0) wait(rt, rest);
+}
+
+// SOUND with no duration: the tone sounding stops and the notes queued
+// behind it are dropped.
+void stop_sound(Runtime& rt) {
+    rt.music.queue.clear();
+    rt.music.playing.reset();
+    speaker(rt, false);
+    play_due(rt);  // with nothing playing it takes back the clock alarm
 }
 
 // A note into the queue: in the foreground it has played when this returns;
@@ -286,7 +297,8 @@ private:
 
 const auto sound_commands = std::to_array<CommandRule>({
     // SOUND frequency, duration: duration in clock ticks (18.2 a second);
-    // 0 ends the sound playing.
+    // 0 ends the sound playing. Under PLAY's MB the tone joins the
+    // background queue behind PLAY's notes, as QuickBASIC's SOUND does.
     {.word = "SOUND",
      .args = "dd",
      .run =
@@ -295,7 +307,8 @@ const auto sound_commands = std::to_array<CommandRule>({
              const double ticks = a[1]->real(rt);
              if (f < 37 || f > 32767 || ticks < 0 || ticks > 65535) fail(5);
              const auto d = machine::MachineTime(static_cast<std::int64_t>(std::llround(ticks * machine::timing::tick.count())));
-             if (ticks == 0) speaker(rt, false);
+             if (ticks == 0) stop_sound(rt);
+             else if (rt.music.background) enqueue(rt, {divisor_of(f), d, {}});
              else tone(rt, f, d, {});
          }},
     {.word = "PLAY",

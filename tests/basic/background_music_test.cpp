@@ -110,6 +110,50 @@ TEST(BackgroundMusic, ARunEndedByAnErrorLeavesTheSpeakerSilent) {
     EXPECT_FALSE(r.m.speaker().sounding());
 }
 
+TEST(BackgroundMusic, SoundJoinsTheQueueUnderMb) {
+    // T120 L4 C: half a second, 7/8 sounding; then SOUND's tones follow it
+    // in the queue, each for its ticks, while the program goes on.
+    MusicRun r("PLAY \"MB T120 L4 C\": SOUND 1000, 9.1: SOUND 2000, 18.2: PRINT PLAY(0)");
+    ASSERT_EQ(r.result.status, RunStatus::ended) << r.result.describe();
+    EXPECT_EQ(r.rows[0], " 2");
+    const auto spans = r.m.speaker().spans();
+    ASSERT_EQ(spans.size(), 3u);
+    const double tick = seconds_of(machine::timing::tick);
+    const double start = seconds_of(spans[0].start);
+    struct Want {
+        double hz, from, length;
+    };
+    const std::array<Want, 3> want = {{{523.251, 0, 0.4375}, {1000, 0.5, 9.1 * tick}, {2000, 0.5 + 9.1 * tick, 18.2 * tick}}};
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(spans[i].frequency(), want[i].hz, 2.0);  // the divisor is a whole number
+        EXPECT_NEAR(seconds_of(spans[i].start) - start, want[i].from, 1e-6);
+        EXPECT_NEAR(seconds_of(spans[i].end - spans[i].start), want[i].length, 1e-6);
+    }
+}
+
+TEST(BackgroundMusic, ForegroundSoundWaitsForTheQueueAndZeroStopsIt) {
+    // Back in MF, SOUND starts when the queued note is over instead of
+    // taking the speaker from it.
+    MusicRun a("PLAY \"MB T120 L4 C\": PLAY \"MF\": SOUND 1000, 1: PRINT PLAY(0)");
+    ASSERT_EQ(a.result.status, RunStatus::ended) << a.result.describe();
+    EXPECT_EQ(a.rows[0], " 0");
+    auto spans = a.m.speaker().spans();
+    ASSERT_EQ(spans.size(), 2u);
+    EXPECT_NEAR(seconds_of(spans[0].end - spans[0].start), 0.4375, 1e-6);
+    EXPECT_NEAR(seconds_of(spans[1].start - spans[0].start), 0.5, 1e-6);
+    EXPECT_NEAR(spans[1].frequency(), 1000, 0.5);
+    // SOUND with no duration ends the note sounding and drops the rest.
+    MusicRun b("PLAY \"MB T120 L1 CDE\": SLEEP 1: SOUND 100, 0: PRINT PLAY(0)");
+    ASSERT_EQ(b.result.status, RunStatus::ended) << b.result.describe();
+    EXPECT_EQ(b.rows[0], " 0");
+    spans = b.m.speaker().spans();
+    ASSERT_EQ(spans.size(), 1u);  // C (1.75 s) cut after SLEEP's 18 ticks; D and E never
+    EXPECT_NEAR(spans[0].frequency(), 523.251, 0.5);
+    EXPECT_NEAR(seconds_of(spans[0].end - spans[0].start), 18 * seconds_of(machine::timing::tick), 1e-3);
+    EXPECT_FALSE(b.m.speaker().sounding());
+}
+
 TEST(Varptr, ThreeBytesTypeAndOffset) {
     MusicRun r("a% = 1: b& = 2: c! = 3: d# = 4: e$ = \"x\"\n"
           "FOR i = 1 TO 5\nSELECT CASE i\nCASE 1: v$ = VARPTR$(a%): o = VARPTR(a%)\n"

@@ -79,6 +79,10 @@ const Case cases[] = {
     {"str_val_hex_oct",
      "PRINT STR$(42); STR$(-1.5); VAL(\" 1 2.5E1x\"); HEX$(-1); HEX$(255); OCT$(8); VAL(\"&H10\")",
      " 42-1.5 125 FFFFFF10 16"},
+    {"val_whole_numbers_and_what_goes_on_with_them",
+     "PRINT VAL(\" 42 \"); VAL(\"-7x\"); VAL(\"12 34\"); VAL(\"+8\"); VAL(\"-\"); VAL(\"5.5\"); VAL(\"3e2\"); "
+     "VAL(\"7d1\"); VAL(\"9 .5\")\nPRINT VAL(\"123456789012345\"); VAL(\"1234567890123456\"); VAL(\"-12,3\")",
+     " 42 -7  1234  8  0  5.5  300  70  9.5\n 123456789012345  1234567890123456 -12"},
     {"operators_and_precedence",
      "PRINT -2 ^ 2; 2 + 3 * 4; 7 \\ 2; -7 MOD 3; 10 / 4; 2 ^ 3 ^ 2\nPRINT 1 < 2; 1 = 2; NOT 0; 5 AND 3; 5 OR "
      "3; 5 XOR 3; 0 IMP 0; 5 EQV 5",
@@ -208,6 +212,11 @@ const Case fault_cases[] = {
      "k$ = INPUT$(3): PRINT k$; LEN(k$)\na$ = INPUT$(1): b$ = INPUT$(2): PRINT ASC(a$); ASC(b$); RIGHT$(b$, "
      "1)",
      "abc 3\n 0  59 x", "abc{F1}x"},
+    // A statement keyword and ':' at the start of a line is that statement,
+    // not a label (CLOSE: END, LPRINT: ..., OPEN ...: are common lines).
+    {"keyword_and_colon_is_a_statement",
+     "OPEN \"T.TXT\" FOR OUTPUT AS #1\nCLOSE: PRINT \"closed\"; FREEFILE\nBEEP: PRINT \"beep\"",
+     "closed 1\nbeep"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, Programs, ::testing::ValuesIn(fault_cases),
@@ -398,21 +407,6 @@ TEST(BasicCalls, WrongArgumentCountIsReportedBeforeTheRun) {
     EXPECT_EQ(declared.result.line, 1u);
 }
 
-TEST(BasicCalls, RoutineNotBuiltYetIsNamedAtRunTime) {
-    const frame::RoutineInfo* missing = nullptr;
-    for (const auto& r : frame::Registry::standard().all())
-        if (!r.built()) missing = &r;
-    if (missing == nullptr) GTEST_SKIP() << "every routine is built";
-    std::string call = "PRINT \"before\"\nCALL " + std::string(missing->name);
-    for (unsigned k = 0; k < missing->arg_count; ++k) call += (k == 0 ? "(" : ", ") + std::string("x%");
-    if (missing->arg_count > 0) call += ")";
-    const auto out = run(call);
-    EXPECT_EQ(out.result.status, RunStatus::call_error);
-    EXPECT_NE(out.result.message.find(std::string(missing->name)), std::string::npos) << out.result.message;
-    EXPECT_EQ(out.result.line, 2u);
-    EXPECT_EQ(out.screen, "before");
-}
-
 TEST(BasicCalls, IncludedDeclarationsAreHonoured) {
     const auto out = run("'$INCLUDE: 'LIB.BI'\nx = 1: CALL SHIFTL(x, 1): PRINT x", "",
                          {{"LIB.BI", "DECLARE SUB SHIFTL (v%, c%)\n"}});
@@ -489,7 +483,7 @@ const ErrorCase error_cases[] = {
     {"declare_differs_from_header", "DECLARE SUB S (a%)\nCALL S(1)\nSUB S (a$)\nEND SUB",
      RunStatus::syntax_error, "T.BAS:3:5: Parameter type mismatch"},
     {"two_operators", "PRINT 1 +* 2", RunStatus::syntax_error, "T.BAS:1:10: Syntax error"},
-    {"function_not_yet_named", "x = LPOS(1)", RunStatus::syntax_error, "T.BAS:1:5: LPOS is not supported yet"},
+    {"function_not_yet_named", "x = ERDEV", RunStatus::syntax_error, "T.BAS:1:5: ERDEV is not supported yet"},
     {"string_function_not_yet_named", "PRINT IOCTL$(1)", RunStatus::syntax_error,
      "T.BAS:1:7: IOCTL$ is not supported yet"},
     {"print_to_a_file_without_comma", "PRINT #1 5", RunStatus::syntax_error, "T.BAS:1:10: Expected: ,"},

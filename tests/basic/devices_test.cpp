@@ -43,6 +43,50 @@ TEST_F(BasicDevices, LprintWritesToTheAttachedPrinter) {
     EXPECT_EQ(printed, "a 1           b\n  3.14\nno end more\n");
 }
 
+TEST_F(BasicDevices, LposIsWhereTheHeadIsOnItsLine) {
+    // Every byte counts a place (an escape sequence too), a backspace goes
+    // back one, CR starts the line again; a file on LPT1: moves the same head.
+    attach_printer();
+    EXPECT_EQ(run("LPRINT \"abc\";: a = LPOS(0)\nLPRINT \"de\"; CHR$(8);: b = LPOS(1)\nLPRINT: c = LPOS(1)\n"
+                  "LPRINT CHR$(27); \"E\";: d = LPOS(1)\n"
+                  "OPEN \"LPT1:\" FOR OUTPUT AS #1: PRINT #1, \"xy\";: e = LPOS(1): CLOSE #1\n"
+                  "PRINT a; b; c; d; e; LPOS(2)\nON ERROR GOTO h: PRINT LPOS(4)\nEND\nh: PRINT ERR: RESUME NEXT"),
+              " 4  5  1  3  5  1\n 5");
+}
+
+TEST_F(BasicDevices, PrinterLinesWrapAtTheirWidth) {
+    struct Case {
+        const char* statements;
+        std::string printed;
+    };
+    const Case cases[] = {
+        {"LPRINT STRING$(85, \"x\")", std::string(80, 'x') + "\n" + std::string(5, 'x') + "\n"},
+        {"LPRINT STRING$(80, \"x\")", std::string(80, 'x') + "\n"},  // the line end needs no room
+        {"WIDTH LPRINT 10: LPRINT \"abcdefghijklmno\"", "abcdefghij\nklmno\n"},
+        {"WIDTH \"lpt1:\", 4: OPEN \"LPT1:\" FOR OUTPUT AS #1: PRINT #1, \"abcdef\"", "abcd\nef\n"},
+        {"w$ = \"LPT1:\": WIDTH w$, 3: LPRINT \"abcd\"", "abc\nd\n"},
+        {"WIDTH LPRINT 255: LPRINT STRING$(300, \"y\")", std::string(300, 'y') + "\n"},
+    };
+    attach_printer();
+    for (const auto& c : cases) {
+        printed.clear();
+        run(c.statements);
+        EXPECT_EQ(printed, c.printed) << c.statements;
+    }
+    struct Bad {
+        const char* statements;
+        int err;
+    };
+    const Bad bad[] = {{"WIDTH LPRINT 0", 5}, {"WIDTH LPRINT 256", 5}, {"WIDTH \"LPT4:\", 80", 64},
+                       {"WIDTH \"COM1:\", 80", 64}};
+    for (const auto& b : bad) {
+        const std::string source = std::string("CLS\nON ERROR GOTO h\n") + b.statements +
+                                   "\nPRINT \"none\"\nEND\nh: PRINT ERR: RESUME NEXT";
+        const std::string screen = run(source);
+        EXPECT_EQ(screen.substr(0, screen.find('\n')), " " + std::to_string(b.err)) << b.statements;
+    }
+}
+
 TEST_F(BasicDevices, ScreenAndConsoleDevicesPrintAsPrintDoes) {
     EXPECT_EQ(run("OPEN \"SCRN:\" FOR OUTPUT AS #1\nPRINT #1, \"one\"; 2\nCOLOR 14\nPRINT #1, \"three\"\n"
                   "OPEN \"CONS:\" FOR APPEND AS #2: WRITE #2, \"four\", 5\nCLOSE\nPRINT \"six\""),
@@ -79,6 +123,16 @@ TEST_F(BasicDevices, ErrorsOfPortsAndDevices) {
     EXPECT_EQ(run("CLS\nON ERROR GOTO h\nOPEN \"LPT3:\" FOR OUTPUT AS #1: PRINT #1, \"x\"\nEND\nh: PRINT ERR: RESUME NEXT"),
               " 24");
     EXPECT_EQ(printed, "");
+}
+
+// LPRINT's printer file has a slot of its own, which no file number names:
+// #0 is "Bad file name or number" for every statement after an LPRINT too.
+TEST_F(BasicDevices, TheFileNumberZeroIsNeverThePrinter) {
+    attach_printer();
+    EXPECT_EQ(run("CLS\nON ERROR GOTO h\nLPRINT \"one\"\nPRINT #0, \"a\": WRITE #0, 1: PRINT #0, USING \"#\"; 2\n"
+                  "CLOSE #0: x = LOF(0)\nLPRINT \"two\"\nEND\nh: PRINT ERR;: RESUME NEXT"),
+              " 52  52  52  52  52");
+    EXPECT_EQ(printed, "one\ntwo\n");
 }
 
 }  // namespace

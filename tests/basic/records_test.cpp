@@ -219,10 +219,18 @@ const ErrorCase refused_cases[] = {
      "T.BAS:1:8: Fixed-length string parameters are not allowed: use AS STRING"},
     {"record_element_as_for_counter", T_U "DIM r AS T\nFOR r.n = 1 TO 2: NEXT", "T.BAS:8:5: Expected: variable"},
     {"type_used_before_its_block", "DIM r AS T\nTYPE T\n n AS INTEGER\nEND TYPE",
-     "T.BAS:1:10: TYPE not defined before its use"},
-    {"declare_before_the_type", "DECLARE SUB S (r AS T)\nTYPE T\n n AS INTEGER\nEND TYPE",
-     "T.BAS:1:21: Expected: INTEGER, LONG, SINGLE, DOUBLE, STRING or a TYPE name"},
-    {"type_inside_itself", "TYPE T\n n AS T\nEND TYPE", "T.BAS:2:7: TYPE not defined before its use"},
+     "T.BAS:1:10: TYPE T is used before its TYPE block at line 2: move the block above its first use"},
+    // QuickBASIC wants a TYPE's block before any DECLARE or SUB that names it
+    // (its own DECLAREs say AS ANY there): refused, saying where the block is.
+    {"declare_before_the_type", "DECLARE SUB S (r AS T)\nPRINT 1\nTYPE T\n n AS INTEGER\nEND TYPE",
+     "T.BAS:1:21: TYPE T is named before its TYPE block at line 3: a TYPE block must come before the "
+     "DECLARE, SUB or FUNCTION that names it (or the parameter says AS ANY)"},
+    {"sub_before_the_type", "SUB S (a, r() AS T)\nEND SUB\nTYPE T\n n AS INTEGER\nEND TYPE",
+     "T.BAS:1:18: TYPE T is named before its TYPE block at line 3: a TYPE block must come before the "
+     "DECLARE, SUB or FUNCTION that names it (or the parameter says AS ANY)"},
+    {"declare_of_a_type_in_no_block", "DECLARE FUNCTION F% (r AS Nothing)\nTYPE T\n n AS INTEGER\nEND TYPE",
+     "T.BAS:1:27: Expected: INTEGER, LONG, SINGLE, DOUBLE, STRING or a TYPE name (the program has no TYPE NOTHING)"},
+    {"type_inside_itself", "TYPE T\n n AS T\nEND TYPE", "T.BAS:2:7: TYPE T cannot hold itself"},
     {"sadd_of_a_fixed_string", "DIM s AS STRING * 3\nPRINT SADD(s)", "T.BAS:2:7: Type mismatch"},
 };
 
@@ -301,6 +309,22 @@ const FileCase file_cases[] = {
      "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 4\nFIELD #1, 4 AS all$\nLSET all$ = \"wxyz\"\n"
      "FIELD #1, 2 AS h$, 2 AS t$\nPRINT h$; \"|\"; t$\nRSET t$ = \"!\": PUT #1, 1: CLOSE",
      "wx !"sv, "wx|yz"},
+    {"computed_field_widths",
+     "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 9\nn = 3: FIELD #1, n AS a$, (n * 2) AS b$\n"
+     "LSET a$ = \"abc\": RSET b$ = \"xy\": PUT #1, 1\nPRINT LEN(a$); LEN(b$); \"[\"; b$; \"]\": CLOSE",
+     "abc    xy"sv, " 3  6 [    xy]"},
+    {"computed_fields_run_again_with_new_widths",
+     "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 4\n"
+     "FOR w = 1 TO 3: FIELD #1, w AS a$, (4 - w) AS b$: LSET a$ = STRING$(4, 48 + w): RSET b$ = \"z\"\n"
+     "PUT #1, w: PRINT a$; \"|\"; b$; \"|\";: NEXT: CLOSE",
+     "1  z22 z333z"sv, "1|  z|22| z|333|z|"},
+    // Each run of the statement keeps its block (records of one length, or
+    // a block given back when a longer record needs a new one): 200 OPENs
+    // of kilobyte records would fill the data segment otherwise.
+    {"computed_field_buffers_are_reused",
+     "FOR i = 1 TO 200: OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 1000 + (i MOD 2)\n"
+     "n = 500: FIELD #1, n AS a$, n AS b$: CLOSE #1: NEXT: PRINT \"ok\"; LEN(b$)",
+     ""sv, "ok 500"},
     {"lset_of_records_and_of_plain_strings",
      REC "TYPE W\n n AS INTEGER\n s AS STRING * 6\nEND TYPE\nDIM w AS W\n"
          "r.n = 5: r.s = \"abc\": LSET w = r: PRINT w.n; \"[\"; w.s; \"]\"\n"
@@ -332,6 +356,10 @@ const TrapCase trap_cases[] = {
     {"get_of_a_record_longer_than_len", REC "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 4\nGET #1, 1, r", 59},
     {"fields_wider_than_the_record", "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 4\nFIELD #1, 3 AS a$, 2 AS b$", 50},
     {"field_of_a_sequential_file", "OPEN \"OUT.DAT\" FOR OUTPUT AS #1\nFIELD #1, 3 AS a$", 54},
+    {"computed_fields_wider_than_the_record",
+     "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 4\nn = 3: FIELD #1, n AS a$, (n - 1) AS b$", 50},
+    {"a_negative_computed_width", "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 4\nn = -1: FIELD #1, n AS a$", 5},
+    {"computed_field_of_a_binary_file", "OPEN \"OUT.DAT\" FOR BINARY AS #1\nn = 2: FIELD #1, n AS a$", 54},
     {"put_without_a_variable_in_binary", "OPEN \"OUT.DAT\" FOR BINARY AS #1\nPUT #1, 1", 54},
 };
 

@@ -53,8 +53,79 @@ TEST_F(BasicRunChain, ChainErrorsAreQuickBasics) {
     run("CHAIN \"broken.bas\"");
     EXPECT_EQ(result.status, RunStatus::syntax_error);
     EXPECT_EQ(result.describe(), "broken.bas:2:11: Expected: TO");
-    EXPECT_EQ(run("COMMON a(): PRINT 1").empty(), true);
+    EXPECT_EQ(run("COMMON a(3): PRINT 1").empty(), true);
     EXPECT_EQ(result.status, RunStatus::syntax_error);
+    EXPECT_EQ(result.describe(), "T.BAS:1:10: Expected: ) (COMMON names an array without its bounds)");
+}
+
+// Arrays, records and STRING * n pass by position like numbers: an array
+// with its bounds and elements, a record as its bytes whatever its TYPE is
+// called in the next program.
+TEST_F(BasicRunChain, ChainPassesArraysRecordsAndFixedStrings) {
+    host_file("NEXT.BAS",
+              "TYPE Member\n label AS STRING * 8\n years AS INTEGER\nEND TYPE\n"
+              "COMMON SHARED n() AS INTEGER, t$(), m AS Member, c AS STRING * 4\n"
+              "COMMON q() AS Member, g#()\n"
+              "PRINT LBOUND(n); UBOUND(n); n(2); n(5)\n"
+              "PRINT t$(0, 0); UBOUND(t$, 2); t$(1, 2)\n"
+              "PRINT m.label; m.years; \"[\"; c; \"]\"\n"
+              "PRINT q(1).label; q(1).years; g#(3); UBOUND(g#)\n"
+              "Show\nSUB Show: PRINT \"shared\"; n(5); t$(1, 2): END SUB\n");
+    EXPECT_EQ(run("TYPE Person\n nm AS STRING * 8\n age AS INTEGER\nEND TYPE\n"
+                  "COMMON SHARED a() AS INTEGER, b$(), who AS Person, code AS STRING * 4\n"
+                  "COMMON p() AS Person, grid#()\n"
+                  "DIM a(2 TO 5) AS INTEGER, b$(1, 2), p(1) AS Person, grid#(3)\n"
+                  "a(2) = 20: a(5) = -5: b$(0, 0) = \"zero\": b$(1, 2) = \"last\"\n"
+                  "who.nm = \"Ann\": who.age = 41: code = \"QB45x\"\n"
+                  "p(1).nm = \"Bob\": p(1).age = 7: grid#(3) = 1.25\nCHAIN \"NEXT\""),
+              " 2  5  20 -5\nzero 2 last\nAnn      41 [QB45]\nBob      7  1.25  3\nshared-5 last");
+    EXPECT_EQ(result.status, RunStatus::ended) << result.describe();
+}
+
+TEST_F(BasicRunChain, AFileKeptOpenLeavesItsFieldBufferBehind) {
+    // The first program's FIELD buffer lay where the next one keeps a# and
+    // b#: a GET without a variable there must not write over them.
+    host_file("NEXT.BAS", "a# = 1.5: b# = 2.5\nGET #1, 1\nPRINT a#; b#; LOC(1)\n");
+    EXPECT_EQ(run("OPEN \"R.DAT\" FOR RANDOM AS #1 LEN = 8\nFIELD #1, 8 AS r$\nLSET r$ = \"abcdefgh\"\nPUT #1, 1\n"
+                  "CHAIN \"NEXT\""),
+              " 1.5  2.5  1");
+    EXPECT_EQ(result.status, RunStatus::ended) << result.describe();
+}
+
+TEST_F(BasicRunChain, CommonArraysAndRecordsMustAgreeInShape) {
+    struct Row {
+        const char* what;
+        const char* sender;    // runs CHAIN "NEXT"
+        const char* receiver;  // NEXT.BAS
+        int error;             // the run's error in NEXT.BAS, 0 for none
+        const char* screen;    // what NEXT.BAS shows when it runs to its end
+    };
+    const Row rows[] = {
+        {"array for a scalar", "COMMON a%()\nDIM a%(3)", "COMMON a%\nPRINT a%", 13, ""},
+        {"scalar for an array", "COMMON a%", "COMMON a%()\nPRINT 1", 13, ""},
+        {"element types", "COMMON a%()\nDIM a%(3)", "COMMON a&()\nPRINT 1", 13, ""},
+        {"fixed-string lengths", "COMMON s AS STRING * 4", "COMMON s AS STRING * 5\nPRINT 1", 13, ""},
+        {"fixed for variable string", "COMMON s AS STRING * 4", "COMMON s$\nPRINT 1", 13, ""},
+        {"record layouts", "TYPE R\n a AS INTEGER\nEND TYPE\nCOMMON r AS R",
+         "TYPE R\n a AS LONG\nEND TYPE\nCOMMON r AS R\nPRINT 1", 13, ""},
+        {"static array of another size", "COMMON a%()\nDIM a%(4)", "DIM a%(3)\nCOMMON a%()\nPRINT 1", 13, ""},
+        {"static array of the same size", "COMMON a%()\nDIM a%(1 TO 4): a%(4) = 9",
+         "DIM a%(3)\nCOMMON a%()\nPRINT a%(3)", 0, " 9"},
+        {"an array never dimensioned", "COMMON a%()", "COMMON a%()\nDIM a%(2): a%(2) = 3: PRINT a%(2)", 0, " 3"},
+        {"a passed array DIMmed again", "COMMON a%()\nDIM a%(2)", "COMMON a%()\nDIM a%(2)\nPRINT 1", 10, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        host_file("NEXT.BAS", row.receiver);
+        const std::string screen = run(std::string("CLS\n") + row.sender + "\nCHAIN \"NEXT\"");
+        if (row.error != 0) {
+            EXPECT_EQ(result.status, RunStatus::runtime_error) << result.describe();
+            EXPECT_EQ(result.code, row.error);
+        } else {
+            EXPECT_EQ(result.status, RunStatus::ended) << result.describe();
+            EXPECT_EQ(screen, row.screen);
+        }
+    }
 }
 
 }  // namespace

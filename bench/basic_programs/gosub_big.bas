@@ -1,0 +1,8 @@
+' 3,000,000 GOSUB/RETURN pairs.
+DEFLNG A-Z
+FOR i = 1 TO 3000000: GOSUB AddIt: NEXT
+PRINT s
+END
+AddIt:
+    s = s + i MOD 3
+    RETURN

@@ -1,0 +1,7 @@
+' Ten million passes of an integer loop.
+DEFLNG A-Z
+s = 0
+FOR i = 1 TO 10000000
+    s = s + i MOD 7
+NEXT
+PRINT s

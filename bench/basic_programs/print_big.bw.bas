@@ -1,0 +1,4 @@
+FOR i = 1 TO 200000
+    PRINT "line"; i; " of the screen test"
+NEXT i
+SYSTEM
