@@ -1,8 +1,17 @@
 // Runs every benchmark, then prints each ratio against its baseline, measured
 // in this same process: "NAME vs BASELINE: r x".
+//
+// With --benchmark_repetitions=N each benchmark runs N times; the ratio is
+// then given as the minimum over the minimum and the median over the median
+// of the two benchmarks' times: "NAME vs BASELINE: min / median x". On a
+// loaded machine the minimum is the figure least disturbed by others.
+// BENCH_CLOCK=cpu takes each run's CPU time instead of its wall-clock time.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,27 +20,49 @@
 
 namespace {
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() {
+        const char* clock = std::getenv("BENCH_CLOCK");
+        cpu_clock_ = clock != nullptr && std::strcmp(clock, "cpu") == 0;
+    }
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+                times_[run.benchmark_name()].push_back(cpu_clock_ ? run.GetAdjustedCPUTime()
+                                                                : run.GetAdjustedRealTime());
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nRatios (time of the first over time of the baseline):\n");
+        std::printf("\nRatios (%s time of the first over that of the baseline):\n", cpu_clock_ ? "CPU" : "real");
         for (const auto& r : qbcall::bench::ratios()) {
             auto a = times_.find(r.subject);
             auto b = times_.find(r.baseline);
-            if (a == times_.end() || b == times_.end() || b->second <= 0) continue;
-            std::printf("  %s vs %s: %.2f x\n", r.subject, r.baseline, a->second / b->second);
+            if (a == times_.end() || b == times_.end()) continue;
+            const double min_b = *std::min_element(b->second.begin(), b->second.end());
+            const double med_b = median(b->second);
+            if (min_b <= 0 || med_b <= 0) continue;
+            const double min_a = *std::min_element(a->second.begin(), a->second.end());
+            if (a->second.size() == 1 && b->second.size() == 1)
+                std::printf("  %s vs %s: %.2f x\n", r.subject, r.baseline, min_a / min_b);
+            else
+                std::printf("  %s vs %s: %.2f / %.2f x (min / median of %zu)\n", r.subject, r.baseline,
+                            min_a / min_b, median(a->second) / med_b, std::min(a->second.size(), b->second.size()));
         }
     }
 
 private:
-    std::map<std::string, double> times_;
+    bool cpu_clock_ = false;
+    // Each benchmark's time per iteration, one entry a repetition.
+    std::map<std::string, std::vector<double>> times_;
 };
 
 }  // namespace

@@ -1,6 +1,9 @@
 // XQPRINTD of an 80-character text through the whole call path (caller model,
 // registry, frame, routine), against a plain 160-byte memcpy in the same
-// process. The ratio of the two is the figure to watch.
+// process. The ratio of the two is the figure to watch. BM_Xqprintd80 goes
+// the way a compiled CALL (the BASIC host's) goes, with the offsets it
+// pushes; BM_Xqprintd80Args through the Arg list the tests use, which sorts
+// out constants first.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -27,23 +30,39 @@ void BM_Memcpy160(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy160);
 
-void BM_Xqprintd80(benchmark::State& state) {
+struct Xqprintd80 {
     machine::Machine m;
-    frame::Library lib(m);
-    host::Caller caller(lib);
-    auto text = caller.string_variable(std::string(80, 'x'));
-    auto row = caller.integer_variable(3);
-    auto col = caller.integer_variable(1);
-    auto attr = caller.integer_variable(0x1E);
-    auto page = caller.integer_variable(0);
-    const auto& routine = caller.resolve("XQPRINTD");
-    const std::array<host::Arg, 5> args{text, row, col, attr, page};
+    frame::Library lib{m};
+    host::Caller caller{lib};
+    host::StringVar text = caller.string_variable(std::string(80, 'x'));
+    host::IntegerVar row = caller.integer_variable(3);
+    host::IntegerVar col = caller.integer_variable(1);
+    host::IntegerVar attr = caller.integer_variable(0x1E);
+    host::IntegerVar page = caller.integer_variable(0);
+    const frame::RoutineInfo& routine = caller.resolve("XQPRINTD");
+};
+
+void BM_Xqprintd80(benchmark::State& state) {
+    Xqprintd80 x;
+    const frame::ArgOffsets offsets{x.text.descriptor(), x.row.offset(), x.col.offset(), x.attr.offset(),
+                                    x.page.offset()};
     for (auto _ : state) {
-        caller.call(routine, args);
+        x.caller.call_with_offsets(x.routine, offsets, 5);
         benchmark::ClobberMemory();
     }
 }
 BENCHMARK(BM_Xqprintd80);
 QBCALL_RATIO(BM_Xqprintd80, BM_Memcpy160);
+
+void BM_Xqprintd80Args(benchmark::State& state) {
+    Xqprintd80 x;
+    const std::array<host::Arg, 5> args{x.text, x.row, x.col, x.attr, x.page};
+    for (auto _ : state) {
+        x.caller.call(x.routine, args);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_Xqprintd80Args);
+QBCALL_RATIO(BM_Xqprintd80Args, BM_Memcpy160);
 
 }  // namespace

@@ -37,13 +37,15 @@ void run_routine(benchmark::State& state, const char* name, bool rectangle) {
     auto rows = caller.integer_variable(25);
     auto columns = caller.integer_variable(80);
     const auto& routine = caller.resolve(name);
-    const std::array<host::Arg, 2> whole{buffer, page};
-    const std::array<host::Arg, 7> rect{image[0], one, one, rows, columns, page, one};
+    // The offsets a compiled CALL pushes.
+    const frame::ArgOffsets whole{buffer.offset(), page.offset()};
+    const frame::ArgOffsets rect{image[0].offset(), one.offset(), one.offset(), rows.offset(),
+                                 columns.offset(), page.offset(), one.offset()};
     for (auto _ : state) {
         if (rectangle)
-            caller.call(routine, rect);
+            caller.call_with_offsets(routine, rect, 7);
         else
-            caller.call(routine, whole);
+            caller.call_with_offsets(routine, whole, 2);
         benchmark::ClobberMemory();
     }
 }

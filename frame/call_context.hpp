@@ -12,8 +12,6 @@
 #pragma once
 
 #include <array>
-#include <bit>
-#include <cstring>
 #include <cstdint>
 #include <span>
 
@@ -24,22 +22,29 @@ namespace qbcall::frame {
 
 class Library;
 
+// The argument offsets of one call, argument 1 first. Routines take at most
+// ten arguments, so a call never has more than max_args; entries past the
+// call's own arguments are 0.
+inline constexpr unsigned max_args = 16;
+using ArgOffsets = std::array<std::uint16_t, max_args>;
+
 // A BASIC string as a routine sees it: the two words of its descriptor, and
 // its text in the caller's data segment. Characters are read and written in
 // place; the offset of character i is text + i, wrapping within the segment.
 class StringArg {
 public:
+    // `segment` is the view of the caller's data segment the call made, which
+    // outlives every argument of that call; the argument keeps only a pointer
+    // to it, so handing a string on copies three small values.
     StringArg(const machine::SegmentView& segment, std::uint16_t length, std::uint16_t text)
-        : segment_(segment), length_(length), text_(text) {}
-    StringArg(machine::Memory& memory, std::uint16_t segment, std::uint16_t length, std::uint16_t text)
-        : StringArg(machine::SegmentView(memory, segment), length, text) {}
+        : segment_(&segment), length_(length), text_(text) {}
 
     std::uint16_t length() const { return length_; }
     std::uint16_t text_offset() const { return text_; }
     bool empty() const { return length_ == 0; }
 
-    std::uint8_t operator[](std::uint16_t i) const { return segment_.read8(offset_of(i)); }
-    void set(std::uint16_t i, std::uint8_t value) { segment_.write8(offset_of(i), value); }
+    std::uint8_t operator[](std::uint16_t i) const { return segment_->read8(offset_of(i)); }
+    void set(std::uint16_t i, std::uint8_t value) { segment_->write8(offset_of(i), value); }
     std::uint16_t offset_of(std::uint16_t i) const { return static_cast<std::uint16_t>(text_ + i); }
 
     // The whole text as one host span when it lies in one piece (it neither
@@ -48,13 +53,15 @@ public:
     // through it are exactly those of operator[] and set().
     std::span<std::uint8_t> contiguous() const {
         if (length_ == 0) return {};
-        const auto run = segment_.run(text_, length_);
+        const auto run = segment_->run(text_, length_);
         if (run.size() < length_) return {};
         return run;
     }
+    // The same as a pointer, nullptr where the text is not in one piece.
+    std::uint8_t* in_place() const { return segment_->bytes_at(text_, length_); }
 
 private:
-    machine::SegmentView segment_;
+    const machine::SegmentView* segment_;
     std::uint16_t length_;
     std::uint16_t text_;
 };
@@ -65,24 +72,30 @@ public:
     // pushed and copied from SP). DS is taken as the routine found it.
     CallContext(Library& library, machine::Machine& machine, machine::Registers& cpu, unsigned arg_count)
         : library_(&library), machine_(&machine), cpu_(&cpu), data_(machine.memory(), cpu.ds),
-          arg_count_(arg_count), cached_(arg_count < max_args ? arg_count : max_args) {
+          arg_count_(arg_count), offsets_(&stacked_), stacked_{} {
+        const unsigned cached = arg_count < max_args ? arg_count : max_args;
         // Argument k's slot is at BP + 6 + 2(n - k): the last argument lowest.
         // The slots are checked for a wrap once, as a block.
-        const auto first_slot = static_cast<std::uint16_t>(cpu.bp + 6 + 2 * (arg_count_ - cached_));
+        const auto first_slot = static_cast<std::uint16_t>(cpu.bp + 6 + 2 * (arg_count_ - cached));
         const auto& mem = machine.memory();
-        if (mem.contiguous_run(cpu.ss, first_slot) >= 2u * cached_) [[likely]] {
-            const std::uint8_t* slots = mem.run(cpu.ss, first_slot, 2u * cached_).data();
-            for (unsigned k = 1; k <= cached_; ++k) {
-                const std::uint8_t* w = slots + 2 * (cached_ - k);
-                if constexpr (std::endian::native == std::endian::little)
-                    std::memcpy(&offsets_[k - 1], w, 2);
-                else
-                    offsets_[k - 1] = static_cast<std::uint16_t>(w[0] | (w[1] << 8));
+        if (mem.contiguous_run(cpu.ss, first_slot) >= 2u * cached) [[likely]] {
+            const std::uint8_t* slots = mem.run(cpu.ss, first_slot, 2u * cached).data();
+            for (unsigned k = 1; k <= cached; ++k) {
+                const std::uint8_t* w = slots + 2 * (cached - k);
+                stacked_[k - 1] = static_cast<std::uint16_t>(w[0] | (w[1] << 8));
             }
         } else {
-            for (unsigned k = 1; k <= cached_; ++k) offsets_[k - 1] = stack_slot(k);
+            for (unsigned k = 1; k <= cached; ++k) stacked_[k - 1] = stack_slot(k);
         }
     }
+    // The same entry for a caller that has just pushed the frame itself:
+    // `offsets` (arg_count of them, at most max_args) are the words it
+    // pushed, which are what the stack would give back, so they are taken
+    // as they are rather than read again. They outlive the call.
+    CallContext(Library& library, machine::Machine& machine, machine::Registers& cpu, unsigned arg_count,
+                const ArgOffsets& offsets)
+        : library_(&library), machine_(&machine), cpu_(&cpu), data_(machine.memory(), cpu.ds),
+          arg_count_(arg_count), offsets_(&offsets) {}
     CallContext(Library& library, machine::Registers& cpu, unsigned arg_count);
     CallContext(const CallContext&) = delete;
     CallContext& operator=(const CallContext&) = delete;
@@ -100,22 +113,24 @@ public:
 
     // The offset pushed for argument k (1-based). The offsets are read from
     // the stack once, on entry, as a routine loads them into its registers.
+    // A routine names its arguments by constant k, so the test folds away.
     std::uint16_t arg_offset(unsigned k) const {
-        if (k - 1 < cached_) [[likely]]
-            return offsets_[k - 1];
+        if (k - 1 < max_args) [[likely]]
+            return (*offsets_)[k - 1];
         return stack_slot(k);
     }
-    static constexpr unsigned max_args = 16;
+    static constexpr unsigned max_args = frame::max_args;
 
     // Argument kinds.
     std::int16_t value(unsigned k) const { return static_cast<std::int16_t>(word(arg_offset(k))); }
     std::uint16_t unsigned_value(unsigned k) const { return word(arg_offset(k)); }
     std::uint8_t low_byte(unsigned k) const { return byte(arg_offset(k)); }
     void result(unsigned k, int value) { set_word(arg_offset(k), static_cast<std::uint16_t>(value)); }
-    // The descriptor's two words: the length, then the offset of the text.
+    // The descriptor's two words: the length, then the offset of the text
+    // (read as one where the descriptor does not wrap).
     StringArg string(unsigned k) {
-        const std::uint16_t descriptor = arg_offset(k);
-        return StringArg(data_, word(descriptor), word(static_cast<std::uint16_t>(descriptor + 2)));
+        const auto descriptor = data_.get<std::uint32_t>(arg_offset(k));
+        return StringArg(data_, static_cast<std::uint16_t>(descriptor), static_cast<std::uint16_t>(descriptor >> 16));
     }
     std::uint8_t first_char(unsigned k) { return byte(dos_name(k)); }
     // DOS name and translation table: the text offset, handed on as it is.
@@ -149,8 +164,8 @@ private:
     machine::Registers* cpu_;
     machine::SegmentView data_;  // the caller's data segment, DS on entry
     unsigned arg_count_;
-    unsigned cached_;
-    std::array<std::uint16_t, max_args> offsets_;
+    const ArgOffsets* offsets_;  // argument k's offset at [k - 1]
+    ArgOffsets stacked_;         // read off the stack, when no caller gave them
 };
 
 }  // namespace qbcall::frame

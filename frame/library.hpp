@@ -5,6 +5,9 @@
 // RETF 2n does, restoring BP, DS and SS whatever the routine did.
 #pragma once
 
+#include <bit>
+#include <cstring>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -36,26 +39,100 @@ public:
     CallStatus far_call(const RoutineInfo& routine, machine::Registers& cpu) {
         if (!routine.built()) [[unlikely]]
             return CallStatus::not_built;
-        // PUSH BP; MOV BP,SP (routines without arguments skip this, but the
-        // frame pointer is restored either way, so the difference cannot be seen).
-        const Return on_return{cpu, routine.arg_count};
-        cpu.sp = static_cast<std::uint16_t>(cpu.sp - 2);
-        machine_->memory().write16(cpu.ss, cpu.sp, on_return.bp);
-        cpu.bp = cpu.sp;
+        const Return on_return{cpu, static_cast<std::uint16_t>(cpu.sp + 4 + 2 * routine.arg_count)};
+        push_bp(cpu);
         CallContext call(*this, *machine_, cpu, routine.arg_count);
         routine.entry(call);
         return CallStatus::done;
     }
+    // A whole CALL as compiled code makes it: pushes the routine's offsets
+    // in CALL order (offsets[0] is argument 1) and the far return address
+    // CS:return_offset, then enters as far_call does, DS as cpu holds it.
+    // The routine gets the offsets as pushed, without reading them back.
+    // The routine must be built.
+    void call(const RoutineInfo& routine, machine::Registers& cpu, const ArgOffsets& offsets,
+              std::uint16_t return_offset) {
+        const unsigned n = routine.arg_count;
+        if (n > max_args) [[unlikely]]
+            throw std::length_error("a call passes at most 16 arguments");
+        const Return on_return{cpu, cpu.sp};  // RETF 2n drops everything pushed here
+        // From BP up: the caller's BP, the return offset and segment, then the
+        // offsets with the last argument lowest. One check for the block,
+        // then one store a word.
+        const auto bp = static_cast<std::uint16_t>(cpu.sp - 2 * (n + 3));
+        const machine::SegmentView stack(machine_->memory(), cpu.ss);
+        if (std::uint8_t* p = stack.bytes_at(bp, static_cast<std::uint16_t>(2 * (n + 3)))) [[likely]] {
+            store_word(p, cpu.bp);
+            store_word(p + 2, return_offset);
+            store_word(p + 4, cpu.cs);
+            store_offsets(p + 6, offsets, n);
+        } else {
+            stack.write16(bp, cpu.bp);
+            stack.write16(static_cast<std::uint16_t>(bp + 2), return_offset);
+            stack.write16(static_cast<std::uint16_t>(bp + 4), cpu.cs);
+            for (unsigned i = 0; i < n; ++i)
+                stack.write16(static_cast<std::uint16_t>(bp + 6 + 2 * (n - 1 - i)), offsets[i]);
+        }
+        cpu.sp = bp;
+        cpu.bp = bp;
+        CallContext call(*this, *machine_, cpu, n, offsets);
+        routine.entry(call);
+    }
 
 private:
+    // Argument i + 1's offset at slots + 2(n - 1 - i), the last argument
+    // lowest; unrolled, as there are never more than max_args.
+    static void store_offsets(std::uint8_t* slots, const ArgOffsets& offsets, unsigned n) {
+        static_assert(max_args == 16);
+        std::uint8_t* top = slots + 2 * n;  // past argument 1's slot
+        switch (n) {
+        case 16: store_word(top - 32, offsets[15]); [[fallthrough]];
+        case 15: store_word(top - 30, offsets[14]); [[fallthrough]];
+        case 14: store_word(top - 28, offsets[13]); [[fallthrough]];
+        case 13: store_word(top - 26, offsets[12]); [[fallthrough]];
+        case 12: store_word(top - 24, offsets[11]); [[fallthrough]];
+        case 11: store_word(top - 22, offsets[10]); [[fallthrough]];
+        case 10: store_word(top - 20, offsets[9]); [[fallthrough]];
+        case 9: store_word(top - 18, offsets[8]); [[fallthrough]];
+        case 8: store_word(top - 16, offsets[7]); [[fallthrough]];
+        case 7: store_word(top - 14, offsets[6]); [[fallthrough]];
+        case 6: store_word(top - 12, offsets[5]); [[fallthrough]];
+        case 5: store_word(top - 10, offsets[4]); [[fallthrough]];
+        case 4: store_word(top - 8, offsets[3]); [[fallthrough]];
+        case 3: store_word(top - 6, offsets[2]); [[fallthrough]];
+        case 2: store_word(top - 4, offsets[1]); [[fallthrough]];
+        case 1: store_word(top - 2, offsets[0]); [[fallthrough]];
+        default: break;
+        }
+    }
+
+    // One 16-bit store: the routine's loads of these words then find one
+    // store of their own size each, which the processor forwards.
+    static void store_word(std::uint8_t* p, std::uint16_t w) {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(p, &w, 2);
+        } else {
+            p[0] = static_cast<std::uint8_t>(w);
+            p[1] = static_cast<std::uint8_t>(w >> 8);
+        }
+    }
+
+    // PUSH BP; MOV BP,SP (routines without arguments skip this, but the
+    // frame pointer is restored either way, so the difference cannot be seen).
+    void push_bp(machine::Registers& cpu) {
+        cpu.sp = static_cast<std::uint16_t>(cpu.sp - 2);
+        machine_->memory().write16(cpu.ss, cpu.sp, cpu.bp);
+        cpu.bp = cpu.sp;
+    }
+
     // POP BP; RETF 2n, as the destructor of what the call saved. It also runs
     // when a routine is cut short by the host (a batch run whose scripted
     // keys are used up), so the caller's stack is whole whichever way the
     // routine ends.
     struct Return {
-        Return(machine::Registers& regs, unsigned arg_count)
-            : cpu(regs), bp(regs.bp), ds(regs.ds), ss(regs.ss),
-              sp(static_cast<std::uint16_t>(regs.sp + 4 + 2 * arg_count)) {}
+        // `sp_after` is SP once RETF 2n has dropped the frame.
+        Return(machine::Registers& regs, std::uint16_t sp_after)
+            : cpu(regs), bp(regs.bp), ds(regs.ds), ss(regs.ss), sp(sp_after) {}
         Return(const Return&) = delete;
         Return& operator=(const Return&) = delete;
         ~Return() {

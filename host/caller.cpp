@@ -7,40 +7,10 @@
 namespace qbcall::host {
 
 namespace {
-constexpr std::size_t max_args = 16;
+constexpr std::size_t max_args = frame::max_args;
 // Where the far call returns to in the caller's code segment.
 constexpr std::uint16_t return_offset = 0x0100;
 
-void store_word(std::uint8_t* p, std::uint16_t w) {
-    const std::array<std::uint8_t, 2> le{static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 8)};
-    std::memcpy(p, le.data(), 2);
-}
-
-// The pushes of a CALL: the argument offsets in CALL order, then the far
-// return address. Lowest address first, the stack they leave is the return
-// offset and segment, then the offsets with the last argument lowest.
-// `offset_of(i)` is argument i's offset. Each word is a store of its own,
-// straight into the segment where the frame does not wrap: the routine's
-// entry reads the words back at once, and loads that each find one earlier
-// store of their size run without the stall a wider copy would cause.
-template <class OffsetOf>
-void push_frame(machine::Memory& mem, machine::Registers& cpu, std::size_t n, OffsetOf offset_of) {
-    const auto bytes = static_cast<std::uint16_t>(2 * (n + 2));
-    cpu.sp = static_cast<std::uint16_t>(cpu.sp - bytes);
-    const machine::SegmentView stack(mem, cpu.ss);
-    const auto run = stack.run(cpu.sp, bytes);
-    if (run.size() == bytes) [[likely]] {
-        std::uint8_t* p = run.data();
-        store_word(p, return_offset);
-        store_word(p + 2, cpu.cs);
-        for (std::size_t i = 0; i < n; ++i) store_word(p + 2 * (1 + n - i), offset_of(i));
-        return;
-    }
-    stack.write16(cpu.sp, return_offset);
-    stack.write16(static_cast<std::uint16_t>(cpu.sp + 2), cpu.cs);
-    for (std::size_t i = 0; i < n; ++i)
-        stack.write16(static_cast<std::uint16_t>(cpu.sp + 2 * (1 + n - i)), offset_of(i));
-}
 }  // namespace
 
 Caller::Caller(frame::Library& library, std::uint16_t segment, DataSegmentLayout layout)
@@ -103,38 +73,38 @@ void Caller::call(const frame::RoutineInfo& routine, std::span<const Arg> args) 
     const std::size_t n = args.size();
     if (n != routine.arg_count || !routine.built() || n > max_args) [[unlikely]]
         refuse(routine, n);
-    // Every argument a variable's own offset is the common case: the frame
-    // goes out as the arguments come. Any constant among them makes the
-    // frame again below, over the same bytes, once its temporaries exist.
+    frame::ArgOffsets offsets{};
     bool constants = false;
-    const std::uint16_t sp_before = cpu_.sp;
-    push_frame(machine().memory(), cpu_, n, [&](std::size_t i) {
+    for (std::size_t i = 0; i < n; ++i) {
         constants |= args[i].kind() != Arg::Kind::offset;
-        return args[i].offset();
-    });
-    if (!constants) [[likely]] {
-        cpu_.ds = cpu_.es = data_.segment();
-        library_->far_call(routine, cpu_);
-    } else {
-        // Constants and expressions travel as temporary copies, which go
-        // whichever way the routine ends.
-        cpu_.sp = sp_before;
-        struct Temporaries {
-            DataSegment& data;
-            std::uint16_t mark;
-            std::array<std::uint16_t, max_args> strings{};
-            std::uint16_t count = 0;
-            ~Temporaries() {
-                for (std::uint16_t i = 0; i < count; ++i) data.release_string(strings[i]);
-                data.release_to(mark);
-            }
-        } temporaries{data_, data_.heap_mark()};
-        std::array<std::uint16_t, max_args> offsets;
-        for (std::size_t i = 0; i < n; ++i) offsets[i] = materialise(args[i], temporaries.count, temporaries.strings);
-        push_frame(machine().memory(), cpu_, n, [&](std::size_t i) { return offsets[i]; });
-        cpu_.ds = cpu_.es = data_.segment();
-        library_->far_call(routine, cpu_);
+        offsets[i] = args[i].offset();
     }
+    if (!constants) [[likely]] {
+        call_with_offsets(routine, offsets, n);
+        return;
+    }
+    // Constants and expressions travel as temporary copies, which go
+    // whichever way the routine ends.
+    struct Temporaries {
+        DataSegment& data;
+        std::uint16_t mark;
+        std::array<std::uint16_t, max_args> strings{};
+        std::uint16_t count = 0;
+        ~Temporaries() {
+            for (std::uint16_t i = 0; i < count; ++i) data.release_string(strings[i]);
+            data.release_to(mark);
+        }
+    } temporaries{data_, data_.heap_mark()};
+    for (std::size_t i = 0; i < n; ++i) offsets[i] = materialise(args[i], temporaries.count, temporaries.strings);
+    call_with_offsets(routine, offsets, n);
+}
+
+void Caller::call_with_offsets(const frame::RoutineInfo& routine, const frame::ArgOffsets& offsets, std::size_t n) {
+    if (n != routine.arg_count || !routine.built() || n > max_args) [[unlikely]]
+        refuse(routine, n);
+    const std::uint16_t sp_before = cpu_.sp;
+    cpu_.ds = cpu_.es = data_.segment();
+    library_->call(routine, cpu_, offsets, return_offset);
     if (cpu_.sp != sp_before) [[unlikely]] {
         cpu_.sp = sp_before;
         throw CallError(std::string(routine.name) + " did not remove exactly its arguments from the stack");

@@ -131,6 +131,11 @@ public:
     void call(std::string_view name, std::initializer_list<Arg> args);
     void call(std::string_view name, std::span<const Arg> args);
     void call(const frame::RoutineInfo& routine, std::span<const Arg> args);
+    // CALL with every argument passed by reference: the first `count` of
+    // `offsets` are the offsets pushed, in CALL order (what a compiled CALL
+    // pushes once its temporaries are made), the rest 0. The Arg forms end
+    // here.
+    void call_with_offsets(const frame::RoutineInfo& routine, const frame::ArgOffsets& offsets, std::size_t count);
     const frame::RoutineInfo& resolve(std::string_view name) const;
 
     // The CPU as the caller sees it between calls.

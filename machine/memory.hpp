@@ -213,6 +213,13 @@ public:
         return nullptr;
     }
 
+    // The same for writing in place (up to the whole 64 KiB).
+    std::uint8_t* bytes_at(std::uint16_t offset, std::uint32_t count) const {
+        if (offset + count <= below_top_) [[likely]]
+            return base_ + offset;
+        return nullptr;
+    }
+
     // The bytes from `offset` on that lie in one piece of host memory, up to
     // `count`: as Memory::run, for the fast paths of block work.
     std::span<std::uint8_t> run(std::uint16_t offset, std::size_t count) const {

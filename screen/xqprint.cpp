@@ -32,19 +32,15 @@ struct Placement {
 
 // Stores the text as cells back to back. Where neither the text nor the run
 // of cells wraps its segment (and the two do not overlap), the copy goes
-// straight between the two host spans; otherwise cell by cell through the
-// wrapping accessors, in the order the routine makes its stores.
+// straight between the two host blocks, checked once each; otherwise cell by
+// cell through the wrapping accessors, in the order the routine makes its
+// stores.
 [[gnu::always_inline]] inline void store_cells(machine::Memory& mem, const frame::StringArg& text, const Placement& at) {
     const std::size_t n = text.length();
     const machine::SegmentView video(mem, at.screen.segment);
-    const auto src = text.contiguous();
-    const auto dst = video.run(at.offset, 2 * n);
-    const bool apart = src.data() + src.size() <= dst.data() || dst.data() + dst.size() <= src.data();
-    if (src.size() == n && dst.size() == 2 * n && apart) {
-        // Four characters at a time: spread them to every other byte of a
-        // 64-bit word and fill the gaps with the attribute.
-        const std::uint8_t* from = src.data();
-        std::uint8_t* to = dst.data();
+    const std::uint8_t* from = text.in_place();
+    std::uint8_t* to = video.bytes_at(at.offset, static_cast<std::uint32_t>(2 * n));
+    if (from != nullptr && to != nullptr && (from + n <= to || to + 2 * n <= from)) [[likely]] {
         std::size_t i = 0;
 #if defined(__SSE2__)
         // Sixteen characters at a time, interleaved with sixteen attributes.
@@ -55,8 +51,10 @@ struct Placement {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * i + 16), _mm_unpackhi_epi8(chars, attributes16));
         }
 #endif
+        // Four characters at a time: spread them to every other byte of a
+        // 64-bit word and fill the gaps with the attribute. (The word trick
+        // needs a little-endian host; elsewhere the plain loop does it all.)
         const std::uint64_t attributes = 0x0100010001000100ull * at.attribute;
-        // (The word trick needs a little-endian host; elsewhere the plain loop does it all.)
         for (; std::endian::native == std::endian::little && i + 4 <= n; i += 4) {
             std::uint32_t four;
             std::memcpy(&four, from + i, 4);

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <typeinfo>
 
 #include "files/dos_call.hpp"
 #include "host/basic/files.hpp"
@@ -149,6 +150,14 @@ std::string keyboard_field(Runtime& rt, bool numeric) {
     }
     if (!numeric) text.erase(text.find_last_not_of(' ') + 1);
     return text;
+}
+
+BasicFile& file_for(Runtime& rt, Node& number) {
+    if (typeid(number) == typeid(PrinterFile)) {
+        number.whole(rt);  // opens it at the first LPRINT
+        return rt.files.files[FileTable::printer_number];
+    }
+    return rt.files.get(number.whole(rt));
 }
 
 // LPRINT's file: LPT1 in slot 0, opened by the first LPRINT and kept open

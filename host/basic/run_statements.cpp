@@ -136,24 +136,24 @@ void Return::exec(Runtime& rt) {
 }
 
 void CallLibrary::exec(Runtime& rt) {
+    rt.files.flush();  // a routine given a file's handle finds every byte written
     auto& ds = *rt.ds;
     const std::uint16_t mark = ds.stack_mark();
-    std::array<std::uint16_t, 16> temp_strings{};
-    std::array<std::uint16_t, 16> offsets{};
-    std::array<FarAddress, 16> back{};  // where each STRING * n argument lies
+    // The offsets pushed, as compiled code pushes them once the temporaries
+    // are made; they go to the call as they are.
+    frame::ArgOffsets offsets{};
+    std::array<std::uint16_t, frame::max_args> temp_strings;
+    std::array<FarAddress, frame::max_args> back{};  // where each STRING * n argument lies
+    std::array<Runtime::FarCopy, frame::max_args> far_copies;
     std::size_t temps = 0;
-    std::array<host::Arg, 16> pushed{host::Arg::at(0), host::Arg::at(0), host::Arg::at(0), host::Arg::at(0),
-                                     host::Arg::at(0), host::Arg::at(0), host::Arg::at(0), host::Arg::at(0),
-                                     host::Arg::at(0), host::Arg::at(0), host::Arg::at(0), host::Arg::at(0),
-                                     host::Arg::at(0), host::Arg::at(0), host::Arg::at(0), host::Arg::at(0)};
-    std::array<Runtime::FarCopy, 16> far_copies;
     std::size_t copies = 0;
+    const std::size_t n = args.size() < frame::max_args ? args.size() : frame::max_args;
     auto cleanup = [&] {
         for (std::size_t i = 0; i < temps; ++i) ds.release_string(temp_strings[i]);
         ds.pop_to(mark);
     };
     try {
-        for (std::size_t k = 0; k < args.size() && k < pushed.size(); ++k) {
+        for (std::size_t k = 0; k < n; ++k) {
             const Argument& a = args[k];
             std::uint16_t offset;
             if (a.by_value) {
@@ -167,11 +167,10 @@ void CallLibrary::exec(Runtime& rt) {
             }
             offsets[k] = offset;
             if (a.copy_back != nullptr) back[k] = a.copy_back->far_address(rt);
-            pushed[k] = host::Arg::at(offset);
         }
-        rt.caller->call(*routine, std::span<const host::Arg>(pushed.data(), args.size()));
+        rt.caller->call_with_offsets(*routine, offsets, args.size());
         for (std::size_t i = 0; i < copies; ++i) rt.copy_back(far_copies[i]);
-        for (std::size_t k = 0; k < args.size() && k < pushed.size(); ++k)
+        for (std::size_t k = 0; k < n; ++k)
             if (args[k].copy_back != nullptr) copy_back(rt, *args[k].copy_back, back[k], offsets[k]);
     } catch (...) {
         cleanup();
@@ -287,7 +286,8 @@ void PrintUsing::exec(Runtime& rt) {
         items.push_back(std::move(u));
     }
     if (file) {
-        file_write_text(rt, file->whole(rt), format_using(f, items) + (newline ? "\r\n" : ""));
+        BasicFile& to = file_for(rt, *file);
+        file_write_text(rt, to, format_using(f, items) + (newline ? "\r\n" : ""));
         return;
     }
     Console& out = rt.console;
@@ -315,7 +315,7 @@ std::string write_text(Runtime& rt, const std::vector<NodePtr>& values) {
 void Write::exec(Runtime& rt) {
     const std::string line = write_text(rt, values);
     if (file) {
-        file_write_text(rt, file->whole(rt), line + "\r\n");
+        file_write_text(rt, file_for(rt, *file), line + "\r\n");
         return;
     }
     Console& out = rt.console;

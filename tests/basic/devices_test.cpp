@@ -146,4 +146,14 @@ TEST_F(BasicDevices, SerialDevicesAreRefusedByName) {
     }
 }
 
+// LPRINT's printer file has a slot of its own, which no file number names:
+// #0 is "Bad file name or number" for every statement after an LPRINT too.
+TEST_F(BasicDevices, TheFileNumberZeroIsNeverThePrinter) {
+    attach_printer();
+    EXPECT_EQ(run("CLS\nON ERROR GOTO h\nLPRINT \"one\"\nPRINT #0, \"a\": WRITE #0, 1: PRINT #0, USING \"#\"; 2\n"
+                  "CLOSE #0: x = LOF(0)\nLPRINT \"two\"\nEND\nh: PRINT ERR;: RESUME NEXT"),
+              " 52  52  52  52  52");
+    EXPECT_EQ(printed, "one\ntwo\n");
+}
+
 }  // namespace

@@ -123,3 +123,127 @@ TEST(DataSegment, CompactionMovesTextsAndDescriptorsFollow) {
     EXPECT_EQ(ds.text(a), std::string(240, 'y'));
     EXPECT_EQ(ds.text(b), "keep");
 }
+
+// ---- Library::call: the frame a compiled CALL pushes ----------------------------------
+
+namespace {
+
+// What a probe routine saw: the offsets the context gave it, the same words
+// read off the stack at BP + 6 + 2(n - k), and the saved BP and return
+// address below them.
+struct Seen {
+    std::vector<std::uint16_t> given, stacked;
+    std::uint16_t saved_bp = 0, return_offset = 0, return_segment = 0;
+    bool entered = false;
+};
+Seen seen;
+
+void probe(frame::CallContext& call) {
+    const auto& cpu = call.cpu();
+    auto& mem = call.memory();
+    seen.entered = true;
+    seen.given.clear();
+    seen.stacked.clear();
+    for (unsigned k = 1; k <= call.arg_count(); ++k) {
+        seen.given.push_back(call.arg_offset(k));
+        seen.stacked.push_back(
+            mem.read16(cpu.ss, static_cast<std::uint16_t>(cpu.bp + 6 + 2 * (call.arg_count() - k))));
+    }
+    seen.saved_bp = mem.read16(cpu.ss, cpu.bp);
+    seen.return_offset = mem.read16(cpu.ss, static_cast<std::uint16_t>(cpu.bp + 2));
+    seen.return_segment = mem.read16(cpu.ss, static_cast<std::uint16_t>(cpu.bp + 4));
+}
+
+void probe_then_throw(frame::CallContext& call) {
+    probe(call);
+    throw std::runtime_error("cut short");
+}
+
+frame::RoutineInfo probe_routine(std::uint8_t arg_count, frame::RoutineEntry entry = probe) {
+    frame::RoutineInfo r{};
+    r.name = "PROBE";
+    r.arg_count = arg_count;
+    r.entry = entry;
+    return r;
+}
+
+struct StackPlace {
+    const char* name;
+    std::uint16_t ss;
+    std::uint16_t sp;
+};
+
+class LibraryCallFrame : public ::testing::TestWithParam<StackPlace> {};
+
+}  // namespace
+
+// Wherever the stack lies (the frame wrapping its segment's offset, or the
+// 1 MiB at the top of memory), the routine finds its offsets above BP in
+// CALL order, the return address and the caller's BP below them, and the
+// registers come back as they were.
+TEST_P(LibraryCallFrame, OffsetsAndReturnAddressLieAboveBpAndTheRegistersComeBack) {
+    machine::Machine m;
+    frame::Library lib(m);
+    machine::Registers cpu;
+    cpu.ss = GetParam().ss;
+    cpu.ds = 0x2000;
+    cpu.cs = 0x3000;
+    cpu.sp = GetParam().sp;
+    cpu.bp = 0x1234;
+    const auto before = cpu;
+    const frame::ArgOffsets offsets{0x0100, 0x0202, 0x0304, 0x0406, 0x0508};
+    const auto routine = probe_routine(5);
+    seen = {};
+    lib.call(routine, cpu, offsets, 0x0100);
+    ASSERT_TRUE(seen.entered);
+    const std::vector<std::uint16_t> expected{0x0100, 0x0202, 0x0304, 0x0406, 0x0508};
+    EXPECT_EQ(seen.given, expected);
+    EXPECT_EQ(seen.stacked, expected);
+    EXPECT_EQ(seen.saved_bp, 0x1234);
+    EXPECT_EQ(seen.return_offset, 0x0100);
+    EXPECT_EQ(seen.return_segment, 0x3000);
+    EXPECT_EQ(cpu.sp, before.sp);
+    EXPECT_EQ(cpu.bp, before.bp);
+    EXPECT_EQ(cpu.ds, before.ds);
+    EXPECT_EQ(cpu.ss, before.ss);
+    // The lowest word of the frame (the saved BP) is 16 bytes below SP,
+    // wherever the offset wrapped.
+    EXPECT_EQ(m.memory().read16(cpu.ss, static_cast<std::uint16_t>(cpu.sp - 16)), 0x1234);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stacks, LibraryCallFrame,
+    ::testing::Values(StackPlace{"in_one_piece", 0x2000, 0xFFF0}, StackPlace{"wrapping_to_offset_ffff", 0x2000, 0x0006},
+                      StackPlace{"word_across_the_wrap", 0x2000, 0x0009},
+                      StackPlace{"past_the_top_of_memory", 0xFFFF, 0x0018}),
+    [](const ::testing::TestParamInfo<StackPlace>& place) { return std::string(place.param.name); });
+
+TEST(LibraryCall, RegistersComeBackWhenTheRoutineIsCutShort) {
+    machine::Machine m;
+    frame::Library lib(m);
+    machine::Registers cpu;
+    cpu.ss = cpu.ds = 0x2000;
+    cpu.sp = 0xFF00;
+    cpu.bp = 0x4321;
+    const auto routine = probe_routine(2, probe_then_throw);
+    EXPECT_THROW(lib.call(routine, cpu, frame::ArgOffsets{0x10, 0x20}, 0x0100), std::runtime_error);
+    EXPECT_EQ(cpu.sp, 0xFF00);
+    EXPECT_EQ(cpu.bp, 0x4321);
+    EXPECT_EQ(cpu.ds, 0x2000);
+    EXPECT_EQ(cpu.ss, 0x2000);
+    EXPECT_EQ(seen.given, (std::vector<std::uint16_t>{0x10, 0x20}));
+}
+
+TEST(LibraryCall, MoreArgumentsThanAFrameTakesAreRefusedBeforeAnythingIsPushed) {
+    machine::Machine m;
+    frame::Library lib(m);
+    machine::Registers cpu;
+    cpu.ss = cpu.ds = 0x2000;
+    cpu.sp = 0xFF00;
+    seen = {};
+    const auto routine = probe_routine(frame::max_args + 1);
+    EXPECT_THROW(lib.call(routine, cpu, frame::ArgOffsets{}, 0x0100), std::length_error);
+    EXPECT_FALSE(seen.entered);
+    EXPECT_EQ(cpu.sp, 0xFF00);
+    EXPECT_EQ(m.memory().read16(0x2000, 0xFEFE), 0);
+}

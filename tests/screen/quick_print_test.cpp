@@ -183,3 +183,30 @@ TEST_F(QuickPrint, TextThatWrapsInTheDataSegmentIsReadInOrder) {
     EXPECT_EQ(ch(2), 'R');
     m.memory().write8(caller.segment(), 0x0000, saved);
 }
+
+TEST(QuickPrintOverlap, TextUnderItsOwnCellsIsReadAsEachCellIsStored) {
+    // The caller's data segment is the colour buffer itself and the text lies
+    // where its cells go: each character is read just before its cell is
+    // stored, so from the second cell on the routine reads back the
+    // attribute bytes it has just written, as the machine's loop would.
+    machine::Machine m;
+    frame::Library lib(m);
+    auto& mem = m.memory();
+    const std::uint16_t video = machine::colour_segment;
+    for (std::uint16_t i = 0; i < 4; ++i) mem.write8(video, i, static_cast<std::uint8_t>('A' + i));
+    const std::uint16_t descriptor = 0x2000, row = 0x2004, col = 0x2006, attr = 0x2008, page = 0x200A;
+    mem.write16(video, descriptor, 4);
+    mem.write16(video, descriptor + 2, 0x0000);
+    mem.write16(video, row, 1);
+    mem.write16(video, col, 1);
+    mem.write16(video, attr, 0x1E);
+    mem.write16(video, page, 0);
+    machine::Registers cpu;
+    cpu.ds = cpu.es = video;
+    cpu.ss = 0x2000;
+    cpu.sp = 0xFF00;
+    lib.call(*frame::Registry::standard().find("XQPRINTD"), cpu,
+             frame::ArgOffsets{descriptor, row, col, attr, page}, 0x0100);
+    const std::uint8_t expected[8] = {'A', 0x1E, 0x1E, 0x1E, 0x1E, 0x1E, 0x1E, 0x1E};
+    for (std::uint16_t i = 0; i < 8; ++i) EXPECT_EQ(mem.read8(video, i), expected[i]) << "byte " << i;
+}
