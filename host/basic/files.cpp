@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <exception>
 
 #include "host/basic/builtins.hpp"
 #include "host/basic/commands.hpp"
@@ -82,7 +83,7 @@ machine::Machine& machine_of(Runtime& rt) {
 
 constexpr std::uint16_t read_ahead = 512;  // BASIC's buffer for a sequential file
 
-std::uint32_t dos_move_pointer(machine::Machine& m, const BasicFile& f, std::uint8_t method, std::int32_t to) {
+std::uint32_t dos_move_pointer(machine::Machine& m, BasicFile& f, std::uint8_t method, std::int32_t to) {
     machine::Registers r;
     r.bx = f.handle;
     r.set_al(method);
@@ -94,25 +95,50 @@ std::uint32_t dos_move_pointer(machine::Machine& m, const BasicFile& f, std::uin
     return static_cast<std::uint32_t>(r.dx) << 16 | r.ax;
 }
 
-// Hands the bytes read ahead but not taken back to the file: the DOS
-// pointer is BASIC's position again.
-void give_back(machine::Machine& m, const BasicFile& f) {
+// Hands an output file's buffered bytes to DOS. A DOS error leaves them
+// all in the buffer (DOS left its pointer, so a second try writes them
+// again where they belong); a full disk keeps what DOS did not take, moved
+// to the buffer's front, and is "Disk full" (61).
+void write_out(machine::Machine& m, BasicFile& f) {
+    if (f.buffered == 0) return;
+    machine::Registers r;
+    r.ds = f.buffer_segment;
+    r.dx = f.buffer;
+    r.bx = f.handle;
+    r.cx = f.buffered;
+    r = dos(m, r, fn::write);
+    if (r.carry) fail(r.ax == 0x05 ? 54 : 57);
+    const std::uint16_t taken = std::min(r.ax, f.buffered);
+    const auto left = static_cast<std::uint16_t>(f.buffered - taken);
+    if (left != 0) {
+        std::vector<std::uint8_t> rest(left);
+        m.memory().read_block(f.buffer_segment, static_cast<std::uint16_t>(f.buffer + taken), rest);
+        m.memory().write_block(f.buffer_segment, f.buffer, rest);
+    }
+    f.buffered = left;
+    if (left != 0) fail(61);
+}
+
+// Hands the bytes read ahead but not taken back to the file, and writes out
+// what waits in the output buffer: the DOS pointer is BASIC's position again.
+void give_back(machine::Machine& m, BasicFile& f) {
+    write_out(m, f);
     const std::size_t left = f.ahead.size() - f.taken;
     f.ahead.clear();
     f.taken = 0;
     if (left != 0) dos_move_pointer(m, f, 1, -static_cast<std::int32_t>(left));
 }
 
-std::uint32_t move_pointer(machine::Machine& m, const BasicFile& f, std::uint8_t method, std::int32_t to) {
+std::uint32_t move_pointer(machine::Machine& m, BasicFile& f, std::uint8_t method, std::int32_t to) {
     give_back(m, f);
     return dos_move_pointer(m, f, method, to);
 }
 
-std::uint32_t position(machine::Machine& m, const BasicFile& f) {
+std::uint32_t position(machine::Machine& m, BasicFile& f) {
     return move_pointer(m, f, 1, 0);
 }
 
-std::uint32_t length(machine::Machine& m, const BasicFile& f) {
+std::uint32_t length(machine::Machine& m, BasicFile& f) {
     const std::uint32_t at = position(m, f);
     const std::uint32_t end = move_pointer(m, f, 2, 0);
     move_pointer(m, f, 0, static_cast<std::int32_t>(at));
@@ -121,7 +147,7 @@ std::uint32_t length(machine::Machine& m, const BasicFile& f) {
 
 // Reads one byte; -1 at the end of the file. An INPUT file's bytes come
 // from its buffer, filled by one DOS read when it is used up.
-int read_byte(machine::Machine& m, const BasicFile& f) {
+int read_byte(machine::Machine& m, BasicFile& f) {
     const bool buffered = f.mode == FileMode::input;
     if (buffered && f.taken < f.ahead.size()) return f.ahead[f.taken++];
     machine::Registers r;
@@ -140,7 +166,7 @@ int read_byte(machine::Machine& m, const BasicFile& f) {
 }
 
 // Steps back over the byte read last.
-void unread_byte(machine::Machine& m, const BasicFile& f) {
+void unread_byte(machine::Machine& m, BasicFile& f) {
     if (f.taken > 0)
         --f.taken;
     else
@@ -148,7 +174,7 @@ void unread_byte(machine::Machine& m, const BasicFile& f) {
 }
 
 // The next character of a sequential file, -1 at its end or at a Ctrl-Z.
-int next_char(machine::Machine& m, const BasicFile& f) {
+int next_char(machine::Machine& m, BasicFile& f) {
     const int c = read_byte(m, f);
     if (c == end_of_text) {
         unread_byte(m, f);
@@ -157,7 +183,7 @@ int next_char(machine::Machine& m, const BasicFile& f) {
     return c;
 }
 
-int peek_char(machine::Machine& m, const BasicFile& f) {
+int peek_char(machine::Machine& m, BasicFile& f) {
     const int c = read_byte(m, f);
     if (c >= 0) unread_byte(m, f);
     return c == end_of_text ? -1 : c;
@@ -171,12 +197,36 @@ BasicFile& input_file(Runtime& rt, std::int32_t number) {
 
 // A line ends at CR (a following LF is part of the end), or at a lone LF,
 // as files made on other systems end their lines.
-void skip_line_end(machine::Machine& m, const BasicFile& f, int c) {
+void skip_line_end(machine::Machine& m, BasicFile& f, int c) {
     if (c == '\r' && peek_char(m, f) == '\n') (void)next_char(m, f);
 }
 
+constexpr std::uint16_t output_buffer = 512;  // a sequential file's buffer unless OPEN's LEN sets it
+
+// The output buffer's block in DGROUP; "Out of memory" (7) without room.
+void make_buffer(Runtime& rt, BasicFile& f) {
+    f.buffer_segment = rt.segment;
+    f.buffer = rt.ds->allocate(f.buffer_size);
+    f.buffered = 0;
+}
+
+// Text into an output file's buffer, written out each time it fills.
+void collect(Runtime& rt, BasicFile& f, std::string_view text) {
+    if (f.buffer == 0) make_buffer(rt, f);
+    machine::Machine& m = *rt.machine;
+    rt.files.pending = true;
+    while (!text.empty()) {
+        const std::size_t n = std::min<std::size_t>(text.size(), f.buffer_size - f.buffered);
+        m.memory().write_block(f.buffer_segment, static_cast<std::uint16_t>(f.buffer + f.buffered),
+                               std::span(reinterpret_cast<const std::uint8_t*>(text.data()), n));
+        f.buffered = static_cast<std::uint16_t>(f.buffered + n);
+        text.remove_prefix(n);
+        if (f.buffered == f.buffer_size) write_out(m, f);
+    }
+}
+
 // One read or write between the file and segment:offset; the count DOS moved.
-std::uint16_t transfer(machine::Machine& m, const BasicFile& f, std::uint8_t function, std::uint16_t segment,
+std::uint16_t transfer(machine::Machine& m, BasicFile& f, std::uint8_t function, std::uint16_t segment,
                        std::uint16_t offset, std::uint16_t count) {
     give_back(m, f);
     machine::Registers r;
@@ -240,16 +290,33 @@ FileTable::~FileTable() {
         if (!f.open) continue;
         machine::Registers r;
         r.bx = f.handle;
+        // A run that ends on an error or without CLOSE still hands DOS what
+        // its files hold, and every handle back; there is nobody left to
+        // tell of a failure.
+        try {
+            write_out(*machine, f);
+        } catch (...) {
+        }
         try {
             (void)dos(*machine, r, fn::close);
-        } catch (...) {  // a run that ends on a fault still gives every handle back
+        } catch (...) {
         }
         f.open = false;
     }
 }
 
+void FileTable::flush_all() {
+    for (BasicFile& f : files)
+        if (f.open) write_out(*machine, f);
+    pending = false;
+}
+
+void FileTable::drop_buffers() {
+    flush();
+    for (BasicFile& f : files) f.buffer = 0;
+}
+
 BasicFile& FileTable::get(std::int32_t number) {
-    if (number == printer_number && files[0].open) return files[0];
     if (number < 1 || number > max_number || !files[static_cast<std::size_t>(number)].open) fail(52);
     return files[static_cast<std::size_t>(number)];
 }
@@ -270,6 +337,7 @@ void open_file(Runtime& rt, const OpenRequest& q) {
     if (q.number < 1 || q.number > FileTable::max_number) fail(52);
     BasicFile& slot = rt.files.files[static_cast<std::size_t>(q.number)];
     if (slot.open) fail(55);
+    rt.files.flush();  // another handle of the same file sees every byte written
     if (q.record_length != -1 && (q.record_length < 1 || q.record_length > 32767)) fail(5);
     machine::Machine& m = machine_of(rt);
     if (open_device(rt, q, slot)) return;
@@ -317,30 +385,68 @@ void open_file(Runtime& rt, const OpenRequest& q) {
     slot.handle = r.ax;
     if (q.record_length != -1) slot.record_length = static_cast<std::uint16_t>(q.record_length);
     if (q.mode == FileMode::append) move_pointer(m, slot, 2, 0);
+    if (q.mode == FileMode::output || q.mode == FileMode::append) {
+        slot.buffer_size = q.record_length != -1 ? slot.record_length : output_buffer;
+        try {
+            make_buffer(rt, slot);
+        } catch (...) {  // no room for the buffer: the file is not opened
+            machine::Registers c;
+            c.bx = slot.handle;
+            slot.open = false;
+            (void)dos(m, c, fn::close);
+            throw;
+        }
+    }
 }
 
 void close_file(Runtime& rt, std::int32_t number) {
     BasicFile& f = rt.files.get(number);
+    // The file is closed even when its last bytes meet a full disk; the
+    // error is the CLOSE's.
+    std::exception_ptr failed;
+    try {
+        write_out(*rt.machine, f);
+    } catch (...) {
+        failed = std::current_exception();
+    }
     machine::Registers r;
     r.bx = f.handle;
     f.open = false;
     f.ahead.clear();
     f.taken = 0;
+    if (f.buffer != 0) rt.ds->free_block(f.buffer, f.buffer_size);
+    f.buffer = 0;
+    f.buffered = 0;
     (void)dos(*rt.machine, r, fn::close);
+    if (failed) std::rethrow_exception(failed);
 }
 
 void close_all_files(Runtime& rt) {
-    for (std::int32_t n = 1; n <= FileTable::max_number; ++n)
-        if (rt.files.files[static_cast<std::size_t>(n)].open) close_file(rt, n);
+    std::exception_ptr failed;
+    for (std::int32_t n = 1; n <= FileTable::max_number; ++n) {
+        if (!rt.files.files[static_cast<std::size_t>(n)].open) continue;
+        try {
+            close_file(rt, n);
+        } catch (...) {
+            if (!failed) failed = std::current_exception();
+        }
+    }
+    rt.files.pending = false;
+    if (failed) std::rethrow_exception(failed);
 }
 
-void file_write_text(Runtime& rt, std::int32_t number, std::string_view text) {
-    BasicFile& f = rt.files.get(number);
+void file_write_text(Runtime& rt, BasicFile& f, std::string_view text) {
     if (f.mode == FileMode::input) fail(54);
     machine::Machine& m = *rt.machine;
     std::string scratch;
     if (f.device != BasicDevice::none && device_write(rt, f, text, scratch)) return;
-    for (const char ch : text) f.column = ch == '\r' || ch == '\n' ? 1 : f.column + 1;
+    const auto line_end = text.find_last_of("\r\n");
+    f.column = line_end == std::string_view::npos ? f.column + static_cast<std::uint32_t>(text.size())
+                                                  : static_cast<std::uint32_t>(text.size() - line_end);
+    if (f.buffer_size != 0) {
+        collect(rt, f, text);
+        return;
+    }
     while (!text.empty()) {
         const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(text.size(), most_transfer));
         for (std::uint16_t i = 0; i < n; ++i)
@@ -362,7 +468,7 @@ void file_write_text(Runtime& rt, std::int32_t number, std::string_view text) {
 // to its closing quote; else up to a comma or the line's end (a number also
 // ends at a blank). What follows up to the comma or the line end is skipped.
 std::string file_read_field(Runtime& rt, std::int32_t number, bool numeric) {
-    const BasicFile& f = input_file(rt, number);
+    BasicFile& f = input_file(rt, number);
     if (f.device == BasicDevice::keyboard) return keyboard_field(rt, numeric);
     machine::Machine& m = *rt.machine;
     int c = next_char(m, f);
@@ -393,7 +499,7 @@ std::string file_read_field(Runtime& rt, std::int32_t number, bool numeric) {
 }
 
 std::string file_read_line(Runtime& rt, std::int32_t number) {
-    const BasicFile& f = input_file(rt, number);
+    BasicFile& f = input_file(rt, number);
     if (f.device == BasicDevice::keyboard) return keyboard_line(rt);
     machine::Machine& m = *rt.machine;
     int c = next_char(m, f);
@@ -408,7 +514,7 @@ std::string file_read_line(Runtime& rt, std::int32_t number) {
 }
 
 std::string file_read_chars(Runtime& rt, std::int32_t number, std::int32_t count) {
-    const BasicFile& f = input_file(rt, number);
+    BasicFile& f = input_file(rt, number);
     if (f.device == BasicDevice::keyboard) return keyboard_chars(rt, count);
     machine::Machine& m = *rt.machine;
     std::string out;
@@ -449,10 +555,11 @@ const auto file_functions = std::to_array<BuiltinRule>({
     // BINARY one has no byte left at its pointer.
     {.name = "EOF", .result = 'i', .args = "l",
      .whole = [](Runtime& rt, Call& c) -> std::int32_t {
-         const BasicFile& f = input_file(rt, number_arg(rt, c));
+         BasicFile& f = input_file(rt, number_arg(rt, c));
          machine::Machine& m = *rt.machine;
          if (f.device == BasicDevice::keyboard) return 0;  // more keys can always come
          if (f.mode == FileMode::input) return peek_char(m, f) < 0 ? -1 : 0;
+         if (f.mode == FileMode::random) return f.short_get ? -1 : 0;
          return position(m, f) >= length(m, f) ? -1 : 0;
      }},
     {.name = "LOF", .result = 'l', .args = "l",
@@ -463,7 +570,7 @@ const auto file_functions = std::to_array<BuiltinRule>({
     // RANDOM, and the position in 128-byte blocks in the sequential modes.
     {.name = "LOC", .result = 'l', .args = "l",
      .whole = [](Runtime& rt, Call& c) -> std::int32_t {
-         const BasicFile& f = rt.files.get(number_arg(rt, c));
+         BasicFile& f = rt.files.get(number_arg(rt, c));
          const std::uint32_t at = position(*rt.machine, f);
          if (f.mode == FileMode::binary) return static_cast<std::int32_t>(at);
          if (f.mode == FileMode::random) return static_cast<std::int32_t>(at / f.record_length);
@@ -472,7 +579,7 @@ const auto file_functions = std::to_array<BuiltinRule>({
     // SEEK(n): the next record (RANDOM) or byte, counted from 1.
     {.name = "SEEK", .result = 'l', .args = "l",
      .whole = [](Runtime& rt, Call& c) -> std::int32_t {
-         const BasicFile& f = rt.files.get(number_arg(rt, c));
+         BasicFile& f = rt.files.get(number_arg(rt, c));
          const std::uint32_t at = position(*rt.machine, f);
          return static_cast<std::int32_t>((f.mode == FileMode::random ? at / f.record_length : at) + 1);
      }},
@@ -512,7 +619,7 @@ const auto file_functions = std::to_array<BuiltinRule>({
     // program may hand to the library's file routines.
     {.name = "FILEATTR", .result = 'l', .args = "ll",
      .whole = [](Runtime& rt, Call& c) -> std::int32_t {
-         const BasicFile& f = rt.files.get(number_arg(rt, c));
+         BasicFile& f = rt.files.get(number_arg(rt, c));
          const std::int32_t what = c.args[1]->whole(rt);
          if (what == 1) return static_cast<std::int32_t>(f.mode);
          if (what == 2) {
@@ -574,8 +681,8 @@ void OpenStmt::exec(Runtime& rt) {
 // commas go to the next 14-column zone, TAB to a column of the file's line.
 void print_to_file(Runtime& rt, Print& p) {
     constexpr std::uint32_t zone = 14;
-    const std::int32_t n = p.file->whole(rt);
-    std::uint32_t column = rt.files.get(n).column;
+    BasicFile& f = file_for(rt, *p.file);
+    std::uint32_t column = f.column;
     std::string text;
     auto add = [&](const std::string& t) {
         for (const char ch : t) column = ch == '\r' || ch == '\n' ? 1 : column + 1;
@@ -603,7 +710,7 @@ void print_to_file(Runtime& rt, Print& p) {
         }
     }
     if (p.newline) text += "\r\n";
-    file_write_text(rt, n, text);
+    file_write_text(rt, f, text);
 }
 
 // INPUT # reads one field for each variable, LINE INPUT # a whole line.
@@ -623,7 +730,7 @@ namespace {
 
 // Puts the pointer at a record (RANDOM) or byte (BINARY), counted from 1;
 // "Bad record number" (63) below 1.
-void seek_to(machine::Machine& m, const BasicFile& f, std::int32_t where) {
+void seek_to(machine::Machine& m, BasicFile& f, std::int32_t where) {
     if (where < 1) fail(63);
     const std::uint64_t unit = f.mode == FileMode::random ? f.record_length : 1;
     const std::uint64_t at = static_cast<std::uint64_t>(where - 1) * unit;
@@ -634,7 +741,7 @@ void seek_to(machine::Machine& m, const BasicFile& f, std::int32_t where) {
 }  // namespace
 
 void SeekStmt::exec(Runtime& rt) {
-    const BasicFile& f = rt.files.get(number->whole(rt));
+    BasicFile& f = rt.files.get(number->whole(rt));
     seek_to(*rt.machine, f, position->whole(rt));
 }
 
@@ -683,7 +790,7 @@ void RecordStmt::exec(Runtime& rt) {
         // The whole record into the transfer block, zeros where the file ends.
         for (std::uint16_t i = 0; i < f.record_length; ++i)
             m.memory().write8(transfer_segment, static_cast<std::uint16_t>(data_offset + i), 0);
-        transfer(m, f, fn::read, transfer_segment, data_offset, f.record_length);
+        f.short_get = transfer(m, f, fn::read, transfer_segment, data_offset, f.record_length) < f.record_length;
         if (text) {
             const std::uint16_t n = std::min<std::uint16_t>(m.memory().read16(transfer_segment, data_offset),
                                                             static_cast<std::uint16_t>(f.record_length - 2));

@@ -24,6 +24,7 @@ class Machine;
 namespace qbcall::host::basic {
 
 struct Runtime;
+struct Node;
 
 // FILEATTR(n, 1)'s numbers for the modes.
 enum class FileMode : std::uint8_t { input = 1, output = 2, random = 4, append = 8, binary = 32 };
@@ -41,6 +42,9 @@ struct BasicFile {
     std::uint32_t column = 1;  // PRINT #'s column, for commas and TAB
     std::uint16_t field_buffer = 0;  // the last FIELD's buffer (records.hpp), GET/PUT without a variable
     std::uint16_t field_size = 0;
+    // RANDOM: the last GET found less than a whole record, which is what
+    // EOF tells for a random file (a GET of the last record is not yet the end).
+    bool short_get = false;
     // A file OPENed FOR INPUT is read through DOS a block at a time, as
     // BASIC's own file buffer does; the DOS file pointer is then the bytes
     // not yet taken past BASIC's position, and is put back before anything
@@ -48,6 +52,17 @@ struct BasicFile {
     // cache of the file, so the helpers that only read keep it mutable.
     mutable std::vector<std::uint8_t> ahead;
     mutable std::size_t taken = 0;
+    // A DOS file OPENed FOR OUTPUT or APPEND collects what PRINT # and
+    // WRITE # give it in its own buffer, a block of DGROUP's near heap
+    // (512 bytes, or OPEN's LEN), and hands it to DOS in one write when it
+    // is full, when the file is closed, and before anything that must see
+    // the file as DOS has it (FileTable::flush). A full disk is therefore
+    // met by the statement whose write reached DOS. Offset 0: no buffer
+    // (yet, or again after CHAIN emptied the heap it was in).
+    std::uint16_t buffer_segment = 0;
+    std::uint16_t buffer = 0;
+    std::uint16_t buffer_size = 0;
+    std::uint16_t buffered = 0;  // bytes waiting in it
 };
 
 // A printer port as BASIC drives it (printer.cpp): its head's place on the
@@ -66,14 +81,29 @@ public:
     ~FileTable();
 
     static constexpr int max_number = 255;
-    // LPRINT's own file on LPT1: slot 0, which no OPEN can name.
+    // LPRINT's own file on LPT1: slot 0, which no OPEN and no file number
+    // can name (file_for).
     static constexpr int printer_number = 0;
     // The open file of a number; "Bad file name or number" (52) for a
     // number outside 1..255 or not open.
     BasicFile& get(std::int32_t number);
+    // Hands every output buffer's bytes to DOS; a DOS error (a full disk:
+    // "Disk full", 61) is the current statement's. One test when nothing
+    // waits, so CALL and the other statements that must see the files as
+    // DOS has them can ask on every run.
+    void flush() {
+        if (pending) flush_all();
+    }
+    // The buffers of files that stay open while their heap is emptied
+    // (CHAIN): written out, and made again by the next write.
+    void drop_buffers();
     std::array<BasicFile, max_number + 1> files{};
     machine::Machine* machine = nullptr;  // set by the first OPEN
     std::array<PrinterPort, 4> printers{};  // LPT1 to LPT3 at 1 to 3
+    bool pending = false;                 // some output buffer may hold bytes
+
+private:
+    void flush_all();
 };
 
 // What OPEN asks of DOS. access: 0 read, 1 write, 2 both, -1 unsaid;
@@ -101,8 +131,11 @@ std::string keyboard_line(Runtime& rt);
 std::string keyboard_chars(Runtime& rt, std::int32_t count);
 void close_file(Runtime& rt, std::int32_t number);
 void close_all_files(Runtime& rt);
+// The file a statement's #number names: LPRINT's own node is the printer
+// file (slot 0, which no file number reaches), anything else FileTable::get.
+BasicFile& file_for(Runtime& rt, Node& number);
 // Text to a file opened for OUTPUT or APPEND (or RANDOM/BINARY).
-void file_write_text(Runtime& rt, std::int32_t number, std::string_view text);
+void file_write_text(Runtime& rt, BasicFile& file, std::string_view text);
 // INPUT #'s fields and LINE INPUT #'s line.
 std::string file_read_field(Runtime& rt, std::int32_t number, bool numeric);
 std::string file_read_line(Runtime& rt, std::int32_t number);

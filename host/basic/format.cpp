@@ -74,6 +74,23 @@ double parse_val(std::string_view text) {
         return v <= 0xFFFF ? static_cast<std::int16_t>(static_cast<std::uint16_t>(v))
                            : static_cast<double>(static_cast<std::int32_t>(v));
     }
+    // A whole number of up to 15 digits is exact in a DOUBLE: its value
+    // comes from the digits alone, as strtod would give it. Anything that
+    // goes on with the number (a 16th digit, a digit after blanks, a point,
+    // an exponent) takes the general way.
+    {
+        std::size_t k = i;
+        const bool negative = k < text.size() && text[k] == '-';
+        if (k < text.size() && (text[k] == '-' || text[k] == '+')) ++k;
+        const std::size_t first = k;
+        std::int64_t v = 0;
+        while (k < text.size() && k - first < 15 && text[k] >= '0' && text[k] <= '9') v = v * 10 + (text[k++] - '0');
+        const bool whole = k > first;
+        while (k < text.size() && (text[k] == ' ' || text[k] == '\t')) ++k;
+        const char c = k < text.size() ? static_cast<char>(text[k] | 0x20) : ' ';  // letters in lower case
+        if (whole && !(c >= '0' && c <= '9') && c != '.' && c != 'e' && c != 'd')
+            return negative ? -static_cast<double>(v) : static_cast<double>(v);
+    }
     // Blanks inside the number are ignored, as BASIC does.
     std::string clean;
     bool point = false;

@@ -43,6 +43,7 @@ void InterruptCall::exec(Runtime& rt) {
         if (const std::uint16_t v = read(ds); v != 0xFFFF) r.ds = v;
         if (const std::uint16_t v = read(es); v != 0xFFFF) r.es = v;
     }
+    rt.files.flush();  // DOS's functions see the files as the program wrote them
     rt.machine->interrupt(static_cast<std::uint8_t>(n), r);
     // outregs may be inregs itself: everything was read before this.
     const FarAddress out = outregs->far_address(rt);

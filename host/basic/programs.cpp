@@ -56,6 +56,7 @@ void RunStmt::exec(Runtime& rt) {
     ProgramSwitch s;
     if (file) s = load(rt, file->str(rt));
     s.start = target;
+    rt.files.flush();  // the files are closed when the next run starts; errors are RUN's
     throw s;
 }
 
@@ -146,6 +147,9 @@ void pass_array(Runtime& rt, const Program::CommonVariable& v, const CommonValue
 void ChainStmt::exec(Runtime& rt) {
     ProgramSwitch s = load(rt, file->str(rt));
     s.keep_files = true;
+    // The open files stay open, but their buffers were in the heap the next
+    // program starts afresh.
+    rt.files.drop_buffers();
     for (const Program::CommonVariable& v : rt.program->common) s.common.push_back(value_of(rt, v));
     // The FIELD buffers of the files that stay open are this program's
     // bytes, which the next program's variables take over: GET and PUT

@@ -219,6 +219,9 @@ void Runtime::run(std::size_t first, const std::function<void(Runtime&)>& prepar
         execute();
     } catch (const ProgramEnd&) {
     }
+    // END, STOP, SYSTEM or the last statement: what the files hold goes to
+    // DOS now, and a full disk is still the program's error.
+    files.flush();
     // Background music still queued plays to its end before the run ends.
     play_until(*this, 0);
 }

@@ -153,6 +153,7 @@ std::optional<std::uint16_t> fixed_offset(const Argument& a) {
 }  // namespace
 
 void CallLibrary::exec(Runtime& rt) {
+    rt.files.flush();  // a routine given a file's handle finds every byte written
     if (plan == Plan::fixed) [[likely]] {
         rt.caller->call_with_offsets(*routine, fixed_offsets, args.size());
         return;
@@ -324,7 +325,8 @@ void PrintUsing::exec(Runtime& rt) {
         items.push_back(std::move(u));
     }
     if (file) {
-        file_write_text(rt, file->whole(rt), format_using(f, items) + (newline ? "\r\n" : ""));
+        BasicFile& to = file_for(rt, *file);
+        file_write_text(rt, to, format_using(f, items) + (newline ? "\r\n" : ""));
         return;
     }
     Console& out = rt.console;
@@ -352,7 +354,7 @@ std::string write_text(Runtime& rt, const std::vector<NodePtr>& values) {
 void Write::exec(Runtime& rt) {
     const std::string line = write_text(rt, values);
     if (file) {
-        file_write_text(rt, file->whole(rt), line + "\r\n");
+        file_write_text(rt, file_for(rt, *file), line + "\r\n");
         return;
     }
     Console& out = rt.console;

@@ -14,6 +14,7 @@
 #include "machine/dos/attributes.hpp"
 #include "machine/dos/host_files.hpp"
 #include "machine/dos/names.hpp"
+#include "machine/dos/read_cache.hpp"
 
 namespace qbcall::machine::dos {
 
@@ -35,6 +36,7 @@ struct OpenFile {
     std::uint32_t position = 0;     // DOS's 32-bit file pointer
     bool archived = false;          // the archive bit was set after a write
     std::optional<DosStamp> stamp;  // set through the handle; the file keeps it when closed
+    ReadCache cache;                // the bytes read last
 };
 
 bool can_read(Access a);

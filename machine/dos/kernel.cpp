@@ -184,6 +184,7 @@ Result<std::uint16_t> Kernel::create(std::string_view name, std::uint16_t attrib
     struct stat st {};
     if (!host_.fstat(fd.get(), st) || !S_ISREG(st.st_mode) || !host_.set_blocking(fd.get()))
         return fail(error::access_denied);
+    if (n.exists) ++changes_;
     if (n.exists && !host_.ftruncate(fd.get(), 0)) return fail(error::access_denied);
     if (!n.exists) drives_.forget(n.parent.get());
     const auto wanted = static_cast<std::uint8_t>((attrib & file_attributes_mask) | attribute::archive);
@@ -266,9 +267,31 @@ Result<std::size_t> Kernel::read(std::uint16_t handle, std::span<std::uint8_t> i
         // A host read error fails the whole call, even after some bytes came:
         // a short count would say the file ends there, and a copy would
         // stop early and call itself done. The pointer stays where it was.
-        const Transfer t = host_.read_fully(f->fd.get(), into, static_cast<off_t>(f->position));
-        if (t.error) return fail(error::access_denied);
-        got = t.moved;
+        // A small read comes from the handle's window, filled by one read
+        // of the blocks around it (no further than the file goes), whose
+        // error is this call's.
+        std::ptrdiff_t n = -1;
+        struct stat st {};
+        if (into.size() <= ReadCache::most_cached) {
+            n = f->cache.serve(f->position, into, changes_);
+            if (n < 0 && host_.fstat(f->fd.get(), st)) {
+                const std::uint32_t start = f->cache.fill_start(f->position);
+                const auto size = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
+                auto room = f->cache.room(f->position, into.size());
+                room = room.first(static_cast<std::size_t>(std::min<std::uint64_t>(room.size(), size > start ? size - start : 0)));
+                const Transfer t = host_.read_fully(f->fd.get(), room, static_cast<off_t>(start));
+                if (t.error) return fail(error::access_denied);
+                f->cache.filled(start, t.moved, t.moved < room.size() || start + t.moved >= size, changes_);
+                n = f->cache.serve(f->position, into, changes_);
+            }
+        }
+        if (n >= 0) {
+            got = static_cast<std::size_t>(n);
+        } else {
+            const Transfer t = host_.read_fully(f->fd.get(), into, static_cast<off_t>(f->position));
+            if (t.error) return fail(error::access_denied);
+            got = t.moved;
+        }
         f->position += static_cast<std::uint32_t>(got);
     }
     return got;
@@ -288,6 +311,7 @@ Result<std::size_t> Kernel::write(std::uint16_t handle, std::span<const std::uin
         return bytes.size();  // other devices swallow what they are given
     }
     std::size_t put = 0;
+    ++changes_;
     if (bytes.empty()) {
         // A write of nothing makes the pointer the end of the file.
         if (!host_.ftruncate(f->fd.get(), static_cast<off_t>(f->position))) return fail(error::access_denied);
@@ -302,6 +326,7 @@ Result<std::size_t> Kernel::write(std::uint16_t handle, std::span<const std::uin
         // leaves the pointer, so a second try writes the same bytes again.
         if (t.error && t.error != ENOSPC && t.error != EFBIG) return fail(error::access_denied);
         put = t.moved;
+        f->cache.wrote(f->position, bytes.first(put), changes_);
         f->position += static_cast<std::uint32_t>(put);
     }
     if (!f->archived) {

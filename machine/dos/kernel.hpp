@@ -142,6 +142,9 @@ private:
     Searches searches_;
     FileProperties properties_;
     std::function<std::time_t()> clock_;
+    // Every change DOS made to a file's bytes or length: a read cache filled
+    // before the last one is not used.
+    std::uint64_t changes_ = 0;
 };
 
 }  // namespace qbcall::machine::dos

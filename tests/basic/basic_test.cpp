@@ -79,6 +79,10 @@ const Case cases[] = {
     {"str_val_hex_oct",
      "PRINT STR$(42); STR$(-1.5); VAL(\" 1 2.5E1x\"); HEX$(-1); HEX$(255); OCT$(8); VAL(\"&H10\")",
      " 42-1.5 125 FFFFFF10 16"},
+    {"val_whole_numbers_and_what_goes_on_with_them",
+     "PRINT VAL(\" 42 \"); VAL(\"-7x\"); VAL(\"12 34\"); VAL(\"+8\"); VAL(\"-\"); VAL(\"5.5\"); VAL(\"3e2\"); "
+     "VAL(\"7d1\"); VAL(\"9 .5\")\nPRINT VAL(\"123456789012345\"); VAL(\"1234567890123456\"); VAL(\"-12,3\")",
+     " 42 -7  1234  8  0  5.5  300  70  9.5\n 123456789012345  1234567890123456 -12"},
     {"operators_and_precedence",
      "PRINT -2 ^ 2; 2 + 3 * 4; 7 \\ 2; -7 MOD 3; 10 / 4; 2 ^ 3 ^ 2\nPRINT 1 < 2; 1 = 2; NOT 0; 5 AND 3; 5 OR "
      "3; 5 XOR 3; 0 IMP 0; 5 EQV 5",
@@ -687,6 +691,19 @@ TEST(BasicPrintUsing, WideExponentFieldKeepsItsExponent) {
     const auto out = run("PRINT USING \"|#." + std::string(70, '#') + "^^^^|\"; 1.5");
     EXPECT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
     EXPECT_EQ(out.screen, "| .15" + std::string(68, '0') + "E+01|");
+}
+
+// A + is a field's sign only before a field: in a run of them every + but
+// the last is text. Each is looked at once (a run of 32000 was looked
+// through from each of its signs, deeper and deeper, and overflowed the
+// stack).
+TEST(BasicPrintUsing, ALongRunOfPlusSignsIsTextUpToTheFieldsSign) {
+    const auto out = run("f$ = STRING$(32038, \"+\") + \"#\": PRINT USING f$; 1;: PRINT \"|\"");
+    ASSERT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
+    // 32039 characters and the bar, 400 rows and a half: the last row
+    // holds the end.
+    const auto last_row = out.screen.substr(out.screen.rfind('\n') + 1);
+    EXPECT_EQ(last_row, std::string(37, '+') + "+1|");
 }
 
 TEST(BasicPrintUsing, WrongKindsAndFormatsAreErrors) {
