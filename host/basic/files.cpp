@@ -559,6 +559,7 @@ const auto file_functions = std::to_array<BuiltinRule>({
          machine::Machine& m = *rt.machine;
          if (f.device == BasicDevice::keyboard) return 0;  // more keys can always come
          if (f.mode == FileMode::input) return peek_char(m, f) < 0 ? -1 : 0;
+         if (f.mode == FileMode::random) return f.short_get ? -1 : 0;
          return position(m, f) >= length(m, f) ? -1 : 0;
      }},
     {.name = "LOF", .result = 'l', .args = "l",
@@ -789,7 +790,7 @@ void RecordStmt::exec(Runtime& rt) {
         // The whole record into the transfer block, zeros where the file ends.
         for (std::uint16_t i = 0; i < f.record_length; ++i)
             m.memory().write8(transfer_segment, static_cast<std::uint16_t>(data_offset + i), 0);
-        transfer(m, f, fn::read, transfer_segment, data_offset, f.record_length);
+        f.short_get = transfer(m, f, fn::read, transfer_segment, data_offset, f.record_length) < f.record_length;
         if (text) {
             const std::uint16_t n = std::min<std::uint16_t>(m.memory().read16(transfer_segment, data_offset),
                                                             static_cast<std::uint16_t>(f.record_length - 2));

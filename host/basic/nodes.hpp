@@ -508,6 +508,11 @@ struct CallLibrary : Stmt {
     const frame::RoutineInfo* routine = nullptr;
     std::vector<Argument> args;
     void exec(Runtime& rt) override;
+    // Worked out at the first run: when every argument is a module-level
+    // variable passed by reference, the offsets pushed never change, and
+    // the call pushes them as compiled code pushes constant offsets.
+    enum class Plan : std::uint8_t { unknown, fixed, general } plan = Plan::unknown;
+    frame::ArgOffsets fixed_offsets{};
 };
 
 struct PrintItem {

@@ -1,6 +1,8 @@
 // The statements: assignment, loops, GOSUB, library calls, PRINT, INPUT and
 // the statements with a syntax of their own.
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <type_traits>
 
 #include "host/basic/nodes.hpp"
@@ -170,16 +172,52 @@ void Return::exec(Runtime& rt) {
     rt.gosubs.pop_back();
 }
 
+namespace {
+
+// The offset of a module-level variable passed by reference, which is the
+// same at every run of the program; none for anything else (a local, a
+// parameter, an array element, a record field, a STRING * n, a value).
+std::optional<std::uint16_t> fixed_offset(const Argument& a) {
+    if (a.by_value || a.copy_back != nullptr || a.direct == nullptr) return std::nullopt;
+    if (const auto* g = dynamic_cast<const GlobalWhole*>(a.direct)) return g->offset;
+    if (const auto* v = dynamic_cast<const VarRef*>(a.direct); v != nullptr && v->scope == Scope::global)
+        return v->slot;
+    return std::nullopt;
+}
+
+}  // namespace
+
 void CallLibrary::exec(Runtime& rt) {
     rt.files.flush();  // a routine given a file's handle finds every byte written
+    if (plan == Plan::fixed) [[likely]] {
+        rt.caller->call_with_offsets(*routine, fixed_offsets, args.size());
+        return;
+    }
+    if (plan == Plan::unknown) {
+        plan = args.size() <= frame::max_args ? Plan::fixed : Plan::general;
+        for (std::size_t k = 0; k < args.size() && plan == Plan::fixed; ++k) {
+            if (const auto offset = fixed_offset(args[k]))
+                fixed_offsets[k] = *offset;
+            else
+                plan = Plan::general;
+        }
+        if (plan == Plan::fixed) {
+            rt.caller->call_with_offsets(*routine, fixed_offsets, args.size());
+            return;
+        }
+    }
     auto& ds = *rt.ds;
     const std::uint16_t mark = ds.stack_mark();
     // The offsets pushed, as compiled code pushes them once the temporaries
     // are made; they go to the call as they are.
     frame::ArgOffsets offsets{};
     std::array<std::uint16_t, frame::max_args> temp_strings;
-    std::array<FarAddress, frame::max_args> back{};  // where each STRING * n argument lies
-    std::array<Runtime::FarCopy, frame::max_args> far_copies;
+    std::array<FarAddress, frame::max_args> back;  // where each STRING * n argument lies (set with copy_back)
+    // Copies of far array elements, rare: room for them, filled as they come.
+    union FarCopies {
+        FarCopies() {}
+        Runtime::FarCopy at[frame::max_args];
+    } far_copies;
     std::size_t temps = 0;
     std::size_t copies = 0;
     const std::size_t n = args.size() < frame::max_args ? args.size() : frame::max_args;
@@ -194,8 +232,9 @@ void CallLibrary::exec(Runtime& rt) {
             if (a.by_value) {
                 offset = static_cast<std::uint16_t>(a.value->whole(rt));
             } else if (a.direct != nullptr) {
-                offset = rt.by_reference(*a.direct, far_copies[copies]);
-                if (far_copies[copies].bytes != 0) ++copies;
+                Runtime::FarCopy copy;
+                offset = rt.by_reference(*a.direct, copy);
+                if (copy.bytes != 0) std::construct_at(&far_copies.at[copies++], copy);
             } else {
                 offset = rt.store_temporary(a.temp_type, *a.value);
                 if (a.temp_type == Type::string) temp_strings[temps++] = offset;
@@ -204,7 +243,7 @@ void CallLibrary::exec(Runtime& rt) {
             if (a.copy_back != nullptr) back[k] = a.copy_back->far_address(rt);
         }
         rt.caller->call_with_offsets(*routine, offsets, args.size());
-        for (std::size_t i = 0; i < copies; ++i) rt.copy_back(far_copies[i]);
+        for (std::size_t i = 0; i < copies; ++i) rt.copy_back(far_copies.at[i]);
         for (std::size_t k = 0; k < n; ++k)
             if (args[k].copy_back != nullptr) copy_back(rt, *args[k].copy_back, back[k], offsets[k]);
     } catch (...) {
