@@ -319,7 +319,9 @@ bool compare_op(V x, V y) {
 // copy only when the right one's evaluation could move it).
 template <Op O, Type T>
 struct TypedCompare final : Compare {
-    TypedCompare(NodePtr x, NodePtr y) : Compare(O, T, std::move(x), std::move(y)) {}
+    TypedCompare(NodePtr x, NodePtr y)
+        : Compare(O, T, std::move(x), std::move(y)), right_quiet(b->quiet()) {}
+    bool right_quiet;  // whether the left text's view outlives the right operand's evaluation
     std::int32_t whole(Runtime& rt) override { return truth(rt) ? -1 : 0; }
     bool truth(Runtime& rt) override {
         if constexpr (T == Type::long_) {
@@ -331,7 +333,7 @@ struct TypedCompare final : Compare {
         } else {
             std::string keep_x, keep_y;
             std::string_view x = a->view(rt, keep_x);
-            if (!b->quiet()) x = keep_text(x, keep_x);
+            if (!right_quiet) x = keep_text(x, keep_x);
             return compare_op<O>(x.compare(b->view(rt, keep_y)), 0);
         }
     }
