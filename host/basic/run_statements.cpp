@@ -135,6 +135,12 @@ void Return::exec(Runtime& rt) {
     rt.gosubs.pop_back();
 }
 
+void ReturnTo::exec(Runtime& rt) {
+    if (rt.gosubs.size() <= rt.frame->gosub_depth) fail(3);
+    rt.gosubs.pop_back();
+    rt.pc = target;
+}
+
 void CallLibrary::exec(Runtime& rt) {
     rt.files.flush();  // a routine given a file's handle finds every byte written
     auto& ds = *rt.ds;

@@ -181,6 +181,12 @@ const Case cases[] = {
      "Q"},
     {"library_output_shares_the_screen",
      "LOCATE 2, 1: PRINT \"basic\";\nCALL QPRINT(\"lib\", 2, 10)\nPRINT \"!\"", "\nbasic!   lib"},
+    // RETURN label ends the GOSUB (a second RETURN has none to end) and
+    // goes on at the label; also to a line number, and out of a trap.
+    {"return_to_a_label",
+     "GOSUB s: PRINT \"not here\"\nback: PRINT \"back\"\nGOSUB t\n20 PRINT \"twenty\"\nON ERROR GOTO e\nRETURN\nEND\n"
+     "s: PRINT \"s\": RETURN back\nt: RETURN 20\ne: PRINT \"error\"; ERR: RESUME NEXT",
+     "s\nback\ntwenty\nerror 3"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Basic, Programs, ::testing::ValuesIn(cases),
