@@ -33,7 +33,7 @@ const std::set<std::string, std::less<>> reserved = {
 const std::set<std::string, std::less<>> not_yet = {
     "SHELL",
     "LOCK",  "UNLOCK", "IOCTL", "TRON", "TROFF",
-    "UEVENT"};
+    "UEVENT", "CALLS"};
 
 // Statements of the graphics modes: there is only the text screen.
 const std::set<std::string, std::less<>> graphics = {"PSET", "PRESET",  "CIRCLE", "PAINT",
