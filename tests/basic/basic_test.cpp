@@ -382,6 +382,28 @@ TEST(BasicCalls, StringDescriptorsAreUnchangedByRoutines) {
     EXPECT_EQ(out.screen, "MIXED CASE-1 -1 -1 -1\nMIXED CASE");
 }
 
+TEST(BasicCalls, EachCallReachesTheVariablesOfItsOwnRun) {
+    // One CALL statement run again and again: with module-level variables
+    // (the same offsets every time, also SHARED in a SUB), with a SUB's
+    // parameter (a different caller's variable each time) and with a local
+    // of a recursive SUB (a different frame at each depth).
+    const auto out =
+        run("DECLARE SUB Up (t$)\nDECLARE SUB Rec (n%)\nDIM SHARED s$\n"
+            "a$ = \"one\": b$ = \"two\": s$ = \"shared\"\n"
+            "CALL Up(a$): CALL Up(b$)\n"
+            "c$ = \"x\": FOR i% = 1 TO 3: CALL LOCASE(c$): c$ = c$ + \"Y\": NEXT\n"
+            "CALL Rec(2)\n"
+            "PRINT a$; \" \"; b$; \" \"; c$; \" \"; s$\n"
+            "SUB Up (t$): CALL UPCASE(t$): END SUB\n"
+            "SUB Rec (n%)\n"
+            "  l$ = \"lvl\" + STR$(n%)\n"
+            "  IF n% > 0 THEN CALL Rec(n% - 1)\n"
+            "  CALL UPCASE(l$): CALL UPCASE(s$): PRINT l$;\n"
+            "END SUB");
+    EXPECT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
+    EXPECT_EQ(out.screen, "LVL 0LVL 1LVL 2ONE TWO xyyY SHARED");
+}
+
 TEST(BasicCalls, ArrayElementsPassTheirOffsets) {
     // SETMATI fills count INTEGERs from the element passed.
     const auto out = run("DIM a%(4)\nCALL SETMATI(VARPTR(a%(1)), 3, 9)\nPRINT a%(0); a%(1); a%(3); a%(4)");
@@ -676,6 +698,19 @@ TEST(BasicPrintUsing, WideExponentFieldKeepsItsExponent) {
     const auto out = run("PRINT USING \"|#." + std::string(70, '#') + "^^^^|\"; 1.5");
     EXPECT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
     EXPECT_EQ(out.screen, "| .15" + std::string(68, '0') + "E+01|");
+}
+
+// A + is a field's sign only before a field: in a run of them every + but
+// the last is text. Each is looked at once (a run of 32000 was looked
+// through from each of its signs, deeper and deeper, and overflowed the
+// stack).
+TEST(BasicPrintUsing, ALongRunOfPlusSignsIsTextUpToTheFieldsSign) {
+    const auto out = run("f$ = STRING$(32038, \"+\") + \"#\": PRINT USING f$; 1;: PRINT \"|\"");
+    ASSERT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
+    // 32039 characters and the bar, 400 rows and a half: the last row
+    // holds the end.
+    const auto last_row = out.screen.substr(out.screen.rfind('\n') + 1);
+    EXPECT_EQ(last_row, std::string(37, '+') + "+1|");
 }
 
 TEST(BasicPrintUsing, WrongKindsAndFormatsAreErrors) {
