@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 #include "host/basic/nodes.hpp"
 #include "host/basic/records.hpp"
@@ -66,7 +67,38 @@ void ForStep::classify() {
     };
     if (!operand(*limit, fixed_limit) || !operand(*step, fixed_step)) return;
     var_offset = v->offset;
-    form = Form::whole_fixed;
+    form = v->type == Type::integer ? Form::integer_fixed : Form::long_fixed;
+}
+
+template <bool Integer>
+void ForStep::next_fixed(Runtime& rt, std::size_t to) {
+    using Value = std::conditional_t<Integer, std::int16_t, std::int32_t>;
+    auto read = [&](const Operand& o) -> std::int64_t { return o.constant ? o.value : rt.fixed<Value>(o.offset); };
+    std::int64_t v = rt.fixed<Value>(var_offset);
+    const std::int64_t limit_value = read(fixed_limit);
+    const std::int64_t step_value = read(fixed_step);
+    v += step_value;
+    if constexpr (Integer) {
+        if (v < -32768 || v > 32767) fail(6);
+        rt.set_fixed(var_offset, static_cast<std::int16_t>(v));
+    } else {
+        rt.set_fixed(var_offset, check_long(v));
+    }
+    const bool done = step_value >= 0 ? v > limit_value : v < limit_value;
+    if (!done) rt.pc = to;
+}
+
+void ForNext::exec(Runtime& rt) {
+    switch (head->form) {
+    case ForStep::Form::integer_fixed:
+        head->next_fixed<true>(rt, target);
+        return;
+    case ForStep::Form::long_fixed:
+        head->next_fixed<false>(rt, target);
+        return;
+    default:
+        head->advance(rt, false, target);
+    }
 }
 
 void ForStep::exec(Runtime& rt) {
@@ -79,12 +111,15 @@ void ForStep::advance(Runtime& rt, bool initial, std::size_t to) {
         // The fixed form reads its variable, limit and step in place; the
         // general one asks their nodes, in the same order.
         const bool integer = var->type == Type::integer;
-        const bool fixed = form == Form::whole_fixed;
+        const bool fixed = form == Form::integer_fixed || form == Form::long_fixed;
+        auto fixed_value = [&](std::uint16_t offset) -> std::int64_t {
+            return integer ? rt.fixed<std::int16_t>(offset) : rt.fixed<std::int32_t>(offset);
+        };
         auto read = [&](const Operand& o, Node& n) -> std::int64_t {
             if (!fixed) return n.whole(rt);
-            return o.constant ? o.value : (integer ? rt.get16(o.offset) : rt.get32(o.offset));
+            return o.constant ? o.value : fixed_value(o.offset);
         };
-        std::int64_t v = fixed ? (integer ? rt.get16(var_offset) : rt.get32(var_offset)) : var->whole(rt);
+        std::int64_t v = fixed ? fixed_value(var_offset) : var->whole(rt);
         const std::int64_t limit_value = read(fixed_limit, *limit);
         const std::int64_t step_value = read(fixed_step, *step);
         if (!initial) {
@@ -93,9 +128,9 @@ void ForStep::advance(Runtime& rt, bool initial, std::size_t to) {
             if (!fixed)
                 rt.store_whole(var->far_address(rt), var->type, check_long(v));
             else if (integer)
-                rt.set16(var_offset, static_cast<std::int16_t>(v));
+                rt.set_fixed(var_offset, static_cast<std::int16_t>(v));
             else
-                rt.set32(var_offset, check_long(v));
+                rt.set_fixed(var_offset, check_long(v));
         }
         const bool done = step_value >= 0 ? v > limit_value : v < limit_value;
         if (done == initial) rt.pc = to;
@@ -135,6 +170,12 @@ void Return::exec(Runtime& rt) {
     if (rt.gosubs.size() <= rt.frame->gosub_depth) fail(3);
     rt.pc = rt.gosubs.back();
     rt.gosubs.pop_back();
+}
+
+void ReturnTo::exec(Runtime& rt) {
+    if (rt.gosubs.size() <= rt.frame->gosub_depth) fail(3);
+    rt.gosubs.pop_back();
+    rt.pc = target;
 }
 
 namespace {
