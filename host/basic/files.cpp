@@ -790,7 +790,11 @@ void RecordStmt::exec(Runtime& rt) {
         // The whole record into the transfer block, zeros where the file ends.
         for (std::uint16_t i = 0; i < f.record_length; ++i)
             m.memory().write8(transfer_segment, static_cast<std::uint16_t>(data_offset + i), 0);
-        f.short_get = transfer(m, f, fn::read, transfer_segment, data_offset, f.record_length) < f.record_length;
+        const std::uint16_t got = transfer(m, f, fn::read, transfer_segment, data_offset, f.record_length);
+        f.short_get = got < f.record_length;
+        // A record past the end still counts as the one read: LOC tells it
+        // and the next GET or PUT takes the record after it.
+        if (f.short_get) move_pointer(m, f, 1, f.record_length - got);
         if (text) {
             const std::uint16_t n = std::min<std::uint16_t>(m.memory().read16(transfer_segment, data_offset),
                                                             static_cast<std::uint16_t>(f.record_length - 2));

@@ -495,6 +495,11 @@ struct Gosub : Stmt {
 struct Return : Stmt {
     void exec(Runtime& rt) override;
 };
+// RETURN label: the GOSUB is over, and the program goes on at the label.
+struct ReturnTo : Stmt {
+    std::size_t target = 0;
+    void exec(Runtime& rt) override;
+};
 struct ProcExit : Stmt {
     void exec(Runtime& rt) override { rt.returning = true; }
 };

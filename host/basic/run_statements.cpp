@@ -172,6 +172,12 @@ void Return::exec(Runtime& rt) {
     rt.gosubs.pop_back();
 }
 
+void ReturnTo::exec(Runtime& rt) {
+    if (rt.gosubs.size() <= rt.frame->gosub_depth) fail(3);
+    rt.gosubs.pop_back();
+    rt.pc = target;
+}
+
 namespace {
 
 // The offset of a module-level variable passed by reference, which is the

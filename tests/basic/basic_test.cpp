@@ -187,6 +187,12 @@ const Case cases[] = {
      "Q"},
     {"library_output_shares_the_screen",
      "LOCATE 2, 1: PRINT \"basic\";\nCALL QPRINT(\"lib\", 2, 10)\nPRINT \"!\"", "\nbasic!   lib"},
+    // RETURN label ends the GOSUB (a second RETURN has none to end) and
+    // goes on at the label; also to a line number, and out of a trap.
+    {"return_to_a_label",
+     "GOSUB s: PRINT \"not here\"\nback: PRINT \"back\"\nGOSUB t\n20 PRINT \"twenty\"\nON ERROR GOTO e\nRETURN\nEND\n"
+     "s: PRINT \"s\": RETURN back\nt: RETURN 20\ne: PRINT \"error\"; ERR: RESUME NEXT",
+     "s\nback\ntwenty\nerror 3"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Basic, Programs, ::testing::ValuesIn(cases),
@@ -522,6 +528,7 @@ const ErrorCase error_cases[] = {
     {"exit_def_outside_def", "EXIT DEF", RunStatus::syntax_error, "T.BAS:1:6: EXIT DEF not within DEF"},
     {"def_without_end_def", "DEF FNa\nFNa = 1", RunStatus::syntax_error, "T.BAS:1:5: DEF without END DEF"},
     {"on_com_named", "ON COM(1) GOSUB t", RunStatus::syntax_error, "T.BAS:1:4: ON COM is not supported yet"},
+    {"calls_named", "CALLS Routine(a)", RunStatus::syntax_error, "T.BAS:1:1: CALLS is not supported yet"},
     {"timer_switch_needs_a_word", "TIMER 5", RunStatus::syntax_error, "T.BAS:1:7: Expected: ON, OFF or STOP"},
     {"graphics_screen_mode", "SCREEN 12", RunStatus::syntax_error,
      "T.BAS:1:1: graphics statements are not supported: SCREEN 12"},

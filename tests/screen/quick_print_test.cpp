@@ -210,3 +210,28 @@ TEST(QuickPrintOverlap, TextUnderItsOwnCellsIsReadAsEachCellIsStored) {
     const std::uint8_t expected[8] = {'A', 0x1E, 0x1E, 0x1E, 0x1E, 0x1E, 0x1E, 0x1E};
     for (std::uint16_t i = 0; i < 8; ++i) EXPECT_EQ(mem.read8(video, i), expected[i]) << "byte " << i;
 }
+
+TEST(QuickPrintOverlap, QprintOverItsOwnTextReadsWhatItHasWritten) {
+    // QPRINT stores only character bytes, every other byte: with the text at
+    // 0000h and its characters going to 0000h, 0002h, ..., the third
+    // character read is the one the second store has just put at 0002h.
+    machine::Machine m;
+    frame::Library lib(m);
+    auto& mem = m.memory();
+    const std::uint16_t video = machine::colour_segment;
+    for (std::uint16_t i = 0; i < 4; ++i) mem.write8(video, i, static_cast<std::uint8_t>('A' + i));
+    const std::uint16_t descriptor = 0x2000, row = 0x2004, col = 0x2006;
+    mem.write16(video, descriptor, 4);
+    mem.write16(video, descriptor + 2, 0x0000);
+    mem.write16(video, row, 1);
+    mem.write16(video, col, 1);
+    machine::Registers cpu;
+    cpu.ds = cpu.es = video;
+    cpu.ss = 0x2000;
+    cpu.sp = 0xFF00;
+    lib.call(*frame::Registry::standard().find("QPRINT"), cpu, frame::ArgOffsets{descriptor, row, col}, 0x0100);
+    // A then B (read from 0001h) stored at 0000h and 0002h; the third read
+    // finds B at 0002h, the fourth 'D' at 0003h.
+    const std::uint8_t expected[8] = {'A', 'B', 'B', 'D', 'B', 0, 'D', 0};
+    for (std::uint16_t i = 0; i < 8; ++i) EXPECT_EQ(mem.read8(video, i), expected[i]) << "byte " << i;
+}
