@@ -225,6 +225,24 @@ void collect(Runtime& rt, BasicFile& f, std::string_view text) {
     }
 }
 
+// Bytes from one place of the memory to another, each side wrapping in its
+// segment (the transfer block and a variable never overlap).
+void move_bytes(machine::Memory& memory, FarAddress to, FarAddress from, std::size_t count) {
+    const auto source = memory.run(from.segment, from.offset, count);
+    const auto target = memory.run(to.segment, to.offset, count);
+    if (source.size() == count && target.size() == count) {  // neither wraps
+        std::memmove(target.data(), source.data(), count);
+        return;
+    }
+    std::array<std::uint8_t, 512> chunk;
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t n = std::min(chunk.size(), count - done);
+        memory.read_block(from.segment, static_cast<std::uint16_t>(from.offset + done), std::span(chunk.data(), n));
+        memory.write_block(to.segment, static_cast<std::uint16_t>(to.offset + done), std::span(chunk.data(), n));
+        done += n;
+    }
+}
+
 // One read or write between the file and segment:offset; the count DOS moved.
 std::uint16_t transfer(machine::Machine& m, BasicFile& f, std::uint8_t function, std::uint16_t segment,
                        std::uint16_t offset, std::uint16_t count) {
@@ -753,58 +771,50 @@ void RecordStmt::exec(Runtime& rt) {
     BasicFile& f = rt.files.get(number->whole(rt));
     if (f.mode != FileMode::random && (f.mode != FileMode::binary || !target)) fail(54);
     machine::Machine& m = *rt.machine;
+    machine::Memory& memory = m.memory();
     if (record) seek_to(m, f, record->whole(rt));
     const bool random = f.mode == FileMode::random;
     // Records and STRING * n move as their bytes; without a variable, the
     // FIELD buffer is the record. A number, a record or a STRING * n may be
     // (in) an element of a far array; a variable-length string and the
     // buffer are in the data segment.
-    const bool text = target && target->type == Type::string && located(*target) == nullptr;
     const FarAddress where = text     ? FarAddress{rt.segment, target->address(rt)}
                              : target ? target->far_address(rt)
                                       : FarAddress{rt.segment, f.field_buffer};
     const std::uint16_t a = where.offset;
-    const std::uint16_t size = text     ? static_cast<std::uint16_t>(rt.ds->string_length(a))
-                               : target ? variable_size(*target)
-                                        : f.field_size;
-    const std::uint32_t need = (random && text ? 2u : 0u) + size;
+    const std::uint16_t bytes = text     ? static_cast<std::uint16_t>(rt.ds->string_length(a))
+                                : target ? size
+                                         : f.field_size;
+    const FarAddress from{where.segment, text ? rt.ds->string_offset(a) : a};
+    const std::uint32_t need = (random && text ? 2u : 0u) + bytes;
     if (random && (put ? need : (text ? 2u : need)) > f.record_length) fail(59);
-    std::uint32_t moved = 0;
+    if (!random) {
+        transfer(m, f, put ? fn::write : fn::read, from.segment, from.offset, bytes);
+        return;
+    }
+    // A record is made whole in the transfer block, as BASIC makes it in the
+    // file's buffer, and moves to and from DOS in one call.
+    const FarAddress block{transfer_segment, data_offset};
+    const FarAddress data{transfer_segment, static_cast<std::uint16_t>(data_offset + (text ? 2 : 0))};
     if (put) {
-        if (random && text) {
-            rt.machine->memory().write16(transfer_segment, data_offset, size);
-            moved += transfer(m, f, fn::write, transfer_segment, data_offset, 2);
-        }
-        const std::uint16_t from = text ? rt.ds->string_offset(a) : a;
-        moved += transfer(m, f, fn::write, where.segment, from, size);
-        if (random && moved < f.record_length) {
-            const auto pad = static_cast<std::uint16_t>(f.record_length - moved);
-            for (std::uint16_t i = 0; i < pad; ++i)
-                m.memory().write8(transfer_segment, static_cast<std::uint16_t>(data_offset + i), 0);
-            transfer(m, f, fn::write, transfer_segment, data_offset, pad);
-        }
+        if (text) memory.write16(transfer_segment, data_offset, bytes);
+        move_bytes(memory, data, from, bytes);
+        memory.fill(transfer_segment, static_cast<std::uint16_t>(data_offset + need), f.record_length - need, 0);
+        transfer(m, f, fn::write, block.segment, block.offset, f.record_length);
         return;
     }
-    if (random) {
-        // The whole record into the transfer block, zeros where the file ends.
-        for (std::uint16_t i = 0; i < f.record_length; ++i)
-            m.memory().write8(transfer_segment, static_cast<std::uint16_t>(data_offset + i), 0);
-        transfer(m, f, fn::read, transfer_segment, data_offset, f.record_length);
-        if (text) {
-            const std::uint16_t n = std::min<std::uint16_t>(m.memory().read16(transfer_segment, data_offset),
-                                                            static_cast<std::uint16_t>(f.record_length - 2));
-            std::string t(n, '\0');
-            for (std::uint16_t i = 0; i < n; ++i)
-                t[i] = static_cast<char>(m.memory().read8(transfer_segment, static_cast<std::uint16_t>(data_offset + 2 + i)));
-            rt.store_string(a, t);
-            return;
-        }
-        for (std::uint16_t i = 0; i < size; ++i)
-            m.memory().write8(where.segment, static_cast<std::uint16_t>(a + i),
-                              m.memory().read8(transfer_segment, static_cast<std::uint16_t>(data_offset + i)));
+    // Zeros where the file ends.
+    const std::uint16_t got = transfer(m, f, fn::read, block.segment, block.offset, f.record_length);
+    memory.fill(transfer_segment, static_cast<std::uint16_t>(data_offset + got), f.record_length - got, 0);
+    if (text) {
+        const std::uint16_t n = std::min<std::uint16_t>(memory.read16(transfer_segment, data_offset),
+                                                        static_cast<std::uint16_t>(f.record_length - 2));
+        std::string t(n, '\0');
+        memory.read_block(data.segment, data.offset, std::span(reinterpret_cast<std::uint8_t*>(t.data()), n));
+        rt.store_string(a, t);
         return;
     }
-    transfer(m, f, fn::read, where.segment, text ? rt.ds->string_offset(a) : a, size);
+    move_bytes(memory, where, data, bytes);
 }
 
 void CloseStmt::exec(Runtime& rt) {
