@@ -189,6 +189,26 @@ int peek_char(machine::Machine& m, BasicFile& f) {
     return c == end_of_text ? -1 : c;
 }
 
+// Appends the characters from c on to `text` until one that `stop` names
+// or the end (-1), and gives that one. Out of an INPUT file's buffer the
+// characters are taken a run at a time.
+template <class Stop>
+int read_run(machine::Machine& m, BasicFile& f, std::string& text, int c, Stop stop) {
+    while (c >= 0 && !stop(c)) {
+        text += static_cast<char>(c);
+        if (f.mode == FileMode::input) {
+            const std::uint8_t* from = f.ahead.data() + f.taken;
+            const std::uint8_t* end = f.ahead.data() + f.ahead.size();
+            const std::uint8_t* to = from;
+            while (to != end && *to != end_of_text && !stop(*to)) ++to;
+            text.append(reinterpret_cast<const char*>(from), static_cast<std::size_t>(to - from));
+            f.taken += static_cast<std::size_t>(to - from);
+        }
+        c = next_char(m, f);
+    }
+    return c;
+}
+
 BasicFile& input_file(Runtime& rt, std::int32_t number) {
     BasicFile& f = rt.files.get(number);
     if (f.mode == FileMode::output || f.mode == FileMode::append) fail(54);
@@ -494,14 +514,12 @@ std::string file_read_field(Runtime& rt, std::int32_t number, bool numeric) {
     if (c < 0) fail(62);
     std::string text;
     if (c == '"' && !numeric) {
-        for (c = next_char(m, f); c >= 0 && c != '"'; c = next_char(m, f)) text += static_cast<char>(c);
+        c = read_run(m, f, text, next_char(m, f), [](int k) { return k == '"'; });
         if (c == '"') c = next_char(m, f);
         while (c == ' ') c = next_char(m, f);
     } else {
-        while (c >= 0 && c != ',' && c != '\r' && c != '\n' && !(numeric && c == ' ')) {
-            text += static_cast<char>(c);
-            c = next_char(m, f);
-        }
+        c = numeric ? read_run(m, f, text, c, [](int k) { return k == ',' || k == '\r' || k == '\n' || k == ' '; })
+                    : read_run(m, f, text, c, [](int k) { return k == ',' || k == '\r' || k == '\n'; });
         if (!numeric) text.erase(text.find_last_not_of(' ') + 1);
         while (c == ' ') c = next_char(m, f);
         // Blanks alone end a number: what follows them is the next field.
@@ -523,10 +541,7 @@ std::string file_read_line(Runtime& rt, std::int32_t number) {
     int c = next_char(m, f);
     if (c < 0) fail(62);
     std::string line;
-    while (c >= 0 && c != '\r' && c != '\n') {
-        line += static_cast<char>(c);
-        c = next_char(m, f);
-    }
+    c = read_run(m, f, line, c, [](int k) { return k == '\r' || k == '\n'; });
     skip_line_end(m, f, c);
     return line;
 }
