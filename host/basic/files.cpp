@@ -12,6 +12,7 @@
 #include "files/dos_call.hpp"
 #include "host/basic/nodes.hpp"
 #include "host/basic/records.hpp"
+#include "machine/dos/dos.hpp"
 #include "machine/machine.hpp"
 #include "machine/memory_map.hpp"
 
@@ -423,7 +424,12 @@ void open_file(Runtime& rt, const OpenRequest& q) {
     slot.handle = r.ax;
     if (q.record_length != -1) slot.record_length = static_cast<std::uint16_t>(q.record_length);
     if (q.mode == FileMode::append) move_pointer(m, slot, 2, 0);
-    if (q.mode == FileMode::output || q.mode == FileMode::append) {
+    // Characters to a device (CON, NUL, PRN by their DOS names) are not
+    // held back: QuickBASIC asks DOS what a handle is, as this asks the
+    // machine's handle table.
+    const machine::dos::OpenFile* opened = m.dos().handles().get(slot.handle);
+    const bool device = opened == nullptr || opened->device != machine::dos::Device::none;
+    if ((q.mode == FileMode::output || q.mode == FileMode::append) && !device) {
         slot.buffer_size = q.record_length != -1 ? slot.record_length : output_buffer;
         try {
             make_buffer(rt, slot);

@@ -152,6 +152,13 @@ TEST_F(FileBuffers, TheBufferIsTakenFromTheDataSegment) {
     EXPECT_EQ(screen(), " 4000  0");
 }
 
+// A DOS device opened by its DOS name gets each PRINT # at once.
+TEST_F(FileBuffers, DevicesAreNotHeldBack) {
+    const auto result = run("OPEN \"CON\" FOR OUTPUT AS #1\nPRINT #1, \"first\"\nPRINT \"second\"");
+    ASSERT_EQ(result.status, RunStatus::ended) << result.describe();
+    EXPECT_EQ(screen(), "first\nsecond");
+}
+
 // CHAIN keeps the file open; what the first program wrote is on the disk
 // before the second starts, and the second writes on through a new buffer.
 TEST_F(FileBuffers, ChainKeepsTheFileAndItsBytes) {
