@@ -246,10 +246,16 @@ void BiosVideo::scroll(std::uint16_t start, bool up, std::uint8_t lines, std::ui
         memory_.read_block(seg, row_offset(from), bytes);
         memory_.write_block(seg, row_offset(to), bytes);
     };
+    // The rows left behind all get the same blank row, laid out once (after
+    // the moves, which use the same buffer).
+    bool blank_made = false;
     auto blank_row = [&](unsigned row) {
-        for (unsigned i = 0; i < width; ++i) {
-            bytes[2 * i] = blank;
-            bytes[2 * i + 1] = fill_attribute;
+        if (!blank_made) {
+            for (unsigned i = 0; i < width; ++i) {
+                bytes[2 * i] = blank;
+                bytes[2 * i + 1] = fill_attribute;
+            }
+            blank_made = true;
         }
         memory_.write_block(seg, row_offset(row), bytes);
     };

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "machine/bios_data_area.hpp"
+#include "machine/endless_wait.hpp"
 
 namespace qbcall::machine {
 
@@ -59,6 +60,8 @@ void MachineClock::set_alarm(MachineTime when, std::function<void()> hook) {
 }
 
 void MachineClock::move_to(MachineTime t) {
+    if (time_limit_ > time_limit_.zero() && t > time_limit_)
+        throw EndlessWait("the run's time on the machine clock is spent");
     while (alarm_hook_ && alarm_at_ <= t) {
         if (alarm_at_ > virtual_now_) virtual_now_ = alarm_at_;
         auto hook = std::move(alarm_hook_);

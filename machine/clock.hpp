@@ -105,6 +105,12 @@ public:
     void set_alarm(MachineTime when, std::function<void()> hook);
     void clear_alarm() { alarm_hook_ = nullptr; }
 
+    // A bound on virtual time (zero: none), for a run that must end within
+    // a stretch of the machine's time however long the program waits
+    // (a SLEEP of years costs a poll of the tick count per tick): moving
+    // the clock past it throws EndlessWait and leaves the time where it was.
+    void set_time_limit(MachineTime limit) { time_limit_ = limit; }
+
     // Called while a program polls a clock that has not moved (host time
     // only): the host may read its terminal meanwhile, e.g. for Ctrl-Break.
     void on_idle(std::function<void()> hook) { idle_hook_ = std::move(hook); }
@@ -138,6 +144,7 @@ private:
     std::function<void()> idle_hook_;
     MachineTime alarm_at_{0};
     std::function<void()> alarm_hook_;
+    MachineTime time_limit_{0};
 };
 
 // The host's local time of day, for a clock that starts now.

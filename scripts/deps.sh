@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, or names the missing ones.
-# "deps.sh fuzz" adds clang and libFuzzer for the fuzz targets; "deps.sh bench"
+# "deps.sh fuzz" adds clang and libFuzzer for the fuzz targets, "deps.sh
+# coverage" those and LLVM's coverage tools (scripts/fuzz_coverage.sh); "deps.sh bench"
 # adds the BASIC interpreters scripts/bench.sh times qbcall against and perf
 # for profiling them.
 set -euo pipefail
@@ -9,6 +10,8 @@ packages=(cmake g++ make libgtest-dev libbenchmark-dev libcli11-dev libfmt-dev l
   pkg-config libncurses-dev libtermkey-dev libunibilium-dev libpng-dev zlib1g-dev console-setup-linux tmux clang clang-format)
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang libfuzzer-14-dev)
+elif [ "${1:-}" = coverage ]; then
+  packages+=(clang libfuzzer-14-dev llvm-14)
 elif [ "${1:-}" = bench ]; then
   packages+=(yabasic brandy bwbasic linux-perf)
 fi

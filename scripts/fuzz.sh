@@ -30,7 +30,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Executions of each target in a smoke run.
-declare -A smoke_runs=([basic]=20000 [routines]=20000 [dos]=2000)
+declare -A smoke_runs=([basic]=20000 [routines]=20000 [dos]=5000)
 smoke_seed=1
 
 mode=timed
@@ -101,7 +101,11 @@ for target in "${targets[@]}"; do
     log="build/fuzz/$target.log"
   fi
   mkdir -p "$corpus"
-  if ! "${same_addresses[@]}" "$binary" "${run[@]}" "${dictionary[@]}" -timeout="${FUZZ_TIMEOUT:-60}" -rss_limit_mb=2048 \
+  # The scheduler searches a list of the features seen fewer times than
+  # this at every hit of one; 16 rather than 255 keeps that list short
+  # (docs/fuzzing.md, "What makes an input cheap").
+  if ! "${same_addresses[@]}" "$binary" "${run[@]}" "${dictionary[@]}" -entropic_feature_frequency_threshold=16 \
+      -timeout="${FUZZ_TIMEOUT:-60}" -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="build/fuzz/findings/$target-" "$corpus" "$seeds" >"$log" 2>&1; then
     failed+=("$target")
     echo "fuzz.sh: $target found a fault; see $log and build/fuzz/findings/" >&2

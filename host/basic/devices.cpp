@@ -8,7 +8,14 @@
 // attached (`qbcall run --printer FILE`), the same one the print-screen
 // service prints on, and it sits on LPT1. A port without a printer answers
 // as a port with nothing plugged in: "Device timeout" (24) when the program
-// writes to it. COM1: and COM2: are not offered: "Device unavailable" (68).
+// writes to it.
+//
+// The serial ports' devices (COM1: to COM4:, with or without options such
+// as "COM1:9600,N,8,1,CS,DS,CD") are not offered: the UARTs are modelled
+// for their registers and the modem's carrier, but no byte leaves or
+// arrives on their line, so a COM file could only drop what PRINT # sends
+// and wait for ever in INPUT$. OPEN refuses them with "Device unavailable"
+// (68), which a program may trap, and a message naming the device.
 #include "host/basic/devices.hpp"
 
 #include <algorithm>
@@ -21,6 +28,7 @@
 #include "host/basic/printer.hpp"
 #include "machine/dos/names.hpp"
 #include "machine/machine.hpp"
+#include "machine/serial_ports.hpp"
 
 namespace qbcall::host::basic {
 
@@ -49,6 +57,18 @@ constexpr auto device_names = std::to_array<DeviceName>({
 });
 
 
+// COMn: and its options: refused, naming the device (see above).
+void refuse_serial_device(Runtime& rt, const std::string& name) {
+    if (name.size() < 5 || name.compare(0, 3, "COM") != 0 || name[3] < '1' || name[3] > '4' || name[4] != ':')
+        return;
+    const std::string device = name.substr(0, 5);
+    const bool fitted = rt.machine->serial().port(static_cast<unsigned>(name[3] - '0')) != nullptr;
+    throw BasicError(device_unavailable,
+                     "Device unavailable: " + device +
+                         (fitted ? " (the serial port's line is not modelled: nothing can be sent or received)"
+                                 : " (this machine has no such serial port)"));
+}
+
 bool printer_on(Runtime& rt, std::uint8_t port) {
     return port == 1 && rt.machine->print_screen().has_printer();
 }
@@ -65,7 +85,7 @@ char next_key(Runtime& rt) {
 
 bool open_device(Runtime& rt, const OpenRequest& q, BasicFile& slot) {
     const std::string name = machine::dos::to_upper(trimmed(q.name));
-    if (name == "COM1:" || name == "COM2:") fail(device_unavailable);
+    refuse_serial_device(rt, name);
     const auto* row = std::find_if(device_names.begin(), device_names.end(),
                                    [&](const DeviceName& d) { return d.name == name; });
     if (row == device_names.end()) return false;

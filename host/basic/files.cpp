@@ -598,6 +598,7 @@ const auto file_functions = std::to_array<BuiltinRule>({
          machine::Machine& m = *rt.machine;
          if (f.device == BasicDevice::keyboard) return 0;  // more keys can always come
          if (f.mode == FileMode::input) return peek_char(m, f) < 0 ? -1 : 0;
+         if (f.mode == FileMode::random) return f.short_get ? -1 : 0;
          return position(m, f) >= length(m, f) ? -1 : 0;
      }},
     {.name = "LOF", .result = 'l', .args = "l",
@@ -826,6 +827,7 @@ void RecordStmt::exec(Runtime& rt) {
     }
     // Zeros where the file ends.
     const std::uint16_t got = transfer(m, f, fn::read, block.segment, block.offset, f.record_length);
+    f.short_get = got < f.record_length;
     memory.fill(transfer_segment, static_cast<std::uint16_t>(data_offset + got), f.record_length - got, 0);
     if (text) {
         const std::uint16_t n = std::min<std::uint16_t>(memory.read16(transfer_segment, data_offset),

@@ -42,6 +42,9 @@ struct BasicFile {
     std::uint32_t column = 1;  // PRINT #'s column, for commas and TAB
     std::uint16_t field_buffer = 0;  // the last FIELD's buffer (records.hpp), GET/PUT without a variable
     std::uint16_t field_size = 0;
+    // RANDOM: the last GET found less than a whole record, which is what
+    // EOF tells for a random file (a GET of the last record is not yet the end).
+    bool short_get = false;
     // A file OPENed FOR INPUT is read through DOS a block at a time, as
     // BASIC's own file buffer does; the DOS file pointer is then the bytes
     // not yet taken past BASIC's position, and is put back before anything

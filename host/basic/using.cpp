@@ -29,7 +29,9 @@ bool at(std::string_view f, std::size_t i, std::string_view what) {
 bool number_field_starts(std::string_view f, std::size_t i) {
     if (at(f, i, "**") || at(f, i, "$$") || at(f, i, "#")) return true;
     if (at(f, i, ".#")) return true;
-    if (at(f, i, "+")) return number_field_starts(f, i + 1) && !at(f, i + 1, "+");
+    // A sign before a field, not one of a run of signs (tested first: the
+    // run would make the look-ahead quadratic in its length).
+    if (at(f, i, "+")) return !at(f, i + 1, "+") && number_field_starts(f, i + 1);
     return false;
 }
 

@@ -671,6 +671,19 @@ TEST(BasicPrintUsing, WideExponentFieldKeepsItsExponent) {
     EXPECT_EQ(out.screen, "| .15" + std::string(68, '0') + "E+01|");
 }
 
+// A + is a field's sign only before a field: in a run of them every + but
+// the last is text. Each is looked at once (a run of 32000 was looked
+// through from each of its signs, deeper and deeper, and overflowed the
+// stack).
+TEST(BasicPrintUsing, ALongRunOfPlusSignsIsTextUpToTheFieldsSign) {
+    const auto out = run("f$ = STRING$(32038, \"+\") + \"#\": PRINT USING f$; 1;: PRINT \"|\"");
+    ASSERT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
+    // 32039 characters and the bar, 400 rows and a half: the last row
+    // holds the end.
+    const auto last_row = out.screen.substr(out.screen.rfind('\n') + 1);
+    EXPECT_EQ(last_row, std::string(37, '+') + "+1|");
+}
+
 TEST(BasicPrintUsing, WrongKindsAndFormatsAreErrors) {
     EXPECT_EQ(run("PRINT USING \"##\"; \"a\"").result.describe(), "T.BAS:1:1: Type mismatch (error 13)");
     EXPECT_EQ(run("PRINT USING \"&\"; 1").result.describe(), "T.BAS:1:1: Type mismatch (error 13)");

@@ -110,6 +110,8 @@ TEST_F(BasicDevices, ErrorsOfPortsAndDevices) {
         {"LPRINT \"x\"", 24},  // no printer on LPT1
         {"OPEN \"LPT2:\" FOR OUTPUT AS #1: PRINT #1, \"x\"", 24},
         {"OPEN \"COM1:\" FOR OUTPUT AS #1", 68},
+        {"OPEN \"com1:9600,N,8,1,CS,DS,CD\" FOR RANDOM AS #1", 68},
+        {"OPEN \"COM4:1200\" AS #1", 68},
         {"OPEN \"KYBD:\" FOR OUTPUT AS #1", 54},
         {"OPEN \"SCRN:\" FOR INPUT AS #1", 54},
         {"OPEN \"LPT1:\" FOR RANDOM AS #1", 54},
@@ -123,6 +125,25 @@ TEST_F(BasicDevices, ErrorsOfPortsAndDevices) {
     EXPECT_EQ(run("CLS\nON ERROR GOTO h\nOPEN \"LPT3:\" FOR OUTPUT AS #1: PRINT #1, \"x\"\nEND\nh: PRINT ERR: RESUME NEXT"),
               " 24");
     EXPECT_EQ(printed, "");
+}
+
+TEST_F(BasicDevices, SerialDevicesAreRefusedByName) {
+    // The default machine has COM1 and COM2 fitted, not COM3.
+    struct Case {
+        const char* name;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"COM2:2400,N,8,1",
+         "T.BAS:1:1: Device unavailable: COM2: (the serial port's line is not modelled: nothing can be sent or "
+         "received) (error 68)"},
+        {"COM3:", "T.BAS:1:1: Device unavailable: COM3: (this machine has no such serial port) (error 68)"},
+    };
+    for (const auto& c : cases) {
+        const auto result =
+            host::basic::run_source(caller, std::string("OPEN \"") + c.name + "\" FOR RANDOM AS #1", "T.BAS", {});
+        EXPECT_EQ(result.describe(), c.message);
+    }
 }
 
 // LPRINT's printer file has a slot of its own, which no file number names:

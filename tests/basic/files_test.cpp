@@ -105,6 +105,13 @@ const ReadCase read_cases[] = {
      "n$ = \"hey\": PUT #1, 5, n$\nGET #1, 2, y&: PRINT y&; LOF(1); LOC(1); SEEK(1)\n"
      "GET #1, 5, z$: PRINT z$; LEN(z$)\nGET #1, 9, y&: PRINT y&; EOF(1)\nSEEK #1, 1: GET #1, , y&: PRINT y&",
      " 2000  40  2  3\nhey 3\n 0 -1\n 1000"},
+    // EOF of a random file is a GET that found no whole record: reading the
+    // last record is not the end yet, so "GET: DO UNTIL EOF: ... GET: LOOP"
+    // handles every record once.
+    {"random_eof_after_a_short_get", "",
+     "OPEN \"R.DAT\" FOR RANDOM AS #1 LEN = 2\nFOR i% = 1 TO 3: PUT #1, , i%: NEXT\nSEEK #1, 1: PRINT EOF(1);\n"
+     "GET #1, , n%\nDO UNTIL EOF(1): PRINT n%;: GET #1, , n%: LOOP\nPRINT EOF(1); LOF(1)",
+     " 0  1  2  3 -1  6"},
     {"binary_round_trip", "",
      "OPEN \"B.DAT\" FOR BINARY AS #2\na% = 258: PUT #2, , a%: d# = 1.5: PUT #2, , d#\n"
      "SEEK #2, 1: GET #2, , b%: GET #2, , e#: t$ = SPACE$(2): GET #2, 2, t$\nPRINT b%; e#; ASC(t$); LOF(2); SEEK(2)",

@@ -1,6 +1,7 @@
 // The small programs of tests/basic/programs: each NAME.bas runs in a batch
 // run (with the keys of NAME.keys, when there is one) and its final screen,
-// down to the last row written, must be NAME.screen.
+// down to the last row written, must be NAME.screen. A program with a
+// NAME.printer has a printer on LPT1, and what it printed must be that.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -52,6 +53,13 @@ TEST_P(BasicProgramFiles, FinalScreenMatches) {
     machine::Machine m(config);
     frame::Library lib(m);
     host::Caller caller(lib);
+    const auto printer = read_file(base.string() + ".printer");
+    std::string printed;
+    if (printer)
+        m.print_screen().attach_printer([&printed](std::string_view text) {
+            printed += text;
+            return true;
+        });
     const std::string keys = read_file(base.string() + ".keys").value_or("");
     m.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(host::parse_key_script(keys)));
     const auto result = host::basic::run_source(caller, *source, GetParam() + ".bas", [&](const std::string& name) {
@@ -64,6 +72,9 @@ TEST_P(BasicProgramFiles, FinalScreenMatches) {
     std::string screen;
     for (const auto& r : rows) screen += r + "\n";
     EXPECT_EQ(screen, *expected);
+    if (printer) {
+        EXPECT_EQ(printed, *printer);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, BasicProgramFiles, ::testing::ValuesIn(program_names()),

@@ -55,6 +55,20 @@ TEST(Wait, TheWatchdogEndsAWaitThatCannotEndNamingThePortAndLine) {
     EXPECT_EQ(out.rows[1], "");
 }
 
+TEST(Sleep, ALimitOfMachineTimeEndsASleepOfYears) {
+    // SLEEP counts ticks as they come; one of some 63 years would poll the
+    // tick count for hours. A run with a bound on machine time ends there,
+    // at the SLEEP's line, with what was printed before it.
+    machine::Machine m;
+    m.clock().set_time_limit(m.clock().now() +
+                             std::chrono::duration_cast<machine::MachineTime>(std::chrono::seconds(600)));
+    const auto out = run_with_keys(m, "PRINT \"before\"\nSLEEP 2004318070\nPRINT \"after\"");
+    EXPECT_EQ(out.result.status, RunStatus::endless_wait) << out.result.describe();
+    EXPECT_NE(out.result.describe().find("T.BAS:2:"), std::string::npos) << out.result.describe();
+    EXPECT_EQ(out.rows[0], "before");
+    EXPECT_EQ(out.rows[1], "");
+}
+
 TEST(Wait, BadArgumentsAreIllegalFunctionCalls) {
     for (const char* source : {"WAIT &H10000, 1", "WAIT -1, 1", "WAIT &H3DA, 256", "WAIT &H3DA, 8, -1"}) {
         machine::Machine m;

@@ -32,9 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // virtual time, and nobody will type.
     m.ports().watchdog().set_limit(1000);
     m.keyboard().set_idle_poll_limit(1000);
-    // Besides the statements (RunLimits below): two seconds of the display
-    // and 20000 interrupts per program.
-    fuzz::WorkBudget budget(m, {.frames = 120, .interrupts = 20'000});
+    // Besides the statements (RunLimits below): two seconds of the display,
+    // 20000 interrupts and ten minutes of the machine's clock per program.
+    fuzz::WorkBudget budget(m, {.frames = 120, .interrupts = 20'000, .time = std::chrono::minutes(10)});
     frame::Library library(m);
     host::Caller caller(library);
     // Every included file is a one-line program of its own.

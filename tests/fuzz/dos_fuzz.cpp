@@ -385,9 +385,13 @@ constexpr const char* names[] = {
 
 constexpr std::uint16_t data_segment = qbcall::machine::memory_map::caller_data_segment;
 
-// One machine per way of opening beneath a root, kept from input to input
-// (making a machine costs more than most inputs) and put back into the
-// state a program starts in before each.
+// A machine of its own for every input, made in the megabyte the process
+// keeps, with the way of opening beneath a root the input picks. Nothing
+// of an earlier input (a search still open, a directory's index, the DOS
+// attributes read from a file) can reach a later one, so a finding
+// reproduces from its input alone; and every allocation an input makes is
+// given back when it ends, which keeps the fuzzer's leak check on after
+// every input (it turns itself off when the heap grows from input to input).
 class Session {
 public:
     Session(World& w, dos::BeneathMethod method) : world_(w), machine_(config(w)) {
@@ -438,6 +442,7 @@ private:
         c.drives = {{'C', w.drive.string(), "FUZZ"}, {'D', w.second.string(), ""}};
         c.dos_files = 12;
         qbcall::fuzz::fix_clock(c);
+        qbcall::fuzz::reuse_storage(c);
         return c;
     }
 
@@ -653,18 +658,24 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     World& w = world();
-    static Session kernel(w, dos::BeneathMethod::kernel);
-    static Session walk(w, dos::BeneathMethod::walk);
     Input in(data, size);
-    Session& session = (in.byte() & 1) ? walk : kernel;
-    session.start();
-    const auto descriptors = open_descriptors();
-    session.run(in);
-    const bool dirty = session.dirty();
-    session.start();  // closes every handle the input opened
-    if (const auto now = open_descriptors(); now != descriptors)
-        violation("a host descriptor stayed open after every handle was closed:\n" +
-                  describe_descriptors(now) + "before:\n" + describe_descriptors(descriptors));
+    const auto method = (in.byte() & 1) ? dos::BeneathMethod::walk : dos::BeneathMethod::kernel;
+    const auto outside = open_descriptors();
+    bool dirty = false;
+    {
+        Session session(w, method);
+        session.start();
+        const auto descriptors = open_descriptors();
+        session.run(in);
+        dirty = session.dirty();
+        session.start();  // closes every handle the input opened
+        if (const auto now = open_descriptors(); now != descriptors)
+            violation("a host descriptor stayed open after every handle was closed:\n" +
+                      describe_descriptors(now) + "before:\n" + describe_descriptors(descriptors));
+    }
+    if (const auto now = open_descriptors(); now != outside)
+        violation("a host descriptor stayed open after the machine was gone:\n" + describe_descriptors(now) +
+                  "before:\n" + describe_descriptors(outside));
     if (fingerprint(w.canary) != w.canary_fingerprint) violation("the canary tree outside the drive changed");
     if (const auto beside = w.names_beside_drives(); beside != "canary/drive/second/")
         violation("the directory around the drives changed: " + beside);

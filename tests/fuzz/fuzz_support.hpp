@@ -48,11 +48,14 @@ inline void reuse_storage(machine::MachineConfig& config) {
 // area may scroll the whole screen at every character). Past either limit
 // the next retrace or interrupt throws OverBudget, an EndlessWait: the
 // call or the program ends as a wait that cannot end does, and what was
-// done until then is checked as ever. One budget per machine, for the
-// machine's lifetime.
+// done until then is checked as ever. A time limit bounds the machine
+// clock as well (a SLEEP of years polls the tick count once a tick, with
+// neither a frame nor an interrupt): past it the clock throws EndlessWait.
+// One budget per machine, for the machine's lifetime.
 struct Limits {
     unsigned frames;
     unsigned interrupts;
+    std::chrono::seconds time{0};  // of the machine's clock; 0: no limit
 };
 
 class OverBudget : public machine::EndlessWait {
@@ -63,6 +66,8 @@ public:
 class WorkBudget {
 public:
     WorkBudget(machine::Machine& m, Limits limits) : limits_(limits) {
+        if (limits.time.count() > 0)
+            m.clock().set_time_limit(m.clock().now() + std::chrono::duration_cast<machine::MachineTime>(limits.time));
         for (const auto display : {machine::Display::colour, machine::Display::monochrome})
             m.crt_status(display).on_frame([this] {
                 if (++frames_ > limits_.frames) throw OverBudget("the input's frames are spent");

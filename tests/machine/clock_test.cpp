@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "machine/bios_data_area.hpp"
+#include "machine/endless_wait.hpp"
 #include "machine/machine.hpp"
 
 using namespace qbcall::machine;
@@ -178,6 +179,34 @@ TEST(MachineClock, RetraceWaitsTakeMachineTime) {
     EXPECT_EQ(m.clock().ticks(), 0u);
     (void)m.in(0x3DA);
     EXPECT_EQ(m.clock().ticks(), 1u);
+}
+
+TEST(MachineClock, ATimeLimitEndsPollingAndRetraceWaitsAtIt) {
+    Machine m(at(10s));
+    const auto limit = m.clock().now() + 10 * timing::tick;
+    m.clock().set_time_limit(limit);
+    const std::uint32_t start = m.clock().ticks();
+    // A poll of the tick count runs the clock to the next tick, up to the limit.
+    std::uint32_t count = start;
+    const auto poll_ticks = [&] {
+        for (;;) count = m.clock().observe_ticks();
+    };
+    EXPECT_THROW(poll_ticks(), EndlessWait);
+    EXPECT_EQ(count, start + 10);
+    EXPECT_LE(m.clock().now(), limit);
+    // Every way of moving the clock stops there, and the time stays put.
+    const auto stopped = m.clock().now();
+    const auto poll_retrace = [&] {
+        for (;;) (void)m.in(0x3DA);
+    };
+    EXPECT_THROW(poll_retrace(), EndlessWait);
+    EXPECT_THROW(m.clock().advance(timing::tick), EndlessWait);
+    EXPECT_LE(m.clock().now(), limit);
+    EXPECT_GE(m.clock().now(), stopped);
+    // Zero is no limit.
+    m.clock().set_time_limit(MachineTime::zero());
+    m.clock().advance(timing::tick);
+    EXPECT_GT(m.clock().now(), limit);
 }
 
 TEST(CtrlBreak, IsNotedOnceAndInTheBiosDataArea) {
