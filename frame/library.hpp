@@ -50,8 +50,8 @@ public:
     // CS:return_offset, then enters as far_call does, DS as cpu holds it.
     // The routine gets the offsets as pushed, without reading them back.
     // The routine must be built.
-    void call(const RoutineInfo& routine, machine::Registers& cpu, const ArgOffsets& offsets,
-              std::uint16_t return_offset) {
+    [[gnu::always_inline]] void call(const RoutineInfo& routine, machine::Registers& cpu, const ArgOffsets& offsets,
+                                     std::uint16_t return_offset) {
         const unsigned n = routine.arg_count;
         if (n > max_args) [[unlikely]]
             throw std::length_error("a call passes at most 16 arguments");

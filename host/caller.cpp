@@ -8,8 +8,6 @@ namespace qbcall::host {
 
 namespace {
 constexpr std::size_t max_args = frame::max_args;
-// Where the far call returns to in the caller's code segment.
-constexpr std::uint16_t return_offset = 0x0100;
 
 }  // namespace
 
@@ -99,16 +97,9 @@ void Caller::call(const frame::RoutineInfo& routine, std::span<const Arg> args) 
     call_with_offsets(routine, offsets, n);
 }
 
-void Caller::call_with_offsets(const frame::RoutineInfo& routine, const frame::ArgOffsets& offsets, std::size_t n) {
-    if (n != routine.arg_count || !routine.built() || n > max_args) [[unlikely]]
-        refuse(routine, n);
-    const std::uint16_t sp_before = cpu_.sp;
-    cpu_.ds = cpu_.es = data_.segment();
-    library_->call(routine, cpu_, offsets, return_offset);
-    if (cpu_.sp != sp_before) [[unlikely]] {
-        cpu_.sp = sp_before;
-        throw CallError(std::string(routine.name) + " did not remove exactly its arguments from the stack");
-    }
+void Caller::unbalanced(const frame::RoutineInfo& routine, std::uint16_t sp_before) {
+    cpu_.sp = sp_before;
+    throw CallError(std::string(routine.name) + " did not remove exactly its arguments from the stack");
 }
 
 void Caller::refuse(const frame::RoutineInfo& routine, std::size_t given) {

@@ -135,7 +135,17 @@ public:
     // `offsets` are the offsets pushed, in CALL order (what a compiled CALL
     // pushes once its temporaries are made), the rest 0. The Arg forms end
     // here.
-    void call_with_offsets(const frame::RoutineInfo& routine, const frame::ArgOffsets& offsets, std::size_t count);
+    // Inline, with the library's entry, into the caller's own path.
+    [[gnu::always_inline]] void call_with_offsets(const frame::RoutineInfo& routine, const frame::ArgOffsets& offsets,
+                                                  std::size_t count) {
+        if (count != routine.arg_count || !routine.built() || count > frame::max_args) [[unlikely]]
+            refuse(routine, count);
+        const std::uint16_t sp_before = cpu_.sp;
+        cpu_.ds = cpu_.es = data_.segment();
+        library_->call(routine, cpu_, offsets, return_offset);
+        if (cpu_.sp != sp_before) [[unlikely]]
+            unbalanced(routine, sp_before);
+    }
     const frame::RoutineInfo& resolve(std::string_view name) const;
 
     // The CPU as the caller sees it between calls.
@@ -143,6 +153,9 @@ public:
 
 private:
     [[noreturn]] static void refuse(const frame::RoutineInfo& routine, std::size_t given);
+    [[noreturn]] void unbalanced(const frame::RoutineInfo& routine, std::uint16_t sp_before);
+    // Where the far call returns to in the caller's code segment.
+    static constexpr std::uint16_t return_offset = 0x0100;
     std::uint16_t materialise(const Arg& arg, std::uint16_t& temp_strings_end,
                               std::span<std::uint16_t> temp_strings);
 

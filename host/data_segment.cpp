@@ -1,5 +1,6 @@
 #include "host/data_segment.hpp"
 
+#include <cstring>
 #include <vector>
 
 namespace qbcall::host {
@@ -13,7 +14,7 @@ constexpr std::uint32_t word_aligned(std::uint32_t bytes) { return (bytes + 1u) 
 }  // namespace
 
 DataSegment::DataSegment(machine::Memory& memory, std::uint16_t segment, DataSegmentLayout layout)
-    : memory_(&memory), segment_(segment), layout_(layout), heap_top_(layout.heap_base),
+    : memory_(&memory), segment_(segment), view_(memory, segment), layout_(layout), heap_top_(layout.heap_base),
       strings_base_(layout.strings_base), string_top_(layout.strings_base), stack_base_(layout.stack_base),
       stack_top_(layout.stack_base) {}
 
@@ -162,7 +163,7 @@ std::uint16_t DataSegment::allocate_text(std::uint16_t length) {
 // Whether `text` lies in this segment's bytes from..to (exclusive): a text
 // a BASIC program reads where it lies, given back to be stored.
 bool DataSegment::overlaps(std::string_view text, std::uint32_t from, std::uint32_t to) const {
-    const auto whole = memory_->run(segment_, 0, 0x10000);
+    const auto whole = view_.run(0, 0x10000);
     const auto* begin = reinterpret_cast<const char*>(whole.data());
     if (text.empty() || text.data() < begin || text.data() >= begin + whole.size()) return false;
     const auto first = static_cast<std::uint32_t>(text.data() - begin);
@@ -180,8 +181,9 @@ void DataSegment::assign(std::uint16_t descriptor, std::string_view text) {
     const bool compacting = length != 0 && string_top_ + block_size(length) > stack_base_;
     const std::uint16_t old_text = string_offset(descriptor);
     std::string copy;
-    if (compacting || overlaps(text, descriptor, descriptor + 4u) || overlaps(text, string_top_, 0x10000u) ||
-        overlaps(text, old_text - 2u, old_text)) {
+    if (compacting || (overlaps(text, 0, 0x10000u) && (overlaps(text, descriptor, descriptor + 4u) ||
+                                                        overlaps(text, string_top_, 0x10000u) ||
+                                                        overlaps(text, old_text - 2u, old_text)))) {
         copy.assign(text);
         text = copy;
     }
@@ -199,7 +201,10 @@ void DataSegment::assign(std::uint16_t descriptor, std::string_view text) {
     }
     if (length == 0) return;
     const std::uint16_t at = allocate_text(length);
-    memory_->write_block(segment_, at, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    if (const auto run = view_.run(at, length); run.size() == length)
+        std::memcpy(run.data(), text.data(), length);
+    else
+        memory_->write_block(segment_, at, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
     write16(static_cast<std::uint16_t>(at - 2), descriptor);
     write16(descriptor, length);
     write16(static_cast<std::uint16_t>(descriptor + 2), at);
@@ -245,11 +250,8 @@ void DataSegment::compact() {
             // Live blocks shrink to their descriptor's length as they move.
             const std::uint16_t length = string_length(owner);
             const std::uint32_t new_size = block_size(length);
-            if (write != read) {
-                for (std::uint32_t i = 0; i < std::uint32_t{block_header} + length; ++i)
-                    memory_->write8(segment_, static_cast<std::uint16_t>(write + i),
-                                    memory_->read8(segment_, static_cast<std::uint16_t>(read + i)));
-            }
+            if (write != read)
+                move_bytes(static_cast<std::uint16_t>(write), block, std::uint32_t{block_header} + length);
             write16(static_cast<std::uint16_t>(write), length);
             write16(static_cast<std::uint16_t>(owner + 2), static_cast<std::uint16_t>(write + block_header));
             write += new_size;
@@ -257,6 +259,18 @@ void DataSegment::compact() {
         read += size;
     }
     string_top_ = write;
+}
+
+void DataSegment::move_bytes(std::uint16_t to, std::uint16_t from, std::uint32_t count) {
+    const auto target = view_.run(to, count);
+    const auto source = view_.run(from, count);
+    if (target.size() == count && source.size() == count) {
+        std::memmove(target.data(), source.data(), count);
+        return;
+    }
+    for (std::uint32_t i = 0; i < count; ++i)
+        memory_->write8(segment_, static_cast<std::uint16_t>(to + i),
+                        memory_->read8(segment_, static_cast<std::uint16_t>(from + i)));
 }
 
 void DataSegment::move_strings_up(std::uint32_t bytes) {

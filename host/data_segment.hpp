@@ -174,9 +174,9 @@ public:
     // text is elsewhere or there is no room; the caller then assigns anew.
     bool append_in_place(std::uint16_t descriptor, std::string_view tail);
     void release_string(std::uint16_t descriptor);  // frees the text; the descriptor becomes ""
-    std::uint16_t string_length(std::uint16_t descriptor) const { return memory_->read16(segment_, descriptor); }
+    std::uint16_t string_length(std::uint16_t descriptor) const { return view_.read16(descriptor); }
     std::uint16_t string_offset(std::uint16_t descriptor) const {
-        return memory_->read16(segment_, static_cast<std::uint16_t>(descriptor + 2));
+        return view_.read16(static_cast<std::uint16_t>(descriptor + 2));
     }
 
     // Bytes left in the string space after a compaction would run.
@@ -187,8 +187,12 @@ public:
     std::uint16_t initial_stack_pointer() const { return 0xFFFE; }
 
 private:
-    std::uint16_t read16(std::uint16_t off) const { return memory_->read16(segment_, off); }
-    void write16(std::uint16_t off, std::uint16_t v) { memory_->write16(segment_, off, v); }
+    std::uint16_t read16(std::uint16_t off) const { return view_.read16(off); }
+    void write16(std::uint16_t off, std::uint16_t v) { view_.write16(off, v); }
+    // Copies `count` bytes within the segment to a place below them (or
+    // apart): host bytes where both runs lie in one piece, else byte by
+    // byte upwards, wrapping at the segment's end.
+    void move_bytes(std::uint16_t to, std::uint16_t from, std::uint32_t count);
     std::uint16_t allocate_text(std::uint16_t length);
     std::uint32_t stack_limit() const { return 0x10000u - call_frame_reserve; }
     // Moves the (compacted) string space up by `bytes`, descriptors following.
@@ -198,6 +202,7 @@ private:
 
     machine::Memory* memory_;
     std::uint16_t segment_;
+    machine::SegmentView view_;  // the segment's words, one compare per access
     DataSegmentLayout layout_;
     std::uint16_t heap_top_;
     std::uint32_t strings_base_;  // first byte of the string space

@@ -66,7 +66,7 @@ SourceText read_all(int fd, const std::string& shown, std::size_t limit, std::si
     SourceText out;
     std::string text;
     text.reserve(std::min(expected, limit));
-    std::array<char, 65536> chunk{};
+    std::array<char, 65536> chunk;  // left as it is: read() fills what is used, an empty file touches none of it
     for (;;) {
         const ssize_t n = ::read(fd, chunk.data(), chunk.size());
         if (n < 0) {

@@ -175,20 +175,18 @@ public:
     // A value of up to 8 bytes at an offset, kept as the PC keeps it (little
     // endian): host bytes where it lies below the segment's end and the top
     // of the 1 MiB, else byte by byte with the offset wrapping to 0000h.
+    // The fast path is a compare and a host access, small enough to inline
+    // everywhere; the bytes that wrap go through a function of their own.
     template <class T>
     T get(std::uint16_t offset) const {
         static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= 8);
         static_assert(std::endian::native == std::endian::little, "values are copied as host bytes");
-        T v;
         if (std::uint32_t{offset} + sizeof(T) <= below_top_) [[likely]] {
+            T v;
             std::memcpy(&v, base_ + offset, sizeof v);
-        } else {
-            std::uint8_t b[sizeof(T)];
-            for (std::size_t i = 0; i < sizeof(T); ++i)
-                b[i] = memory_->read8(segment_, static_cast<std::uint16_t>(offset + i));
-            std::memcpy(&v, b, sizeof v);
+            return v;
         }
-        return v;
+        return get_wrapping<T>(offset);
     }
     template <class T>
     void set(std::uint16_t offset, T v) const {
@@ -196,12 +194,9 @@ public:
         static_assert(std::endian::native == std::endian::little, "values are copied as host bytes");
         if (std::uint32_t{offset} + sizeof(T) <= below_top_) [[likely]] {
             std::memcpy(base_ + offset, &v, sizeof v);
-        } else {
-            std::uint8_t b[sizeof(T)];
-            std::memcpy(b, &v, sizeof v);
-            for (std::size_t i = 0; i < sizeof(T); ++i)
-                memory_->write8(segment_, static_cast<std::uint16_t>(offset + i), b[i]);
+            return;
         }
+        set_wrapping(offset, v);
     }
 
     // `count` bytes at an offset where they lie in host memory, for reading
@@ -230,6 +225,23 @@ public:
     }
 
 private:
+    template <class T>
+    [[gnu::noinline]] T get_wrapping(std::uint16_t offset) const {
+        std::uint8_t b[sizeof(T)];
+        for (std::size_t i = 0; i < sizeof(T); ++i)
+            b[i] = memory_->read8(segment_, static_cast<std::uint16_t>(offset + i));
+        T v;
+        std::memcpy(&v, b, sizeof v);
+        return v;
+    }
+    template <class T>
+    [[gnu::noinline]] void set_wrapping(std::uint16_t offset, T v) const {
+        std::uint8_t b[sizeof(T)];
+        std::memcpy(b, &v, sizeof v);
+        for (std::size_t i = 0; i < sizeof(T); ++i)
+            memory_->write8(segment_, static_cast<std::uint16_t>(offset + i), b[i]);
+    }
+
     Memory* memory_;
     std::uint8_t* base_;
     std::uint32_t below_top_;  // bytes of the segment below the top of the 1 MiB

@@ -115,14 +115,15 @@ void open_first_phase_wait(machine::Machine& m, std::uint16_t status_port, Acces
 void copy_words_in_pieces(machine::Memory& mem, std::uint16_t src_segment, std::uint16_t src_offset,
                           std::uint16_t dst_segment, std::uint16_t dst_offset, std::size_t count);
 
-inline void copy_words(machine::Memory& mem, std::uint16_t src_segment, std::uint16_t src_offset,
-                       std::uint16_t dst_segment, std::uint16_t dst_offset, std::size_t count) {
-    // The usual case, both blocks whole and apart, checked once for the block.
-    const auto src = machine::SegmentView(mem, src_segment).run(src_offset, count);
-    const auto dst = machine::SegmentView(mem, dst_segment).run(dst_offset, count);
-    if ((count & 1) == 0 && src.size() == count && dst.size() == count &&
-        (src.data() + count <= dst.data() || dst.data() + count <= src.data())) [[likely]] {
-        std::memcpy(dst.data(), src.data(), count);
+[[gnu::always_inline]] inline void copy_words(machine::Memory& mem, std::uint16_t src_segment,
+                                               std::uint16_t src_offset, std::uint16_t dst_segment,
+                                               std::uint16_t dst_offset, std::size_t count) {
+    // The usual case, both blocks whole and apart: one check for each block,
+    // then one host copy.
+    const std::uint8_t* src = machine::SegmentView(mem, src_segment).bytes_at(src_offset, static_cast<std::uint32_t>(count));
+    std::uint8_t* dst = machine::SegmentView(mem, dst_segment).bytes_at(dst_offset, static_cast<std::uint32_t>(count));
+    if ((count & 1) == 0 && src != nullptr && dst != nullptr && (src + count <= dst || dst + count <= src)) [[likely]] {
+        std::memcpy(dst, src, count);
         return;
     }
     copy_words_in_pieces(mem, src_segment, src_offset, dst_segment, dst_offset, count);

@@ -383,6 +383,18 @@ void Builder::assign(LValuePtr target, NodePtr value, Pos pos) {
         s.value = std::move(value);
         return;
     }
+    if (is_whole(target->type)) {
+        auto& s = emit<AssignWhole>(pos);
+        s.target = std::move(target);
+        s.value = std::move(value);
+        return;
+    }
+    if (target->type == Type::single || target->type == Type::double_) {
+        auto& s = emit<AssignReal>(pos);
+        s.target = std::move(target);
+        s.value = std::move(value);
+        return;
+    }
     auto& s = emit<Assign>(pos);
     s.target = std::move(target);
     s.value = std::move(value);

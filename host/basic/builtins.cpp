@@ -18,7 +18,7 @@ namespace {
 using Call = BuiltinCall;
 
 std::int32_t whole_arg(Runtime& rt, const Call& c, std::size_t k, std::int32_t fallback) {
-    return k < c.args.size() && c.args[k] ? c.args[k]->whole(rt) : fallback;
+    return k < c.args.size() && c.args[k] ? whole_of(*c.args[k], rt) : fallback;
 }
 
 double number_arg(Runtime& rt, const NodePtr& n) {
@@ -58,9 +58,37 @@ std::string_view source_text(Runtime& rt, const Call& c, std::string& keep) {
 }
 
 std::int32_t count_arg(Runtime& rt, const Call& c, std::size_t k) {
-    const std::int32_t n = c.args[k]->whole(rt);
+    const std::int32_t n = whole_of(*c.args[k], rt);
     if (n < 0 || n > 32767) fail(5);
     return n;
+}
+
+// LEFT$, RIGHT$ and MID$ as views of their source (or of `keep`, where the
+// source had to be kept); their string results are copies of these.
+std::string_view left_view(Runtime& rt, Call& c, std::string& keep) {
+    const std::string_view s = source_text(rt, c, keep);
+    return s.substr(0, static_cast<std::size_t>(count_arg(rt, c, 1)));
+}
+
+std::string_view right_view(Runtime& rt, Call& c, std::string& keep) {
+    const std::string_view s = source_text(rt, c, keep);
+    const auto k = std::min<std::size_t>(static_cast<std::size_t>(count_arg(rt, c, 1)), s.size());
+    return s.substr(s.size() - k);
+}
+
+std::string_view mid_view(Runtime& rt, Call& c, std::string& keep) {
+    const std::string_view s = source_text(rt, c, keep);
+    const std::int32_t start = whole_of(*c.args[1], rt);
+    const std::int32_t n = whole_arg(rt, c, 2, 32767);
+    if (start < 1 || start > 32767 || n < 0 || n > 32767) fail(5);
+    if (static_cast<std::size_t>(start) > s.size()) return {};
+    return s.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(n));
+}
+
+template <std::string_view (*View)(Runtime&, Call&, std::string&)>
+std::string copied(Runtime& rt, Call& c) {
+    std::string keep;
+    return std::string(View(rt, c, keep));
 }
 
 std::string case_changed(std::string s, bool to_upper) {
@@ -89,29 +117,9 @@ const auto table = std::to_array<BuiltinRule>({
          std::string keep;
          return static_cast<std::int32_t>(c.args[0]->view(rt, keep).size());
      }},
-    {.name = "LEFT$", .result = 's', .args = "sl",
-     .str = [](Runtime& rt, Call& c) {
-         std::string keep;
-         const std::string_view s = source_text(rt, c, keep);
-         return std::string(s.substr(0, static_cast<std::size_t>(count_arg(rt, c, 1))));
-     }},
-    {.name = "RIGHT$", .result = 's', .args = "sl",
-     .str = [](Runtime& rt, Call& c) {
-         std::string keep;
-         const std::string_view s = source_text(rt, c, keep);
-         const auto k = std::min<std::size_t>(static_cast<std::size_t>(count_arg(rt, c, 1)), s.size());
-         return std::string(s.substr(s.size() - k));
-     }},
-    {.name = "MID$", .result = 's', .args = "sl|l",
-     .str = [](Runtime& rt, Call& c) -> std::string {
-         std::string keep;
-         const std::string_view s = source_text(rt, c, keep);
-         const std::int32_t start = c.args[1]->whole(rt);
-         const std::int32_t n = whole_arg(rt, c, 2, 32767);
-         if (start < 1 || start > 32767 || n < 0 || n > 32767) fail(5);
-         if (static_cast<std::size_t>(start) > s.size()) return {};
-         return std::string(s.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(n)));
-     }},
+    {.name = "LEFT$", .result = 's', .args = "sl", .str = copied<left_view>, .view = left_view},
+    {.name = "RIGHT$", .result = 's', .args = "sl", .str = copied<right_view>, .view = right_view},
+    {.name = "MID$", .result = 's', .args = "sl|l", .str = copied<mid_view>, .view = mid_view},
     {.name = "INSTR", .result = 'i', .args = "(l)ss",
      .whole = [](Runtime& rt, Call& c) -> std::int32_t {
          const std::int32_t start = whole_arg(rt, c, 0, 1);
@@ -127,7 +135,7 @@ const auto table = std::to_array<BuiltinRule>({
      }},
     {.name = "CHR$", .result = 's', .args = "l",
      .str = [](Runtime& rt, Call& c) {
-         const std::int32_t ch = c.args[0]->whole(rt);
+         const std::int32_t ch = whole_of(*c.args[0], rt);
          if (ch < 0 || ch > 255) fail(5);
          return std::string(1, static_cast<char>(ch));
      }},
@@ -158,7 +166,10 @@ const auto table = std::to_array<BuiltinRule>({
     {.name = "STR$", .result = 's', .args = "x",
      .str = [](Runtime& rt, Call& c) { return format_number(number_arg(rt, c.args[0]), c.args[0]->type); }},
     {.name = "VAL", .result = 'd', .args = "s",
-     .real = [](Runtime& rt, Call& c) { return check_real(parse_val(c.args[0]->str(rt)), Type::double_); }},
+     .real = [](Runtime& rt, Call& c) {
+         std::string keep;
+         return check_real(parse_val(c.args[0]->view(rt, keep)), Type::double_);
+     }},
     {.name = "HEX$", .result = 's', .args = "l",
      .str = [](Runtime& rt, Call& c) { return radix(c.args[0]->whole(rt), 16); }},
     {.name = "OCT$", .result = 's', .args = "l",

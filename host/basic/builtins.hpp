@@ -26,6 +26,10 @@ struct BuiltinRule {
     std::int32_t (*whole)(Runtime&, BuiltinCall&) = nullptr;
     double (*real)(Runtime&, BuiltinCall&) = nullptr;
     std::string (*str)(Runtime&, BuiltinCall&) = nullptr;
+    // A string function whose value is a piece of its source (LEFT$, MID$,
+    // RIGHT$) may also give it as a view, as Node::view does: where the
+    // source lies, or in `scratch`.
+    std::string_view (*view)(Runtime&, BuiltinCall&, std::string& scratch) = nullptr;
 };
 
 const BuiltinRule* find_builtin(std::string_view name);

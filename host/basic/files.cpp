@@ -828,6 +828,9 @@ void RecordStmt::exec(Runtime& rt) {
     // Zeros where the file ends.
     const std::uint16_t got = transfer(m, f, fn::read, block.segment, block.offset, f.record_length);
     f.short_get = got < f.record_length;
+    // A record past the end still counts as the one read: LOC tells it
+    // and the next GET or PUT takes the record after it.
+    if (f.short_get) move_pointer(m, f, 1, f.record_length - got);
     memory.fill(transfer_segment, static_cast<std::uint16_t>(data_offset + got), f.record_length - got, 0);
     if (text) {
         const std::uint16_t n = std::min<std::uint16_t>(memory.read16(transfer_segment, data_offset),

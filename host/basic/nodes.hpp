@@ -2,6 +2,7 @@
 // one thing, with every operand already resolved and typed.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@ namespace qbcall::host::basic {
 
 struct ConstWhole : Node {
     std::int32_t value;
-    ConstWhole(Type t, std::int32_t v) : Node(t), value(v) {}
+    ConstWhole(Type t, std::int32_t v) : Node(t), value(v) { leaf = Leaf::whole_constant; }
     std::int32_t whole(Runtime&) override { return value; }
     bool is_constant() const override { return true; }
     bool quiet() const override { return true; }
@@ -23,7 +24,7 @@ struct ConstWhole : Node {
 
 struct ConstReal : Node {
     double value;
-    ConstReal(Type t, double v) : Node(t), value(v) {}
+    ConstReal(Type t, double v) : Node(t), value(v) { leaf = Leaf::real_constant; }
     double real(Runtime&) override { return value; }
     bool is_constant() const override { return true; }
     bool quiet() const override { return true; }
@@ -40,6 +41,13 @@ struct ConstString : Node {
 
 // Where a scalar lives.
 enum class Scope : std::uint8_t { global, local, param };
+
+// A module-level variable's offset, read and written with no check
+// (Runtime::fixed): the compiler never places one past FFF8h.
+inline std::uint16_t fixed_offset(std::uint16_t offset) {
+    if (offset > 0xFFF8) throw std::logic_error("a variable placed past FFF8h");
+    return offset;
+}
 
 struct VarRef : LValue {
     Scope scope;
@@ -59,12 +67,16 @@ struct VarRef : LValue {
 // The fast common case: an INTEGER or LONG at a fixed offset.
 struct GlobalWhole : LValue {
     std::uint16_t offset;
-    GlobalWhole(Type t, std::uint16_t off) : LValue(t), offset(off) {}
+    GlobalWhole(Type t, std::uint16_t off) : LValue(t), offset(fixed_offset(off)) {
+        leaf = t == Type::integer ? Leaf::integer : Leaf::long_;
+        leaf_offset = off;
+    }
     std::uint16_t address(Runtime&) override { return offset; }
     FarAddress far_address(Runtime& rt) override { return {rt.segment, offset}; }
     std::int32_t whole(Runtime& rt) override {
-        return type == Type::integer ? rt.get16(offset) : rt.get32(offset);
+        return type == Type::integer ? rt.fixed<std::int16_t>(offset) : rt.fixed<std::int32_t>(offset);
     }
+    void set_whole(Runtime& rt, std::int32_t v) override { rt.store_fixed_whole(offset, type, v); }
     bool quiet() const override { return true; }
 };
 
@@ -74,7 +86,12 @@ struct GlobalWhole : LValue {
 // sees of them.
 template <Scope S, Type T>
 struct TypedVar final : VarRef {
-    explicit TypedVar(std::uint16_t sl) : VarRef(T, S, sl) {}
+    explicit TypedVar(std::uint16_t sl) : VarRef(T, S, sl) {
+        if constexpr (S == Scope::global && (T == Type::single || T == Type::double_)) {
+            leaf = T == Type::single ? Leaf::single : Leaf::double_;
+            leaf_offset = fixed_offset(sl);
+        }
+    }
     std::uint16_t address(Runtime& rt) override {
         if constexpr (S == Scope::global)
             return slot;
@@ -90,10 +107,41 @@ struct TypedVar final : VarRef {
     std::string_view view(Runtime& rt, std::string& scratch) override {
         return rt.string_view(address(rt), scratch);
     }
+    void set_whole(Runtime& rt, std::int32_t v) override { rt.store_whole(address(rt), T, v); }
+    void set_real(Runtime& rt, double v) override { rt.store_real(address(rt), T, v); }
 };
 
 // The node for a scalar variable: a GlobalWhole or one of the TypedVars.
 LValuePtr make_variable(Type t, Scope s, std::uint16_t slot);
+
+// A whole-number or real operand's value: a leaf read in place, anything
+// else asked through its node. The nodes above constants and variables
+// (operators, comparisons, subscripts, assignments) read theirs this way.
+[[gnu::always_inline]] inline std::int32_t whole_of(Node& n, Runtime& rt) {
+    switch (n.leaf) {
+    case Node::Leaf::whole_constant:
+        return static_cast<ConstWhole&>(n).value;
+    case Node::Leaf::integer:
+        return rt.fixed<std::int16_t>(n.leaf_offset);
+    case Node::Leaf::long_:
+        return rt.fixed<std::int32_t>(n.leaf_offset);
+    default:
+        return n.whole(rt);
+    }
+}
+
+[[gnu::always_inline]] inline double real_of(Node& n, Runtime& rt) {
+    switch (n.leaf) {
+    case Node::Leaf::real_constant:
+        return static_cast<ConstReal&>(n).value;
+    case Node::Leaf::single:
+        return rt.fixed<float>(n.leaf_offset);
+    case Node::Leaf::double_:
+        return rt.fixed<double>(n.leaf_offset);
+    default:
+        return n.real(rt);
+    }
+}
 
 struct ArrayRef {
     Scope scope = Scope::global;
@@ -123,6 +171,37 @@ struct ArrayElement : LValue {
     }
 };
 
+// An element of a one-dimensional array of numbers, with the array's scope
+// and the element type as its class: the descriptor is found without a
+// switch, the subscript read in place, the element loaded or stored with no
+// type switch. make_element makes these where they fit, else an ArrayElement.
+template <Scope S, Type T>
+struct TypedElement final : ArrayElement {
+    TypedElement(ArrayRef a, std::vector<NodePtr> idx) : ArrayElement(T, a, std::move(idx)) {}
+    ArrayDesc& descriptor(Runtime& rt) const {
+        if constexpr (S == Scope::global)
+            return rt.global_arrays[array.index];
+        else if constexpr (S == Scope::local)
+            return rt.frame->arrays[array.index];
+        else
+            return *rt.frame->array_params[array.index];
+    }
+    FarAddress locate(Runtime& rt) const {
+        const ArrayDesc& a = descriptor(rt);
+        if (!a.allocated || a.dims != 1) fail(9);
+        const std::int64_t i = std::int64_t{whole_of(*indices[0], rt)} - a.lower[0];
+        if (i < 0 || i >= a.count[0]) fail(9);
+        return {a.segment, static_cast<std::uint16_t>(a.data + static_cast<std::uint32_t>(i) * a.element_size)};
+    }
+    FarAddress far_address(Runtime& rt) override { return locate(rt); }
+    std::int32_t whole(Runtime& rt) override { return rt.load_whole(locate(rt), T); }
+    double real(Runtime& rt) override { return rt.load_real(locate(rt), T); }
+    void set_whole(Runtime& rt, std::int32_t v) override { rt.store_whole(locate(rt), T, v); }
+    void set_real(Runtime& rt, double v) override { rt.store_real(locate(rt), T, v); }
+};
+
+LValuePtr make_element(Type t, const ArrayRef& array, std::vector<NodePtr> indices);
+
 // A parenthesised variable: a value, never passed by reference.
 struct Paren : Node {
     NodePtr inner;
@@ -139,16 +218,18 @@ struct Paren : Node {
 struct WholeToReal : Node {
     NodePtr a;
     WholeToReal(Type t, NodePtr n) : Node(t), a(std::move(n)) {}
-    double real(Runtime& rt) override { return a->whole(rt); }    bool quiet() const override { return a->quiet(); }
+    double real(Runtime& rt) override { return whole_of(*a, rt); }
+    bool quiet() const override { return a->quiet(); }
 };
 
 struct RealToWhole : Node {
     NodePtr a;
     RealToWhole(Type t, NodePtr n) : Node(t), a(std::move(n)) {}
     std::int32_t whole(Runtime& rt) override {
-        const double v = a->real(rt);
+        const double v = real_of(*a, rt);
         return type == Type::integer ? round_to_integer(v) : round_to_long(v);
-    }    bool quiet() const override { return a->quiet(); }
+    }
+    bool quiet() const override { return a->quiet(); }
 };
 
 struct LongToInteger : Node {
@@ -289,6 +370,9 @@ struct BuiltinCall : Node {
     std::int32_t whole(Runtime& rt) override { return rule->whole(rt, *this); }
     double real(Runtime& rt) override { return rule->real(rt, *this); }
     std::string str(Runtime& rt) override { return rule->str(rt, *this); }
+    std::string_view view(Runtime& rt, std::string& scratch) override {
+        return rule->view != nullptr ? rule->view(rt, *this, scratch) : Node::view(rt, scratch);
+    }
 };
 
 // ---- statements -------------------------------------------------------------
@@ -299,16 +383,24 @@ struct Assign : Stmt {
     void exec(Runtime& rt) override;
 };
 
+// A number into a variable or element of a whole or a real type.
+struct AssignWhole : Stmt {
+    LValuePtr target;
+    NodePtr value;  // of the target's type class
+    void exec(Runtime& rt) override { target->set_whole(rt, whole_of(*value, rt)); }
+};
+struct AssignReal : Stmt {
+    LValuePtr target;
+    NodePtr value;
+    void exec(Runtime& rt) override { target->set_real(rt, real_of(*value, rt)); }
+};
+
 struct AssignGlobalWhole : Stmt {
     std::uint16_t offset;
     Type type;
     NodePtr value;
     void exec(Runtime& rt) override {
-        const std::int32_t v = value->whole(rt);
-        if (type == Type::integer)
-            rt.set16(offset, static_cast<std::int16_t>(check_integer(v)));
-        else
-            rt.set32(offset, v);
+        rt.store_fixed_whole(offset, type, whole_of(*value, rt));
     }
 };
 
@@ -318,11 +410,11 @@ struct AssignGlobalReal : Stmt {
     Type type;
     NodePtr value;
     void exec(Runtime& rt) override {
-        const double v = value->real(rt);
+        const double v = real_of(*value, rt);
         if (type == Type::single)
-            rt.setf(offset, static_cast<float>(check_real(v, Type::single)));
+            rt.set_fixed(offset, static_cast<float>(check_real(v, Type::single)));
         else
-            rt.setd(offset, check_real(v, Type::double_));
+            rt.set_fixed(offset, check_real(v, Type::double_));
     }
 };
 
@@ -343,7 +435,7 @@ struct CondJump : Stmt {
     bool when = false;  // jump when the condition is true (or when false)
     std::size_t target = 0;
     void exec(Runtime& rt) override {
-        if ((cond->whole(rt) != 0) == when) rt.pc = target;
+        if (cond->truth(rt) == when) rt.pc = target;
     }
 };
 
@@ -361,8 +453,12 @@ struct ForStep : Stmt {
     // goes on to `to` (NEXT: the body) or not (entry: past NEXT).
     void advance(Runtime& rt, bool initial, std::size_t to);
 
-    // The fast form, set by the entry's first pass.
-    enum class Form : std::uint8_t { unknown, whole_fixed, general } form = Form::unknown;
+    // The fast form, set by the entry's first pass: an INTEGER or LONG
+    // variable at a fixed offset, its limit and step constants or fixed too.
+    enum class Form : std::uint8_t { unknown, integer_fixed, long_fixed, general } form = Form::unknown;
+    // NEXT in the fixed form.
+    template <bool Integer>
+    void next_fixed(Runtime& rt, std::size_t to);
     struct Operand {
         std::int32_t value = 0;    // the constant
         std::uint16_t offset = 0;  // else the slot
@@ -378,7 +474,7 @@ struct ForStep : Stmt {
 struct ForNext : Stmt {
     ForStep* head = nullptr;  // the loop's entry
     std::size_t target = 0;   // the loop body
-    void exec(Runtime& rt) override { head->advance(rt, false, target); }
+    void exec(Runtime& rt) override;
 };
 
 // ON n GOTO / GOSUB: the n-th label; past the list (or 0), the next statement.
@@ -394,6 +490,11 @@ struct Gosub : Stmt {
     void exec(Runtime& rt) override;
 };
 struct Return : Stmt {
+    void exec(Runtime& rt) override;
+};
+// RETURN label: the GOSUB is over, and the program goes on at the label.
+struct ReturnTo : Stmt {
+    std::size_t target = 0;
     void exec(Runtime& rt) override;
 };
 struct ProcExit : Stmt {
@@ -412,6 +513,11 @@ struct CallLibrary : Stmt {
     const frame::RoutineInfo* routine = nullptr;
     std::vector<Argument> args;
     void exec(Runtime& rt) override;
+    // Worked out at the first run: when every argument is a module-level
+    // variable passed by reference, the offsets pushed never change, and
+    // the call pushes them as compiled code pushes constant offsets.
+    enum class Plan : std::uint8_t { unknown, fixed, general } plan = Plan::unknown;
+    frame::ArgOffsets fixed_offsets{};
 };
 
 struct PrintItem {

@@ -280,7 +280,7 @@ LValuePtr Parser::element(const Token& t, std::vector<NodePtr> indices) {
     if (auto dims = scopes_.array_dims(*ref); dims && *dims != indices.size())
         syntax_error(t, "Wrong number of dimensions");
     for (auto& i : indices) i = builder_.to_whole(std::move(i), t.pos);
-    auto e = std::make_unique<ArrayElement>(type, *ref, std::move(indices));
+    auto e = make_element(type, *ref, std::move(indices));
     e->pos = t.pos;
     return located_variable(std::move(e), type, ref->shape);
 }

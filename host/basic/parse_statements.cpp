@@ -33,7 +33,7 @@ const std::set<std::string, std::less<>> reserved = {
 const std::set<std::string, std::less<>> not_yet = {
     "SHELL",
     "LOCK",  "UNLOCK", "IOCTL", "TRON", "TROFF",
-    "UEVENT"};
+    "UEVENT", "CALLS"};
 
 // Statements of the graphics modes: there is only the text screen.
 const std::set<std::string, std::less<>> graphics = {"PSET", "PRESET",  "CIRCLE", "PAINT",
@@ -562,10 +562,14 @@ void Parser::goto_statement(const Token& keyword) {
     builder_.jump_to_label(target, label_name(l), l.pos);
 }
 
-// RETURN
+// RETURN [label | line-number]
 void Parser::return_statement(const Token& keyword) {
-    if (!at_statement_end()) syntax_error(peek(), "RETURN to a label is not supported");
-    builder_.emit<Return>(keyword.pos);
+    if (at_statement_end()) {
+        builder_.emit<Return>(keyword.pos);
+        return;
+    }
+    const Token l = next();
+    builder_.jump_to_label(builder_.emit<ReturnTo>(keyword.pos).target, label_name(l), l.pos);
 }
 
 // ON expression GOTO|GOSUB label {',' label}

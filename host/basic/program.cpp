@@ -64,16 +64,18 @@ RunResult syntax_result(const SyntaxError& e) {
 
 RunResult run_program(host::Caller& caller, const Program& program, const RunLimits& limits) {
     RunResult r;
-    auto rt = std::make_unique<Runtime>(caller, program);
-    rt->statement_limit = limits.statements;
+    std::unique_ptr<Runtime> rt;
     std::unique_ptr<Program> loaded;  // the program RUN "file" or CHAIN runs now
     auto locate = [&] {
+        if (!rt) return;  // refused before it could start
         const auto& files = rt->program->files;
         r.file = rt->error_pos.file < files.size() ? files[rt->error_pos.file] : std::string();
         r.line = rt->error_pos.line;
         r.column = rt->error_pos.column;
     };
     try {
+        rt = std::make_unique<Runtime>(caller, program);
+        rt->statement_limit = limits.statements;
         std::size_t start = 0;
         std::vector<CommonValue> common;
         for (;;) {

@@ -25,28 +25,27 @@ Runtime::Runtime(host::Caller& c, const Program& p)
       console(c.machine()),
       far_heap(c.machine().dos().memory_arena()),
       def_seg(c.segment()),
-      command_line(machine::dos::read_command_tail(c.machine().memory())) {}
+      command_line(machine::dos::read_command_tail(c.machine().memory())) {
+    const std::uint32_t start = machine::linear(segment, 0);
+    if (start + 0x10000u + 8u > machine::memory_size)
+        throw std::logic_error("a BASIC program's data segment must lie below F000h");
+    fixed_base = c.machine().memory().linear_bytes().data() + start;
+}
+
+void LValue::set_whole(Runtime& rt, std::int32_t v) {
+    rt.store_whole(far_address(rt), type, v);
+}
+
+void LValue::set_real(Runtime& rt, double v) {
+    rt.store_real(far_address(rt), type, v);
+}
 
 void LValue::store_text(Runtime& rt, std::string_view text) {
     rt.store_string(address(rt), text);
 }
 
-void Runtime::store_whole(std::uint16_t a, Type t, std::int32_t v) {
-    if (t == Type::integer)
-        set16(a, static_cast<std::int16_t>(check_integer(v)));
-    else
-        set32(a, v);
-}
-
 void Runtime::store_whole_from_real(std::uint16_t a, Type t, double v) {
     store_whole(a, t, t == Type::integer ? round_to_integer(v) : round_to_long(v));
-}
-
-void Runtime::store_real(std::uint16_t a, Type t, double v) {
-    if (t == Type::single)
-        setf(a, static_cast<float>(check_real(v, Type::single)));
-    else
-        setd(a, check_real(v, Type::double_));
 }
 
 std::int32_t Runtime::load_far_whole(FarAddress a, Type t) const {
@@ -120,11 +119,25 @@ void Runtime::copy_back(const FarCopy& copy) {
 
 void Runtime::execute() {
     const auto& code = program->code;
+    const StmtPtr* const statements_at = code.data();  // the list does not change while the program runs
     try {
+        // A run without a statement limit (every run but the fuzzer's and
+        // some tests') takes the loop that does not count.
+        if (statement_limit == 0) {
+            while (!returning) {
+                if (events.armed) check_events(*this);
+                Stmt* s = statements_at[pc++].get();
+                try {
+                    s->exec(*this);
+                } catch (const BasicError& e) {
+                    if (!trap(e)) throw;
+                }
+            }
+        }
         while (!returning) {
             if (events.armed) check_events(*this);
-            Stmt* s = code[pc++].get();
-            if (statement_limit != 0 && ++statements > statement_limit) throw StatementLimitReached{};
+            Stmt* s = statements_at[pc++].get();
+            if (++statements > statement_limit) throw StatementLimitReached{};
             try {
                 s->exec(*this);
             } catch (const BasicError& e) {

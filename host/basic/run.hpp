@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,12 +34,43 @@ namespace qbcall::host::basic {
 
 struct Runtime;
 
+// Conversions with BASIC's rounding (half to even) and overflow.
+std::int32_t round_to_integer(double v);  // INTEGER range
+std::int32_t round_to_long(double v);     // LONG range
+inline std::int32_t check_integer(std::int32_t v) {
+    if (v < -32768 || v > 32767) fail(6);
+    return v;
+}
+inline std::int32_t check_long(std::int64_t v) {
+    if (v < INT32_MIN || v > INT32_MAX) fail(6);
+    return static_cast<std::int32_t>(v);
+}
+// A real result as its type holds it: overflow (6) past the type's range,
+// an illegal function call (5) for what is not a number.
+inline double check_real(double v, Type t) {
+    if (t == Type::single) {
+        const float f = static_cast<float>(v);
+        if (!std::isfinite(f)) [[unlikely]]
+            fail(std::isnan(f) ? 5 : 6);
+        return f;
+    }
+    if (!std::isfinite(v)) [[unlikely]]
+        fail(std::isnan(v) ? 5 : 6);
+    return v;
+}
+
 // An expression. The compiler types every node statically and converts
 // between types with explicit nodes, so a node is only asked for its own
 // kind of value: whole numbers (INTEGER, LONG) as int32, reals as double,
 // strings as text.
 struct Node {
     Type type = Type::integer;
+    // A leaf the nodes above read in place, without calling it: a constant,
+    // or a variable at a fixed offset of the data segment (leaf_offset).
+    // Everything else is `none` and answers through its virtual functions.
+    enum class Leaf : std::uint8_t { none, whole_constant, real_constant, integer, long_, single, double_ };
+    Leaf leaf = Leaf::none;
+    std::uint16_t leaf_offset = 0;
     std::uint32_t depth = 1;  // height of the tree below, bounded by the compiler
     Pos pos;
     Node() = default;
@@ -55,6 +87,9 @@ struct Node {
     // string assignment (which may compact the string space), so it is used
     // at once, or copied before anything that is not quiet runs.
     virtual std::string_view view(Runtime& rt, std::string& scratch);
+    // A whole-number condition's truth (nonzero), which a comparison gives
+    // without making its -1 or 0 first.
+    virtual bool truth(Runtime& rt) { return whole(rt) != 0; }
     // Constant folding and argument passing ask these.
     virtual bool is_constant() const { return false; }
     // Evaluating it only reads variables and constants: no call, no
@@ -79,6 +114,11 @@ struct LValue : Node {
     using Node::Node;
     virtual std::uint16_t address(Runtime&) = 0;
     virtual FarAddress far_address(Runtime& rt);
+    // Stores a number of the variable's type class (whole or real), with
+    // BASIC's range checks; the address is worked out after the value, as
+    // the assignment's order has it.
+    virtual void set_whole(Runtime& rt, std::int32_t v);
+    virtual void set_real(Runtime& rt, double v);
     // Stores a string: through the descriptor at the address, or into the
     // bytes of a STRING * n (records.hpp).
     virtual void store_text(Runtime& rt, std::string_view text);
@@ -264,6 +304,29 @@ struct Runtime {
     std::uint32_t rnd_seed = 0x50000;
     double last_rnd = 0;
 
+    // The data segment's host bytes, for the offsets the compiler fixed
+    // (module-level variables, FOR's slots): the run is only made on a data
+    // segment whose 64 KiB and 8 bytes past them lie below the top of the
+    // 1 MiB, and the compiler places variables well below FFF8h, so such a
+    // value never wraps and is read and written with no check at all.
+    std::uint8_t* fixed_base = nullptr;
+    template <class T>
+    T fixed(std::uint16_t a) const {
+        T v;
+        std::memcpy(&v, fixed_base + a, sizeof v);
+        return v;
+    }
+    template <class T>
+    void set_fixed(std::uint16_t a, T v) const {
+        std::memcpy(fixed_base + a, &v, sizeof v);
+    }
+    void store_fixed_whole(std::uint16_t a, Type t, std::int32_t v) const {
+        if (t == Type::integer)
+            set_fixed(a, static_cast<std::int16_t>(check_integer(v)));
+        else
+            set_fixed(a, v);
+    }
+
     // Typed access to variables by offset, through the data segment's view.
     std::int16_t get16(std::uint16_t a) const { return vars.integer(a); }
     void set16(std::uint16_t a, std::int16_t v) const { vars.set_integer(a, v); }
@@ -279,9 +342,19 @@ struct Runtime {
         return t == Type::integer ? get16(a) : get32(a);
     }
     double load_real(std::uint16_t a, Type t) const { return t == Type::single ? getf(a) : getd(a); }
-    void store_whole(std::uint16_t a, Type t, std::int32_t v);
+    void store_whole(std::uint16_t a, Type t, std::int32_t v) const {
+        if (t == Type::integer)
+            set16(a, static_cast<std::int16_t>(check_integer(v)));
+        else
+            set32(a, v);
+    }
     void store_whole_from_real(std::uint16_t a, Type t, double v);
-    void store_real(std::uint16_t a, Type t, double v);
+    void store_real(std::uint16_t a, Type t, double v) const {
+        if (t == Type::single)
+            setf(a, static_cast<float>(check_real(v, Type::single)));
+        else
+            setd(a, check_real(v, Type::double_));
+    }
     // The same anywhere in memory: the data segment's view, or a far one.
     host::SegmentView view_of(std::uint16_t seg) const {
         return seg == segment ? vars : host::SegmentView(vars.memory(), seg);
@@ -343,31 +416,6 @@ struct Runtime {
     // `prepare` runs between the two (CHAIN's COMMON values).
     void run(std::size_t first = 0, const std::function<void(Runtime&)>& prepare = {});
 };
-
-// Conversions with BASIC's rounding (half to even) and overflow.
-std::int32_t round_to_integer(double v);  // INTEGER range
-std::int32_t round_to_long(double v);     // LONG range
-inline std::int32_t check_integer(std::int32_t v) {
-    if (v < -32768 || v > 32767) fail(6);
-    return v;
-}
-inline std::int32_t check_long(std::int64_t v) {
-    if (v < INT32_MIN || v > INT32_MAX) fail(6);
-    return static_cast<std::int32_t>(v);
-}
-// A real result as its type holds it: overflow (6) past the type's range,
-// an illegal function call (5) for what is not a number.
-inline double check_real(double v, Type t) {
-    if (t == Type::single) {
-        const float f = static_cast<float>(v);
-        if (!std::isfinite(f)) [[unlikely]]
-            fail(std::isnan(f) ? 5 : 6);
-        return f;
-    }
-    if (!std::isfinite(v)) [[unlikely]]
-        fail(std::isnan(v) ? 5 : 6);
-    return v;
-}
 
 // `text` copied into `scratch` unless it is there already: a view made to
 // outlive code that may move the texts of strings.

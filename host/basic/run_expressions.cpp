@@ -68,6 +68,34 @@ LValuePtr make_variable(Type t, Scope s, std::uint16_t slot) {
     return typed.template operator()<Scope::param>();
 }
 
+LValuePtr make_element(Type t, const ArrayRef& array, std::vector<NodePtr> indices) {
+    if (indices.size() != 1) return std::make_unique<ArrayElement>(t, array, std::move(indices));
+    auto typed = [&]<Scope S>() -> LValuePtr {
+        switch (t) {
+        case Type::integer:
+            return std::make_unique<TypedElement<S, Type::integer>>(array, std::move(indices));
+        case Type::long_:
+            return std::make_unique<TypedElement<S, Type::long_>>(array, std::move(indices));
+        case Type::single:
+            return std::make_unique<TypedElement<S, Type::single>>(array, std::move(indices));
+        case Type::double_:
+            return std::make_unique<TypedElement<S, Type::double_>>(array, std::move(indices));
+        default:
+            break;
+        }
+        return std::make_unique<ArrayElement>(t, array, std::move(indices));
+    };
+    switch (array.scope) {
+    case Scope::global:
+        return typed.template operator()<Scope::global>();
+    case Scope::local:
+        return typed.template operator()<Scope::local>();
+    case Scope::param:
+        break;
+    }
+    return typed.template operator()<Scope::param>();
+}
+
 ArrayDesc& ArrayRef::get(Runtime& rt) const {
     switch (scope) {
     case Scope::global:
@@ -149,8 +177,8 @@ template <Op O, bool Integer>
 struct WholeOp final : WholeBinary {
     WholeOp(Type t, NodePtr x, NodePtr y) : WholeBinary(t, O, std::move(x), std::move(y)) {}
     std::int32_t whole(Runtime& rt) override {
-        const std::int64_t x = a->whole(rt);
-        return whole_op<O, Integer>(x, b->whole(rt));
+        const std::int64_t x = whole_of(*a, rt);
+        return whole_op<O, Integer>(x, whole_of(*b, rt));
     }
 };
 
@@ -160,7 +188,7 @@ struct WholeOpConstant final : WholeBinary {
     std::int32_t k;
     WholeOpConstant(Type t, NodePtr x, NodePtr y, std::int32_t constant)
         : WholeBinary(t, O, std::move(x), std::move(y)), k(constant) {}
-    std::int32_t whole(Runtime& rt) override { return whole_op<O, Integer>(a->whole(rt), k); }
+    std::int32_t whole(Runtime& rt) override { return whole_op<O, Integer>(whole_of(*a, rt), k); }
 };
 
 template <Op O, bool Integer>
@@ -223,8 +251,8 @@ template <Op O, Type T>
 struct RealOp final : RealBinary {
     RealOp(NodePtr x, NodePtr y) : RealBinary(T, O, std::move(x), std::move(y)) {}
     double real(Runtime& rt) override {
-        const double x = a->real(rt);
-        return check_real(real_op<O>(x, b->real(rt)), T);
+        const double x = real_of(*a, rt);
+        return check_real(real_op<O>(x, real_of(*b, rt)), T);
     }
 };
 
@@ -236,9 +264,9 @@ struct RealOpConstant final : RealBinary {
         : RealBinary(T, O, std::move(x), std::move(y)), k(constant) {}
     double real(Runtime& rt) override {
         if constexpr (ConstantLeft)
-            return check_real(real_op<O>(k, b->real(rt)), T);
+            return check_real(real_op<O>(k, real_of(*b, rt)), T);
         else
-            return check_real(real_op<O>(a->real(rt), k), T);
+            return check_real(real_op<O>(real_of(*a, rt), k), T);
     }
 };
 
@@ -289,18 +317,34 @@ bool compare_op(V x, V y) {
 template <Op O>
 struct CompareWhole final : Compare {
     CompareWhole(NodePtr x, NodePtr y) : Compare(O, Type::long_, std::move(x), std::move(y)) {}
-    std::int32_t whole(Runtime& rt) override {
-        const std::int32_t x = a->whole(rt);
-        return compare_op<O>(x, b->whole(rt)) ? -1 : 0;
+    std::int32_t whole(Runtime& rt) override { return truth(rt) ? -1 : 0; }
+    bool truth(Runtime& rt) override {
+        const std::int32_t x = whole_of(*a, rt);
+        return compare_op<O>(x, whole_of(*b, rt));
     }
 };
 
 template <Op O>
 struct CompareReal final : Compare {
     CompareReal(NodePtr x, NodePtr y) : Compare(O, Type::double_, std::move(x), std::move(y)) {}
-    std::int32_t whole(Runtime& rt) override {
-        const double x = a->real(rt);
-        return compare_op<O>(x, b->real(rt)) ? -1 : 0;
+    std::int32_t whole(Runtime& rt) override { return truth(rt) ? -1 : 0; }
+    bool truth(Runtime& rt) override {
+        const double x = real_of(*a, rt);
+        return compare_op<O>(x, real_of(*b, rt));
+    }
+};
+
+// Strings compare where they lie; the left one is kept as a copy only when
+// the right one's evaluation could move it.
+template <Op O>
+struct CompareString final : Compare {
+    CompareString(NodePtr x, NodePtr y) : Compare(O, Type::string, std::move(x), std::move(y)) {}
+    std::int32_t whole(Runtime& rt) override { return truth(rt) ? -1 : 0; }
+    bool truth(Runtime& rt) override {
+        std::string keep_x, keep_y;
+        std::string_view x = a->view(rt, keep_x);
+        if (!b->quiet()) x = keep_text(x, keep_x);
+        return compare_op<O>(x.compare(b->view(rt, keep_y)), 0);
     }
 };
 
@@ -338,6 +382,7 @@ NodePtr make_real_binary(Type t, Op op, NodePtr a, NodePtr b) {
 NodePtr make_compare(Op op, Type operands, NodePtr a, NodePtr b) {
     if (operands == Type::long_) return compare_node<CompareWhole>(op, std::move(a), std::move(b));
     if (operands == Type::double_) return compare_node<CompareReal>(op, std::move(a), std::move(b));
+    if (operands == Type::string) return compare_node<CompareString>(op, std::move(a), std::move(b));
     return std::make_unique<Compare>(op, operands, std::move(a), std::move(b));
 }
 

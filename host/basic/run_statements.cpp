@@ -1,6 +1,9 @@
 // The statements: assignment, loops, GOSUB, library calls, PRINT, INPUT and
 // the statements with a syntax of their own.
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <type_traits>
 
 #include "host/basic/nodes.hpp"
 #include "host/basic/records.hpp"
@@ -64,7 +67,38 @@ void ForStep::classify() {
     };
     if (!operand(*limit, fixed_limit) || !operand(*step, fixed_step)) return;
     var_offset = v->offset;
-    form = Form::whole_fixed;
+    form = v->type == Type::integer ? Form::integer_fixed : Form::long_fixed;
+}
+
+template <bool Integer>
+void ForStep::next_fixed(Runtime& rt, std::size_t to) {
+    using Value = std::conditional_t<Integer, std::int16_t, std::int32_t>;
+    auto read = [&](const Operand& o) -> std::int64_t { return o.constant ? o.value : rt.fixed<Value>(o.offset); };
+    std::int64_t v = rt.fixed<Value>(var_offset);
+    const std::int64_t limit_value = read(fixed_limit);
+    const std::int64_t step_value = read(fixed_step);
+    v += step_value;
+    if constexpr (Integer) {
+        if (v < -32768 || v > 32767) fail(6);
+        rt.set_fixed(var_offset, static_cast<std::int16_t>(v));
+    } else {
+        rt.set_fixed(var_offset, check_long(v));
+    }
+    const bool done = step_value >= 0 ? v > limit_value : v < limit_value;
+    if (!done) rt.pc = to;
+}
+
+void ForNext::exec(Runtime& rt) {
+    switch (head->form) {
+    case ForStep::Form::integer_fixed:
+        head->next_fixed<true>(rt, target);
+        return;
+    case ForStep::Form::long_fixed:
+        head->next_fixed<false>(rt, target);
+        return;
+    default:
+        head->advance(rt, false, target);
+    }
 }
 
 void ForStep::exec(Runtime& rt) {
@@ -77,12 +111,15 @@ void ForStep::advance(Runtime& rt, bool initial, std::size_t to) {
         // The fixed form reads its variable, limit and step in place; the
         // general one asks their nodes, in the same order.
         const bool integer = var->type == Type::integer;
-        const bool fixed = form == Form::whole_fixed;
+        const bool fixed = form == Form::integer_fixed || form == Form::long_fixed;
+        auto fixed_value = [&](std::uint16_t offset) -> std::int64_t {
+            return integer ? rt.fixed<std::int16_t>(offset) : rt.fixed<std::int32_t>(offset);
+        };
         auto read = [&](const Operand& o, Node& n) -> std::int64_t {
             if (!fixed) return n.whole(rt);
-            return o.constant ? o.value : (integer ? rt.get16(o.offset) : rt.get32(o.offset));
+            return o.constant ? o.value : fixed_value(o.offset);
         };
-        std::int64_t v = fixed ? (integer ? rt.get16(var_offset) : rt.get32(var_offset)) : var->whole(rt);
+        std::int64_t v = fixed ? fixed_value(var_offset) : var->whole(rt);
         const std::int64_t limit_value = read(fixed_limit, *limit);
         const std::int64_t step_value = read(fixed_step, *step);
         if (!initial) {
@@ -91,9 +128,9 @@ void ForStep::advance(Runtime& rt, bool initial, std::size_t to) {
             if (!fixed)
                 rt.store_whole(var->far_address(rt), var->type, check_long(v));
             else if (integer)
-                rt.set16(var_offset, static_cast<std::int16_t>(v));
+                rt.set_fixed(var_offset, static_cast<std::int16_t>(v));
             else
-                rt.set32(var_offset, check_long(v));
+                rt.set_fixed(var_offset, check_long(v));
         }
         const bool done = step_value >= 0 ? v > limit_value : v < limit_value;
         if (done == initial) rt.pc = to;
@@ -135,16 +172,58 @@ void Return::exec(Runtime& rt) {
     rt.gosubs.pop_back();
 }
 
+void ReturnTo::exec(Runtime& rt) {
+    if (rt.gosubs.size() <= rt.frame->gosub_depth) fail(3);
+    rt.gosubs.pop_back();
+    rt.pc = target;
+}
+
+namespace {
+
+// The offset of a module-level variable passed by reference, which is the
+// same at every run of the program; none for anything else (a local, a
+// parameter, an array element, a record field, a STRING * n, a value).
+std::optional<std::uint16_t> fixed_offset(const Argument& a) {
+    if (a.by_value || a.copy_back != nullptr || a.direct == nullptr) return std::nullopt;
+    if (const auto* g = dynamic_cast<const GlobalWhole*>(a.direct)) return g->offset;
+    if (const auto* v = dynamic_cast<const VarRef*>(a.direct); v != nullptr && v->scope == Scope::global)
+        return v->slot;
+    return std::nullopt;
+}
+
+}  // namespace
+
 void CallLibrary::exec(Runtime& rt) {
     rt.files.flush();  // a routine given a file's handle finds every byte written
+    if (plan == Plan::fixed) [[likely]] {
+        rt.caller->call_with_offsets(*routine, fixed_offsets, args.size());
+        return;
+    }
+    if (plan == Plan::unknown) {
+        plan = args.size() <= frame::max_args ? Plan::fixed : Plan::general;
+        for (std::size_t k = 0; k < args.size() && plan == Plan::fixed; ++k) {
+            if (const auto offset = fixed_offset(args[k]))
+                fixed_offsets[k] = *offset;
+            else
+                plan = Plan::general;
+        }
+        if (plan == Plan::fixed) {
+            rt.caller->call_with_offsets(*routine, fixed_offsets, args.size());
+            return;
+        }
+    }
     auto& ds = *rt.ds;
     const std::uint16_t mark = ds.stack_mark();
     // The offsets pushed, as compiled code pushes them once the temporaries
     // are made; they go to the call as they are.
     frame::ArgOffsets offsets{};
     std::array<std::uint16_t, frame::max_args> temp_strings;
-    std::array<FarAddress, frame::max_args> back{};  // where each STRING * n argument lies
-    std::array<Runtime::FarCopy, frame::max_args> far_copies;
+    std::array<FarAddress, frame::max_args> back;  // where each STRING * n argument lies (set with copy_back)
+    // Copies of far array elements, rare: room for them, filled as they come.
+    union FarCopies {
+        FarCopies() {}
+        Runtime::FarCopy at[frame::max_args];
+    } far_copies;
     std::size_t temps = 0;
     std::size_t copies = 0;
     const std::size_t n = args.size() < frame::max_args ? args.size() : frame::max_args;
@@ -159,8 +238,9 @@ void CallLibrary::exec(Runtime& rt) {
             if (a.by_value) {
                 offset = static_cast<std::uint16_t>(a.value->whole(rt));
             } else if (a.direct != nullptr) {
-                offset = rt.by_reference(*a.direct, far_copies[copies]);
-                if (far_copies[copies].bytes != 0) ++copies;
+                Runtime::FarCopy copy;
+                offset = rt.by_reference(*a.direct, copy);
+                if (copy.bytes != 0) std::construct_at(&far_copies.at[copies++], copy);
             } else {
                 offset = rt.store_temporary(a.temp_type, *a.value);
                 if (a.temp_type == Type::string) temp_strings[temps++] = offset;
@@ -169,7 +249,7 @@ void CallLibrary::exec(Runtime& rt) {
             if (a.copy_back != nullptr) back[k] = a.copy_back->far_address(rt);
         }
         rt.caller->call_with_offsets(*routine, offsets, args.size());
-        for (std::size_t i = 0; i < copies; ++i) rt.copy_back(far_copies[i]);
+        for (std::size_t i = 0; i < copies; ++i) rt.copy_back(far_copies.at[i]);
         for (std::size_t k = 0; k < n; ++k)
             if (args[k].copy_back != nullptr) copy_back(rt, *args[k].copy_back, back[k], offsets[k]);
     } catch (...) {

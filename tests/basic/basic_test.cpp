@@ -181,6 +181,12 @@ const Case cases[] = {
      "Q"},
     {"library_output_shares_the_screen",
      "LOCATE 2, 1: PRINT \"basic\";\nCALL QPRINT(\"lib\", 2, 10)\nPRINT \"!\"", "\nbasic!   lib"},
+    // RETURN label ends the GOSUB (a second RETURN has none to end) and
+    // goes on at the label; also to a line number, and out of a trap.
+    {"return_to_a_label",
+     "GOSUB s: PRINT \"not here\"\nback: PRINT \"back\"\nGOSUB t\n20 PRINT \"twenty\"\nON ERROR GOTO e\nRETURN\nEND\n"
+     "s: PRINT \"s\": RETURN back\nt: RETURN 20\ne: PRINT \"error\"; ERR: RESUME NEXT",
+     "s\nback\ntwenty\nerror 3"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Basic, Programs, ::testing::ValuesIn(cases),
@@ -376,6 +382,28 @@ TEST(BasicCalls, StringDescriptorsAreUnchangedByRoutines) {
     EXPECT_EQ(out.screen, "MIXED CASE-1 -1 -1 -1\nMIXED CASE");
 }
 
+TEST(BasicCalls, EachCallReachesTheVariablesOfItsOwnRun) {
+    // One CALL statement run again and again: with module-level variables
+    // (the same offsets every time, also SHARED in a SUB), with a SUB's
+    // parameter (a different caller's variable each time) and with a local
+    // of a recursive SUB (a different frame at each depth).
+    const auto out =
+        run("DECLARE SUB Up (t$)\nDECLARE SUB Rec (n%)\nDIM SHARED s$\n"
+            "a$ = \"one\": b$ = \"two\": s$ = \"shared\"\n"
+            "CALL Up(a$): CALL Up(b$)\n"
+            "c$ = \"x\": FOR i% = 1 TO 3: CALL LOCASE(c$): c$ = c$ + \"Y\": NEXT\n"
+            "CALL Rec(2)\n"
+            "PRINT a$; \" \"; b$; \" \"; c$; \" \"; s$\n"
+            "SUB Up (t$): CALL UPCASE(t$): END SUB\n"
+            "SUB Rec (n%)\n"
+            "  l$ = \"lvl\" + STR$(n%)\n"
+            "  IF n% > 0 THEN CALL Rec(n% - 1)\n"
+            "  CALL UPCASE(l$): CALL UPCASE(s$): PRINT l$;\n"
+            "END SUB");
+    EXPECT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
+    EXPECT_EQ(out.screen, "LVL 0LVL 1LVL 2ONE TWO xyyY SHARED");
+}
+
 TEST(BasicCalls, ArrayElementsPassTheirOffsets) {
     // SETMATI fills count INTEGERs from the element passed.
     const auto out = run("DIM a%(4)\nCALL SETMATI(VARPTR(a%(1)), 3, 9)\nPRINT a%(0); a%(1); a%(3); a%(4)");
@@ -494,6 +522,7 @@ const ErrorCase error_cases[] = {
     {"exit_def_outside_def", "EXIT DEF", RunStatus::syntax_error, "T.BAS:1:6: EXIT DEF not within DEF"},
     {"def_without_end_def", "DEF FNa\nFNa = 1", RunStatus::syntax_error, "T.BAS:1:5: DEF without END DEF"},
     {"on_com_named", "ON COM(1) GOSUB t", RunStatus::syntax_error, "T.BAS:1:4: ON COM is not supported yet"},
+    {"calls_named", "CALLS Routine(a)", RunStatus::syntax_error, "T.BAS:1:1: CALLS is not supported yet"},
     {"timer_switch_needs_a_word", "TIMER 5", RunStatus::syntax_error, "T.BAS:1:7: Expected: ON, OFF or STOP"},
     {"graphics_screen_mode", "SCREEN 12", RunStatus::syntax_error,
      "T.BAS:1:1: graphics statements are not supported: SCREEN 12"},

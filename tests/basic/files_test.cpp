@@ -110,8 +110,9 @@ const ReadCase read_cases[] = {
     // handles every record once.
     {"random_eof_after_a_short_get", "",
      "OPEN \"R.DAT\" FOR RANDOM AS #1 LEN = 2\nFOR i% = 1 TO 3: PUT #1, , i%: NEXT\nSEEK #1, 1: PRINT EOF(1);\n"
-     "GET #1, , n%\nDO UNTIL EOF(1): PRINT n%;: GET #1, , n%: LOOP\nPRINT EOF(1); LOF(1)",
-     " 0  1  2  3 -1  6"},
+     "GET #1, , n%\nDO UNTIL EOF(1): PRINT n%;: GET #1, , n%: LOOP\nPRINT EOF(1); LOF(1); LOC(1); SEEK(1)\n"
+     "GET #1, 9, n%: PRINT LOC(1); EOF(1);: GET #1, 2, n%: PRINT n%; EOF(1)",
+     " 0  1  2  3 -1  6  4  5\n 9 -1  2  0"},
     {"binary_round_trip", "",
      "OPEN \"B.DAT\" FOR BINARY AS #2\na% = 258: PUT #2, , a%: d# = 1.5: PUT #2, , d#\n"
      "SEEK #2, 1: GET #2, , b%: GET #2, , e#: t$ = SPACE$(2): GET #2, 2, t$\nPRINT b%; e#; ASC(t$); LOF(2); SEEK(2)",

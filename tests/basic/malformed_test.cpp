@@ -143,4 +143,17 @@ TEST(BasicReliability, AStatementBudgetEndsALoopWithoutEnd) {
     EXPECT_EQ(free_run.result.status, RunStatus::ended) << free_run.result.describe();
 }
 
+TEST(BasicReliability, ADataSegmentCrossingTheTopOfMemoryIsRefusedBeforeTheRun) {
+    // The interpreter reads module-level variables with no wrap check, which
+    // holds only while the data segment's 64 KiB lie below the top of the
+    // 1 MiB; a host set up otherwise gets its fault named, never a read
+    // past the model.
+    machine::Machine m;
+    frame::Library lib(m);
+    host::Caller caller(lib, 0xF800);
+    const auto result = host::basic::run_source(caller, "x& = 1: PRINT x&", "T.BAS", {}, {});
+    EXPECT_EQ(result.status, RunStatus::runtime_error);
+    EXPECT_NE(result.message.find("data segment must lie below F000h"), std::string::npos) << result.message;
+}
+
 }  // namespace

@@ -145,7 +145,11 @@ TEST_F(ResourceLimits, LittleMemoryEndsWithAMessage) {
 #ifdef QBCALL_SANITIZED
     GTEST_SKIP() << "the address sanitizer reserves more address space than any such limit allows";
 #else
-    for (int kib = 4000; kib <= 40000; kib += kib < 16000 ? 1000 : 6000) {
+    // Below about 4 MiB the C library's loader cannot map the command and
+    // its libc, and this glibc's loader then dies of a segmentation fault
+    // before qbcall runs at all; where that edge lies moves with the
+    // command's size, so the limits start 2 MiB above it.
+    for (int kib = 6000; kib <= 40000; kib += kib < 16000 ? 1000 : 6000) {
         SCOPED_TRACE("ulimit -v " + std::to_string(kib));
         const LimitedRun r = qbcall_limited("ulimit -v " + std::to_string(kib), args);
         expect_clear_end(r);

@@ -183,12 +183,41 @@ TEST_F(CaseTest, EveryByteValue) {
     }
 }
 
+// Every length around the sixteen-byte steps: each letter flips exactly
+// once, whichever part of the text (whole blocks, the last sixteen bytes,
+// both) it lies in.
+TEST_F(CaseTest, EveryLengthFlipsEachLetterOnce) {
+    const std::string pattern = "aZ{`zA@[mQ0 \x84~";
+    auto upcased = [](std::string t, bool up) {
+        for (auto& c : t) {
+            if (up && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+            if (!up && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        }
+        return t;
+    };
+    for (std::size_t n = 0; n <= 50; ++n) {
+        std::string text;
+        for (std::size_t i = 0; i < n; ++i) text.push_back(pattern[(i * 7) % pattern.size()]);
+        SCOPED_TRACE(n);
+        auto up = caller.string_variable(text);
+        auto down = caller.string_variable(text);
+        caller.call("UPCASE", {up});
+        caller.call("LOCASE", {down});
+        EXPECT_EQ(up.get(), upcased(text, true));
+        EXPECT_EQ(down.get(), upcased(text, false));
+    }
+}
+
 TEST_F(CaseTest, TextAcrossTheSegmentEnd) {
     auto text = wrapping_string("abCDefGHijk");
     caller.call("UPCASE", {text});
     EXPECT_EQ(text.get(), "ABCDEFGHIJK");
     EXPECT_EQ(memory().read8(ds(), 0xFFFE), 'A');
     EXPECT_EQ(memory().read8(ds(), 0x0000), 'C');
+    // Longer, so that the piece after the wrap is more than sixteen bytes.
+    auto longer = wrapping_string("abcdefghijklmnopqrstuvwxyz0123");
+    caller.call("UPCASE", {longer});
+    EXPECT_EQ(longer.get(), "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123");
 }
 
 TEST_F(CaseTest, Reverse) {
