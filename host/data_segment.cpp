@@ -201,10 +201,7 @@ void DataSegment::assign(std::uint16_t descriptor, std::string_view text) {
     }
     if (length == 0) return;
     const std::uint16_t at = allocate_text(length);
-    if (const auto run = view_.run(at, length); run.size() == length)
-        std::memcpy(run.data(), text.data(), length);
-    else
-        memory_->write_block(segment_, at, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    store_bytes(at, text);
     write16(static_cast<std::uint16_t>(at - 2), descriptor);
     write16(descriptor, length);
     write16(static_cast<std::uint16_t>(descriptor + 2), at);
@@ -226,8 +223,7 @@ bool DataSegment::append_in_place(std::uint16_t descriptor, std::string_view tai
         copy.assign(tail);
         tail = copy;
     }
-    memory_->write_block(segment_, static_cast<std::uint16_t>(text + length),
-                         {reinterpret_cast<const std::uint8_t*>(tail.data()), tail.size()});
+    store_bytes(static_cast<std::uint16_t>(text + length), tail);
     write16(block, static_cast<std::uint16_t>(new_length));
     write16(descriptor, static_cast<std::uint16_t>(new_length));
     string_top_ = new_top;
@@ -259,6 +255,14 @@ void DataSegment::compact() {
         read += size;
     }
     string_top_ = write;
+}
+
+void DataSegment::store_bytes(std::uint16_t at, std::string_view bytes) {
+    if (bytes.empty()) return;
+    if (const auto run = view_.run(at, bytes.size()); run.size() == bytes.size())
+        std::memcpy(run.data(), bytes.data(), bytes.size());
+    else
+        memory_->write_block(segment_, at, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }
 
 void DataSegment::move_bytes(std::uint16_t to, std::uint16_t from, std::uint32_t count) {

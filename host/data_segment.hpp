@@ -189,6 +189,9 @@ public:
 private:
     std::uint16_t read16(std::uint16_t off) const { return view_.read16(off); }
     void write16(std::uint16_t off, std::uint16_t v) { view_.write16(off, v); }
+    // Writes bytes from the host at an offset: one copy where they fit
+    // below the segment's end, else wrapping as real mode does.
+    void store_bytes(std::uint16_t at, std::string_view bytes);
     // Copies `count` bytes within the segment to a place below them (or
     // apart): host bytes where both runs lie in one piece, else byte by
     // byte upwards, wrapping at the segment's end.

@@ -54,13 +54,9 @@ esac
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "${FUZZ_BUILD_JOBS:-4}"
 
+source scripts/fuzz_targets.sh
 targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then
-  for source in tests/fuzz/*_fuzz.cpp; do
-    name="$(basename "$source" .cpp)"
-    targets+=("${name%_fuzz}")
-  done
-fi
+[ ${#targets[@]} -gt 0 ] || mapfile -t targets < <(all_fuzz_targets)
 if [ -n "$total" ]; then
   seconds=$(( total / ${#targets[@]} ))
   [ "$seconds" -ge 1 ] || seconds=1

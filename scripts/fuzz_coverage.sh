@@ -18,23 +18,18 @@ root="$PWD"
 cmake --preset fuzz-coverage >/dev/null
 cmake --build --preset fuzz-coverage -j "${FUZZ_BUILD_JOBS:-4}"
 
+source scripts/fuzz_targets.sh
 targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then
-  for source in tests/fuzz/*_fuzz.cpp; do
-    name="$(basename "$source" .cpp)"
-    targets+=("${name%_fuzz}")
-  done
-fi
+[ ${#targets[@]} -gt 0 ] || mapfile -t targets < <(all_fuzz_targets)
 corpora="${FUZZ_CORPUS:-build/fuzz/corpus}"
 out=build/fuzz-coverage/replay
 rm -rf "$out"
 mkdir -p "$out"
 
+# Every target's program, so that a file none of the given targets links
+# still counts with all its lines.
 objects=()
-for source in tests/fuzz/*_fuzz.cpp; do
-  name="$(basename "$source" .cpp)"
-  objects+=(-object "build/fuzz-coverage/$name")
-done
+for name in $(all_fuzz_targets); do objects+=(-object "build/fuzz-coverage/${name}_fuzz"); done
 
 # The folders reported, each with only the files directly in it (machine/
 # without machine/dos/, host/ without host/basic/).

@@ -50,11 +50,14 @@ std::string radix(std::int32_t v, unsigned base) {
 
 // The first argument's text, as a view that holds while the others are
 // evaluated.
-std::string_view source_text(Runtime& rt, const Call& c, std::string& keep) {
+std::string_view source_text(Runtime& rt, Call& c, std::string& keep) {
+    if (c.rest == Call::Rest::unknown) {
+        c.rest = Call::Rest::quiet;
+        for (std::size_t k = 1; k < c.args.size(); ++k)
+            if (c.args[k] && !c.args[k]->quiet()) c.rest = Call::Rest::general;
+    }
     const std::string_view s = c.args[0]->view(rt, keep);
-    for (std::size_t k = 1; k < c.args.size(); ++k)
-        if (c.args[k] && !c.args[k]->quiet()) return keep_text(s, keep);
-    return s;
+    return c.rest == Call::Rest::quiet ? s : keep_text(s, keep);
 }
 
 std::int32_t count_arg(Runtime& rt, const Call& c, std::size_t k) {

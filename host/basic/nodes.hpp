@@ -366,6 +366,9 @@ struct BuiltinCall : Node {
     std::vector<NodePtr> args;  // null where an optional argument was left out
     std::vector<LValue*> refs;  // VARPTR, VARSEG, SADD: the variable itself (owned by args)
     ArrayRef array;             // LBOUND, UBOUND
+    // Whether every argument after the first is quiet (so a view of the
+    // first outlives their evaluation); worked out at the first call.
+    enum class Rest : std::uint8_t { unknown, quiet, general } rest = Rest::unknown;
     BuiltinCall(Type t, const BuiltinRule& r) : Node(t), rule(&r) {}
     std::int32_t whole(Runtime& rt) override { return rule->whole(rt, *this); }
     double real(Runtime& rt) override { return rule->real(rt, *this); }

@@ -63,6 +63,9 @@ void Parser::type_statement(const Token& keyword) {
     RecordType* record = nullptr;  // made by the prescan
     for (auto& r : program_->records)
         if (r->name == name.text) record = r.get();
+    // The prescan made none: "TYPE:" at a line's start, say, which it read
+    // as a label.
+    if (record == nullptr) syntax_error(name, "Expected: identifier");
     std::uint32_t size = 0;
     while (true) {
         while (peek().kind == Tok::end_of_line || at_op(":")) next();

@@ -314,57 +314,48 @@ bool compare_op(V x, V y) {
     return x >= y;
 }
 
-template <Op O>
-struct CompareWhole final : Compare {
-    CompareWhole(NodePtr x, NodePtr y) : Compare(O, Type::long_, std::move(x), std::move(y)) {}
+// A comparison of one operator and operand type: whole numbers and reals
+// read in place, strings compared where they lie (the left one kept as a
+// copy only when the right one's evaluation could move it).
+template <Op O, Type T>
+struct TypedCompare final : Compare {
+    TypedCompare(NodePtr x, NodePtr y)
+        : Compare(O, T, std::move(x), std::move(y)), right_quiet(b->quiet()) {}
+    bool right_quiet;  // whether the left text's view outlives the right operand's evaluation
     std::int32_t whole(Runtime& rt) override { return truth(rt) ? -1 : 0; }
     bool truth(Runtime& rt) override {
-        const std::int32_t x = whole_of(*a, rt);
-        return compare_op<O>(x, whole_of(*b, rt));
+        if constexpr (T == Type::long_) {
+            const std::int32_t x = whole_of(*a, rt);
+            return compare_op<O>(x, whole_of(*b, rt));
+        } else if constexpr (T == Type::double_) {
+            const double x = real_of(*a, rt);
+            return compare_op<O>(x, real_of(*b, rt));
+        } else {
+            std::string keep_x, keep_y;
+            std::string_view x = a->view(rt, keep_x);
+            if (!right_quiet) x = keep_text(x, keep_x);
+            return compare_op<O>(x.compare(b->view(rt, keep_y)), 0);
+        }
     }
 };
 
-template <Op O>
-struct CompareReal final : Compare {
-    CompareReal(NodePtr x, NodePtr y) : Compare(O, Type::double_, std::move(x), std::move(y)) {}
-    std::int32_t whole(Runtime& rt) override { return truth(rt) ? -1 : 0; }
-    bool truth(Runtime& rt) override {
-        const double x = real_of(*a, rt);
-        return compare_op<O>(x, real_of(*b, rt));
-    }
-};
-
-// Strings compare where they lie; the left one is kept as a copy only when
-// the right one's evaluation could move it.
-template <Op O>
-struct CompareString final : Compare {
-    CompareString(NodePtr x, NodePtr y) : Compare(O, Type::string, std::move(x), std::move(y)) {}
-    std::int32_t whole(Runtime& rt) override { return truth(rt) ? -1 : 0; }
-    bool truth(Runtime& rt) override {
-        std::string keep_x, keep_y;
-        std::string_view x = a->view(rt, keep_x);
-        if (!b->quiet()) x = keep_text(x, keep_x);
-        return compare_op<O>(x.compare(b->view(rt, keep_y)), 0);
-    }
-};
-
-template <template <Op> class C>
+template <Type T>
 NodePtr compare_node(Op op, NodePtr a, NodePtr b) {
     switch (op) {
     case Op::eq:
-        return std::make_unique<C<Op::eq>>(std::move(a), std::move(b));
+        return std::make_unique<TypedCompare<Op::eq, T>>(std::move(a), std::move(b));
     case Op::ne:
-        return std::make_unique<C<Op::ne>>(std::move(a), std::move(b));
+        return std::make_unique<TypedCompare<Op::ne, T>>(std::move(a), std::move(b));
     case Op::lt:
-        return std::make_unique<C<Op::lt>>(std::move(a), std::move(b));
+        return std::make_unique<TypedCompare<Op::lt, T>>(std::move(a), std::move(b));
     case Op::le:
-        return std::make_unique<C<Op::le>>(std::move(a), std::move(b));
+        return std::make_unique<TypedCompare<Op::le, T>>(std::move(a), std::move(b));
     case Op::gt:
-        return std::make_unique<C<Op::gt>>(std::move(a), std::move(b));
+        return std::make_unique<TypedCompare<Op::gt, T>>(std::move(a), std::move(b));
     default:
         break;
     }
-    return std::make_unique<C<Op::ge>>(std::move(a), std::move(b));
+    return std::make_unique<TypedCompare<Op::ge, T>>(std::move(a), std::move(b));
 }
 
 }  // namespace
@@ -380,9 +371,9 @@ NodePtr make_real_binary(Type t, Op op, NodePtr a, NodePtr b) {
 }
 
 NodePtr make_compare(Op op, Type operands, NodePtr a, NodePtr b) {
-    if (operands == Type::long_) return compare_node<CompareWhole>(op, std::move(a), std::move(b));
-    if (operands == Type::double_) return compare_node<CompareReal>(op, std::move(a), std::move(b));
-    if (operands == Type::string) return compare_node<CompareString>(op, std::move(a), std::move(b));
+    if (operands == Type::long_) return compare_node<Type::long_>(op, std::move(a), std::move(b));
+    if (operands == Type::double_) return compare_node<Type::double_>(op, std::move(a), std::move(b));
+    if (operands == Type::string) return compare_node<Type::string>(op, std::move(a), std::move(b));
     return std::make_unique<Compare>(op, operands, std::move(a), std::move(b));
 }
 

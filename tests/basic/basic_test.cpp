@@ -98,6 +98,12 @@ const Case cases[] = {
      "PRINT UCASE$(\"abC\"); LCASE$(\"ABc\"); \"[\"; LTRIM$(\"  x  \"); \"][\"; RTRIM$(\"  x  \"); \"]\"\n"
      "PRINT STRING$(3, \"*\"); STRING$(2, 65); SPACE$(2); CHR$(66)",
      "Hello|World|World|ll\n 5  9  0  12  65\nABCabc[x  ][  x]\n***AA  B"},
+    {"elements_of_every_scope_and_type",
+     "DIM a%(3), b&(3), c!(3), d#(3)\nREDIM e&(2 TO 4)\n"
+     "a%(3) = -7: b&(0) = 70000: c!(1) = 1.5: d#(2) = 12.5: e&(4) = a%(3) * 2\n"
+     "PRINT a%(3); b&(0); c!(1); d#(2); e&(4)\nCALL P(d#())\nPRINT d#(3)\n"
+     "SUB P (x#())\nDIM l%(2)\nl%(2) = 5: x#(3) = x#(2) / 4 + l%(2)\nEND SUB",
+     "-7  70000  1.5  12.5 -14\n 8.125"},
     {"appending_to_a_string",
      "s$ = \"ab\": s$ = s$ + \"cd\": t$ = \"x\": s$ = s$ + \"ef\": t$ = t$ + t$\n"
      "FOR i = 1 TO 3: u$ = u$ + CHR$(48 + i): NEXT\nPRINT s$; \" \"; t$; \" \"; u$; LEN(u$)",

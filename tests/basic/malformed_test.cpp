@@ -103,6 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"UnknownRoutine", "CALL NOSUCH(1)", syntax, "T.BAS:1:6: Subprogram not defined"},
         Malformed{"RoutineWrongArgumentCount", "CALL QPRINT(1)", syntax, "T.BAS:1:6: Argument-count mismatch"},
         Malformed{"ReturnWithoutGosub", "RETURN", runtime, "T.BAS:1:1: RETURN without GOSUB (error 3)"},
+        Malformed{"TypeWithoutAName", "TYPE :\n ax AS INTEGER\nEND TYPE", syntax, "T.BAS:1:6: Expected: identifier"},
         // Waits the machine could never end.
         Malformed{"RetraceWaitOnADeadPort", "DEF SEG = &H40: POKE &H63, 0: POKE &H64, 0\nCALL XQPRINT(\"HI\", 1, 1, 7, 0)",
                   RunStatus::endless_wait,

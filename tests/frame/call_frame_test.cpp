@@ -218,13 +218,20 @@ INSTANTIATE_TEST_SUITE_P(
                       StackPlace{"past_the_top_of_memory", 0xFFFF, 0x0018}),
     [](const ::testing::TestParamInfo<StackPlace>& place) { return std::string(place.param.name); });
 
-TEST(LibraryCall, RegistersComeBackWhenTheRoutineIsCutShort) {
+class LibraryCall : public ::testing::Test {
+protected:
+    LibraryCall() {
+        cpu.ss = cpu.ds = 0x2000;
+        cpu.sp = 0xFF00;
+        cpu.bp = 0x4321;
+        seen = {};
+    }
     machine::Machine m;
-    frame::Library lib(m);
+    frame::Library lib{m};
     machine::Registers cpu;
-    cpu.ss = cpu.ds = 0x2000;
-    cpu.sp = 0xFF00;
-    cpu.bp = 0x4321;
+};
+
+TEST_F(LibraryCall, RegistersComeBackWhenTheRoutineIsCutShort) {
     const auto routine = probe_routine(2, probe_then_throw);
     EXPECT_THROW(lib.call(routine, cpu, frame::ArgOffsets{0x10, 0x20}, 0x0100), std::runtime_error);
     EXPECT_EQ(cpu.sp, 0xFF00);
@@ -234,13 +241,7 @@ TEST(LibraryCall, RegistersComeBackWhenTheRoutineIsCutShort) {
     EXPECT_EQ(seen.given, (std::vector<std::uint16_t>{0x10, 0x20}));
 }
 
-TEST(LibraryCall, MoreArgumentsThanAFrameTakesAreRefusedBeforeAnythingIsPushed) {
-    machine::Machine m;
-    frame::Library lib(m);
-    machine::Registers cpu;
-    cpu.ss = cpu.ds = 0x2000;
-    cpu.sp = 0xFF00;
-    seen = {};
+TEST_F(LibraryCall, MoreArgumentsThanAFrameTakesAreRefusedBeforeAnythingIsPushed) {
     const auto routine = probe_routine(frame::max_args + 1);
     EXPECT_THROW(lib.call(routine, cpu, frame::ArgOffsets{}, 0x0100), std::length_error);
     EXPECT_FALSE(seen.entered);
