@@ -12,6 +12,7 @@
 #include "files/dos_call.hpp"
 #include "host/basic/nodes.hpp"
 #include "host/basic/records.hpp"
+#include "machine/dos/dos.hpp"
 #include "machine/machine.hpp"
 #include "machine/memory_map.hpp"
 
@@ -189,6 +190,26 @@ int peek_char(machine::Machine& m, BasicFile& f) {
     return c == end_of_text ? -1 : c;
 }
 
+// Appends the characters from c on to `text` until one that `stop` names
+// or the end (-1), and gives that one. Out of an INPUT file's buffer the
+// characters are taken a run at a time.
+template <class Stop>
+int read_run(machine::Machine& m, BasicFile& f, std::string& text, int c, Stop stop) {
+    while (c >= 0 && !stop(c)) {
+        text += static_cast<char>(c);
+        if (f.mode == FileMode::input) {
+            const std::uint8_t* from = f.ahead.data() + f.taken;
+            const std::uint8_t* end = f.ahead.data() + f.ahead.size();
+            const std::uint8_t* to = from;
+            while (to != end && *to != end_of_text && !stop(*to)) ++to;
+            text.append(reinterpret_cast<const char*>(from), static_cast<std::size_t>(to - from));
+            f.taken += static_cast<std::size_t>(to - from);
+        }
+        c = next_char(m, f);
+    }
+    return c;
+}
+
 BasicFile& input_file(Runtime& rt, std::int32_t number) {
     BasicFile& f = rt.files.get(number);
     if (f.mode == FileMode::output || f.mode == FileMode::append) fail(54);
@@ -222,6 +243,24 @@ void collect(Runtime& rt, BasicFile& f, std::string_view text) {
         f.buffered = static_cast<std::uint16_t>(f.buffered + n);
         text.remove_prefix(n);
         if (f.buffered == f.buffer_size) write_out(m, f);
+    }
+}
+
+// Bytes from one place of the memory to another, each side wrapping in its
+// segment (the transfer block and a variable never overlap).
+void move_bytes(machine::Memory& memory, FarAddress to, FarAddress from, std::size_t count) {
+    const auto source = memory.run(from.segment, from.offset, count);
+    const auto target = memory.run(to.segment, to.offset, count);
+    if (source.size() == count && target.size() == count) {  // neither wraps
+        std::memmove(target.data(), source.data(), count);
+        return;
+    }
+    std::array<std::uint8_t, 512> chunk;
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t n = std::min(chunk.size(), count - done);
+        memory.read_block(from.segment, static_cast<std::uint16_t>(from.offset + done), std::span(chunk.data(), n));
+        memory.write_block(to.segment, static_cast<std::uint16_t>(to.offset + done), std::span(chunk.data(), n));
+        done += n;
     }
 }
 
@@ -385,7 +424,12 @@ void open_file(Runtime& rt, const OpenRequest& q) {
     slot.handle = r.ax;
     if (q.record_length != -1) slot.record_length = static_cast<std::uint16_t>(q.record_length);
     if (q.mode == FileMode::append) move_pointer(m, slot, 2, 0);
-    if (q.mode == FileMode::output || q.mode == FileMode::append) {
+    // Characters to a device (CON, NUL, PRN by their DOS names) are not
+    // held back: QuickBASIC asks DOS what a handle is, as this asks the
+    // machine's handle table.
+    const machine::dos::OpenFile* opened = m.dos().handles().get(slot.handle);
+    const bool device = opened == nullptr || opened->device != machine::dos::Device::none;
+    if ((q.mode == FileMode::output || q.mode == FileMode::append) && !device) {
         slot.buffer_size = q.record_length != -1 ? slot.record_length : output_buffer;
         try {
             make_buffer(rt, slot);
@@ -476,14 +520,12 @@ std::string file_read_field(Runtime& rt, std::int32_t number, bool numeric) {
     if (c < 0) fail(62);
     std::string text;
     if (c == '"' && !numeric) {
-        for (c = next_char(m, f); c >= 0 && c != '"'; c = next_char(m, f)) text += static_cast<char>(c);
+        c = read_run(m, f, text, next_char(m, f), [](int k) { return k == '"'; });
         if (c == '"') c = next_char(m, f);
         while (c == ' ') c = next_char(m, f);
     } else {
-        while (c >= 0 && c != ',' && c != '\r' && c != '\n' && !(numeric && c == ' ')) {
-            text += static_cast<char>(c);
-            c = next_char(m, f);
-        }
+        c = numeric ? read_run(m, f, text, c, [](int k) { return k == ',' || k == '\r' || k == '\n' || k == ' '; })
+                    : read_run(m, f, text, c, [](int k) { return k == ',' || k == '\r' || k == '\n'; });
         if (!numeric) text.erase(text.find_last_not_of(' ') + 1);
         while (c == ' ') c = next_char(m, f);
         // Blanks alone end a number: what follows them is the next field.
@@ -505,10 +547,7 @@ std::string file_read_line(Runtime& rt, std::int32_t number) {
     int c = next_char(m, f);
     if (c < 0) fail(62);
     std::string line;
-    while (c >= 0 && c != '\r' && c != '\n') {
-        line += static_cast<char>(c);
-        c = next_char(m, f);
-    }
+    c = read_run(m, f, line, c, [](int k) { return k == '\r' || k == '\n'; });
     skip_line_end(m, f, c);
     return line;
 }
@@ -754,62 +793,54 @@ void RecordStmt::exec(Runtime& rt) {
     BasicFile& f = rt.files.get(number->whole(rt));
     if (f.mode != FileMode::random && (f.mode != FileMode::binary || !target)) fail(54);
     machine::Machine& m = *rt.machine;
+    machine::Memory& memory = m.memory();
     if (record) seek_to(m, f, record->whole(rt));
     const bool random = f.mode == FileMode::random;
     // Records and STRING * n move as their bytes; without a variable, the
     // FIELD buffer is the record. A number, a record or a STRING * n may be
     // (in) an element of a far array; a variable-length string and the
     // buffer are in the data segment.
-    const bool text = target && target->type == Type::string && located(*target) == nullptr;
     const FarAddress where = text     ? FarAddress{rt.segment, target->address(rt)}
                              : target ? target->far_address(rt)
                                       : FarAddress{rt.segment, f.field_buffer};
     const std::uint16_t a = where.offset;
-    const std::uint16_t size = text     ? static_cast<std::uint16_t>(rt.ds->string_length(a))
-                               : target ? variable_size(*target)
-                                        : f.field_size;
-    const std::uint32_t need = (random && text ? 2u : 0u) + size;
+    const std::uint16_t bytes = text     ? static_cast<std::uint16_t>(rt.ds->string_length(a))
+                                : target ? size
+                                         : f.field_size;
+    const FarAddress from{where.segment, text ? rt.ds->string_offset(a) : a};
+    const std::uint32_t need = (random && text ? 2u : 0u) + bytes;
     if (random && (put ? need : (text ? 2u : need)) > f.record_length) fail(59);
-    std::uint32_t moved = 0;
+    if (!random) {
+        transfer(m, f, put ? fn::write : fn::read, from.segment, from.offset, bytes);
+        return;
+    }
+    // A record is made whole in the transfer block, as BASIC makes it in the
+    // file's buffer, and moves to and from DOS in one call.
+    const FarAddress block{transfer_segment, data_offset};
+    const FarAddress data{transfer_segment, static_cast<std::uint16_t>(data_offset + (text ? 2 : 0))};
     if (put) {
-        if (random && text) {
-            rt.machine->memory().write16(transfer_segment, data_offset, size);
-            moved += transfer(m, f, fn::write, transfer_segment, data_offset, 2);
-        }
-        const std::uint16_t from = text ? rt.ds->string_offset(a) : a;
-        moved += transfer(m, f, fn::write, where.segment, from, size);
-        if (random && moved < f.record_length) {
-            const auto pad = static_cast<std::uint16_t>(f.record_length - moved);
-            for (std::uint16_t i = 0; i < pad; ++i)
-                m.memory().write8(transfer_segment, static_cast<std::uint16_t>(data_offset + i), 0);
-            transfer(m, f, fn::write, transfer_segment, data_offset, pad);
-        }
+        if (text) memory.write16(transfer_segment, data_offset, bytes);
+        move_bytes(memory, data, from, bytes);
+        memory.fill(transfer_segment, static_cast<std::uint16_t>(data_offset + need), f.record_length - need, 0);
+        transfer(m, f, fn::write, block.segment, block.offset, f.record_length);
         return;
     }
-    if (random) {
-        // The whole record into the transfer block, zeros where the file ends.
-        for (std::uint16_t i = 0; i < f.record_length; ++i)
-            m.memory().write8(transfer_segment, static_cast<std::uint16_t>(data_offset + i), 0);
-        const std::uint16_t got = transfer(m, f, fn::read, transfer_segment, data_offset, f.record_length);
-        f.short_get = got < f.record_length;
-        // A record past the end still counts as the one read: LOC tells it
-        // and the next GET or PUT takes the record after it.
-        if (f.short_get) move_pointer(m, f, 1, f.record_length - got);
-        if (text) {
-            const std::uint16_t n = std::min<std::uint16_t>(m.memory().read16(transfer_segment, data_offset),
-                                                            static_cast<std::uint16_t>(f.record_length - 2));
-            std::string t(n, '\0');
-            for (std::uint16_t i = 0; i < n; ++i)
-                t[i] = static_cast<char>(m.memory().read8(transfer_segment, static_cast<std::uint16_t>(data_offset + 2 + i)));
-            rt.store_string(a, t);
-            return;
-        }
-        for (std::uint16_t i = 0; i < size; ++i)
-            m.memory().write8(where.segment, static_cast<std::uint16_t>(a + i),
-                              m.memory().read8(transfer_segment, static_cast<std::uint16_t>(data_offset + i)));
+    // Zeros where the file ends.
+    const std::uint16_t got = transfer(m, f, fn::read, block.segment, block.offset, f.record_length);
+    f.short_get = got < f.record_length;
+    // A record past the end still counts as the one read: LOC tells it
+    // and the next GET or PUT takes the record after it.
+    if (f.short_get) move_pointer(m, f, 1, f.record_length - got);
+    memory.fill(transfer_segment, static_cast<std::uint16_t>(data_offset + got), f.record_length - got, 0);
+    if (text) {
+        const std::uint16_t n = std::min<std::uint16_t>(memory.read16(transfer_segment, data_offset),
+                                                        static_cast<std::uint16_t>(f.record_length - 2));
+        std::string t(n, '\0');
+        memory.read_block(data.segment, data.offset, std::span(reinterpret_cast<std::uint8_t*>(t.data()), n));
+        rt.store_string(a, t);
         return;
     }
-    transfer(m, f, fn::read, where.segment, text ? rt.ds->string_offset(a) : a, size);
+    move_bytes(memory, where, data, bytes);
 }
 
 void CloseStmt::exec(Runtime& rt) {

@@ -674,6 +674,10 @@ struct RecordStmt : Stmt {
     NodePtr number;  // whole
     NodePtr record;  // whole, or null
     LValuePtr target;
+    // Known with the target: a variable-length string moves as its text,
+    // anything else as its `size` bytes.
+    bool text = false;
+    std::uint16_t size = 0;
     void exec(Runtime& rt) override;
 };
 

@@ -5,6 +5,7 @@
 
 #include "host/basic/disk.hpp"
 #include "host/basic/parse.hpp"
+#include "host/basic/records.hpp"
 
 namespace qbcall::host::basic {
 
@@ -93,6 +94,8 @@ void Parser::record_statement(const Token& keyword) {
         if (accept_op(",")) {
             records_ok_ = true;
             s.target = lvalue();
+            s.text = s.target->type == Type::string && located(*s.target) == nullptr;
+            if (!s.text) s.size = variable_size(*s.target);
         }
     }
 }

@@ -64,6 +64,14 @@ std::string Located::str(Runtime& rt) {
     return text;
 }
 
+std::string_view Located::view(Runtime& rt, std::string& scratch) {
+    const FarAddress at = far_address(rt);
+    const std::uint16_t n = size();
+    if (const char* p = rt.view_of(at.segment).text(at.offset, n)) return {p, n};
+    scratch = str(rt);
+    return scratch;
+}
+
 void Located::store_text_at(Runtime& rt, FarAddress at, std::string_view text) const {
     const host::SegmentView v = rt.view_of(at.segment);
     const std::uint16_t n = size();

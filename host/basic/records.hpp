@@ -33,6 +33,8 @@ struct Located : LValue {
     double real(Runtime& rt) override { return rt.load_real(far_address(rt), type); }
     // A STRING * n is its n bytes, blanks and all.
     std::string str(Runtime& rt) override;
+    // Read where it lies when its bytes do not wrap.
+    std::string_view view(Runtime& rt, std::string& scratch) override;
     // Left-justified: cut to n, or padded with blanks to n.
     void store_text(Runtime& rt, std::string_view text) override { store_text_at(rt, far_address(rt), text); }
     // The same at an address found earlier (a STRING * n argument's, taken

@@ -102,45 +102,49 @@ TEST_F(FileBuffers, NothingIsLostWithoutClose) {
     }
 }
 
-// A full disk: DOS takes 4 of the 10 bytes of the full buffer. The PRINT #
-// that filled it gets "Disk full"; the 4 bytes are on the disk, the 6 it
-// refused stay in the buffer, and the CLOSE writes them once there is room.
-TEST_F(FileBuffers, DiskFullIsTheErrorOfTheStatementWhoseWriteReachedDos) {
+// A full disk. The host takes `chunk` bytes a write and refuses writes
+// from the `full_from`th on (`times` of them). Each program traps the
+// error and prints where it met it.
+struct FullDiskCase {
+    const char* name;
+    std::size_t chunk;
+    unsigned full_from, times;
+    const char* source;
+    const char* screen;
+    const char* on_disk;
+};
+
+class FullDisk : public FileBuffers, public ::testing::WithParamInterface<FullDiskCase> {};
+
+TEST_P(FullDisk, IsTheErrorOfTheStatementWhoseWriteReachedDos) {
+    const FullDiskCase& c = GetParam();
     auto& faults = HostFaults::install(m.dos());
-    faults.limit_transfers(4);
-    faults.fail(HostOp::write, 2, ENOSPC);
-    const auto result = run(
-        "ON ERROR GOTO full\n"
-        "OPEN \"OUT.TXT\" FOR OUTPUT AS #1 LEN = 10\n"
-        "s = 1: PRINT #1, \"abcdef\";\n"
-        "s = 2: PRINT #1, \"ghijkl\";\n"
-        "s = 3: CLOSE #1\n"
-        "PRINT \"closed\"\nEND\n"
-        "full: PRINT \"error\"; ERR; \"at\"; s: RESUME NEXT");
+    faults.limit_transfers(c.chunk);
+    faults.fail(HostOp::write, c.full_from, ENOSPC, c.times);
+    const auto result = run(std::string("ON ERROR GOTO full\n") + c.source + "\nEND\nfull: PRINT ERR; s: RESUME NEXT");
     ASSERT_EQ(result.status, RunStatus::ended) << result.describe();
-    EXPECT_EQ(screen(), "error 61 at 2\nclosed");
-    EXPECT_EQ(host_content("OUT.TXT"), "abcdefghij");
+    EXPECT_EQ(screen(), c.screen);
+    EXPECT_EQ(host_content("OUT.TXT"), c.on_disk);
     EXPECT_EQ(open_handles(), 0);
 }
 
-// A disk that stays full: CLOSE reports it and still closes the file; the
-// bytes DOS took before are kept.
-TEST_F(FileBuffers, CloseOnAFullDiskIsTrappedAndClosesTheFile) {
-    auto& faults = HostFaults::install(m.dos());
-    faults.limit_transfers(3);
-    faults.fail_from(HostOp::write, 2, ENOSPC);
-    const auto result = run(
-        "ON ERROR GOTO full\n"
-        "OPEN \"OUT.TXT\" FOR OUTPUT AS #1\n"
-        "PRINT #1, \"12345\"\n"
-        "CLOSE #1\n"
-        "PRINT #1, \"x\"\nEND\n"
-        "full: PRINT ERR;: RESUME NEXT");
-    ASSERT_EQ(result.status, RunStatus::ended) << result.describe();
-    EXPECT_EQ(screen(), " 61  52");  // then the file number is no longer open
-    EXPECT_EQ(host_content("OUT.TXT"), "123");
-    EXPECT_EQ(open_handles(), 0);
-}
+const FullDiskCase full_disk_cases[] = {
+    // DOS takes 4 of the 10 bytes of the full buffer: the PRINT # that
+    // filled it gets "Disk full"; the 6 refused stay in the buffer, and the
+    // CLOSE writes them once there is room.
+    {"print_that_fills_the_buffer", 4, 2, 1,
+     "OPEN \"OUT.TXT\" FOR OUTPUT AS #1 LEN = 10\ns = 1: PRINT #1, \"abcdef\";\ns = 2: PRINT #1, \"ghijkl\";\n"
+     "s = 3: CLOSE #1\nPRINT \"closed\"",
+     " 61  2\nclosed", "abcdefghij"},
+    // A disk that stays full: CLOSE reports it and closes the file all the
+    // same (the next PRINT # finds no file 1); the bytes DOS took are kept.
+    {"close_on_a_disk_that_stays_full", 3, 2, 1000,
+     "OPEN \"OUT.TXT\" FOR OUTPUT AS #1\ns = 1: PRINT #1, \"12345\"\ns = 2: CLOSE #1\ns = 3: PRINT #1, \"x\"",
+     " 61  2\n 52  3", "123"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Basic, FullDisk, ::testing::ValuesIn(full_disk_cases),
+                         [](const ::testing::TestParamInfo<FullDiskCase>& i) { return std::string(i.param.name); });
 
 // The buffer lives in DGROUP's near heap: OPEN takes its bytes and CLOSE
 // gives them back.
@@ -150,6 +154,13 @@ TEST_F(FileBuffers, TheBufferIsTakenFromTheDataSegment) {
         "PRINT a - b; a - c");
     ASSERT_EQ(result.status, RunStatus::ended) << result.describe();
     EXPECT_EQ(screen(), " 4000  0");
+}
+
+// A DOS device opened by its DOS name gets each PRINT # at once.
+TEST_F(FileBuffers, DevicesAreNotHeldBack) {
+    const auto result = run("OPEN \"CON\" FOR OUTPUT AS #1\nPRINT #1, \"first\"\nPRINT \"second\"");
+    ASSERT_EQ(result.status, RunStatus::ended) << result.describe();
+    EXPECT_EQ(screen(), "first\nsecond");
 }
 
 // CHAIN keeps the file open; what the first program wrote is on the disk

@@ -184,54 +184,50 @@ TEST_F(QuickPrint, TextThatWrapsInTheDataSegmentIsReadInOrder) {
     m.memory().write8(caller.segment(), 0x0000, saved);
 }
 
-TEST(QuickPrintOverlap, TextUnderItsOwnCellsIsReadAsEachCellIsStored) {
-    // The caller's data segment is the colour buffer itself and the text lies
-    // where its cells go: each character is read just before its cell is
-    // stored, so from the second cell on the routine reads back the
-    // attribute bytes it has just written, as the machine's loop would.
+// The caller's data segment is the colour buffer itself and the text "ABCD"
+// lies at 0000h, where its cells go: each character is read just before its
+// store, so from the second store on the routine reads back what it has
+// just written, as the machine's loop would.
+struct OverlapCase {
+    const char* name;
+    const char* routine;
+    unsigned arg_count;           // text, row, column[, attribute, page]
+    std::uint8_t expected[8];     // bytes 0000h-0007h afterwards
+};
+
+class QuickPrintOverlap : public ::testing::TestWithParam<OverlapCase> {};
+
+TEST_P(QuickPrintOverlap, TextUnderItsOwnCellsIsReadAsEachCellIsStored) {
     machine::Machine m;
     frame::Library lib(m);
     auto& mem = m.memory();
     const std::uint16_t video = machine::colour_segment;
     for (std::uint16_t i = 0; i < 4; ++i) mem.write8(video, i, static_cast<std::uint8_t>('A' + i));
-    const std::uint16_t descriptor = 0x2000, row = 0x2004, col = 0x2006, attr = 0x2008, page = 0x200A;
-    mem.write16(video, descriptor, 4);
-    mem.write16(video, descriptor + 2, 0x0000);
-    mem.write16(video, row, 1);
-    mem.write16(video, col, 1);
-    mem.write16(video, attr, 0x1E);
-    mem.write16(video, page, 0);
+    // The descriptor, then row 1, column 1, attribute 1Eh, page 0.
+    const frame::ArgOffsets offsets{0x2000, 0x2004, 0x2006, 0x2008, 0x200A};
+    mem.write16(video, 0x2000, 4);
+    mem.write16(video, 0x2002, 0x0000);
+    mem.write16(video, 0x2004, 1);
+    mem.write16(video, 0x2006, 1);
+    mem.write16(video, 0x2008, 0x1E);
+    mem.write16(video, 0x200A, 0);
     machine::Registers cpu;
     cpu.ds = cpu.es = video;
     cpu.ss = 0x2000;
     cpu.sp = 0xFF00;
-    lib.call(*frame::Registry::standard().find("XQPRINTD"), cpu,
-             frame::ArgOffsets{descriptor, row, col, attr, page}, 0x0100);
-    const std::uint8_t expected[8] = {'A', 0x1E, 0x1E, 0x1E, 0x1E, 0x1E, 0x1E, 0x1E};
-    for (std::uint16_t i = 0; i < 8; ++i) EXPECT_EQ(mem.read8(video, i), expected[i]) << "byte " << i;
+    const auto& routine = *frame::Registry::standard().find(GetParam().routine);
+    ASSERT_EQ(routine.arg_count, GetParam().arg_count);
+    lib.call(routine, cpu, offsets, 0x0100);
+    for (std::uint16_t i = 0; i < 8; ++i) EXPECT_EQ(mem.read8(video, i), GetParam().expected[i]) << "byte " << i;
 }
 
-TEST(QuickPrintOverlap, QprintOverItsOwnTextReadsWhatItHasWritten) {
-    // QPRINT stores only character bytes, every other byte: with the text at
-    // 0000h and its characters going to 0000h, 0002h, ..., the third
-    // character read is the one the second store has just put at 0002h.
-    machine::Machine m;
-    frame::Library lib(m);
-    auto& mem = m.memory();
-    const std::uint16_t video = machine::colour_segment;
-    for (std::uint16_t i = 0; i < 4; ++i) mem.write8(video, i, static_cast<std::uint8_t>('A' + i));
-    const std::uint16_t descriptor = 0x2000, row = 0x2004, col = 0x2006;
-    mem.write16(video, descriptor, 4);
-    mem.write16(video, descriptor + 2, 0x0000);
-    mem.write16(video, row, 1);
-    mem.write16(video, col, 1);
-    machine::Registers cpu;
-    cpu.ds = cpu.es = video;
-    cpu.ss = 0x2000;
-    cpu.sp = 0xFF00;
-    lib.call(*frame::Registry::standard().find("QPRINT"), cpu, frame::ArgOffsets{descriptor, row, col}, 0x0100);
-    // A then B (read from 0001h) stored at 0000h and 0002h; the third read
-    // finds B at 0002h, the fourth 'D' at 0003h.
-    const std::uint8_t expected[8] = {'A', 'B', 'B', 'D', 'B', 0, 'D', 0};
-    for (std::uint16_t i = 0; i < 8; ++i) EXPECT_EQ(mem.read8(video, i), expected[i]) << "byte " << i;
-}
+INSTANTIATE_TEST_SUITE_P(
+    Routines, QuickPrintOverlap,
+    ::testing::Values(
+        // Whole cells: the second cell's character is the attribute the
+        // first store put at 0001h, and so on.
+        OverlapCase{"xqprintd_cells", "XQPRINTD", 5, {'A', 0x1E, 0x1E, 0x1E, 0x1E, 0x1E, 0x1E, 0x1E}},
+        // Character bytes only: A, B (from 0001h) at 0000h and 0002h; the
+        // third read finds that B at 0002h, the fourth D at 0003h.
+        OverlapCase{"qprint_characters", "QPRINT", 3, {'A', 'B', 'B', 'D', 'B', 0, 'D', 0}}),
+    [](const ::testing::TestParamInfo<OverlapCase>& c) { return std::string(c.param.name); });
