@@ -39,6 +39,23 @@ std::uint16_t VarRef::address(Runtime& rt) {
     return slot;
 }
 
+// Calls make.template operator()<S>() with the scope as a template argument,
+// so each scope gets its own typed node.
+namespace {
+template <class Make>
+LValuePtr for_scope(Scope s, Make& make) {
+    switch (s) {
+    case Scope::global:
+        return make.template operator()<Scope::global>();
+    case Scope::local:
+        return make.template operator()<Scope::local>();
+    case Scope::param:
+        break;
+    }
+    return make.template operator()<Scope::param>();
+}
+}  // namespace
+
 LValuePtr make_variable(Type t, Scope s, std::uint16_t slot) {
     if (s == Scope::global && is_whole(t)) return std::make_unique<GlobalWhole>(t, slot);
     if (t == Type::record) return std::make_unique<VarRef>(t, s, slot);
@@ -57,15 +74,7 @@ LValuePtr make_variable(Type t, Scope s, std::uint16_t slot) {
         }
         return std::make_unique<TypedVar<S, Type::string>>(slot);
     };
-    switch (s) {
-    case Scope::global:
-        return typed.template operator()<Scope::global>();
-    case Scope::local:
-        return typed.template operator()<Scope::local>();
-    case Scope::param:
-        break;
-    }
-    return typed.template operator()<Scope::param>();
+    return for_scope(s, typed);
 }
 
 LValuePtr make_element(Type t, const ArrayRef& array, std::vector<NodePtr> indices) {
@@ -85,15 +94,7 @@ LValuePtr make_element(Type t, const ArrayRef& array, std::vector<NodePtr> indic
         }
         return std::make_unique<ArrayElement>(t, array, std::move(indices));
     };
-    switch (array.scope) {
-    case Scope::global:
-        return typed.template operator()<Scope::global>();
-    case Scope::local:
-        return typed.template operator()<Scope::local>();
-    case Scope::param:
-        break;
-    }
-    return typed.template operator()<Scope::param>();
+    return for_scope(array.scope, typed);
 }
 
 ArrayDesc& ArrayRef::get(Runtime& rt) const {
