@@ -18,12 +18,6 @@
 
 namespace qbcall::frame {
 
-enum class CallStatus {
-    done,           // the routine ran and returned
-    unknown,        // no routine of that name
-    not_built,      // listed, but not available in this build yet
-};
-
 class Library {
 public:
     explicit Library(machine::Machine& machine, const Registry& registry = Registry::standard());
@@ -32,22 +26,9 @@ public:
     const Registry& registry() const { return *registry_; }
     ModuleData& data() { return data_; }
 
-    // Enters the routine with the CPU state of a far call: SS:SP addresses the
-    // far return address, with the argument offsets above it. On return SP
-    // has dropped the return address and the routine's arguments.
-    CallStatus far_call(std::string_view name, machine::Registers& cpu);
-    CallStatus far_call(const RoutineInfo& routine, machine::Registers& cpu) {
-        if (!routine.built()) [[unlikely]]
-            return CallStatus::not_built;
-        const Return on_return{cpu, static_cast<std::uint16_t>(cpu.sp + 4 + 2 * routine.arg_count)};
-        push_bp(cpu);
-        CallContext call(*this, *machine_, cpu, routine.arg_count);
-        routine.entry(call);
-        return CallStatus::done;
-    }
     // A whole CALL as compiled code makes it: pushes the routine's offsets
     // in CALL order (offsets[0] is argument 1) and the far return address
-    // CS:return_offset, then enters as far_call does, DS as cpu holds it.
+    // CS:return_offset, then pushes BP and enters the routine, DS as cpu holds it.
     // The routine gets the offsets as pushed, without reading them back.
     // The routine must be built.
     [[gnu::always_inline]] void call(const RoutineInfo& routine, machine::Registers& cpu, const ArgOffsets& offsets,
@@ -115,14 +96,6 @@ private:
             p[0] = static_cast<std::uint8_t>(w);
             p[1] = static_cast<std::uint8_t>(w >> 8);
         }
-    }
-
-    // PUSH BP; MOV BP,SP (routines without arguments skip this, but the
-    // frame pointer is restored either way, so the difference cannot be seen).
-    void push_bp(machine::Registers& cpu) {
-        cpu.sp = static_cast<std::uint16_t>(cpu.sp - 2);
-        machine_->memory().write16(cpu.ss, cpu.sp, cpu.bp);
-        cpu.bp = cpu.sp;
     }
 
     // POP BP; RETF 2n, as the destructor of what the call saved. It also runs
