@@ -12,7 +12,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "frame/module_data.hpp"
@@ -97,6 +99,14 @@ public:
         : library_(&library), machine_(&machine), cpu_(&cpu), data_(machine.memory(), cpu.ds),
           arg_count_(arg_count), offsets_(&offsets) {}
     CallContext(Library& library, machine::Registers& cpu, unsigned arg_count);
+    // A context kept by a caller for all its calls: its registers and a view
+    // of its data segment, made once. Library::call binds the arguments of
+    // each call to it, which saves making the view and the context afresh
+    // every time; the caller's DS must stay the view's segment.
+    CallContext(Library& library, machine::Machine& machine, machine::Registers& cpu,
+                const machine::SegmentView& data)
+        : library_(&library), machine_(&machine), cpu_(&cpu), data_(data), arg_count_(0), offsets_(&stacked_),
+          stacked_{} {}
     CallContext(const CallContext&) = delete;
     CallContext& operator=(const CallContext&) = delete;
 
@@ -120,6 +130,31 @@ public:
         return stack_slot(k);
     }
     static constexpr unsigned max_args = frame::max_args;
+
+    // The words at the offsets of arguments K..., read as unsigned_value(K)...
+    // would read them, with one check for all: where the highest of the
+    // offsets leaves a whole word below the segment's end (and the top of
+    // the 1 MiB), every word is a host load; otherwise each goes through the
+    // wrapping accessor.
+    template <unsigned... K>
+    std::array<std::uint16_t, sizeof...(K)> unsigned_values() const {
+        std::array<std::uint16_t, sizeof...(K)> words;
+        if (unsigned_values_in_place<K...>(words)) [[likely]]
+            return words;
+        return {data_.read16(arg_offset(K))...};
+    }
+    // Only the first half of that: false, with `words` untouched, where any
+    // of the words would wrap. It makes no call, for a routine's fast path
+    // that must keep nothing across one.
+    template <unsigned... K>
+    bool unsigned_values_in_place(std::array<std::uint16_t, sizeof...(K)>& words) const {
+        std::uint16_t highest = 0;
+        ((highest = arg_offset(K) > highest ? arg_offset(K) : highest), ...);
+        const std::uint8_t* base = data_.bytes_at(0, std::uint32_t{highest} + 2);
+        if (base == nullptr) return false;
+        words = {host_word(base + arg_offset(K))...};
+        return true;
+    }
 
     // Argument kinds.
     std::int16_t value(unsigned k) const { return static_cast<std::int16_t>(word(arg_offset(k))); }
@@ -157,6 +192,15 @@ public:
     void interrupt(std::uint8_t vector, machine::Registers& regs) { machine_->interrupt(vector, regs); }
 
 private:
+    friend class Library;
+    static std::uint16_t host_word(const std::uint8_t* p) {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::uint16_t w;
+            std::memcpy(&w, p, 2);
+            return w;
+        }
+        return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+    }
     std::uint16_t stack_slot(unsigned k) const;
 
     Library* library_;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -33,15 +34,44 @@ public:
     // The routine must be built.
     [[gnu::always_inline]] void call(const RoutineInfo& routine, machine::Registers& cpu, const ArgOffsets& offsets,
                                      std::uint16_t return_offset) {
+        const unsigned n = checked_count(routine);
+        const Return on_return{cpu};  // RETF 2n drops everything pushed here
+        push_frame(machine::SegmentView(machine_->memory(), cpu.ss), cpu, offsets, n, return_offset);
+        CallContext call(*this, *machine_, cpu, n, offsets);
+        routine.entry(call);
+    }
+    // The same CALL for a caller that keeps a context of its own (its
+    // registers and a view of its data segment, which must be DS). The
+    // context is bound to this call's offsets and given back as it was when
+    // the routine ends, so a call made while a routine runs finds its own.
+    // Where SS is DS, as in a BASIC program, the frame goes through the same view.
+    [[gnu::always_inline]] void call(const RoutineInfo& routine, CallContext& context, const ArgOffsets& offsets,
+                                     std::uint16_t return_offset) {
+        machine::Registers& cpu = *context.cpu_;
+        const unsigned n = checked_count(routine);
+        const Return on_return{cpu};
+        if (cpu.ss == context.data_.segment()) [[likely]]
+            push_frame(context.data_, cpu, offsets, n, return_offset);
+        else
+            push_frame(machine::SegmentView(machine_->memory(), cpu.ss), cpu, offsets, n, return_offset);
+        const Binding bound{context, n, offsets};
+        routine.entry(context);
+    }
+
+private:
+    [[gnu::always_inline]] static unsigned checked_count(const RoutineInfo& routine) {
         const unsigned n = routine.arg_count;
         if (n > max_args) [[unlikely]]
             throw std::length_error("a call passes at most 16 arguments");
-        const Return on_return{cpu, cpu.sp};  // RETF 2n drops everything pushed here
-        // From BP up: the caller's BP, the return offset and segment, then the
-        // offsets with the last argument lowest. One check for the block,
-        // then one store a word.
+        return n;
+    }
+
+    // From BP up: the caller's BP, the return offset and segment, then the
+    // offsets with the last argument lowest. One check for the block, then
+    // one store a word. BP and SP are left on the frame.
+    [[gnu::always_inline]] static void push_frame(const machine::SegmentView& stack, machine::Registers& cpu,
+                                                  const ArgOffsets& offsets, unsigned n, std::uint16_t return_offset) {
         const auto bp = static_cast<std::uint16_t>(cpu.sp - 2 * (n + 3));
-        const machine::SegmentView stack(machine_->memory(), cpu.ss);
         if (std::uint8_t* p = stack.bytes_at(bp, static_cast<std::uint16_t>(2 * (n + 3)))) [[likely]] {
             store_word(p, cpu.bp);
             store_word(p + 2, return_offset);
@@ -56,14 +86,29 @@ public:
         }
         cpu.sp = bp;
         cpu.bp = bp;
-        CallContext call(*this, *machine_, cpu, n, offsets);
-        routine.entry(call);
     }
 
-private:
+    // A kept context bound to one call's arguments, for as long as the call runs.
+    struct Binding {
+        Binding(CallContext& c, unsigned n, const ArgOffsets& given)
+            : context(c), arg_count(c.arg_count_), offsets(c.offsets_) {
+            c.arg_count_ = n;
+            c.offsets_ = &given;
+        }
+        Binding(const Binding&) = delete;
+        Binding& operator=(const Binding&) = delete;
+        ~Binding() {
+            context.arg_count_ = arg_count;
+            context.offsets_ = offsets;
+        }
+        CallContext& context;
+        unsigned arg_count;
+        const ArgOffsets* offsets;
+    };
+
     // Argument i + 1's offset at slots + 2(n - 1 - i), the last argument
     // lowest; unrolled, as there are never more than max_args.
-    static void store_offsets(std::uint8_t* slots, const ArgOffsets& offsets, unsigned n) {
+    [[gnu::always_inline]] static void store_offsets(std::uint8_t* slots, const ArgOffsets& offsets, unsigned n) {
         static_assert(max_args == 16);
         std::uint8_t* top = slots + 2 * n;  // past argument 1's slot
         switch (n) {
@@ -89,7 +134,7 @@ private:
 
     // One 16-bit store: the routine's loads of these words then find one
     // store of their own size each, which the processor forwards.
-    static void store_word(std::uint8_t* p, std::uint16_t w) {
+    [[gnu::always_inline]] static void store_word(std::uint8_t* p, std::uint16_t w) {
         if constexpr (std::endian::native == std::endian::little) {
             std::memcpy(p, &w, 2);
         } else {
@@ -101,21 +146,26 @@ private:
     // POP BP; RETF 2n, as the destructor of what the call saved. It also runs
     // when a routine is cut short by the host (a batch run whose scripted
     // keys are used up), so the caller's stack is whole whichever way the
-    // routine ends.
+    // routine ends. BP, SP, CS and DS lie side by side in Registers and are
+    // saved and put back as one 8-byte block (SP as it was before the
+    // pushes, which is where RETF 2n leaves it; CS as RETF pops it), SS
+    // on its own; ES is left as the routine left it.
     struct Return {
-        // `sp_after` is SP once RETF 2n has dropped the frame.
-        Return(machine::Registers& regs, std::uint16_t sp_after)
-            : cpu(regs), bp(regs.bp), ds(regs.ds), ss(regs.ss), sp(sp_after) {}
+        explicit Return(machine::Registers& regs) : cpu(regs), ss(regs.ss) {
+            std::memcpy(&bp_sp_cs_ds, &regs.bp, sizeof bp_sp_cs_ds);
+        }
         Return(const Return&) = delete;
         Return& operator=(const Return&) = delete;
         ~Return() {
-            cpu.bp = bp;
-            cpu.ds = ds;
+            std::memcpy(&cpu.bp, &bp_sp_cs_ds, sizeof bp_sp_cs_ds);
             cpu.ss = ss;
-            cpu.sp = sp;
         }
+        static_assert(offsetof(machine::Registers, sp) == offsetof(machine::Registers, bp) + 2 &&
+                      offsetof(machine::Registers, cs) == offsetof(machine::Registers, bp) + 4 &&
+                      offsetof(machine::Registers, ds) == offsetof(machine::Registers, bp) + 6);
         machine::Registers& cpu;
-        std::uint16_t bp, ds, ss, sp;
+        std::uint64_t bp_sp_cs_ds;
+        std::uint16_t ss;
     };
 
     machine::Machine* machine_;

@@ -12,7 +12,8 @@ constexpr std::size_t max_args = frame::max_args;
 }  // namespace
 
 Caller::Caller(frame::Library& library, std::uint16_t segment, DataSegmentLayout layout)
-    : library_(&library), data_(library.machine().memory(), segment, layout) {
+    : library_(&library), data_(library.machine().memory(), segment, layout),
+      context_(library, library.machine(), cpu_, machine::SegmentView(library.machine().memory(), segment)) {
     cpu_.ds = cpu_.es = cpu_.ss = segment;
     cpu_.cs = machine::memory_map::caller_code_segment;
     cpu_.sp = data_.initial_stack_pointer();

@@ -142,7 +142,7 @@ public:
             refuse(routine, count);
         const std::uint16_t sp_before = cpu_.sp;
         cpu_.ds = cpu_.es = data_.segment();
-        library_->call(routine, cpu_, offsets, return_offset);
+        library_->call(routine, context_, offsets, return_offset);
         if (cpu_.sp != sp_before) [[unlikely]]
             unbalanced(routine, sp_before);
     }
@@ -162,6 +162,9 @@ private:
     frame::Library* library_;
     DataSegment data_;
     machine::Registers cpu_{};
+    // What every call's routine is handed: cpu_ and a view of the data
+    // segment, made once.
+    frame::CallContext context_;
 };
 
 }  // namespace qbcall::host

@@ -135,11 +135,14 @@ public:
 
     std::uint16_t segment() const { return segment_; }
     Memory& memory() const { return *memory_; }
+    // The first byte of the 1 MiB (linear address 0), worked out from the
+    // view's own base: one step shorter than going through the memory.
+    std::uint8_t* memory_bytes() const { return base_ - linear(segment_, 0); }
 
     std::uint8_t read8(std::uint16_t offset) const {
         if (offset < below_top_) [[likely]]
             return base_[offset];
-        return memory_->read8(segment_, offset);
+        return read8_past_top(offset);
     }
     std::uint16_t read16(std::uint16_t offset) const {
         if (offset + 1u < below_top_) [[likely]] {
@@ -150,14 +153,14 @@ public:
             }
             return static_cast<std::uint16_t>(base_[offset] | (base_[offset + 1] << 8));
         }
-        return memory_->read16(segment_, offset);
+        return read16_wrapping(offset);
     }
     void write8(std::uint16_t offset, std::uint8_t value) const {
         if (offset < below_top_) [[likely]] {
             base_[offset] = value;
             return;
         }
-        memory_->write8(segment_, offset, value);
+        write8_past_top(offset, value);
     }
     void write16(std::uint16_t offset, std::uint16_t value) const {
         if (offset + 1u < below_top_) [[likely]] {
@@ -169,7 +172,7 @@ public:
             }
             return;
         }
-        memory_->write16(segment_, offset, value);
+        write16_wrapping(offset, value);
     }
 
     // A value of up to 8 bytes at an offset, kept as the PC keeps it (little
@@ -225,8 +228,23 @@ public:
     }
 
 private:
+    // The accesses that wrap or pass the top of the 1 MiB, out of line and
+    // marked cold: the inline fast path then stays a compare and a host
+    // access, and the function holding it keeps its registers for itself.
+    [[gnu::noinline, gnu::cold]] std::uint8_t read8_past_top(std::uint16_t offset) const {
+        return memory_->read8(segment_, offset);
+    }
+    [[gnu::noinline, gnu::cold]] std::uint16_t read16_wrapping(std::uint16_t offset) const {
+        return memory_->read16(segment_, offset);
+    }
+    [[gnu::noinline, gnu::cold]] void write8_past_top(std::uint16_t offset, std::uint8_t value) const {
+        memory_->write8(segment_, offset, value);
+    }
+    [[gnu::noinline, gnu::cold]] void write16_wrapping(std::uint16_t offset, std::uint16_t value) const {
+        memory_->write16(segment_, offset, value);
+    }
     template <class T>
-    [[gnu::noinline]] T get_wrapping(std::uint16_t offset) const {
+    [[gnu::noinline, gnu::cold]] T get_wrapping(std::uint16_t offset) const {
         std::uint8_t b[sizeof(T)];
         for (std::size_t i = 0; i < sizeof(T); ++i)
             b[i] = memory_->read8(segment_, static_cast<std::uint16_t>(offset + i));
@@ -235,7 +253,7 @@ private:
         return v;
     }
     template <class T>
-    [[gnu::noinline]] void set_wrapping(std::uint16_t offset, T v) const {
+    [[gnu::noinline, gnu::cold]] void set_wrapping(std::uint16_t offset, T v) const {
         std::uint8_t b[sizeof(T)];
         std::memcpy(b, &v, sizeof v);
         for (std::size_t i = 0; i < sizeof(T); ++i)

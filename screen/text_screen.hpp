@@ -27,17 +27,26 @@ struct ScreenParams {
     std::uint16_t status_port; // CRT controller base + 6
 };
 
-inline ScreenParams locate_screen(const machine::Machine& machine) {
+// From the bytes of the 1 MiB (linear address 0 first): the three fields lie
+// at fixed linear addresses far below the top.
+inline ScreenParams locate_screen(const std::uint8_t* memory) {
     namespace bda = machine::bda;
-    const auto& mem = machine.memory();
-    const auto equipment = mem.read16(bda::segment, bda::equipment_word);
+    const auto field = [memory](std::uint16_t offset) {
+        const std::uint8_t* p = memory + machine::linear(bda::segment, offset);
+        return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+    };
+    const auto equipment = field(bda::equipment_word);
     const bool mono = (equipment & bda::equipment_video_mask) == bda::equipment_video_mono;
     return ScreenParams{
         mono,
         mono ? machine::mono_segment : machine::colour_segment,
-        mem.read16(bda::segment, bda::columns),
-        static_cast<std::uint16_t>(mem.read16(bda::segment, bda::crtc_base) + machine::crtc_status_offset),
+        field(bda::columns),
+        static_cast<std::uint16_t>(field(bda::crtc_base) + machine::crtc_status_offset),
     };
+}
+
+inline ScreenParams locate_screen(const machine::Machine& machine) {
+    return locate_screen(machine.memory().linear_bytes().data());
 }
 
 // Byte offset of 1-based row and column, with every step wrapping at 64 KiB.

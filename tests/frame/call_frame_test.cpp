@@ -211,6 +211,39 @@ TEST_P(LibraryCallFrame, OffsetsAndReturnAddressLieAboveBpAndTheRegistersComeBac
     EXPECT_EQ(m.memory().read16(cpu.ss, static_cast<std::uint16_t>(cpu.sp - 16)), 0x1234);
 }
 
+// The same through a context the caller keeps (as host::Caller does): DS is
+// the context's view, the frame goes through it where SS is DS and through a
+// view of its own where it is not, and the context comes back unbound.
+TEST_P(LibraryCallFrame, AKeptContextSeesTheSameFrame) {
+    machine::Machine m;
+    frame::Library lib(m);
+    machine::Registers cpu;
+    cpu.ss = GetParam().ss;
+    cpu.ds = 0x2000;
+    cpu.cs = 0x3000;
+    cpu.sp = GetParam().sp;
+    cpu.bp = 0x1234;
+    const auto before = cpu;
+    frame::CallContext kept(lib, m, cpu, machine::SegmentView(m.memory(), cpu.ds));
+    const frame::ArgOffsets offsets{0x0100, 0x0202, 0x0304, 0x0406, 0x0508};
+    const auto routine = probe_routine(5);
+    seen = {};
+    lib.call(routine, kept, offsets, 0x0100);
+    ASSERT_TRUE(seen.entered);
+    const std::vector<std::uint16_t> expected{0x0100, 0x0202, 0x0304, 0x0406, 0x0508};
+    EXPECT_EQ(seen.given, expected);
+    EXPECT_EQ(seen.stacked, expected);
+    EXPECT_EQ(seen.saved_bp, 0x1234);
+    EXPECT_EQ(seen.return_offset, 0x0100);
+    EXPECT_EQ(seen.return_segment, 0x3000);
+    EXPECT_EQ(cpu.sp, before.sp);
+    EXPECT_EQ(cpu.bp, before.bp);
+    EXPECT_EQ(cpu.ds, before.ds);
+    EXPECT_EQ(cpu.ss, before.ss);
+    EXPECT_EQ(cpu.cs, before.cs);
+    EXPECT_EQ(kept.arg_count(), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Stacks, LibraryCallFrame,
     ::testing::Values(StackPlace{"in_one_piece", 0x2000, 0xFFF0}, StackPlace{"wrapping_to_offset_ffff", 0x2000, 0x0006},
@@ -248,3 +281,72 @@ TEST_F(LibraryCall, MoreArgumentsThanAFrameTakesAreRefusedBeforeAnythingIsPushed
     EXPECT_EQ(cpu.sp, 0xFF00);
     EXPECT_EQ(m.memory().read16(0x2000, 0xFEFE), 0);
 }
+
+// A routine that makes a call of its own through the same caller (and so the
+// same kept context) finds its own arguments again afterwards, whether the
+// inner call returns or is cut short.
+namespace {
+host::Caller* nested_caller = nullptr;
+const frame::RoutineInfo* nested_inner = nullptr;
+std::vector<std::uint16_t> outer_after;
+
+void outer_probe(frame::CallContext& call) {
+    const frame::ArgOffsets inner_offsets{0x0777};
+    nested_caller->call_with_offsets(*nested_inner, inner_offsets, 1);
+    EXPECT_THROW(nested_caller->call_with_offsets(probe_routine(1, probe_then_throw), inner_offsets, 1),
+                 std::runtime_error);
+    outer_after = {static_cast<std::uint16_t>(call.arg_count()), call.arg_offset(1), call.arg_offset(2)};
+}
+}  // namespace
+
+TEST_F(CallerTest, ACallMadeWhileARoutineRunsLeavesTheRoutineItsOwnArguments) {
+    const auto inner = probe_routine(1);
+    const auto outer = probe_routine(2, outer_probe);
+    nested_caller = &caller;
+    nested_inner = &inner;
+    outer_after.clear();
+    seen = {};
+    const auto sp = caller.cpu().sp;
+    caller.call_with_offsets(outer, frame::ArgOffsets{0x0123, 0x0456}, 2);
+    EXPECT_EQ(seen.given, (std::vector<std::uint16_t>{0x0777}));
+    EXPECT_EQ(outer_after, (std::vector<std::uint16_t>{2, 0x0123, 0x0456}));
+    EXPECT_EQ(caller.cpu().sp, sp);
+}
+
+// Several argument words read with one check are what one read each gives,
+// wherever the offsets lie: a word at FFFFh takes its high byte from 0000h,
+// and a segment that passes the top of the 1 MiB wraps to linear 0.
+struct ValuesCase {
+    const char* name;
+    std::uint16_t ds;
+    frame::ArgOffsets offsets;
+};
+
+class ArgumentWords : public ::testing::TestWithParam<ValuesCase> {};
+
+TEST_P(ArgumentWords, ReadTogetherAsEachAlone) {
+    machine::Machine m;
+    frame::Library lib(m);
+    auto& mem = m.memory();
+    for (std::uint32_t i = 0; i < machine::memory_size; i += 251) mem.linear_bytes()[i] = static_cast<std::uint8_t>(i / 251);
+    mem.write16(GetParam().ds, 0x0000, 0xA55A);
+    mem.write8(GetParam().ds, 0xFFFF, 0x3C);
+    machine::Registers cpu;
+    cpu.ds = GetParam().ds;
+    cpu.ss = 0x2000;
+    cpu.sp = 0xFF00;
+    frame::CallContext call(lib, m, cpu, 4, GetParam().offsets);
+    const auto words = call.unsigned_values<1, 2, 3, 4>();
+    for (unsigned k = 1; k <= 4; ++k) EXPECT_EQ(words[k - 1], call.unsigned_value(k)) << "argument " << k;
+    const auto& o = GetParam().offsets;
+    EXPECT_EQ(words[3], mem.read16(cpu.ds, o[3]));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Offsets, ArgumentWords,
+    ::testing::Values(ValuesCase{"in_one_piece", 0x2000, {0x0100, 0x0202, 0x0305, 0x8000}},
+                      ValuesCase{"last_word_at_ffff", 0x2000, {0x0100, 0x0202, 0x0305, 0xFFFF}},
+                      ValuesCase{"last_word_at_fffe", 0x2000, {0x0100, 0x0202, 0x0305, 0xFFFE}},
+                      ValuesCase{"past_the_top_of_memory", 0xF800, {0x0100, 0x7FFF, 0x8000, 0x8001}},
+                      ValuesCase{"below_the_top_of_memory", 0xF800, {0x0100, 0x0202, 0x7FFD, 0x7FFE}}),
+    [](const ::testing::TestParamInfo<ValuesCase>& c) { return std::string(c.param.name); });

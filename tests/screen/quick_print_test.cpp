@@ -168,6 +168,23 @@ TEST_F(QuickPrint, RunsWrapWithinTheVideoSegment) {
     EXPECT_EQ(m.memory().read8(0xC800, 0x0000), 0);
 }
 
+// Every length from 1 to 100 lays its text out cell by cell with the
+// attribute and leaves the cell after it alone, whichever pieces (sixteen,
+// eight, four or one character at a time) the copy takes.
+TEST_F(QuickPrint, EveryLengthIsLaidOutWholeAndNoFurther) {
+    for (std::uint16_t n = 1; n <= 100; ++n) {
+        paint(0, 120, 0x0720);
+        std::string text;
+        for (std::uint16_t i = 0; i < n; ++i) text += static_cast<char>('!' + (i * 7 + n) % 90);
+        print("XQPRINTD", text, 1, 1, 0x1E);
+        for (std::uint16_t i = 0; i < n; ++i) {
+            ASSERT_EQ(ch(static_cast<std::uint16_t>(2 * i)), static_cast<std::uint8_t>(text[i])) << n << " cell " << i;
+            ASSERT_EQ(attr(static_cast<std::uint16_t>(2 * i)), 0x1E) << n << " cell " << i;
+        }
+        ASSERT_EQ(m.memory().read16(segment(), static_cast<std::uint16_t>(2 * n)), 0x0720) << n;
+    }
+}
+
 TEST_F(QuickPrint, TextThatWrapsInTheDataSegmentIsReadInOrder) {
     // A descriptor whose text starts at FFFFh: the second character is at 0000h.
     auto& ds = caller.data();
