@@ -1,5 +1,8 @@
 // Module SCREEN: a whole screen of 2000 cells copied between a display page
 // and a 4000-byte image in the caller's data segment.
+#include <array>
+#include <cstring>
+
 #include "screen/routines.hpp"
 #include "screen/text_screen.hpp"
 
@@ -52,6 +55,33 @@ struct ScreenArea {
     }
 }
 
+// SCRSAVEPD and SCRRESTPD where both numbers, the image and the page each lie
+// in one piece of host memory and apart: every check is made before the
+// copy and no call is made, so the routine keeps nothing across one; the
+// copy is one host copy of the 4000 bytes. False, with nothing written,
+// otherwise.
+[[gnu::always_inline]] inline bool copy_in_place(frame::CallContext& call, Direction direction) {
+    std::array<std::uint16_t, 2> numbers;  // the buffer address, the page
+    if (!call.unsigned_values_in_place<1, 2>(numbers)) return false;
+    const auto& data = call.data_view();
+    std::uint8_t* memory = data.memory_bytes();
+    std::uint8_t* page = screen::video_in_place(memory, screen::locate_screen(memory), screen::page_offset(numbers[1]),
+                                                screen::full_screen_bytes);
+    std::uint8_t* image = data.bytes_at(numbers[0], screen::full_screen_bytes);
+    if (page == nullptr || image == nullptr ||
+        !screen::apart(page, screen::full_screen_bytes, image, screen::full_screen_bytes))
+        return false;
+    if (direction == Direction::save)
+        std::memcpy(image, page, screen::full_screen_bytes);
+    else
+        std::memcpy(page, image, screen::full_screen_bytes);
+    return true;
+}
+
+[[gnu::noinline]] void copy_page_in_pieces(frame::CallContext& call, Direction direction) {
+    copy_screen(call, locate_page(call), direction, false);
+}
+
 // The synchronised routines wait on the colour adapter only.
 void copy_with_waits(frame::CallContext& call, const ScreenArea& area, Direction direction) {
     copy_screen(call, area, direction, !area.screen.mono);
@@ -81,12 +111,16 @@ void SCRRESTP(frame::CallContext& call) {
 
 // SCRSAVEPD buffer%, page%: never waits.
 void SCRSAVEPD(frame::CallContext& call) {
-    copy_screen(call, locate_page(call), Direction::save, false);
+    if (copy_in_place(call, Direction::save)) [[likely]]
+        return;
+    copy_page_in_pieces(call, Direction::save);
 }
 
 // SCRRESTPD buffer%, page%: never waits.
 void SCRRESTPD(frame::CallContext& call) {
-    copy_screen(call, locate_page(call), Direction::restore, false);
+    if (copy_in_place(call, Direction::restore)) [[likely]]
+        return;
+    copy_page_in_pieces(call, Direction::restore);
 }
 
 }  // namespace qbcall::routines

@@ -49,6 +49,22 @@ inline ScreenParams locate_screen(const machine::Machine& machine) {
     return locate_screen(machine.memory().linear_bytes().data());
 }
 
+// The host bytes of `count` bytes of the text buffer from `offset` (memory is
+// the first byte of the 1 MiB), nullptr where they would pass offset FFFFh.
+// The buffer's segment (B000h or B800h, from locate_screen) lies far below
+// the top of the 1 MiB, so that is the only place such a run can break.
+inline std::uint8_t* video_in_place(std::uint8_t* memory, const ScreenParams& screen, std::uint16_t offset,
+                                    std::size_t count) {
+    static_assert(machine::colour_segment < 0xF000 && machine::mono_segment < 0xF000);
+    if (offset + count > 0x10000u) return nullptr;
+    return memory + machine::linear(screen.segment, offset);
+}
+
+// Whether two runs of host bytes share none.
+inline bool apart(const std::uint8_t* a, std::size_t a_count, const std::uint8_t* b, std::size_t b_count) {
+    return a + a_count <= b || b + b_count <= a;
+}
+
 // Byte offset of 1-based row and column, with every step wrapping at 64 KiB.
 constexpr std::uint16_t cell_offset(std::uint16_t row, std::uint16_t column, std::uint16_t stride) {
     const auto r = static_cast<std::uint16_t>(row - 1);
@@ -131,7 +147,7 @@ void copy_words_in_pieces(machine::Memory& mem, std::uint16_t src_segment, std::
     // then one host copy.
     const std::uint8_t* src = machine::SegmentView(mem, src_segment).bytes_at(src_offset, static_cast<std::uint32_t>(count));
     std::uint8_t* dst = machine::SegmentView(mem, dst_segment).bytes_at(dst_offset, static_cast<std::uint32_t>(count));
-    if ((count & 1) == 0 && src != nullptr && dst != nullptr && (src + count <= dst || dst + count <= src)) [[likely]] {
+    if ((count & 1) == 0 && src != nullptr && dst != nullptr && apart(src, count, dst, count)) [[likely]] {
         std::memcpy(dst, src, count);
         return;
     }

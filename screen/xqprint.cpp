@@ -95,18 +95,13 @@ struct Placement {
     }
 }
 
-// The host bytes of the run of `cells` cells from the placement's offset,
-// nullptr where it passes offset FFFFh. The video segments lie far below the
-// top of the 1 MiB, so that is the only place a run can break.
 [[gnu::always_inline]] inline std::uint8_t* cells_in_place(const machine::SegmentView& data, const Placement& at,
                                                            std::size_t cells) {
-    static_assert(machine::colour_segment < 0xF000 && machine::mono_segment < 0xF000);
-    if (at.offset + 2 * cells > 0x10000u) return nullptr;
-    return data.memory_bytes() + machine::linear(at.screen.segment, at.offset);
+    return screen::video_in_place(data.memory_bytes(), at.screen, at.offset, 2 * cells);
 }
 
 [[gnu::always_inline]] inline bool apart(const std::uint8_t* text, const std::uint8_t* cells, std::size_t n) {
-    return text + n <= cells || cells + 2 * n <= text;
+    return screen::apart(text, n, cells, 2 * n);
 }
 
 // Stores the text as cells back to back. Where neither the text nor the run
