@@ -180,68 +180,46 @@ class LibraryCallFrame : public ::testing::TestWithParam<StackPlace> {};
 // Wherever the stack lies (the frame wrapping its segment's offset, or the
 // 1 MiB at the top of memory), the routine finds its offsets above BP in
 // CALL order, the return address and the caller's BP below them, and the
-// registers come back as they were.
+// registers come back as they were; the same through a context the caller
+// keeps (as host::Caller does), whose DS view takes the frame where SS is DS
+// (a view of its own where it is not), and which comes back unbound.
 TEST_P(LibraryCallFrame, OffsetsAndReturnAddressLieAboveBpAndTheRegistersComeBack) {
-    machine::Machine m;
-    frame::Library lib(m);
-    machine::Registers cpu;
-    cpu.ss = GetParam().ss;
-    cpu.ds = 0x2000;
-    cpu.cs = 0x3000;
-    cpu.sp = GetParam().sp;
-    cpu.bp = 0x1234;
-    const auto before = cpu;
-    const frame::ArgOffsets offsets{0x0100, 0x0202, 0x0304, 0x0406, 0x0508};
-    const auto routine = probe_routine(5);
-    seen = {};
-    lib.call(routine, cpu, offsets, 0x0100);
-    ASSERT_TRUE(seen.entered);
-    const std::vector<std::uint16_t> expected{0x0100, 0x0202, 0x0304, 0x0406, 0x0508};
-    EXPECT_EQ(seen.given, expected);
-    EXPECT_EQ(seen.stacked, expected);
-    EXPECT_EQ(seen.saved_bp, 0x1234);
-    EXPECT_EQ(seen.return_offset, 0x0100);
-    EXPECT_EQ(seen.return_segment, 0x3000);
-    EXPECT_EQ(cpu.sp, before.sp);
-    EXPECT_EQ(cpu.bp, before.bp);
-    EXPECT_EQ(cpu.ds, before.ds);
-    EXPECT_EQ(cpu.ss, before.ss);
-    // The lowest word of the frame (the saved BP) is 16 bytes below SP,
-    // wherever the offset wrapped.
-    EXPECT_EQ(m.memory().read16(cpu.ss, static_cast<std::uint16_t>(cpu.sp - 16)), 0x1234);
-}
-
-// The same through a context the caller keeps (as host::Caller does): DS is
-// the context's view, the frame goes through it where SS is DS and through a
-// view of its own where it is not, and the context comes back unbound.
-TEST_P(LibraryCallFrame, AKeptContextSeesTheSameFrame) {
-    machine::Machine m;
-    frame::Library lib(m);
-    machine::Registers cpu;
-    cpu.ss = GetParam().ss;
-    cpu.ds = 0x2000;
-    cpu.cs = 0x3000;
-    cpu.sp = GetParam().sp;
-    cpu.bp = 0x1234;
-    const auto before = cpu;
-    frame::CallContext kept(lib, m, cpu, machine::SegmentView(m.memory(), cpu.ds));
-    const frame::ArgOffsets offsets{0x0100, 0x0202, 0x0304, 0x0406, 0x0508};
-    const auto routine = probe_routine(5);
-    seen = {};
-    lib.call(routine, kept, offsets, 0x0100);
-    ASSERT_TRUE(seen.entered);
-    const std::vector<std::uint16_t> expected{0x0100, 0x0202, 0x0304, 0x0406, 0x0508};
-    EXPECT_EQ(seen.given, expected);
-    EXPECT_EQ(seen.stacked, expected);
-    EXPECT_EQ(seen.saved_bp, 0x1234);
-    EXPECT_EQ(seen.return_offset, 0x0100);
-    EXPECT_EQ(seen.return_segment, 0x3000);
-    EXPECT_EQ(cpu.sp, before.sp);
-    EXPECT_EQ(cpu.bp, before.bp);
-    EXPECT_EQ(cpu.ds, before.ds);
-    EXPECT_EQ(cpu.ss, before.ss);
-    EXPECT_EQ(cpu.cs, before.cs);
-    EXPECT_EQ(kept.arg_count(), 0u);
+    for (const bool kept_context : {false, true}) {
+        SCOPED_TRACE(kept_context ? "kept context" : "context of the call");
+        machine::Machine m;
+        frame::Library lib(m);
+        machine::Registers cpu;
+        cpu.ss = GetParam().ss;
+        cpu.ds = 0x2000;
+        cpu.cs = 0x3000;
+        cpu.sp = GetParam().sp;
+        cpu.bp = 0x1234;
+        const auto before = cpu;
+        frame::CallContext kept(lib, m, cpu, machine::SegmentView(m.memory(), cpu.ds));
+        const frame::ArgOffsets offsets{0x0100, 0x0202, 0x0304, 0x0406, 0x0508};
+        const auto routine = probe_routine(5);
+        seen = {};
+        if (kept_context)
+            lib.call(routine, kept, offsets, 0x0100);
+        else
+            lib.call(routine, cpu, offsets, 0x0100);
+        ASSERT_TRUE(seen.entered);
+        const std::vector<std::uint16_t> expected{0x0100, 0x0202, 0x0304, 0x0406, 0x0508};
+        EXPECT_EQ(seen.given, expected);
+        EXPECT_EQ(seen.stacked, expected);
+        EXPECT_EQ(seen.saved_bp, 0x1234);
+        EXPECT_EQ(seen.return_offset, 0x0100);
+        EXPECT_EQ(seen.return_segment, 0x3000);
+        EXPECT_EQ(cpu.sp, before.sp);
+        EXPECT_EQ(cpu.bp, before.bp);
+        EXPECT_EQ(cpu.ds, before.ds);
+        EXPECT_EQ(cpu.ss, before.ss);
+        EXPECT_EQ(cpu.cs, before.cs);
+        EXPECT_EQ(kept.arg_count(), 0u);
+        // The lowest word of the frame (the saved BP) is 16 bytes below SP,
+        // wherever the offset wrapped.
+        EXPECT_EQ(m.memory().read16(cpu.ss, static_cast<std::uint16_t>(cpu.sp - 16)), 0x1234);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
