@@ -13,14 +13,29 @@ using namespace qbcall;
 
 namespace {
 
+// The copy's time moves with where its two blocks lie: by a fifth or more
+// between blocks at different offsets within 64 bytes, and more where the
+// destination lies just past the source modulo 4 KiB (the processor takes
+// the loads for reads of the stores before them). Two arrays on the stack
+// move with the stack's random start from one run of the program to the
+// next, so the baseline's blocks are placed as the model's lie in the
+// benchmarks below: each 16 bytes past a 64-byte boundary (the model's
+// megabyte is one heap block, whose first byte is 16 past a page; the video
+// pages are 4 KiB apart and the image is at DS:0040h), and a whole number
+// of pages apart: among the fastest placements measured for this copy, so
+// the baseline is not made slow by where it lies.
 void BM_Memcpy4000(benchmark::State& state) {
-    std::array<std::uint8_t, 4000> src{};
-    std::array<std::uint8_t, 4000> dst{};
-    for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint8_t>(i);
+    struct alignas(64) Blocks {
+        std::uint8_t bytes[2 * 4096 + 64];
+    };
+    static Blocks blocks{};
+    std::uint8_t* src = blocks.bytes + 16;
+    std::uint8_t* dst = blocks.bytes + 16 + 4096;
+    for (std::size_t i = 0; i < 4000; ++i) src[i] = static_cast<std::uint8_t>(i);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(src.data());
-        std::memcpy(dst.data(), src.data(), dst.size());
-        benchmark::DoNotOptimize(dst.data());
+        benchmark::DoNotOptimize(src);
+        std::memcpy(dst, src, 4000);
+        benchmark::DoNotOptimize(dst);
         benchmark::ClobberMemory();
     }
 }
