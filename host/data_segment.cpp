@@ -280,7 +280,10 @@ bool DataSegment::append_in_place(std::uint16_t descriptor, std::string_view tai
         copy.assign(tail);
         tail = copy;
     }
-    store_bytes(static_cast<std::uint16_t>(text + length), tail);
+    if (new_top <= host_size_)
+        copy_piece(host_begin_ + text + length, tail);
+    else
+        store_bytes(static_cast<std::uint16_t>(text + length), tail);
     write16(block, static_cast<std::uint16_t>(new_length));
     write16(descriptor, static_cast<std::uint16_t>(new_length));
     string_top_ = new_top;
