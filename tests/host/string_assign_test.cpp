@@ -6,6 +6,7 @@
 // elsewhere would, with the same free space and the same error.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -84,7 +85,11 @@ struct Outcome {
 };
 
 Outcome assign_on(const AssignCase& k, bool in_place) {
-    machine::Machine m;
+    // Both machines start at the same time of day: a segment at the top of
+    // the 1 MiB wraps round onto the BIOS data area and its tick count.
+    machine::MachineConfig config;
+    config.time_of_day = std::chrono::milliseconds(0);
+    machine::Machine m(config);
     host::DataSegment ds(m.memory(), k.segment);
     ds.lay_out_program(0x40, k.stack_bytes);
     k.prepare(ds);
