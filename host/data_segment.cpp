@@ -11,12 +11,25 @@ namespace {
 constexpr std::uint16_t block_header = 4;
 constexpr std::uint32_t block_size(std::uint32_t capacity) { return block_header + ((capacity + 1u) & ~1u); }
 constexpr std::uint32_t word_aligned(std::uint32_t bytes) { return (bytes + 1u) & ~1u; }
+// Most texts a program assigns are a few characters long, for which a call
+// of the C library's copy costs more than the copy.
+inline void copy_piece(char* to, std::string_view piece) {
+    if (piece.size() <= 16) {
+        for (std::size_t i = 0; i < piece.size(); ++i) to[i] = piece[i];
+        return;
+    }
+    std::memcpy(to, piece.data(), piece.size());
+}
 }  // namespace
 
 DataSegment::DataSegment(machine::Memory& memory, std::uint16_t segment, DataSegmentLayout layout)
     : memory_(&memory), segment_(segment), view_(memory, segment), layout_(layout), heap_top_(layout.heap_base),
       strings_base_(layout.strings_base), string_top_(layout.strings_base), stack_base_(layout.stack_base),
-      stack_top_(layout.stack_base) {}
+      stack_top_(layout.stack_base) {
+    const auto whole = view_.run(0, 0x10000);
+    host_begin_ = reinterpret_cast<char*>(whole.data());
+    host_size_ = whole.size();
+}
 
 std::uint16_t DataSegment::allocate(std::uint16_t bytes) {
     const std::uint32_t size = word_aligned(bytes);
@@ -163,39 +176,83 @@ std::uint16_t DataSegment::allocate_text(std::uint16_t length) {
 // Whether `text` lies in this segment's bytes from..to (exclusive): a text
 // a BASIC program reads where it lies, given back to be stored.
 bool DataSegment::overlaps(std::string_view text, std::uint32_t from, std::uint32_t to) const {
-    const auto whole = view_.run(0, 0x10000);
-    const auto* begin = reinterpret_cast<const char*>(whole.data());
-    if (text.empty() || text.data() < begin || text.data() >= begin + whole.size()) return false;
-    const auto first = static_cast<std::uint32_t>(text.data() - begin);
+    if (text.empty() || text.data() < host_begin_ || text.data() >= host_begin_ + host_size_) return false;
+    const auto first = static_cast<std::uint32_t>(text.data() - host_begin_);
     const auto end = first + static_cast<std::uint32_t>(text.size());
     return first < to && from < end;
 }
 
-void DataSegment::assign(std::uint16_t descriptor, std::string_view text) {
-    if (text.size() > 0x7FFF) throw BasicError(15, "String too long");
-    const auto length = static_cast<std::uint16_t>(text.size());
-    // The new text may lie in the segment itself (a piece of the old one, or
-    // any string read where it lies). Compaction moves texts, so then it is
-    // copied out first; else only what this writes could spoil it: the
-    // descriptor, the old block's owner word and the new block above the top.
-    const bool compacting = length != 0 && string_top_ + block_size(length) > stack_base_;
-    const std::uint16_t old_text = string_offset(descriptor);
-    std::string copy;
-    if (compacting || (overlaps(text, 0, 0x10000u) && (overlaps(text, descriptor, descriptor + 4u) ||
-                                                        overlaps(text, string_top_, 0x10000u) ||
-                                                        overlaps(text, old_text - 2u, old_text)))) {
-        copy.assign(text);
-        text = copy;
+void DataSegment::assign(std::uint16_t descriptor, std::string_view text) { assign(descriptor, text, {}); }
+
+void DataSegment::assign(std::uint16_t descriptor, std::string_view head, std::string_view tail) {
+    const std::size_t total = head.size() + tail.size();
+    if (total > 0x7FFF) throw BasicError(15, "String too long");
+    const auto length = static_cast<std::uint16_t>(total);
+    const std::uint16_t old_length = read16(descriptor);
+    const std::uint16_t old_text = read16(static_cast<std::uint16_t>(descriptor + 2));
+    const std::uint32_t top = string_top_;
+    // What storing the new text writes before the pieces are copied: the
+    // old block's owner word and the new block's header above the top (the
+    // descriptor comes last). A piece read where it lies in the segment (a
+    // piece of the old text, any string variable's) is spoiled only if it
+    // lies there, or in the new block itself.
+    auto spoiled = [&](std::string_view piece) {
+        const auto at =
+            reinterpret_cast<std::uintptr_t>(piece.data()) - reinterpret_cast<std::uintptr_t>(host_begin_);
+        if (piece.empty() || at >= host_size_) return false;
+        const auto first = static_cast<std::uint32_t>(at);
+        const auto last = first + static_cast<std::uint32_t>(piece.size());
+        return last > top || (first < old_text && old_text - 2u < last);
+    };
+    // The common case, as the machine does it: the old block is released
+    // and the new one taken at the top of the string space, one copy of each
+    // piece, all as host bytes. Only a piece the stores could spoil, a full
+    // string space (compaction moves texts) or bytes that wrap at the top of
+    // the 1 MiB take the general path, with a copy of the text made first.
+    const std::uint32_t end = top + block_size(length);
+    if (length == 0 || end > stack_base_ || end > host_size_ || descriptor + 4u > host_size_ || spoiled(head) ||
+        spoiled(tail)) [[unlikely]] {
+        std::string copy;
+        copy.reserve(total);
+        copy.append(head).append(tail);
+        assign_copy(descriptor, copy);
+        return;
     }
-    if (compacting) {
-        // Full at the top: the old text's room counts too, once it is freed.
-        // Refuse before touching anything, so a failed assignment keeps the
-        // variable's old value.
-        const std::uint16_t old_length = string_length(descriptor);
-        const std::size_t reclaimable = string_space_free() + (old_length != 0 ? block_size(old_length) : 0);
-        if (reclaimable < block_size(length)) throw BasicError(14, "Out of string space");
-        release_string(descriptor);
+    char* const bytes = host_begin_;
+    auto set_word = [bytes](std::uint32_t at, std::uint16_t v) { std::memcpy(bytes + at, &v, 2); };
+    if (old_length != 0 && old_text >= strings_base_ + block_header && old_text < top) {
+        std::uint16_t owner;
+        std::memcpy(&owner, bytes + old_text - 2, 2);
+        if (owner == descriptor) set_word(old_text - 2u, 0);
+    }
+    const std::uint32_t at = top + block_header;
+    set_word(top, length);
+    set_word(top + 2, descriptor);
+    copy_piece(bytes + at, head);
+    copy_piece(bytes + at + head.size(), tail);
+    string_top_ = end;
+    set_word(descriptor, length);
+    set_word(descriptor + 2u, static_cast<std::uint16_t>(at));
+}
+
+// The text is the caller's own copy, outside the segment.
+void DataSegment::assign_copy(std::uint16_t descriptor, std::string_view text) {
+    const auto length = static_cast<std::uint16_t>(text.size());
+    const std::uint32_t need = block_size(length);
+    if (length != 0 && string_top_ + need > stack_base_) {
+        // Full at the top: compacted first (moving texts changes no value,
+        // so a refused assignment still keeps the variable's old one); the
+        // old text's room counts too, once it is freed.
         compact();
+        if (string_top_ + need > stack_base_) {
+            const std::uint16_t old_length = string_length(descriptor);
+            if (old_length == 0 || string_top_ - block_size(old_length) + need > stack_base_)
+                throw BasicError(14, "Out of string space");
+            release_string(descriptor);
+            compact();
+        } else {
+            release_string(descriptor);
+        }
     } else {
         release_string(descriptor);
     }
@@ -223,7 +280,10 @@ bool DataSegment::append_in_place(std::uint16_t descriptor, std::string_view tai
         copy.assign(tail);
         tail = copy;
     }
-    store_bytes(static_cast<std::uint16_t>(text + length), tail);
+    if (new_top <= host_size_)
+        copy_piece(host_begin_ + text + length, tail);
+    else
+        store_bytes(static_cast<std::uint16_t>(text + length), tail);
     write16(block, static_cast<std::uint16_t>(new_length));
     write16(descriptor, static_cast<std::uint16_t>(new_length));
     string_top_ = new_top;

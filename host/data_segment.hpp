@@ -168,6 +168,8 @@ public:
     // Strings, by the offset of their 4-byte descriptor (length, text offset).
     std::uint16_t new_descriptor();  // an empty string variable
     void assign(std::uint16_t descriptor, std::string_view text);
+    // The same for the text head + tail (a concatenation), made in place.
+    void assign(std::uint16_t descriptor, std::string_view head, std::string_view tail);
     std::string text(std::uint16_t descriptor) const;
     // Appends to a string whose text is the last block of the string space,
     // growing the block where it lies. False (and nothing changed) when the
@@ -202,10 +204,15 @@ private:
     void move_strings_up(std::uint32_t bytes);
     std::size_t live_string_bytes() const;
     bool overlaps(std::string_view text, std::uint32_t from, std::uint32_t to) const;
+    void assign_copy(std::uint16_t descriptor, std::string_view text);
 
     machine::Memory* memory_;
     std::uint16_t segment_;
     machine::SegmentView view_;  // the segment's words, one compare per access
+    // The segment's bytes in host memory up to its end or the top of the
+    // 1 MiB, to tell a text read where it lies from one held elsewhere.
+    char* host_begin_ = nullptr;
+    std::size_t host_size_ = 0;
     DataSegmentLayout layout_;
     std::uint16_t heap_top_;
     std::uint32_t strings_base_;  // first byte of the string space

@@ -240,7 +240,7 @@ void BiosVideo::scroll(std::uint16_t start, bool up, std::uint8_t lines, std::ui
     };
     // A row of at most 256 cells goes through a buffer, so that the copies
     // wrap at the end of the segment exactly as single cell accesses would.
-    std::array<std::uint8_t, 2 * 256> line{};
+    std::array<std::uint8_t, 2 * 256> line;  // each use fills what it reads
     const auto bytes = std::span(line).first(width * 2);
     auto move_row = [&](unsigned to, unsigned from) {
         memory_.read_block(seg, row_offset(from), bytes);
@@ -274,10 +274,12 @@ void BiosVideo::scroll(std::uint16_t start, bool up, std::uint8_t lines, std::ui
                 std::memmove(area.data(), area.data() + by, moved);
             else
                 std::memmove(area.data() + by, area.data(), moved);
-            if (up)
-                for (unsigned row = rect.bottom + 1 - shift; row <= rect.bottom; ++row) blank_row(row);
-            else
-                for (unsigned row = rect.top; row < rect.top + shift; ++row) blank_row(row);
+            // The rows left behind are one run of blank cells too.
+            std::uint8_t* cells = up ? area.data() + moved : area.data();
+            for (std::size_t i = 0; i < by; i += 2) {
+                cells[i] = blank;
+                cells[i + 1] = fill_attribute;
+            }
             return;
         }
     }

@@ -368,6 +368,31 @@ void Builder::assign(LValuePtr target, NodePtr value, Pos pos) {
             return;
         }
     }
+    if (target->type == Type::string && located(*target) == nullptr && target->quiet()) {
+        // A string variable or element whose place takes no evaluation that
+        // could move texts: the value's text goes straight into its block.
+        // A module-level variable's descriptor is a fixed offset.
+        const bool fixed = target->leaf == Node::Leaf::string_;
+        const std::uint16_t descriptor = target->leaf_offset;
+        if (auto* cat = dynamic_cast<Concat*>(value.get())) {
+            auto& s = emit<AssignConcat>(pos);
+            s.tail_quiet = cat->b->quiet();
+            s.head = std::move(cat->a);
+            s.tail = std::move(cat->b);
+            if (fixed)
+                s.descriptor = descriptor;
+            else
+                s.target = std::move(target);
+            return;
+        }
+        auto& s = emit<AssignString>(pos);
+        s.value = std::move(value);
+        if (fixed)
+            s.descriptor = descriptor;
+        else
+            s.target = std::move(target);
+        return;
+    }
     if (auto* g = dynamic_cast<GlobalWhole*>(target.get())) {
         auto& s = emit<AssignGlobalWhole>(pos);
         s.offset = g->offset;

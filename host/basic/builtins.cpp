@@ -17,7 +17,8 @@ namespace {
 
 using Call = BuiltinCall;
 
-std::int32_t whole_arg(Runtime& rt, const Call& c, std::size_t k, std::int32_t fallback) {
+[[gnu::always_inline]] inline std::int32_t whole_arg(Runtime& rt, const Call& c, std::size_t k,
+                                                    std::int32_t fallback) {
     return k < c.args.size() && c.args[k] ? whole_of(*c.args[k], rt) : fallback;
 }
 
@@ -50,17 +51,21 @@ std::string radix(std::int32_t v, unsigned base) {
 
 // The first argument's text, as a view that holds while the others are
 // evaluated.
-std::string_view source_text(Runtime& rt, Call& c, std::string& keep) {
-    if (c.rest == Call::Rest::unknown) {
-        c.rest = Call::Rest::quiet;
-        for (std::size_t k = 1; k < c.args.size(); ++k)
-            if (c.args[k] && !c.args[k]->quiet()) c.rest = Call::Rest::general;
-    }
-    const std::string_view s = c.args[0]->view(rt, keep);
+// (Inline into each string function: the call would cost more than it does.)
+[[gnu::noinline]] void classify_rest(Call& c) {
+    c.rest = Call::Rest::quiet;
+    for (std::size_t k = 1; k < c.args.size(); ++k)
+        if (c.args[k] && !c.args[k]->quiet()) c.rest = Call::Rest::general;
+}
+
+[[gnu::always_inline]] inline std::string_view source_text(Runtime& rt, Call& c, std::string& keep) {
+    if (c.rest == Call::Rest::unknown) [[unlikely]]
+        classify_rest(c);
+    const std::string_view s = view_of(*c.args[0], rt, keep);
     return c.rest == Call::Rest::quiet ? s : keep_text(s, keep);
 }
 
-std::int32_t count_arg(Runtime& rt, const Call& c, std::size_t k) {
+[[gnu::always_inline]] inline std::int32_t count_arg(Runtime& rt, const Call& c, std::size_t k) {
     const std::int32_t n = whole_of(*c.args[k], rt);
     if (n < 0 || n > 32767) fail(5);
     return n;
@@ -84,8 +89,22 @@ std::string_view mid_view(Runtime& rt, Call& c, std::string& keep) {
     const std::int32_t start = whole_of(*c.args[1], rt);
     const std::int32_t n = whole_arg(rt, c, 2, 32767);
     if (start < 1 || start > 32767 || n < 0 || n > 32767) fail(5);
-    if (static_cast<std::size_t>(start) > s.size()) return {};
-    return s.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(n));
+    const auto from = static_cast<std::size_t>(start - 1);
+    if (from >= s.size()) return {};
+    return {s.data() + from, std::min(static_cast<std::size_t>(n), s.size() - from)};
+}
+
+// CHR$ as a view of one of every character, kept here.
+constexpr auto every_character = [] {
+    std::array<char, 256> all{};
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<char>(i);
+    return all;
+}();
+
+std::string_view chr_view(Runtime& rt, Call& c, std::string&) {
+    const std::int32_t ch = whole_of(*c.args[0], rt);
+    if (ch < 0 || ch > 255) fail(5);
+    return {&every_character[static_cast<std::size_t>(ch)], 1};
 }
 
 template <std::string_view (*View)(Runtime&, Call&, std::string&)>
@@ -118,7 +137,7 @@ const auto table = std::to_array<BuiltinRule>({
     {.name = "LEN", .result = 'i', .args = "s",
      .whole = [](Runtime& rt, Call& c) -> std::int32_t {
          std::string keep;
-         return static_cast<std::int32_t>(c.args[0]->view(rt, keep).size());
+         return static_cast<std::int32_t>(view_of(*c.args[0], rt, keep).size());
      }},
     {.name = "LEFT$", .result = 's', .args = "sl", .str = copied<left_view>, .view = left_view},
     {.name = "RIGHT$", .result = 's', .args = "sl", .str = copied<right_view>, .view = right_view},
@@ -136,16 +155,11 @@ const auto table = std::to_array<BuiltinRule>({
          const auto at = hay.find(needle, static_cast<std::size_t>(start - 1));
          return at == std::string_view::npos ? 0 : static_cast<std::int32_t>(at + 1);
      }},
-    {.name = "CHR$", .result = 's', .args = "l",
-     .str = [](Runtime& rt, Call& c) {
-         const std::int32_t ch = whole_of(*c.args[0], rt);
-         if (ch < 0 || ch > 255) fail(5);
-         return std::string(1, static_cast<char>(ch));
-     }},
+    {.name = "CHR$", .result = 's', .args = "l", .str = copied<chr_view>, .view = chr_view},
     {.name = "ASC", .result = 'i', .args = "s",
      .whole = [](Runtime& rt, Call& c) -> std::int32_t {
          std::string keep;
-         const std::string_view s = c.args[0]->view(rt, keep);
+         const std::string_view s = view_of(*c.args[0], rt, keep);
          if (s.empty()) fail(5);
          return static_cast<unsigned char>(s[0]);
      }},

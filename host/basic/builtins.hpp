@@ -27,8 +27,8 @@ struct BuiltinRule {
     double (*real)(Runtime&, BuiltinCall&) = nullptr;
     std::string (*str)(Runtime&, BuiltinCall&) = nullptr;
     // A string function whose value is a piece of its source (LEFT$, MID$,
-    // RIGHT$) may also give it as a view, as Node::view does: where the
-    // source lies, or in `scratch`.
+    // RIGHT$) or of a constant (CHR$) may also give it as a view, as
+    // Node::view does: where the source lies, or in `scratch`.
     std::string_view (*view)(Runtime&, BuiltinCall&, std::string& scratch) = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "host/basic/console.hpp"
 
+#include <algorithm>
 #include <array>
 #include <span>
 
@@ -127,51 +128,41 @@ void Console::write_cell(std::uint16_t row, std::uint16_t column, std::uint8_t c
 }
 
 void Console::put(std::string_view text) {
-    // The characters of one row go into the video buffer as one block.
-    std::array<std::uint8_t, 2 * 132> cells;
-    std::size_t count = 0;
-    std::uint16_t run_row = row_;
-    std::uint16_t run_column = column_;
-    auto flush = [&] {
-        if (count == 0) return;
-        const auto offset = static_cast<std::uint16_t>(page_ + ((run_row - 1) * columns_ + (run_column - 1)) * 2);
-        machine_->memory().write_block(segment_, offset, std::span<const std::uint8_t>(cells.data(), 2 * count));
-        count = 0;
+    // PRINT acts on a few control characters; the others show as their glyphs.
+    auto acts = [](char ch) {
+        return static_cast<unsigned char>(ch) <= '\r' && (ch == '\a' || ch == '\r' || ch == '\t');
     };
-    for (const char ch : text) {
-        // PRINT acts on a few control characters; the others show as their glyphs.
-        switch (ch) {
-        case '\a':
-            flush();
-            beep();
+    // A run of glyphs goes into the video buffer as one block, as far as the
+    // row reaches.
+    std::array<std::uint8_t, 2 * 132> cells;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char ch = text[i];
+        if (acts(ch)) [[unlikely]] {
+            ++i;
+            if (ch == '\a') {
+                beep();
+            } else if (ch == '\r') {
+                newline();
+            } else {
+                const auto stop = static_cast<std::uint16_t>(((column_ - 1) / 8 + 1) * 8 + 1);
+                while (column_ < stop && column_ <= columns_) put(" ");
+            }
             continue;
-        case '\r':
-            flush();
-            newline();
-            continue;
-        case '\t': {
-            flush();
-            const auto stop = static_cast<std::uint16_t>(((column_ - 1) / 8 + 1) * 8 + 1);
-            while (column_ < stop && column_ <= columns_) put(" ");
-            continue;
         }
-        default:
-            break;
-        }
-        if (column_ > columns_) {
-            flush();
-            newline();
-        }
-        if (count == 0) {
-            run_row = row_;
-            run_column = column_;
-        }
-        cells[2 * count] = static_cast<std::uint8_t>(ch);
-        cells[2 * count + 1] = attribute_;
-        ++count;
-        ++column_;
+        if (column_ > columns_) newline();
+        const std::size_t room = std::min<std::size_t>(columns_ - column_ + 1u, cells.size() / 2);
+        std::size_t n = 0;
+        do {
+            cells[2 * n] = static_cast<std::uint8_t>(text[i + n]);
+            cells[2 * n + 1] = attribute_;
+            ++n;
+        } while (n < room && i + n < text.size() && !acts(text[i + n]));
+        const auto offset = static_cast<std::uint16_t>(page_ + ((row_ - 1) * columns_ + (column_ - 1)) * 2);
+        machine_->memory().write_block(segment_, offset, std::span<const std::uint8_t>(cells.data(), 2 * n));
+        column_ = static_cast<std::uint16_t>(column_ + n);
+        i += n;
     }
-    flush();
 }
 
 void Console::newline() {

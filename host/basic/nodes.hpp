@@ -90,6 +90,9 @@ struct TypedVar final : VarRef {
         if constexpr (S == Scope::global && (T == Type::single || T == Type::double_)) {
             leaf = T == Type::single ? Leaf::single : Leaf::double_;
             leaf_offset = fixed_offset(sl);
+        } else if constexpr (S == Scope::global && T == Type::string) {
+            leaf = Leaf::string_;
+            leaf_offset = fixed_offset(sl);
         }
     }
     std::uint16_t address(Runtime& rt) override {
@@ -141,6 +144,13 @@ LValuePtr make_variable(Type t, Scope s, std::uint16_t slot);
     default:
         return n.real(rt);
     }
+}
+
+// A string operand's text: a module-level variable's read where it lies
+// with no call, anything else through its node's view().
+[[gnu::always_inline]] inline std::string_view view_of(Node& n, Runtime& rt, std::string& scratch) {
+    if (n.leaf == Node::Leaf::string_) return rt.fixed_string_view(n.leaf_offset, scratch);
+    return n.view(rt, scratch);
 }
 
 struct ArrayRef {
@@ -383,6 +393,26 @@ struct BuiltinCall : Node {
 struct Assign : Stmt {
     LValuePtr target;
     NodePtr value;  // already of the target's type class
+    void exec(Runtime& rt) override;
+};
+
+// A string into a variable (not a STRING * n): the source's text where it
+// lies goes straight into the new block. The target is a module-level
+// variable at `descriptor` (target null) or a local or parameter.
+struct AssignString : Stmt {
+    LValuePtr target;
+    std::uint16_t descriptor = 0;
+    NodePtr value;
+    void exec(Runtime& rt) override;
+};
+
+// a$ = x + y into such a variable: both pieces copied into the new block,
+// with no text made in between.
+struct AssignConcat : Stmt {
+    LValuePtr target;
+    std::uint16_t descriptor = 0;
+    NodePtr head, tail;
+    bool tail_quiet = false;  // the head's view outlives the tail's evaluation
     void exec(Runtime& rt) override;
 };
 

@@ -40,6 +40,11 @@ void LValue::set_real(Runtime& rt, double v) {
     rt.store_real(far_address(rt), type, v);
 }
 
+std::string_view Runtime::string_copy(std::uint16_t descriptor, std::string& scratch) const {
+    scratch = ds->text(descriptor);
+    return scratch;
+}
+
 void LValue::store_text(Runtime& rt, std::string_view text) {
     rt.store_string(address(rt), text);
 }

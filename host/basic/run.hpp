@@ -68,7 +68,9 @@ struct Node {
     // A leaf the nodes above read in place, without calling it: a constant,
     // or a variable at a fixed offset of the data segment (leaf_offset).
     // Everything else is `none` and answers through its virtual functions.
-    enum class Leaf : std::uint8_t { none, whole_constant, real_constant, integer, long_, single, double_ };
+    // A module-level string variable is a leaf too: its descriptor at
+    // leaf_offset, its text read where it lies (view_of).
+    enum class Leaf : std::uint8_t { none, whole_constant, real_constant, integer, long_, single, double_, string_ };
     Leaf leaf = Leaf::none;
     std::uint16_t leaf_offset = 0;
     std::uint32_t depth = 1;  // height of the tree below, bounded by the compiler
@@ -390,10 +392,20 @@ struct Runtime {
     // (a descriptor a program has POKEd may say anything), else a copy.
     std::string_view string_view(std::uint16_t descriptor, std::string& scratch) const {
         const std::uint16_t length = vars.string_length(descriptor);
-        if (const char* text = vars.text(vars.string_offset(descriptor), length)) return {text, length};
-        scratch = ds->text(descriptor);
-        return scratch;
+        if (const char* text = vars.text(vars.string_offset(descriptor), length)) [[likely]]
+            return {text, length};
+        return string_copy(descriptor, scratch);
     }
+    // The same for a descriptor at an offset the compiler fixed.
+    std::string_view fixed_string_view(std::uint16_t descriptor, std::string& scratch) const {
+        const auto length = fixed<std::uint16_t>(descriptor);
+        if (const char* text = vars.text(fixed<std::uint16_t>(static_cast<std::uint16_t>(descriptor + 2)), length))
+            [[likely]]
+            return {text, length};
+        return string_copy(descriptor, scratch);
+    }
+    // The text copied into `scratch`, for one that wraps round the segment.
+    std::string_view string_copy(std::uint16_t descriptor, std::string& scratch) const;
     // A temporary copy of a value in the data segment, as BASIC makes for an
     // argument that is not a variable. The caller releases a string one.
     std::uint16_t store_temporary(Type t, Node& value);

@@ -318,11 +318,27 @@ bool compare_op(V x, V y) {
 // A comparison of one operator and operand type: whole numbers and reals
 // read in place, strings compared where they lie (the left one kept as a
 // copy only when the right one's evaluation could move it).
+template <Op O>
+bool compare_text(std::string_view x, std::string_view y) {
+    if constexpr (O == Op::eq) return x == y;
+    if constexpr (O == Op::ne) return x != y;
+    return compare_op<O>(x.compare(y), 0);
+}
+
 template <Op O, Type T>
 struct TypedCompare final : Compare {
     TypedCompare(NodePtr x, NodePtr y)
-        : Compare(O, T, std::move(x), std::move(y)), right_quiet(b->quiet()) {}
+        : Compare(O, T, std::move(x), std::move(y)), right_quiet(b->quiet()) {
+        if (auto* c = dynamic_cast<ConstString*>(b.get())) {
+            constant = c->value;
+            constant_right = true;
+        }
+    }
     bool right_quiet;  // whether the left text's view outlives the right operand's evaluation
+    // A constant right operand (`IF LEFT$(s$, 1) = "T"`) is compared as it
+    // stands, with no call for it.
+    bool constant_right = false;
+    std::string_view constant;  // the ConstString's own text
     std::int32_t whole(Runtime& rt) override { return truth(rt) ? -1 : 0; }
     bool truth(Runtime& rt) override {
         if constexpr (T == Type::long_) {
@@ -332,10 +348,16 @@ struct TypedCompare final : Compare {
             const double x = real_of(*a, rt);
             return compare_op<O>(x, real_of(*b, rt));
         } else {
-            std::string keep_x, keep_y;
-            std::string_view x = a->view(rt, keep_x);
+            std::string keep_x;
+            std::string_view x = view_of(*a, rt, keep_x);
+            if (constant_right) {
+                if constexpr (O == Op::eq || O == Op::ne)
+                    if (constant.size() == 1) return (x.size() == 1 && x[0] == constant[0]) == (O == Op::eq);
+                return compare_text<O>(x, constant);
+            }
             if (!right_quiet) x = keep_text(x, keep_x);
-            return compare_op<O>(x.compare(b->view(rt, keep_y)), 0);
+            std::string keep_y;
+            return compare_text<O>(x, view_of(*b, rt, keep_y));
         }
     }
 };

@@ -38,9 +38,23 @@ void Assign::exec(Runtime& rt) {
     }
 }
 
+void AssignString::exec(Runtime& rt) {
+    std::string keep;
+    const std::string_view v = view_of(*value, rt, keep);
+    rt.ds->assign(target ? target->address(rt) : descriptor, v);
+}
+
+void AssignConcat::exec(Runtime& rt) {
+    std::string keep_head, keep_tail;
+    std::string_view h = view_of(*head, rt, keep_head);
+    if (!tail_quiet) h = keep_text(h, keep_head);
+    const std::string_view t = view_of(*tail, rt, keep_tail);
+    rt.ds->assign(target ? target->address(rt) : descriptor, h, t);
+}
+
 void AppendString::exec(Runtime& rt) {
     std::string keep;
-    const std::string_view more = tail->view(rt, keep);
+    const std::string_view more = view_of(*tail, rt, keep);
     const std::uint16_t d = target->address(rt);
     if (rt.ds->append_in_place(d, more)) return;
     std::string whole = rt.load_string(d);

@@ -290,6 +290,32 @@ const Case fast_path_cases[] = {
      "ON ERROR GOTO h\nx% = 32767\nPRINT \"AB\"; x% + 1\nEND\nh: PRINT \"C\": END", "ABC"},
     {"print_items_around_a_function_without_arguments",
      "DECLARE FUNCTION f% ()\nPRINT f%; \"D\"; f%, 1 + f%\nFUNCTION f%\nf% = 3\nEND FUNCTION", " 3 D 3         4"},
+    // A string assignment copies its source's text straight into the new
+    // block, a concatenation both pieces, wherever they lie.
+    {"concatenation_of_pieces_of_itself",
+     "s$ = \"abc\": s$ = LEFT$(s$, 2) + s$: t$ = s$: s$ = MID$(t$, 3) + RIGHT$(s$, 4): PRINT s$; \" \"; t$",
+     "abcbabc ababc"},
+    {"concatenation_kept_while_its_tail_moves_strings",
+     "DECLARE FUNCTION f$ ()\nt$ = \"KEEP\": s$ = t$ + f$\nPRINT s$; \" \"; t$\nFUNCTION f$\nSHARED t$\n"
+     "t$ = \"NEW\"\nFOR i% = 1 TO 5: u$ = SPACE$(15000): NEXT\nf$ = \"!\"\nEND FUNCTION",
+     "KEEP! NEW"},
+    {"concatenation_out_of_string_space_keeps_the_old_value",
+     "CLEAR , , 64000\nON ERROR GOTO h\na$ = SPACE$(600): b$ = \"old\"\nb$ = a$ + a$\nPRINT LEN(b$); b$\nEND\n"
+     "h: PRINT ERR;: RESUME NEXT",
+     " 14  3 old"},
+    {"fre_counts_a_concatenation_as_one_block",
+     "x$ = \"abc\": y$ = \"de\": f& = FRE(\"\"): a$ = x$ + y$: PRINT f& - FRE(\"\"); a$", " 10 abcde"},
+    {"element_and_parameter_targets",
+     "DECLARE SUB Wrap (p$)\nDIM a$(3): a$(1) = \"x\": i% = 1\na$(i% + 1) = a$(i%) + \"y\": Wrap a$(2)\n"
+     "PRINT a$(1); a$(2)\nSUB Wrap (p$)\np$ = \"<\" + p$ + \">\"\nEND SUB",
+     "x<xy>"},
+    {"chr_as_a_piece", "a% = 65: s$ = CHR$(a%) + CHR$(a% + 1): PRINT s$; LEN(CHR$(0)); ASC(CHR$(255))\n"
+     "IF CHR$(a%) = \"A\" THEN PRINT \"yes\"",
+     "AB 1  255\nyes"},
+    {"one_character_compared_with_constants",
+     "s$ = \"The\": PRINT LEFT$(s$, 1) = \"T\"; LEFT$(s$, 1) <> \"T\"; LEFT$(s$, 1) = \"t\"; LEFT$(s$, 0) = \"T\"; "
+     "LEFT$(s$, 2) = \"T\"; LEFT$(s$, 1) < \"U\"; LEFT$(s$, 1) > \"T\"; s$ = \"The\"; MID$(s$, 9, 1) = \"\"",
+     "-1  0  0  0  0 -1  0 -1 -1"},
     {"print_item_calling_a_function_that_prints",
      "DECLARE FUNCTION f% (k%)\nPRINT \"A\"; f%(2); \"D\"\nFUNCTION f% (k%)\nPRINT \"B\";\nf% = k% + 1\nEND FUNCTION",
      "AB 3 D"},
