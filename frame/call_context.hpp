@@ -12,9 +12,7 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <span>
 
 #include "frame/module_data.hpp"
@@ -152,7 +150,7 @@ public:
         ((highest = arg_offset(K) > highest ? arg_offset(K) : highest), ...);
         const std::uint8_t* base = data_.bytes_at(0, std::uint32_t{highest} + 2);
         if (base == nullptr) return false;
-        words = {host_word(base + arg_offset(K))...};
+        words = {machine::load16(base + arg_offset(K))...};
         return true;
     }
 
@@ -193,14 +191,6 @@ public:
 
 private:
     friend class Library;
-    static std::uint16_t host_word(const std::uint8_t* p) {
-        if constexpr (std::endian::native == std::endian::little) {
-            std::uint16_t w;
-            std::memcpy(&w, p, 2);
-            return w;
-        }
-        return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-    }
     std::uint16_t stack_slot(unsigned k) const;
 
     Library* library_;

@@ -5,7 +5,6 @@
 // RETF 2n does, restoring BP, DS and SS whatever the routine did.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <stdexcept>
@@ -73,9 +72,9 @@ private:
                                                   const ArgOffsets& offsets, unsigned n, std::uint16_t return_offset) {
         const auto bp = static_cast<std::uint16_t>(cpu.sp - 2 * (n + 3));
         if (std::uint8_t* p = stack.bytes_at(bp, static_cast<std::uint16_t>(2 * (n + 3)))) [[likely]] {
-            store_word(p, cpu.bp);
-            store_word(p + 2, return_offset);
-            store_word(p + 4, cpu.cs);
+            machine::store16(p, cpu.bp);
+            machine::store16(p + 2, return_offset);
+            machine::store16(p + 4, cpu.cs);
             store_offsets(p + 6, offsets, n);
         } else {
             stack.write16(bp, cpu.bp);
@@ -112,34 +111,23 @@ private:
         static_assert(max_args == 16);
         std::uint8_t* top = slots + 2 * n;  // past argument 1's slot
         switch (n) {
-        case 16: store_word(top - 32, offsets[15]); [[fallthrough]];
-        case 15: store_word(top - 30, offsets[14]); [[fallthrough]];
-        case 14: store_word(top - 28, offsets[13]); [[fallthrough]];
-        case 13: store_word(top - 26, offsets[12]); [[fallthrough]];
-        case 12: store_word(top - 24, offsets[11]); [[fallthrough]];
-        case 11: store_word(top - 22, offsets[10]); [[fallthrough]];
-        case 10: store_word(top - 20, offsets[9]); [[fallthrough]];
-        case 9: store_word(top - 18, offsets[8]); [[fallthrough]];
-        case 8: store_word(top - 16, offsets[7]); [[fallthrough]];
-        case 7: store_word(top - 14, offsets[6]); [[fallthrough]];
-        case 6: store_word(top - 12, offsets[5]); [[fallthrough]];
-        case 5: store_word(top - 10, offsets[4]); [[fallthrough]];
-        case 4: store_word(top - 8, offsets[3]); [[fallthrough]];
-        case 3: store_word(top - 6, offsets[2]); [[fallthrough]];
-        case 2: store_word(top - 4, offsets[1]); [[fallthrough]];
-        case 1: store_word(top - 2, offsets[0]); [[fallthrough]];
+        case 16: machine::store16(top - 32, offsets[15]); [[fallthrough]];
+        case 15: machine::store16(top - 30, offsets[14]); [[fallthrough]];
+        case 14: machine::store16(top - 28, offsets[13]); [[fallthrough]];
+        case 13: machine::store16(top - 26, offsets[12]); [[fallthrough]];
+        case 12: machine::store16(top - 24, offsets[11]); [[fallthrough]];
+        case 11: machine::store16(top - 22, offsets[10]); [[fallthrough]];
+        case 10: machine::store16(top - 20, offsets[9]); [[fallthrough]];
+        case 9: machine::store16(top - 18, offsets[8]); [[fallthrough]];
+        case 8: machine::store16(top - 16, offsets[7]); [[fallthrough]];
+        case 7: machine::store16(top - 14, offsets[6]); [[fallthrough]];
+        case 6: machine::store16(top - 12, offsets[5]); [[fallthrough]];
+        case 5: machine::store16(top - 10, offsets[4]); [[fallthrough]];
+        case 4: machine::store16(top - 8, offsets[3]); [[fallthrough]];
+        case 3: machine::store16(top - 6, offsets[2]); [[fallthrough]];
+        case 2: machine::store16(top - 4, offsets[1]); [[fallthrough]];
+        case 1: machine::store16(top - 2, offsets[0]); [[fallthrough]];
         default: break;
-        }
-    }
-
-    // One 16-bit store: the routine's loads of these words then find one
-    // store of their own size each, which the processor forwards.
-    [[gnu::always_inline]] static void store_word(std::uint8_t* p, std::uint16_t w) {
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(p, &w, 2);
-        } else {
-            p[0] = static_cast<std::uint8_t>(w);
-            p[1] = static_cast<std::uint8_t>(w >> 8);
         }
     }
 

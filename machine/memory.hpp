@@ -26,6 +26,26 @@ constexpr std::uint32_t linear(std::uint16_t segment, std::uint16_t offset) {
     return ((std::uint32_t{segment} << 4) + offset) & address_mask;
 }
 
+// A PC word (little endian) in two neighbouring host bytes: one 16-bit host
+// access where the host is little endian, so that a later load of the same
+// word finds one store of its own size, which the processor forwards.
+[[gnu::always_inline]] inline std::uint16_t load16(const std::uint8_t* p) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint16_t w;
+        std::memcpy(&w, p, 2);
+        return w;
+    }
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+[[gnu::always_inline]] inline void store16(std::uint8_t* p, std::uint16_t w) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &w, 2);
+    } else {
+        p[0] = static_cast<std::uint8_t>(w);
+        p[1] = static_cast<std::uint8_t>(w >> 8);
+    }
+}
+
 class Memory {
 public:
     // A megabyte of its own, zeroed.
@@ -50,28 +70,15 @@ public:
     // is at linear 00000h. Every other word is two neighbouring host bytes.
     std::uint16_t read16(std::uint16_t segment, std::uint16_t offset) const {
         const std::uint32_t at = linear(segment, offset);
-        if (offset != 0xFFFF && at != address_mask) [[likely]] {
-            const std::uint8_t* p = bytes_.get() + at;
-            if constexpr (std::endian::native == std::endian::little) {
-                std::uint16_t w;
-                std::memcpy(&w, p, 2);
-                return w;
-            }
-            return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-        }
+        if (offset != 0xFFFF && at != address_mask) [[likely]]
+            return load16(bytes_.get() + at);
         return static_cast<std::uint16_t>(
             read8(segment, offset) | (read8(segment, static_cast<std::uint16_t>(offset + 1)) << 8));
     }
     void write16(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
         const std::uint32_t at = linear(segment, offset);
         if (offset != 0xFFFF && at != address_mask) [[likely]] {
-            std::uint8_t* p = bytes_.get() + at;
-            if constexpr (std::endian::native == std::endian::little) {
-                std::memcpy(p, &value, 2);
-            } else {
-                p[0] = static_cast<std::uint8_t>(value);
-                p[1] = static_cast<std::uint8_t>(value >> 8);
-            }
+            store16(bytes_.get() + at, value);
             return;
         }
         write8(segment, offset, static_cast<std::uint8_t>(value));
@@ -145,14 +152,8 @@ public:
         return read8_past_top(offset);
     }
     std::uint16_t read16(std::uint16_t offset) const {
-        if (offset + 1u < below_top_) [[likely]] {
-            if constexpr (std::endian::native == std::endian::little) {
-                std::uint16_t w;
-                std::memcpy(&w, base_ + offset, 2);
-                return w;
-            }
-            return static_cast<std::uint16_t>(base_[offset] | (base_[offset + 1] << 8));
-        }
+        if (offset + 1u < below_top_) [[likely]]
+            return load16(base_ + offset);
         return read16_wrapping(offset);
     }
     void write8(std::uint16_t offset, std::uint8_t value) const {
@@ -164,12 +165,7 @@ public:
     }
     void write16(std::uint16_t offset, std::uint16_t value) const {
         if (offset + 1u < below_top_) [[likely]] {
-            if constexpr (std::endian::native == std::endian::little) {
-                std::memcpy(base_ + offset, &value, 2);
-            } else {
-                base_[offset] = static_cast<std::uint8_t>(value);
-                base_[offset + 1] = static_cast<std::uint8_t>(value >> 8);
-            }
+            store16(base_ + offset, value);
             return;
         }
         write16_wrapping(offset, value);
