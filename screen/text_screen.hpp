@@ -32,8 +32,7 @@ struct ScreenParams {
 inline ScreenParams locate_screen(const std::uint8_t* memory) {
     namespace bda = machine::bda;
     const auto field = [memory](std::uint16_t offset) {
-        const std::uint8_t* p = memory + machine::linear(bda::segment, offset);
-        return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+        return machine::load16(memory + machine::linear(bda::segment, offset));
     };
     const auto equipment = field(bda::equipment_word);
     const bool mono = (equipment & bda::equipment_video_mask) == bda::equipment_video_mono;

@@ -133,9 +133,9 @@ struct Placement {
     const std::uint8_t* descriptor = data.in_place(call.arg_offset(1), 4);
     std::array<std::uint16_t, 4> numbers;
     if (descriptor == nullptr || !call.unsigned_values_in_place<2, 3, 4, 5>(numbers)) return false;
-    const std::size_t n = static_cast<std::size_t>(descriptor[0] | (descriptor[1] << 8));
+    const std::size_t n = machine::load16(descriptor);
     if (n == 0) return true;
-    const std::uint8_t* from = data.in_place(static_cast<std::uint16_t>(descriptor[2] | (descriptor[3] << 8)),
+    const std::uint8_t* from = data.in_place(machine::load16(descriptor + 2),
                                              static_cast<std::uint16_t>(n));
     const auto at = place(screen::locate_screen(data.memory_bytes()), numbers);
     std::uint8_t* to = cells_in_place(data, at, n);
