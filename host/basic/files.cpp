@@ -246,24 +246,6 @@ void collect(Runtime& rt, BasicFile& f, std::string_view text) {
     }
 }
 
-// Bytes from one place of the memory to another, each side wrapping in its
-// segment (the transfer block and a variable never overlap).
-void move_bytes(machine::Memory& memory, FarAddress to, FarAddress from, std::size_t count) {
-    const auto source = memory.run(from.segment, from.offset, count);
-    const auto target = memory.run(to.segment, to.offset, count);
-    if (source.size() == count && target.size() == count) {  // neither wraps
-        std::memmove(target.data(), source.data(), count);
-        return;
-    }
-    std::array<std::uint8_t, 512> chunk;
-    for (std::size_t done = 0; done < count;) {
-        const std::size_t n = std::min(chunk.size(), count - done);
-        memory.read_block(from.segment, static_cast<std::uint16_t>(from.offset + done), std::span(chunk.data(), n));
-        memory.write_block(to.segment, static_cast<std::uint16_t>(to.offset + done), std::span(chunk.data(), n));
-        done += n;
-    }
-}
-
 // One read or write between the file and segment:offset; the count DOS moved.
 std::uint16_t transfer(machine::Machine& m, BasicFile& f, std::uint8_t function, std::uint16_t segment,
                        std::uint16_t offset, std::uint16_t count) {
@@ -820,7 +802,7 @@ void RecordStmt::exec(Runtime& rt) {
     const FarAddress data{transfer_segment, static_cast<std::uint16_t>(data_offset + (text ? 2 : 0))};
     if (put) {
         if (text) memory.write16(transfer_segment, data_offset, bytes);
-        move_bytes(memory, data, from, bytes);
+        copy_bytes(rt, data, from, bytes);
         memory.fill(transfer_segment, static_cast<std::uint16_t>(data_offset + need), f.record_length - need, 0);
         transfer(m, f, fn::write, block.segment, block.offset, f.record_length);
         return;
@@ -840,7 +822,7 @@ void RecordStmt::exec(Runtime& rt) {
         rt.store_string(a, t);
         return;
     }
-    move_bytes(memory, where, data, bytes);
+    copy_bytes(rt, where, data, bytes);
 }
 
 void CloseStmt::exec(Runtime& rt) {

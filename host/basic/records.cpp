@@ -3,6 +3,7 @@
 #include "host/basic/records.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qbcall::host::basic {
 
@@ -34,6 +35,14 @@ void set_element(ArrayDesc& shape, const ArrayRef& ref) {
 }
 
 void copy_bytes(Runtime& rt, FarAddress to, FarAddress from, std::uint16_t count) {
+    // Where neither side wraps in its segment, one host move.
+    machine::Memory& memory = rt.machine->memory();
+    const auto source = memory.run(from.segment, from.offset, count);
+    const auto target = memory.run(to.segment, to.offset, count);
+    if (source.size() == count && target.size() == count) [[likely]] {
+        std::memmove(target.data(), source.data(), count);
+        return;
+    }
     const host::SegmentView dst = rt.view_of(to.segment);
     const host::SegmentView src = rt.view_of(from.segment);
     // Byte by byte in the direction that keeps an overlapping source intact.
