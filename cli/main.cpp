@@ -1,11 +1,35 @@
 // qbcall: the command-line tool around the library.
+#include <unistd.h>
+
 #include <exception>
 #include <iostream>
 #include <new>
 
 #include "cli/commands.hpp"
 
+namespace {
+
+// The command-line library makes its static validators before main runs. A
+// host so short of memory (ulimit -v) that one of those allocations fails
+// cannot even make the exception that says so, and the C++ run time
+// terminates: the command still ends with a message and its status for a
+// host failure, not an abort. Installed ahead of every other static object,
+// and only until main starts (where bad_alloc is caught as it should be).
+[[noreturn]] void terminate_for_want_of_memory() {
+    static constexpr char message[] = "qbcall: out of memory\n";
+    (void)!::write(2, message, sizeof message - 1);
+    ::_exit(qbcall::cli::exit_status::host_failure);
+}
+
+struct StartupTerminate {
+    std::terminate_handler previous = std::set_terminate(terminate_for_want_of_memory);
+};
+__attribute__((init_priority(101))) const StartupTerminate startup_terminate;
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    std::set_terminate(startup_terminate.previous);
     CLI::App app{"qbcall: routines that QuickBASIC programs CALL, on a modelled IBM PC"};
     app.set_version_flag("--version", std::string("qbcall ") + QBCALL_VERSION);
     app.footer(qbcall::cli::exit_status_help);
