@@ -186,7 +186,7 @@ struct ArrayElement : LValue {
 // switch, the subscript read in place, the element loaded or stored with no
 // type switch. make_element makes these where they fit, else an ArrayElement.
 template <Scope S, Type T>
-struct TypedElement final : ArrayElement {
+struct TypedElement : ArrayElement {
     TypedElement(ArrayRef a, std::vector<NodePtr> idx) : ArrayElement(T, a, std::move(idx)) {}
     ArrayDesc& descriptor(Runtime& rt) const {
         if constexpr (S == Scope::global)
@@ -211,6 +211,11 @@ struct TypedElement final : ArrayElement {
 };
 
 LValuePtr make_element(Type t, const ArrayRef& array, std::vector<NodePtr> indices);
+
+// The element node for a(j) and a(j + k), a module-level array indexed by a
+// module-level INTEGER or LONG variable, plus or minus a constant
+// (vector_elements.cpp); null for any other element.
+LValuePtr make_vector_element(Type t, const ArrayRef& array, std::vector<NodePtr>& indices);
 
 // A parenthesised variable: a value, never passed by reference.
 struct Paren : Node {

@@ -29,7 +29,8 @@ Runtime::Runtime(host::Caller& c, const Program& p)
     const std::uint32_t start = machine::linear(segment, 0);
     if (start + 0x10000u + 8u > machine::memory_size)
         throw std::logic_error("a BASIC program's data segment must lie below F000h");
-    fixed_base = c.machine().memory().linear_bytes().data() + start;
+    memory_bytes = c.machine().memory().linear_bytes().data();
+    fixed_base = memory_bytes + start;
 }
 
 void LValue::set_whole(Runtime& rt, std::int32_t v) {
@@ -198,6 +199,7 @@ void allocate_array(Runtime& rt, ArrayDesc& desc) {
         desc.data = 0;
     }
     desc.allocated = true;
+    desc.settle(rt.memory_bytes);
 }
 
 void free_array(Runtime& rt, ArrayDesc& a) {
@@ -210,6 +212,7 @@ void free_array(Runtime& rt, ArrayDesc& a) {
     else
         rt.far_heap.free(a.segment);
     a.allocated = false;
+    a.settle(rt.memory_bytes);
 }
 
 // The program's variables, then its static arrays, one block at the bottom of
@@ -229,6 +232,7 @@ void Runtime::run(std::size_t first, const std::function<void(Runtime&)>& prepar
         a.segment = segment;
         a.data = static_cast<std::uint16_t>(at);
         a.allocated = true;
+        a.settle(memory_bytes);
         at += static_cast<std::uint32_t>((shape.bytes() + 1u) & ~std::uint64_t{1});
     }
     if (prepare) prepare(*this);

@@ -159,6 +159,22 @@ struct ArrayDesc {
     }
     std::uint64_t bytes() const { return elements() * element_size; }
     static constexpr std::uint64_t max_elements = std::uint64_t{1} << 32;
+
+    // What the element nodes of a(j) and a(j + k) read (vector_elements.cpp):
+    // the host bytes of the first element and the number of elements there,
+    // set by settle() wherever an array is made or freed. The count is 0,
+    // and every subscript goes the general way, while the array is not
+    // dimensioned, has more than one dimension, or has bytes that would wrap
+    // round its segment's end or the top of the 1 MiB.
+    std::uint8_t* vector_first = nullptr;
+    std::uint32_t vector_count = 0;
+    void settle(std::uint8_t* memory_bytes) {
+        const std::uint64_t end = std::uint64_t{data} + bytes();
+        const std::uint64_t linear = machine::linear(segment, data);
+        const bool flat = allocated && dims == 1 && end <= 0x10000u && linear + bytes() <= machine::memory_size;
+        vector_first = flat ? memory_bytes + linear : nullptr;
+        vector_count = flat ? static_cast<std::uint32_t>(count[0]) : 0;
+    }
 };
 
 // The element count of one dimension, lower to upper bound: at most 65536,
@@ -312,6 +328,9 @@ struct Runtime {
     // 1 MiB, and the compiler places variables well below FFF8h, so such a
     // value never wraps and is read and written with no check at all.
     std::uint8_t* fixed_base = nullptr;
+    // The first byte of the machine's 1 MiB, for the element paths that
+    // have checked their bytes lie below the top themselves.
+    std::uint8_t* memory_bytes = nullptr;
     template <class T>
     T fixed(std::uint16_t a) const {
         T v;

@@ -79,6 +79,7 @@ LValuePtr make_variable(Type t, Scope s, std::uint16_t slot) {
 
 LValuePtr make_element(Type t, const ArrayRef& array, std::vector<NodePtr> indices) {
     if (indices.size() != 1) return std::make_unique<ArrayElement>(t, array, std::move(indices));
+    if (auto fast = make_vector_element(t, array, indices)) return fast;
     auto typed = [&]<Scope S>() -> LValuePtr {
         switch (t) {
         case Type::integer:

@@ -1,0 +1,114 @@
+// The interpreter's fast paths against its general ones: each case runs a
+// program twice, once in the form a fast path takes and once in a form of
+// the same meaning that only the general path takes (a subscript or operand
+// in parentheses, a divisor in a variable), and the two must agree on the
+// screen, the error and its statement, and every byte of DGROUP; each case
+// also says what the result must be, so both cannot be wrong together.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frame/library.hpp"
+#include "host/basic/program.hpp"
+#include "tests/basic/screen_text.hpp"
+
+using namespace qbcall;
+
+namespace {
+
+struct Outcome {
+    host::basic::RunResult result;
+    std::string screen;
+    std::vector<std::uint8_t> dgroup;
+};
+
+Outcome run(const std::string& source) {
+    machine::Machine m;
+    frame::Library lib(m);
+    host::Caller caller(lib);
+    Outcome out;
+    out.result = host::basic::run_source(caller, source, "T.BAS", {});
+    out.screen = testing_support::screen_text(m);
+    const auto bytes = m.memory().linear_bytes().subspan(machine::linear(caller.segment(), 0), 0x10000);
+    out.dgroup.assign(bytes.begin(), bytes.end());
+    return out;
+}
+
+// `program` with every @ replaced by `with`.
+std::string fill(std::string program, const std::string& with) {
+    for (std::size_t at = program.find('@'); at != std::string::npos; at = program.find('@', at + with.size()))
+        program.replace(at, 1, with);
+    return program;
+}
+
+struct Case {
+    const char* name;
+    const char* program;  // @ marks where the two forms differ
+    const char* fast;
+    const char* general;
+    int error;           // 0: the run ends
+    const char* screen;  // what it shows
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FastPaths : public ::testing::TestWithParam<Case> {};
+
+TEST_P(FastPaths, AgreeWithTheGeneralPath) {
+    const Case& c = GetParam();
+    const Outcome fast = run(fill(c.program, c.fast));
+    const Outcome general = run(fill(c.program, c.general));
+    EXPECT_EQ(fast.result.describe(), general.result.describe());
+    EXPECT_EQ(fast.screen, general.screen);
+    EXPECT_TRUE(fast.dgroup == general.dgroup) << "DGROUP differs";
+    EXPECT_EQ(fast.result.code, c.error) << fast.result.describe();
+    EXPECT_EQ(fast.screen, c.screen);
+}
+
+// Elements: a(j), a(j + k), a(j - k) against a((j)), a((j) + k).
+const Case element_cases[] = {
+    {"lower_bound", "DIM a(5 TO 9) AS LONG\nj = 4\na(@) = 17: PRINT a(@); a(5)", "j + 1", "(j) + 1", 0,
+     " 17  17"},
+    {"below_lower_bound", "DIM a(5 TO 9) AS LONG\nj = 3\nPRINT 1\nPRINT a(@)", "j + 1", "(j) + 1", 9, " 1"},
+    {"upper_bound", "DIM a(5 TO 9) AS LONG\nj = 10\na(@) = -3: PRINT a(@); a(9)", "j - 1", "(j) - 1", 0,
+     "-3 -3"},
+    {"past_upper_bound", "DIM a(5 TO 9)\nj = 9\nPRINT a(@)", "j + 1", "(j) + 1", 9, ""},
+    {"store_past_upper_bound", "DIM a(5 TO 9) AS INTEGER\nj = 10\na(@) = 1", "j", "(j)", 9, ""},
+    {"negative_subscripts", "DIM a(-3 TO 3) AS DOUBLE\nj = -4\na(@) = 2.5: PRINT a(@); a(-3)", "j + 1",
+     "(j) + 1", 0, " 2.5  2.5"},
+    {"negative_below_zero_base", "DIM a(10) AS SINGLE\nj = -1\nPRINT a(@)", "j", "(j)", 9, ""},
+    {"long_index_overflow", "DIM a(10)\nj& = 2147483647\nPRINT a(@)", "j& + 1", "(j&) + 1", 6, ""},
+    {"long_index_underflow", "DIM a(10)\nj& = -2147483647 - 1\nPRINT a(@)", "j& - 1", "(j&) - 1", 6, ""},
+    // INTEGER j% + 1 overflows past 32767 even where the bounds go further.
+    {"integer_index_overflow_in_bounds", "DIM a(32760 TO 32770) AS INTEGER\nj% = 32767\nPRINT a(@)",
+     "j% + 1", "(j%) + 1", 6, ""},
+    {"integer_index_plus_long_constant",
+     "DIM a(72760 TO 72770) AS INTEGER\nj% = 32767\na(@) = 5: PRINT a(@); a(72767)", "j% + 40000",
+     "(j%) + 40000", 0, " 5  5"},
+    {"integer_element_overflow", "DIM a(3) AS INTEGER\nj% = 2\na(@) = 40000", "j%", "(j%)", 6, ""},
+    // The value is worked out (and made an INTEGER) before the subscript.
+    {"value_before_subscript", "DIM a(3) AS INTEGER\nj% = 4\na(@) = 40000", "j%", "(j%)", 6, ""},
+    {"subscript_of_a_store", "DIM a(3) AS INTEGER\nj% = 4\na(@) = 4000", "j%", "(j%)", 9, ""},
+    {"single_element_overflow", "DIM a(3) AS SINGLE\nj = 1\na(@) = 1D+39", "j", "(j)", 6, ""},
+    {"dynamic_array_far_block", "n = 20: DIM a(n) AS LONG\nj = 19\na(@) = 99: PRINT a(@); a(20)", "j + 1",
+     "(j) + 1", 0, " 99  99"},
+    {"erased_dynamic_array", "n = 20: DIM a(n) AS LONG\nERASE a\nj = 3\nPRINT a(@)", "j", "(j)", 9, ""},
+    {"redim_moves_the_bounds",
+     "n = 5: DIM a(n) AS LONG\nj = 3: a(@) = 1\nREDIM a(10 TO 12) AS LONG\nj = 11: a(@) = 2: PRINT a(@)\nj = 3: "
+     "PRINT a(@)",
+     "j", "(j)", 9, " 2"},
+    {"shared_index_in_a_sub",
+     "DIM SHARED a(4) AS LONG, j AS LONG\nj = 3: CALL s\nPRINT a(3); a(4)\nSUB s\na(@) = 8: a(@) = a(@) + 1\nEND SUB",
+     "j + 1", "(j) + 1", 0, " 0  9"},
+};
+
+std::string case_name(const ::testing::TestParamInfo<Case>& info) {
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Elements, FastPaths, ::testing::ValuesIn(element_cases), case_name);
+
+}  // namespace
