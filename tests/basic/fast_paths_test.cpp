@@ -57,6 +57,10 @@ void PrintTo(const Case& c, std::ostream* os) {
 
 class FastPaths : public ::testing::TestWithParam<Case> {};
 
+std::string case_name(const ::testing::TestParamInfo<Case>& info) {
+    return info.param.name;
+}
+
 TEST_P(FastPaths, AgreeWithTheGeneralPath) {
     const Case& c = GetParam();
     const Outcome fast = run(fill(c.program, c.fast));
@@ -105,9 +109,34 @@ const Case element_cases[] = {
      "j + 1", "(j) + 1", 0, " 0  9"},
 };
 
-std::string case_name(const ::testing::TestParamInfo<Case>& info) {
-    return info.param.name;
-}
+// Division by a constant (a multiply by its reciprocal) against the same
+// divisor in a variable, and a constant moved to the right of + and *.
+const Case operator_cases[] = {
+    {"long_mod_powers_of_two",
+     "d& = 8: x& = -2147483648\nPRINT x& MOD @; (x& + 1) MOD @; -13 MOD @; x& \\ @; (x& + 7) \\ @", "8", "d&", 0,
+     " 0 -7 -5 -268435456 -268435455"},
+    {"long_mod_65536", "d& = 65536: x& = -2147483647\nPRINT x& MOD @; x& \\ @; 65535 MOD @; -65536 \\ @",
+     "65536", "d&", 0, "-65535 -32767  65535 -1"},
+    {"signs_of_mod_and_idiv", "d% = -3: x% = 7\nPRINT x% MOD @; -x% MOD @; x% \\ @; -x% \\ @", "-3", "d%", 0,
+     " 1 -1 -2  2"},
+    {"most_negative_long_by_3", "d& = 3: x& = -2147483648\nPRINT x& MOD @; x& \\ @; (x& + 1) MOD -@",
+     "3", "d&", 0, "-2 -715827882 -1"},
+    {"largest_divisor", "d& = 2147483647: x& = -2147483648\nPRINT x& MOD @; x& \\ @; (x& + 1) \\ @",
+     "2147483647", "d&", 0, "-1 -1 -1"},
+    {"integer_mod_by_minus_one", "d% = -1: x% = -32768\nPRINT x% MOD @", "-1", "d%", 0, " 0"},
+    {"long_mod_by_one", "d& = 1: x& = -2147483648\nPRINT x& MOD @; x& \\ @", "1", "d&", 0, " 0 -2147483648"},
+    {"integer_idiv_by_minus_one_overflows", "d% = -1: x% = -32768\nPRINT 1\nPRINT x% \\ @", "-1", "d%", 6,
+     " 1"},
+    {"long_idiv_by_minus_one_overflows", "d& = -1: x& = -2147483648\nPRINT x& \\ @", "-1", "d&", 6, ""},
+    {"mod_by_zero", "d& = 0: x& = 5\nPRINT 1\nPRINT x& MOD @", "0", "d&", 11, " 1"},
+    {"loop_of_mod_26", "d& = 26\nFOR i& = -30 TO 30 STEP 29: PRINT 65 + i& MOD @;: NEXT", "26", "d&", 0,
+     " 61  64  67"},
+    {"constant_left_overflow", "one& = 1: j& = 2147483647\nPRINT 1\nPRINT @ + j&", "1", "one&", 6, " 1"},
+    {"constant_left_product", "two% = 2: j% = -16384\nPRINT @ * j%; @ * (j% + 1)\nPRINT @ * (j% - 1)", "2",
+     "two%", 6, "-32768 -32766"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Operators, FastPaths, ::testing::ValuesIn(operator_cases), case_name);
 
 INSTANTIATE_TEST_SUITE_P(Elements, FastPaths, ::testing::ValuesIn(element_cases), case_name);
 
