@@ -320,6 +320,16 @@ struct Compare : Node {
 
 NodePtr make_compare(Op op, Type operands, NodePtr a, NodePtr b);
 
+template <Op O, class V>
+bool compare_op(V x, V y) {
+    if constexpr (O == Op::eq) return x == y;
+    if constexpr (O == Op::ne) return x != y;
+    if constexpr (O == Op::lt) return x < y;
+    if constexpr (O == Op::le) return x <= y;
+    if constexpr (O == Op::gt) return x > y;
+    return x >= y;
+}
+
 struct Concat : Node {
     NodePtr a, b;
     Concat(NodePtr x, NodePtr y) : Node(Type::string), a(std::move(x)), b(std::move(y)) {}
@@ -476,6 +486,11 @@ struct CondJump : Stmt {
         if (cond->truth(rt) == when) rt.pc = target;
     }
 };
+
+// Once a program's jumps are all resolved, each CondJump on a comparison of
+// numbers becomes a statement of that operator and type which reads the
+// two operands itself (compare_jumps.cpp): no call for the comparison.
+void specialise_jumps(Program& program);
 
 // The entry test of a FOR loop; its NEXT is a ForNext pointing here. The
 // entry holds the variable, the limit and the step (each a constant or a

@@ -81,6 +81,7 @@ void Parser::parse_program() {
     if (!blocks_.empty()) throw SyntaxError(blocks_.back().pos, open_block_message());
     builder_.emit<End>(peek().pos);
     builder_.resolve_labels();
+    specialise_jumps(*program_);
     program_->globals_end = scopes_.globals_end();
     scopes_.check_fill(peek().pos);
 }

@@ -332,16 +332,6 @@ NodePtr real_node(Op op, NodePtr a, NodePtr b) {
     return std::make_unique<RealBinary>(T, op, std::move(a), std::move(b));
 }
 
-template <Op O, class V>
-bool compare_op(V x, V y) {
-    if constexpr (O == Op::eq) return x == y;
-    if constexpr (O == Op::ne) return x != y;
-    if constexpr (O == Op::lt) return x < y;
-    if constexpr (O == Op::le) return x <= y;
-    if constexpr (O == Op::gt) return x > y;
-    return x >= y;
-}
-
 // A comparison of one operator and operand type: whole numbers and reals
 // read in place, strings compared where they lie (the left one kept as a
 // copy only when the right one's evaluation could move it).

@@ -138,6 +138,24 @@ const Case operator_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Operators, FastPaths, ::testing::ValuesIn(operator_cases), case_name);
 
+// Jumps on a comparison of numbers against the general jump on a condition
+// (the comparison ANDed with -1 is a number, not a comparison).
+const Case jump_cases[] = {
+    {"operands_in_order",
+     "DECLARE FUNCTION f% (n%)\nIF @ THEN PRINT \"yes\" ELSE PRINT \"no\"\nFUNCTION f% (n%)\nPRINT n%;\nf% = n%\nEND "
+     "FUNCTION",
+     "f%(2) > f%(1)", "(f%(2) > f%(1)) AND -1", 0, " 2  1 yes"},
+    {"error_in_the_right_operand", "DIM a(3)\nj = 3\nIF @ THEN PRINT 1", "a(j) < a(j + 1)",
+     "(a(j) < a(j + 1)) AND -1", 9, ""},
+    {"while_and_loop_until",
+     "x# = 1\nWHILE @: x# = x# * 1.5: WEND\nDO: n& = n& + 3: LOOP UNTIL n& >= 10 AND -1\nPRINT x#; n&", "x# <= 100",
+     "(x# <= 100) AND -1", 0, " 129.746337890625  12"},
+    {"integer_against_long", "i% = -1: j& = 65535\nIF @ THEN PRINT \"less\"", "i% < j&", "(i% < j&) AND -1", 0,
+     "less"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Jumps, FastPaths, ::testing::ValuesIn(jump_cases), case_name);
+
 INSTANTIATE_TEST_SUITE_P(Elements, FastPaths, ::testing::ValuesIn(element_cases), case_name);
 
 }  // namespace
