@@ -98,11 +98,6 @@ void Caller::call(const frame::RoutineInfo& routine, std::span<const Arg> args) 
     call_with_offsets(routine, offsets, n);
 }
 
-void Caller::unbalanced(const frame::RoutineInfo& routine, std::uint16_t sp_before) {
-    cpu_.sp = sp_before;
-    throw CallError(std::string(routine.name) + " did not remove exactly its arguments from the stack");
-}
-
 void Caller::refuse(const frame::RoutineInfo& routine, std::size_t given) {
     if (given != routine.arg_count) {
         throw CallError(std::string(routine.name) + " takes " + std::to_string(routine.arg_count) +

@@ -25,8 +25,9 @@
 
 namespace qbcall::host {
 
-// A call that could not be made: unknown routine, wrong argument count,
-// routine not built yet, or a routine that left the stack unbalanced.
+// A call that could not be made: unknown routine, wrong argument count or
+// routine not built yet. (The stack cannot come back unbalanced: the
+// library's return puts SP back as RETF 2n does, whatever the routine did.)
 class CallError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -140,11 +141,8 @@ public:
                                                   std::size_t count) {
         if (count != routine.arg_count || !routine.built() || count > frame::max_args) [[unlikely]]
             refuse(routine, count);
-        const std::uint16_t sp_before = cpu_.sp;
         cpu_.ds = cpu_.es = data_.segment();
         library_->call(routine, context_, offsets, return_offset);
-        if (cpu_.sp != sp_before) [[unlikely]]
-            unbalanced(routine, sp_before);
     }
     const frame::RoutineInfo& resolve(std::string_view name) const;
 
@@ -153,7 +151,6 @@ public:
 
 private:
     [[noreturn]] static void refuse(const frame::RoutineInfo& routine, std::size_t given);
-    [[noreturn]] void unbalanced(const frame::RoutineInfo& routine, std::uint16_t sp_before);
     // Where the far call returns to in the caller's code segment.
     static constexpr std::uint16_t return_offset = 0x0100;
     std::uint16_t materialise(const Arg& arg, std::uint16_t& temp_strings_end,
