@@ -175,7 +175,8 @@ std::uint16_t DataSegment::allocate_text(std::uint16_t length) {
 
 // Whether `text` lies in this segment's bytes from..to (exclusive): a text
 // a BASIC program reads where it lies, given back to be stored.
-bool DataSegment::overlaps(std::string_view text, std::uint32_t from, std::uint32_t to) const {
+[[gnu::always_inline]] inline bool DataSegment::overlaps(std::string_view text, std::uint32_t from,
+                                                        std::uint32_t to) const {
     if (text.empty() || text.data() < host_begin_ || text.data() >= host_begin_ + host_size_) return false;
     const auto first = static_cast<std::uint32_t>(text.data() - host_begin_);
     const auto end = first + static_cast<std::uint32_t>(text.size());
@@ -275,11 +276,8 @@ bool DataSegment::append_in_place(std::uint16_t descriptor, std::string_view tai
     if (new_length > 0x7FFF) return false;
     const std::uint32_t new_top = block + block_size(static_cast<std::uint32_t>(new_length));
     if (new_top > stack_base_) return false;
-    std::string copy;
-    if (overlaps(tail, text + length, new_top)) {  // the tail lies where it is to go
-        copy.assign(tail);
-        tail = copy;
-    }
+    if (overlaps(tail, text + length, new_top)) [[unlikely]]  // the tail lies where it is to go
+        return append_copy(descriptor, tail);
     if (new_top <= host_size_)
         copy_piece(host_begin_ + text + length, tail);
     else
@@ -288,6 +286,13 @@ bool DataSegment::append_in_place(std::uint16_t descriptor, std::string_view tai
     write16(descriptor, static_cast<std::uint16_t>(new_length));
     string_top_ = new_top;
     return true;
+}
+
+// The tail copied out first; out of line, so that the common append holds
+// no string of its own to make and destroy.
+bool DataSegment::append_copy(std::uint16_t descriptor, std::string_view tail) {
+    const std::string copy(tail);
+    return append_in_place(descriptor, copy);
 }
 
 void DataSegment::compact() {

@@ -327,6 +327,11 @@ NodePtr Builder::builtin(const BuiltinRule& rule, std::vector<NodePtr> args, std
     default:
         break;
     }
+    if (rule.shortcut != nullptr)
+        if (NodePtr shortcut = rule.shortcut(*node)) {
+            shortcut->pos = pos;
+            return shortcut;
+        }
     return node;
 }
 

@@ -101,10 +101,37 @@ constexpr auto every_character = [] {
     return all;
 }();
 
-std::string_view chr_view(Runtime& rt, Call& c, std::string&) {
-    const std::int32_t ch = whole_of(*c.args[0], rt);
+std::string_view character(std::int32_t ch) {
     if (ch < 0 || ch > 255) fail(5);
     return {&every_character[static_cast<std::size_t>(ch)], 1};
+}
+
+std::string_view chr_view(Runtime& rt, Call& c, std::string&) {
+    return character(whole_of(*c.args[0], rt));
+}
+
+// CHR$(n) as a node of its own: the view with no call through the rule.
+struct Character final : Node {
+    NodePtr code;
+    explicit Character(NodePtr n) : Node(Type::string), code(std::move(n)) {}
+    std::string_view view(Runtime& rt, std::string&) override { return character(whole_of(*code, rt)); }
+    std::string str(Runtime& rt) override { return std::string(character(whole_of(*code, rt))); }
+};
+
+NodePtr character_shortcut(Call& c) {
+    return std::make_unique<Character>(std::move(c.args[0]));
+}
+
+// LEN of a module-level string variable: its descriptor's length word.
+struct VariableLength final : Node {
+    std::uint16_t descriptor;
+    explicit VariableLength(std::uint16_t d) : Node(Type::integer), descriptor(d) {}
+    std::int32_t whole(Runtime& rt) override { return rt.fixed<std::uint16_t>(descriptor); }
+};
+
+NodePtr length_shortcut(Call& c) {
+    if (c.args[0]->leaf != Node::Leaf::string_) return nullptr;
+    return std::make_unique<VariableLength>(c.args[0]->leaf_offset);
 }
 
 template <std::string_view (*View)(Runtime&, Call&, std::string&)>
@@ -138,7 +165,8 @@ const auto table = std::to_array<BuiltinRule>({
      .whole = [](Runtime& rt, Call& c) -> std::int32_t {
          std::string keep;
          return static_cast<std::int32_t>(view_of(*c.args[0], rt, keep).size());
-     }},
+     },
+     .shortcut = length_shortcut},
     {.name = "LEFT$", .result = 's', .args = "sl", .str = copied<left_view>, .view = left_view},
     {.name = "RIGHT$", .result = 's', .args = "sl", .str = copied<right_view>, .view = right_view},
     {.name = "MID$", .result = 's', .args = "sl|l", .str = copied<mid_view>, .view = mid_view},
@@ -155,7 +183,8 @@ const auto table = std::to_array<BuiltinRule>({
          const auto at = hay.find(needle, static_cast<std::size_t>(start - 1));
          return at == std::string_view::npos ? 0 : static_cast<std::int32_t>(at + 1);
      }},
-    {.name = "CHR$", .result = 's', .args = "l", .str = copied<chr_view>, .view = chr_view},
+    {.name = "CHR$", .result = 's', .args = "l", .str = copied<chr_view>, .view = chr_view,
+     .shortcut = character_shortcut},
     {.name = "ASC", .result = 'i', .args = "s",
      .whole = [](Runtime& rt, Call& c) -> std::int32_t {
          std::string keep;

@@ -10,12 +10,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace qbcall::host::basic {
 
 struct Runtime;
+struct Node;
 struct BuiltinCall;
 
 struct BuiltinRule {
@@ -30,6 +32,10 @@ struct BuiltinRule {
     // RIGHT$) or of a constant (CHR$) may also give it as a view, as
     // Node::view does: where the source lies, or in `scratch`.
     std::string_view (*view)(Runtime&, BuiltinCall&, std::string& scratch) = nullptr;
+    // A node of its own for the common forms of a call (LEN of a variable,
+    // CHR$), made from the compiled call when it fits (taking its
+    // arguments), else null: what it gives is what the call gives.
+    std::unique_ptr<Node> (*shortcut)(BuiltinCall&) = nullptr;
 };
 
 const BuiltinRule* find_builtin(std::string_view name);

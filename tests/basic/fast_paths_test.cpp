@@ -131,6 +131,13 @@ const Case operator_cases[] = {
     {"mod_by_zero", "d& = 0: x& = 5\nPRINT 1\nPRINT x& MOD @", "0", "d&", 11, " 1"},
     {"loop_of_mod_26", "d& = 26\nFOR i& = -30 TO 30 STEP 29: PRINT 65 + i& MOD @;: NEXT", "26", "d&", 0,
      " 61  64  67"},
+    // LEN of a module-level string reads its length word; LEN((s$)) asks the string.
+    {"length_of_a_variable",
+     "s$ = \"abc\": PRINT @;: s$ = s$ + STRING$(300, \"x\"): PRINT @;: s$ = \"\": PRINT @;\nt$ = CHR$(0) + "
+     "CHR$(255): PRINT LEN(t$); ASC(RIGHT$(t$, 1))",
+     "LEN(s$)", "LEN((s$))", 0, " 3  303  0  2  255"},
+    {"character_out_of_range", "n& = 255: s$ = CHR$(n&)\nPRINT LEN(@)\nn& = 256: s$ = CHR$(n&)", "s$", "(s$)", 5,
+     " 1"},
     {"constant_left_overflow", "one& = 1: j& = 2147483647\nPRINT 1\nPRINT @ + j&", "1", "one&", 6, " 1"},
     {"constant_left_product", "two% = 2: j% = -16384\nPRINT @ * j%; @ * (j% + 1)\nPRINT @ * (j% - 1)", "2",
      "two%", 6, "-32768 -32766"},
