@@ -274,12 +274,13 @@ void BiosVideo::scroll(std::uint16_t start, bool up, std::uint8_t lines, std::ui
                 std::memmove(area.data(), area.data() + by, moved);
             else
                 std::memmove(area.data() + by, area.data(), moved);
-            // The rows left behind are one run of blank cells too.
+            // The rows left behind are one run of blank cells too, stored
+            // four cells at a time (a row is 80 or 160 bytes).
             std::uint8_t* cells = up ? area.data() + moved : area.data();
-            for (std::size_t i = 0; i < by; i += 2) {
-                cells[i] = blank;
-                cells[i + 1] = fill_attribute;
-            }
+            const std::uint64_t four = 0x0001000100010001u * make_word(blank, fill_attribute);
+            std::size_t i = 0;
+            for (; i + 8 <= by; i += 8) std::memcpy(cells + i, &four, 8);
+            for (; i < by; i += 2) std::memcpy(cells + i, &four, 2);
             return;
         }
     }

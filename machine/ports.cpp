@@ -29,25 +29,26 @@ PortRegistration PortBus::attach(std::uint16_t first, std::uint16_t last, PortHa
     const std::uint64_t id = next_id_++;
     // The newest handler wins for ports it shares with older ones.
     ranges_.insert(ranges_.begin(), Range{first, last, &handler, id});
-    found_port_ = no_port;
+    forget_found();
     return PortRegistration(this, id);
 }
 
 void PortBus::detach(std::uint64_t id) {
     std::erase_if(ranges_, [id](const Range& r) { return r.id == id; });
-    found_port_ = no_port;
+    forget_found();
 }
 
 PortHandler* PortBus::find(std::uint16_t port) const {
-    if (port == found_port_) return found_handler_;
+    if (port == found_[0].port) return found_[0].handler;
+    if (port == found_[1].port) return found_[1].handler;
     PortHandler* handler = nullptr;
     for (const auto& r : ranges_)
         if (port >= r.first && port <= r.last) {
             handler = r.handler;
             break;
         }
-    found_port_ = port;
-    found_handler_ = handler;
+    found_[1] = found_[0];
+    found_[0] = {port, handler};
     return handler;
 }
 

@@ -6,6 +6,7 @@
 // ends a poll loop that can never see a change.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -59,11 +60,17 @@ private:
         std::uint64_t id;
     };
     std::vector<Range> ranges_;
-    // The port found last and its handler: a poll loop reads one port over
-    // and over. Forgotten whenever a range comes or goes.
+    // The two ports found last and their handlers: a poll loop reads one
+    // port over and over, an index register and its data register (the
+    // CRTC's 3D4h and 3D5h, written for every move of the cursor) take
+    // turns. Forgotten whenever a range comes or goes.
     static constexpr std::uint32_t no_port = 0x10000;
-    mutable std::uint32_t found_port_ = no_port;
-    mutable PortHandler* found_handler_ = nullptr;
+    struct Found {
+        std::uint32_t port = no_port;
+        PortHandler* handler = nullptr;
+    };
+    mutable std::array<Found, 2> found_{};
+    void forget_found() { found_ = {}; }
     std::uint64_t next_id_ = 1;
     PortWatchdog watchdog_;
 };

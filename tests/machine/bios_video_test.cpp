@@ -179,6 +179,29 @@ TEST_P(BiosVideoTest, ScrollCountZeroOrPastTheHeightBlanks) {
     }
 }
 
+// Whole-width scrolls move the rows as one block and blank the rows left
+// behind as one run: every cell of them, and nothing past them.
+TEST_P(BiosVideoTest, WholeWidthScrollBlanksEveryCellLeftBehind) {
+    const auto last = static_cast<std::uint16_t>(cols() - 1);
+    for (const int function : {0x0600, 0x0700}) {
+        SCOPED_TRACE(testing::Message() << "function " << function);
+        fill_rows(0);
+        fill_rows(1);
+        int10(static_cast<std::uint16_t>(function | 3), 0x4E00, 0x0000, static_cast<std::uint16_t>(0x1800 | last));
+        const bool up = function == 0x0600;
+        EXPECT_EQ(row_letters(0, 0), up ? "defghijklmnopqrstuvwxy   " : "   abcdefghijklmnopqrstuv");
+        for (unsigned r = 0; r < 25; ++r) {
+            const bool blank = up ? r >= 22 : r < 3;
+            for (unsigned c = 0; c < cols(); ++c) {
+                ASSERT_EQ(char_at(0, r, c), blank ? ' ' : (up ? 'a' + r + 3 : 'a' + r - 3)) << r << "," << c;
+                ASSERT_EQ(attr_at(0, r, c), blank ? 0x4E : (up ? r + 4 : r - 2)) << r << "," << c;
+            }
+        }
+        EXPECT_EQ(char_at(1, 0, 0), 'a');  // the next page is untouched
+        EXPECT_EQ(attr_at(1, 0, 0), 1);
+    }
+}
+
 TEST_P(BiosVideoTest, ScrollActsOnTheDisplayedPageAndStopsAtTheScreenEdge) {
     fill_rows(0);
     fill_rows(1);
