@@ -133,12 +133,27 @@ std::uint16_t DataSegment::push(std::uint16_t bytes) {
     const std::uint32_t size = word_aligned(bytes);
     if (stack_top_ + size > stack_limit()) throw BasicError(28, "Out of stack space");
     const auto at = static_cast<std::uint16_t>(stack_top_);
-    // Frames are small and pushed on every call: zeroed in one go where the
-    // segment's bytes are contiguous (always, but at the top of the 1 MiB).
-    if (const auto run = memory_->run(segment_, at, size); run.size() == size)
-        std::memset(run.data(), 0, size);
-    else
+    // Frames are small and pushed on every call: zeroed where the segment's
+    // bytes lie in host memory (always, but at the top of the 1 MiB), the
+    // words of a temporary or a small frame with two stores that overlap
+    // where the size is not their sum.
+    if (at + size <= host_size_) {
+        char* frame = host_begin_ + at;
+        constexpr std::uint64_t zero = 0;
+        if (size > 16) {
+            std::memset(frame, 0, size);
+        } else if (size >= 8) {
+            std::memcpy(frame, &zero, 8);
+            std::memcpy(frame + size - 8, &zero, 8);
+        } else if (size >= 4) {
+            std::memcpy(frame, &zero, 4);
+            std::memcpy(frame + size - 4, &zero, 4);
+        } else if (size == 2) {
+            std::memcpy(frame, &zero, 2);
+        }
+    } else {
         memory_->fill(segment_, at, size, 0);
+    }
     stack_top_ += size;
     return at;
 }

@@ -303,7 +303,7 @@ void ProcCall::invoke(Runtime& rt, Result&& result) const {
         cleanup();
         throw;
     }
-    f.arrays.resize(proc->local_arrays);
+    if (proc->local_arrays != 0) f.arrays.resize(proc->local_arrays);
     f.gosub_depth = rt.gosubs.size();
     Frame* saved_frame = rt.frame;
     const std::size_t saved_pc = rt.pc;
@@ -328,7 +328,7 @@ void ProcCall::invoke(Runtime& rt, Result&& result) const {
         if (args[k].copy_back != nullptr) copy_back(rt, *args[k].copy_back, back[k], f.params[k]);
     release_frame(rt, f);
     for (const auto& copy : far_copies) rt.copy_back(copy);
-    rt.gosubs.resize(f.gosub_depth);
+    if (rt.gosubs.size() != f.gosub_depth) rt.gosubs.resize(f.gosub_depth);
     rt.frame = saved_frame;
     rt.pc = saved_pc;
     cleanup();

@@ -148,6 +148,13 @@ const Case cases[] = {
      "DIM SHARED total%\nx% = 1\nFOR i% = 1 TO 3: CALL Count: NEXT\nPRINT total%; x%\n"
      "SUB Count STATIC\n n% = n% + 1\n total% = total% + n%\n x% = 99\nEND SUB",
      " 6  1"},
+    // Each call's locals start at zero, whatever the last call of the same
+    // depth left on the stack: frames of 8, 14 and 30 bytes.
+    {"locals_start_at_zero_at_every_call",
+     "FOR i% = 1 TO 2: CALL A: CALL B(i% + 1): CALL C: NEXT\n"
+     "SUB A\nPRINT x%;: x% = 7\nEND SUB\nSUB B (p%)\nPRINT y&; z%;: y& = 9: z% = p%\nEND SUB\n"
+     "SUB C\nPRINT q#; r#; s#;: q# = 1: r# = 2: s# = 3\nEND SUB",
+     " 0  0  0  0  0  0  0  0  0  0  0  0"},
     {"exit_sub_and_shared_statement",
      "v = 3\nCALL S\nPRINT v\nSUB S\nSHARED v\nv = v * 2\nIF v > 0 THEN EXIT SUB\nv = 0\nEND SUB", " 6"},
     {"arrays_bounds_and_dims",
