@@ -1,7 +1,6 @@
 // Evaluation of variables, array elements and operators.
 #include <cmath>
 
-#include "host/basic/constant_divisor.hpp"
 #include "host/basic/nodes.hpp"
 
 namespace qbcall::host::basic {
@@ -194,20 +193,6 @@ struct WholeOpConstant final : WholeBinary {
     std::int32_t whole(Runtime& rt) override { return whole_op<O, Integer>(whole_of(*a, rt), k); }
 };
 
-// n MOD k and n \ k by a constant of at least 2 in size: a multiply by its
-// reciprocal. The results lie in range (|n \ k| is at most |n| / 2), so
-// there is nothing to check.
-template <Op O>
-struct WholeDivideConstant final : WholeBinary {
-    ConstantDivisor divisor;
-    WholeDivideConstant(Type t, NodePtr x, NodePtr y, std::int32_t constant)
-        : WholeBinary(t, O, std::move(x), std::move(y)), divisor(constant) {}
-    std::int32_t whole(Runtime& rt) override {
-        const std::int32_t x = whole_of(*a, rt);
-        return O == Op::mod ? divisor.remainder(x) : divisor.quotient(x);
-    }
-};
-
 template <Op O, bool Integer>
 NodePtr whole_node(Type t, NodePtr a, NodePtr b) {
     // A constant on the left of an operator whose operands may change
@@ -220,9 +205,6 @@ NodePtr whole_node(Type t, NodePtr a, NodePtr b) {
         if (a->leaf == Node::Leaf::whole_constant && !b->is_constant()) std::swap(a, b);
     if (auto* c = dynamic_cast<ConstWhole*>(b.get()); c != nullptr && !a->is_constant()) {
         const std::int32_t k = c->value;
-        if constexpr (O == Op::mod || O == Op::idiv)
-            if (ConstantDivisor::fits(k))
-                return std::make_unique<WholeDivideConstant<O>>(t, std::move(a), std::move(b), k);
         return std::make_unique<WholeOpConstant<O, Integer>>(t, std::move(a), std::move(b), k);
     }
     return std::make_unique<WholeOp<O, Integer>>(t, std::move(a), std::move(b));

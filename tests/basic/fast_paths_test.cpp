@@ -109,7 +109,7 @@ const Case element_cases[] = {
      "j + 1", "(j) + 1", 0, " 0  9"},
 };
 
-// Division by a constant (a multiply by its reciprocal) against the same
+// MOD and \ by a constant (read in place, with no call) against the same
 // divisor in a variable, and a constant moved to the right of + and *.
 const Case operator_cases[] = {
     {"long_mod_powers_of_two",
