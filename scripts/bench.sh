@@ -18,7 +18,8 @@
 # Most programs also come ten times bigger, as NAME_big. Without PROGRAMs,
 # BENCH_SIZE=small|big|both (default both) picks which of them run. bwbasic
 # takes minutes on a big program, so there it is left out (its column says
-# "skipped", its result unchecked) unless BW_BIG=run.
+# "skipped", its result unchecked) unless BW_BIG=run. QBCALL=path runs that
+# qbcall command instead of the release build's.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -30,9 +31,15 @@ size="${BENCH_SIZE:-both}"
 bw_big="${BW_BIG:-skip}"
 case "$size" in small | big | both) ;; *) echo "bench.sh: BENCH_SIZE must be small, big or both, not '$size'" >&2; exit 2 ;; esac
 case "$bw_big" in run | skip) ;; *) echo "bench.sh: BW_BIG must be run or skip, not '$bw_big'" >&2; exit 2 ;; esac
-qbcall="$root/build/release/qbcall"
+# QBCALL names another build of the command (one kept from before a change,
+# to run beside the peers in the same way).
+qbcall="${QBCALL:-$root/build/release/qbcall}"
 
 "$root/scripts/deps.sh" bench >/dev/null || exit 1
+if [[ -n "${QBCALL:-}" && ! -x "$qbcall" ]]; then
+    echo "bench.sh: QBCALL=$qbcall is not an executable command" >&2
+    exit 2
+fi
 if [[ ! -x "$qbcall" ]]; then
     (cd "$root" && cmake --preset release >/dev/null && cmake --build build/release -j4 --target qbcall >/dev/null)
 fi
