@@ -54,26 +54,25 @@ struct VectorElement final : TypedElement<Scope::global, T> {
     [[gnu::noinline]] void general_set_whole(Runtime& rt, std::int32_t v) { Base::set_whole(rt, v); }
     [[gnu::noinline]] void general_set_real(Runtime& rt, double v) { Base::set_real(rt, v); }
 
+    // The element's value where the fast path finds it.
+    [[gnu::always_inline]] bool load(Runtime& rt, Value& v) const {
+        std::uint8_t* p;
+        if (!find(rt, p)) [[unlikely]]
+            return false;
+        std::memcpy(&v, p, sizeof v);
+        return true;
+    }
+
     std::int32_t whole(Runtime& rt) override {
-        if constexpr (whole_type) {
-            std::uint8_t* p;
-            if (find(rt, p)) [[likely]] {
-                Value v;
-                std::memcpy(&v, p, sizeof v);
+        if constexpr (whole_type)
+            if (Value v; load(rt, v)) [[likely]]
                 return v;
-            }
-        }
         return general_whole(rt);
     }
     double real(Runtime& rt) override {
-        if constexpr (!whole_type) {
-            std::uint8_t* p;
-            if (find(rt, p)) [[likely]] {
-                Value v;
-                std::memcpy(&v, p, sizeof v);
+        if constexpr (!whole_type)
+            if (Value v; load(rt, v)) [[likely]]
                 return v;
-            }
-        }
         return general_real(rt);
     }
     void set_whole(Runtime& rt, std::int32_t v) override {
