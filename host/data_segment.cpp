@@ -228,10 +228,7 @@ void DataSegment::assign(std::uint16_t descriptor, std::string_view head, std::s
     const std::uint32_t end = top + block_size(length);
     if (length == 0 || end > stack_base_ || end > host_size_ || descriptor + 4u > host_size_ || spoiled(head) ||
         spoiled(tail)) [[unlikely]] {
-        std::string copy;
-        copy.reserve(total);
-        copy.append(head).append(tail);
-        assign_copy(descriptor, copy);
+        assign_joined(descriptor, head, tail);
         return;
     }
     char* const bytes = host_begin_;
@@ -249,6 +246,15 @@ void DataSegment::assign(std::uint16_t descriptor, std::string_view head, std::s
     string_top_ = end;
     set_word(descriptor, length);
     set_word(descriptor + 2u, static_cast<std::uint16_t>(at));
+}
+
+// The pieces joined in a text of their own first; out of line, so that the
+// common assignment holds no string of its own to make and destroy.
+void DataSegment::assign_joined(std::uint16_t descriptor, std::string_view head, std::string_view tail) {
+    std::string copy;
+    copy.reserve(head.size() + tail.size());
+    copy.append(head).append(tail);
+    assign_copy(descriptor, copy);
 }
 
 // The text is the caller's own copy, outside the segment.

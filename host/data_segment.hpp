@@ -205,6 +205,7 @@ private:
     std::size_t live_string_bytes() const;
     bool overlaps(std::string_view text, std::uint32_t from, std::uint32_t to) const;
     [[gnu::noinline]] bool append_copy(std::uint16_t descriptor, std::string_view tail);
+    [[gnu::noinline]] void assign_joined(std::uint16_t descriptor, std::string_view head, std::string_view tail);
     void assign_copy(std::uint16_t descriptor, std::string_view text);
 
     machine::Memory* memory_;
