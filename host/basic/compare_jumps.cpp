@@ -61,8 +61,12 @@ StmtPtr compare_jump(CondJump& j, Compare& c) {
 
 void specialise_jumps(Program& program) {
     for (StmtPtr& s : program.code) {
-        if (typeid(*s) != typeid(CondJump)) continue;
-        auto& j = static_cast<CondJump&>(*s);
+        // Only a plain CondJump, not a statement derived from it. The
+        // statement is bound first: typeid of an expression that calls a
+        // function (the pointer's operator*) draws a warning from clang.
+        auto& stmt = *s;
+        if (typeid(stmt) != typeid(CondJump)) continue;
+        auto& j = static_cast<CondJump&>(stmt);
         auto* c = dynamic_cast<Compare*>(j.cond.get());
         if (c == nullptr) continue;
         StmtPtr specialised;
