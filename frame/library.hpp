@@ -31,13 +31,10 @@ public:
     // CS:return_offset, then pushes BP and enters the routine, DS as cpu holds it.
     // The routine gets the offsets as pushed, without reading them back.
     // The routine must be built.
-    [[gnu::always_inline]] void call(const RoutineInfo& routine, machine::Registers& cpu, const ArgOffsets& offsets,
-                                     std::uint16_t return_offset) {
-        const unsigned n = checked_count(routine);
-        const Return on_return{cpu};  // RETF 2n drops everything pushed here
-        push_frame(machine::SegmentView(machine_->memory(), cpu.ss), cpu, offsets, n, return_offset);
-        CallContext call(*this, *machine_, cpu, n, offsets);
-        routine.entry(call);
+    void call(const RoutineInfo& routine, machine::Registers& cpu, const ArgOffsets& offsets,
+              std::uint16_t return_offset) {
+        CallContext context(*this, *machine_, cpu, machine::SegmentView(machine_->memory(), cpu.ds));
+        call(routine, context, offsets, return_offset);
     }
     // The same CALL for a caller that keeps a context of its own (its
     // registers and a view of its data segment, which must be DS). The
@@ -48,7 +45,7 @@ public:
                                      std::uint16_t return_offset) {
         machine::Registers& cpu = *context.cpu_;
         const unsigned n = checked_count(routine);
-        const Return on_return{cpu, context.data_.segment()};
+        const Return on_return{cpu};  // RETF 2n drops everything pushed here
         if (cpu.ss == context.data_.segment()) [[likely]]
             push_frame(context.data_, cpu, offsets, n, return_offset);
         else
@@ -138,16 +135,13 @@ private:
     // the pushes, which is where RETF 2n leaves it; CS as RETF pops it); ES
     // is left as the routine left it.
     //
-    // BP and SP lie side by side and go as one 4-byte block. A caller sets DS
-    // (and ES) just before the call, so a read of DS with its neighbours
-    // would straddle that store and wait for it to reach the cache instead
-    // of taking it from the store buffer: about 15 cycles on every call, a
-    // third of XQPRINTD's. A caller that keeps a context passes DS as the
-    // value it knows (its data segment), which is read from no memory.
+    // BP and SP lie side by side and go as one 4-byte block, CS, DS and SS
+    // on their own. No wider read: a read that takes in part of a register
+    // stored just before the call (as a caller setting DS would) cannot be
+    // forwarded from the store and waits for it to reach the cache, about
+    // 15 cycles on every call.
     struct Return {
-        explicit Return(machine::Registers& regs) : Return(regs, regs.ds) {}
-        Return(machine::Registers& regs, std::uint16_t caller_ds)
-            : cpu(regs), cs(regs.cs), ds(caller_ds), ss(regs.ss) {
+        explicit Return(machine::Registers& regs) : cpu(regs), cs(regs.cs), ds(regs.ds), ss(regs.ss) {
             std::memcpy(&bp_sp, &regs.bp, sizeof bp_sp);
         }
         Return(const Return&) = delete;

@@ -141,7 +141,8 @@ public:
                                                   std::size_t count) {
         if (count != routine.arg_count || !routine.built() || count > frame::max_args) [[unlikely]]
             refuse(routine, count);
-        cpu_.ds = cpu_.es = data_.segment();
+        // DS and ES hold the data segment from the start: the frame puts
+        // DS back after every call, and nothing changes ES.
         library_->call(routine, context_, offsets, return_offset);
     }
     const frame::RoutineInfo& resolve(std::string_view name) const;
