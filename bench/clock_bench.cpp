@@ -19,7 +19,8 @@ void BM_MemoryRead1000(benchmark::State& state) {
     machine::Machine m;
     const auto& mem = m.memory();
     for (auto _ : state) {
-        for (int i = 0; i < reads; ++i) benchmark::DoNotOptimize(mem.read8(0x2000, static_cast<std::uint16_t>(i)));
+        for (int i = 0; i < reads; ++i)
+            benchmark::DoNotOptimize(mem.read8(0x2000, static_cast<std::uint16_t>(i)));
     }
 }
 BENCHMARK(BM_MemoryRead1000);
@@ -27,7 +28,8 @@ BENCHMARK(BM_MemoryRead1000);
 void BM_PeekOtherByte1000(benchmark::State& state) {
     machine::Machine m;
     for (auto _ : state) {
-        for (int i = 0; i < reads; ++i) benchmark::DoNotOptimize(m.peek(0x2000, static_cast<std::uint16_t>(i)));
+        for (int i = 0; i < reads; ++i)
+            benchmark::DoNotOptimize(m.peek(0x2000, static_cast<std::uint16_t>(i)));
     }
 }
 BENCHMARK(BM_PeekOtherByte1000);
@@ -35,7 +37,8 @@ BENCHMARK(BM_PeekOtherByte1000);
 void BM_PeekTickCount1000(benchmark::State& state) {
     machine::Machine m;
     for (auto _ : state) {
-        for (int i = 0; i < reads; ++i) benchmark::DoNotOptimize(m.peek(machine::bda::segment, machine::bda::timer_ticks));
+        for (int i = 0; i < reads; ++i)
+            benchmark::DoNotOptimize(m.peek(machine::bda::segment, machine::bda::timer_ticks));
     }
 }
 BENCHMARK(BM_PeekTickCount1000);

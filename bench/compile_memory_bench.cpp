@@ -59,7 +59,8 @@ long compile_peak_kb(std::size_t bytes) {
     host::Caller caller(lib);
     std::ofstream("/proc/self/clear_refs") << "5";
     const long before = status_kb("VmRSS:");
-    const auto program = host::basic::compile(source, "BIG.BAS", {}, lib.registry(), caller.data().heap_mark());
+    const auto program =
+        host::basic::compile(source, "BIG.BAS", {}, lib.registry(), caller.data().heap_mark());
     benchmark::DoNotOptimize(program.get());
     const long peak = status_kb("VmHWM:");
     return before < 0 || peak < 0 ? -1 : peak - before;

@@ -37,12 +37,13 @@ public:
         for (const auto& run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
                 times_[run.benchmark_name()].push_back(cpu_clock_ ? run.GetAdjustedCPUTime()
-                                                                : run.GetAdjustedRealTime());
+                                                                  : run.GetAdjustedRealTime());
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nRatios (%s time of the first over that of the baseline):\n", cpu_clock_ ? "CPU" : "real");
+        std::printf("\nRatios (%s time of the first over that of the baseline):\n",
+                    cpu_clock_ ? "CPU" : "real");
         for (const auto& r : qbcall::bench::ratios()) {
             auto a = times_.find(r.subject);
             auto b = times_.find(r.baseline);
@@ -55,7 +56,8 @@ public:
                 std::printf("  %s vs %s: %.2f x\n", r.subject, r.baseline, min_a / min_b);
             else
                 std::printf("  %s vs %s: %.2f / %.2f x (min / median of %zu)\n", r.subject, r.baseline,
-                            min_a / min_b, median(a->second) / med_b, std::min(a->second.size(), b->second.size()));
+                            min_a / min_b, median(a->second) / med_b,
+                            std::min(a->second.size(), b->second.size()));
         }
     }
 

@@ -25,5 +25,7 @@ struct RatioRegistration {
 
 #define QBCALL_RATIO_CAT2(a, b) a##b
 #define QBCALL_RATIO_CAT(a, b) QBCALL_RATIO_CAT2(a, b)
-#define QBCALL_RATIO(subject, baseline) \
-    static const ::qbcall::bench::RatioRegistration QBCALL_RATIO_CAT(qbcall_ratio_, __LINE__){#subject, #baseline}
+#define QBCALL_RATIO(subject, baseline)                                                         \
+    static const ::qbcall::bench::RatioRegistration QBCALL_RATIO_CAT(qbcall_ratio_, __LINE__) { \
+#subject, #baseline                                                                     \
+    }

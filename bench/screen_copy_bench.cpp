@@ -54,8 +54,8 @@ void run_routine(benchmark::State& state, const char* name, bool rectangle) {
     const auto& routine = caller.resolve(name);
     // The offsets a compiled CALL pushes.
     const frame::ArgOffsets whole{buffer.offset(), page.offset()};
-    const frame::ArgOffsets rect{image[0].offset(), one.offset(), one.offset(), rows.offset(),
-                                 columns.offset(), page.offset(), one.offset()};
+    const frame::ArgOffsets rect{image[0].offset(), one.offset(),  one.offset(), rows.offset(),
+                                 columns.offset(),  page.offset(), one.offset()};
     for (auto _ : state) {
         if (rectangle)
             caller.call_with_offsets(routine, rect, 7);
@@ -65,9 +65,15 @@ void run_routine(benchmark::State& state, const char* name, bool rectangle) {
     }
 }
 
-void BM_Scrsavepd(benchmark::State& state) { run_routine(state, "SCRSAVEPD", false); }
-void BM_Scrrestpd(benchmark::State& state) { run_routine(state, "SCRRESTPD", false); }
-void BM_GetscreenNoWait(benchmark::State& state) { run_routine(state, "GETSCREEN", true); }
+void BM_Scrsavepd(benchmark::State& state) {
+    run_routine(state, "SCRSAVEPD", false);
+}
+void BM_Scrrestpd(benchmark::State& state) {
+    run_routine(state, "SCRRESTPD", false);
+}
+void BM_GetscreenNoWait(benchmark::State& state) {
+    run_routine(state, "GETSCREEN", true);
+}
 BENCHMARK(BM_Scrsavepd);
 BENCHMARK(BM_Scrrestpd);
 BENCHMARK(BM_GetscreenNoWait);

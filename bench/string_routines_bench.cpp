@@ -75,7 +75,8 @@ void run_routine(benchmark::State& state, const char* name, const Prepare& prepa
 
 // The plain versions work on a std::string the benchmark keeps; `work`
 // returns something that depends on its result.
-void run_plain(benchmark::State& state, bool changes_text, const std::function<std::size_t(std::string&)>& work) {
+void run_plain(benchmark::State& state, bool changes_text,
+               const std::function<std::size_t(std::string&)>& work) {
     std::string s = sample;
     s.reserve(256);
     for (auto _ : state) {
@@ -85,7 +86,9 @@ void run_plain(benchmark::State& state, bool changes_text, const std::function<s
     }
 }
 
-bool blank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+bool blank(char c) {
+    return static_cast<unsigned char>(c) <= 0x20;
+}
 
 // The blank squeezing of BSQ written plainly: a run of 3 to 127 blanks as
 // 80h and a count, two as A0h, one folded into the character before it.
@@ -135,7 +138,8 @@ const std::array<std::uint16_t, 256> crc_table = [] {
     std::array<std::uint16_t, 256> t{};
     for (unsigned b = 0; b < 256; ++b) {
         auto r = static_cast<std::uint16_t>(b << 8);
-        for (int bit = 0; bit < 8; ++bit) r = static_cast<std::uint16_t>((r & 0x8000) ? (r << 1) ^ 0x1021 : r << 1);
+        for (int bit = 0; bit < 8; ++bit)
+            r = static_cast<std::uint16_t>((r & 0x8000) ? (r << 1) ^ 0x1021 : r << 1);
         t[b] = r;
     }
     return t;
@@ -160,13 +164,18 @@ std::vector<StringCase> cases() {
     using host::Caller;
     std::vector<StringCase> c;
     c.push_back({"STRIP",
-                 [](Caller& k) { return text_only(k, {k.str(" "), k.integer_variable()}, true); }, true,
+                 [](Caller& k) {
+                     return text_only(k, {k.str(" "), k.integer_variable()}, true);
+                 },
+                 true,
                  [](std::string& s) {
                      s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
                      return s.size();
                  }});
     c.push_back({"STRIPBLANKS",
-                 [](Caller& k) { return text_only(k, {k.integer_variable(3), k.integer_variable()}, true); },
+                 [](Caller& k) {
+                     return text_only(k, {k.integer_variable(3), k.integer_variable()}, true);
+                 },
                  true,
                  [](std::string& s) {
                      const auto last = std::find_if_not(s.rbegin(), s.rend(), blank).base();
@@ -176,26 +185,30 @@ std::vector<StringCase> cases() {
                  }});
     c.push_back({"STRIPRANGE",
                  [](Caller& k) {
-                     return text_only(k, {k.integer_variable('0'), k.integer_variable('9'), k.integer_variable()},
-                                      true);
+                     return text_only(
+                         k, {k.integer_variable('0'), k.integer_variable('9'), k.integer_variable()}, true);
                  },
                  true,
                  [](std::string& s) {
-                     s.erase(std::remove_if(s.begin(), s.end(), [](char ch) { return ch >= '0' && ch <= '9'; }),
-                             s.end());
+                     s.erase(
+                         std::remove_if(s.begin(), s.end(), [](char ch) { return ch >= '0' && ch <= '9'; }),
+                         s.end());
                      return s.size();
                  }});
-    c.push_back({"UPCASE", [](Caller& k) { return text_only(k, {}, true); }, true, [](std::string& s) {
+    c.push_back({"UPCASE", [](Caller& k) { return text_only(k, {}, true); }, true,
+                 [](std::string& s) {
                      for (auto& ch : s)
                          if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 0x20);
                      return s.size();
                  }});
-    c.push_back({"LOCASE", [](Caller& k) { return text_only(k, {}, true); }, true, [](std::string& s) {
+    c.push_back({"LOCASE", [](Caller& k) { return text_only(k, {}, true); }, true,
+                 [](std::string& s) {
                      for (auto& ch : s)
                          if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 0x20);
                      return s.size();
                  }});
-    c.push_back({"REVERSE", [](Caller& k) { return text_only(k, {}, true); }, true, [](std::string& s) {
+    c.push_back({"REVERSE", [](Caller& k) { return text_only(k, {}, true); }, true,
+                 [](std::string& s) {
                      std::reverse(s.begin(), s.end());
                      return s.size();
                  }});
@@ -210,7 +223,9 @@ std::vector<StringCase> cases() {
                      return s.size();
                  }});
     c.push_back({"TINSTR",
-                 [](Caller& k) { return text_only(k, {k.integer_variable(2), k.integer_variable()}, false); },
+                 [](Caller& k) {
+                     return text_only(k, {k.integer_variable(2), k.integer_variable()}, false);
+                 },
                  false,
                  [](std::string& s) {
                      return static_cast<std::size_t>(
@@ -219,9 +234,10 @@ std::vector<StringCase> cases() {
                  }});
     c.push_back({"EXTRACT",
                  [](Caller& k) {
-                     return text_only(
-                         k, {k.string_variable(","), k.integer_variable(3), k.integer_variable(), k.integer_variable()},
-                         false);
+                     return text_only(k,
+                                      {k.string_variable(","), k.integer_variable(3), k.integer_variable(),
+                                       k.integer_variable()},
+                                      false);
                  },
                  false,
                  [](std::string& s) {
@@ -264,23 +280,26 @@ std::vector<StringCase> cases() {
                      s = unsqueeze(squeezed);
                      return s.size();
                  }});
-    c.push_back({"BUSQLEN",
-                 [](Caller& k) {
-                     Prepared p;
-                     p.args = {k.string_variable(squeezed), k.integer_variable()};
-                     return p;
-                 },
-                 false,
-                 [](std::string&) {
-                     std::size_t n = 0;
-                     for (std::size_t i = 0; i < squeezed.size(); ++i) {
-                         const auto ch = static_cast<unsigned char>(squeezed[i]);
-                         n += ch == 0x80 ? static_cast<unsigned char>(squeezed[++i]) - 0x80u : ch > 0x80 ? 2 : 1;
-                     }
-                     return n;
-                 }});
+    c.push_back(
+        {"BUSQLEN",
+         [](Caller& k) {
+             Prepared p;
+             p.args = {k.string_variable(squeezed), k.integer_variable()};
+             return p;
+         },
+         false,
+         [](std::string&) {
+             std::size_t n = 0;
+             for (std::size_t i = 0; i < squeezed.size(); ++i) {
+                 const auto ch = static_cast<unsigned char>(squeezed[i]);
+                 n += ch == 0x80 ? static_cast<unsigned char>(squeezed[++i]) - 0x80u : ch > 0x80 ? 2 : 1;
+             }
+             return n;
+         }});
     c.push_back({"SOUNDEX",
-                 [](Caller& k) { return text_only(k, {k.string_variable(sample), k.integer_variable()}, false); },
+                 [](Caller& k) {
+                     return text_only(k, {k.string_variable(sample), k.integer_variable()}, false);
+                 },
                  false,
                  [](std::string& s) {
                      static constexpr std::string_view codes = "01230120022455012623010202";
@@ -303,8 +322,8 @@ std::vector<StringCase> cases() {
     c.push_back({"ANY2DEC",
                  [](Caller& k) {
                      Prepared p;
-                     p.args = {k.string_variable("1111111111111111"), k.integer_variable(2), k.integer_variable(),
-                               k.integer_variable()};
+                     p.args = {k.string_variable("1111111111111111"), k.integer_variable(2),
+                               k.integer_variable(), k.integer_variable()};
                      return p;
                  },
                  false,
@@ -317,30 +336,33 @@ std::vector<StringCase> cases() {
     c.push_back({"DEC2ANY",
                  [](Caller& k) {
                      Prepared p;
-                     p.args = {k.integer_variable(-1), k.integer_variable(2), k.string_variable(std::string(16, ' ')),
-                               k.integer_variable()};
+                     p.args = {k.integer_variable(-1), k.integer_variable(2),
+                               k.string_variable(std::string(16, ' ')), k.integer_variable()};
                      return p;
                  },
                  false,
                  [](std::string& s) {
                      s.assign(16, ' ');
-                     return static_cast<std::size_t>(std::to_chars(s.data(), s.data() + s.size(), 65535u, 2).ptr -
-                                                     s.data());
+                     return static_cast<std::size_t>(
+                         std::to_chars(s.data(), s.data() + s.size(), 65535u, 2).ptr - s.data());
                  }});
-    c.push_back({"CHECKSUM",
-                 [](Caller& k) { return text_only(k, {k.integer_variable()}, false); }, false,
+    c.push_back({"CHECKSUM", [](Caller& k) { return text_only(k, {k.integer_variable()}, false); }, false,
                  [](std::string& s) {
-                     return std::accumulate(s.begin(), s.end(), std::size_t{0},
-                                            [](std::size_t a, char ch) { return a + static_cast<unsigned char>(ch); }) &
+                     return std::accumulate(
+                                s.begin(), s.end(), std::size_t{0},
+                                [](std::size_t a, char ch) { return a + static_cast<unsigned char>(ch); }) &
                             0xFF;
                  }});
     c.push_back({"CRC",
-                 [](Caller& k) { return text_only(k, {k.integer_variable(), k.integer_variable()}, false); }, false,
+                 [](Caller& k) {
+                     return text_only(k, {k.integer_variable(), k.integer_variable()}, false);
+                 },
+                 false,
                  [](std::string& s) {
                      std::uint16_t crc = 0;
                      for (const char ch : s)
-                         crc = static_cast<std::uint16_t>((crc << 8) ^
-                                                          crc_table[(crc >> 8) ^ static_cast<unsigned char>(ch)]);
+                         crc = static_cast<std::uint16_t>(
+                             (crc << 8) ^ crc_table[(crc >> 8) ^ static_cast<unsigned char>(ch)]);
                      return std::size_t{crc};
                  }});
     return c;
@@ -354,8 +376,9 @@ const bool registered = [] {
     for (const auto& c : all) {
         names.push_back(std::string("BM_Routine/") + c.routine);
         names.push_back(std::string("BM_Plain/") + c.routine);
-        benchmark::RegisterBenchmark(names[names.size() - 2].c_str(),
-                                     [&c](benchmark::State& state) { run_routine(state, c.routine, c.prepare); });
+        benchmark::RegisterBenchmark(names[names.size() - 2].c_str(), [&c](benchmark::State& state) {
+            run_routine(state, c.routine, c.prepare);
+        });
         benchmark::RegisterBenchmark(names.back().c_str(), [&c](benchmark::State& state) {
             run_plain(state, c.changes_text, c.plain);
         });

@@ -13,7 +13,6 @@ namespace qbcall::cli {
 
 namespace {
 
-
 // Decodes one UTF-8 sequence (the glyph table's own text).
 char32_t decode_utf8(std::string_view s) {
     const auto b = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(s[i])); };
@@ -32,9 +31,13 @@ iconv_t open_iconv(const char* to, const std::string& from) {
 
 }  // namespace
 
-std::string_view cp437_glyph(std::uint8_t code) { return machine::cp437_utf8(code); }
+std::string_view cp437_glyph(std::uint8_t code) {
+    return machine::cp437_utf8(code);
+}
 
-char32_t cp437_code_point(std::uint8_t code) { return decode_utf8(machine::cp437_utf8(code)); }
+char32_t cp437_code_point(std::uint8_t code) {
+    return decode_utf8(machine::cp437_utf8(code));
+}
 
 std::string input_charset() {
     std::setlocale(LC_CTYPE, "");
@@ -73,7 +76,8 @@ std::optional<std::uint8_t> Cp437Input::from_unicode(char32_t code_point) {
     std::size_t in_left = in.size();
     std::size_t out_left = 1;
     iconv(to_cp437_, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(to_cp437_, &in_ptr, &in_left, &out_ptr, &out_left) != static_cast<std::size_t>(-1) && out_left == 0)
+    if (iconv(to_cp437_, &in_ptr, &in_left, &out_ptr, &out_left) != static_cast<std::size_t>(-1) &&
+        out_left == 0)
         return static_cast<std::uint8_t>(out);
     // The glyphs of the control codes and 7Fh, which iconv takes as controls.
     for (unsigned c = 1; c < 0x20; ++c)

@@ -1,15 +1,13 @@
 // The demonstration: a screen written by the library's routines through the
 // registry and the caller model, then shown in the terminal.
 #include <fmt/core.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <thread>
-
-#include <unistd.h>
-
-#include <functional>
 
 #include "cli/commands.hpp"
 #include "cli/screenshot.hpp"
@@ -35,8 +33,8 @@ DemoOptions& options() {
 
 // What a CLS leaves: blanks in light grey on black, on page 0.
 void clear_screen(machine::Machine& m) {
-    const std::uint16_t segment = m.display() == machine::Display::monochrome ? machine::mono_segment
-                                                                              : machine::colour_segment;
+    const std::uint16_t segment =
+        m.display() == machine::Display::monochrome ? machine::mono_segment : machine::colour_segment;
     for (std::uint16_t cell = 0; cell < 2000; ++cell)
         m.memory().write16(segment, static_cast<std::uint16_t>(2 * cell), 0x0720);
 }
@@ -47,16 +45,17 @@ void draw_quick_print(host::Caller& c) {
     std::string title = " qbcall - routines that QuickBASIC programs CALL ";
     title.insert(0, (80 - title.size()) / 2, ' ');
     title.resize(80, ' ');
-    c.call("XQPRINT", {c.str(title), c.integer(1), c.integer(1), c.integer(mono ? 0x70 : 0x1F), c.integer(0)});
+    c.call("XQPRINT",
+           {c.str(title), c.integer(1), c.integer(1), c.integer(mono ? 0x70 : 0x1F), c.integer(0)});
 
     c.call("XQPRINTD", {c.str("XQPRINTD: every colour pair, foreground across, background down"),
                         c.integer(3), c.integer(3), c.integer(0x0F), c.integer(0)});
     for (int bg = 0; bg < 8; ++bg) {
         for (int fg = 0; fg < 16; ++fg) {
             const auto attribute = static_cast<std::int16_t>(bg * 16 + fg);
-            c.call("XQPRINTD", {c.str(fmt::format("{:02X} ", attribute)), c.integer(static_cast<std::int16_t>(4 + bg)),
-                                c.integer(static_cast<std::int16_t>(3 + 3 * fg)), c.integer(attribute),
-                                c.integer(0)});
+            c.call("XQPRINTD",
+                   {c.str(fmt::format("{:02X} ", attribute)), c.integer(static_cast<std::int16_t>(4 + bg)),
+                    c.integer(static_cast<std::int16_t>(3 + 3 * fg)), c.integer(attribute), c.integer(0)});
         }
     }
     c.call("XQPRINTD", {c.str("Code page 437, every code shown as its glyph (CHR$(13) too)"), c.integer(13),
@@ -72,11 +71,10 @@ void draw_quick_print(host::Caller& c) {
     }
 
     // QPRINT keeps the attributes it finds: paint a bar, then print over it.
-    c.call("XQPRINT", {c.str(std::string(60, ' ')), c.integer(23), c.integer(3), c.integer(mono ? 0x70 : 0x4F),
-                       c.integer(0)});
-    c.call("QPRINT", {c.str(" QPRINT writes characters only: the bar keeps its colour"), c.integer(23),
-                      c.integer(3)});
-
+    c.call("XQPRINT", {c.str(std::string(60, ' ')), c.integer(23), c.integer(3),
+                       c.integer(mono ? 0x70 : 0x4F), c.integer(0)});
+    c.call("QPRINT",
+           {c.str(" QPRINT writes characters only: the bar keeps its colour"), c.integer(23), c.integer(3)});
 }
 
 // Pop-up windows of several styles with titles and shadows, then a save of
@@ -86,19 +84,19 @@ void draw_windows(host::Caller& c, const std::function<void()>& pause) {
     // The monochrome adapter shows black on black as nothing: a window with
     // a black foreground is drawn in reverse video there instead.
     auto mono_back = [](int fore) { return fore == 0 ? 7 : 0; };
-    auto window = [&](int left, int top, int right, int bottom, const char* title, int style, int mode, int fore,
-                      int back) {
-        c.call("MAKEWINDOW", {c.integer(static_cast<std::int16_t>(left)), c.integer(static_cast<std::int16_t>(top)),
-                              c.integer(static_cast<std::int16_t>(right)),
-                              c.integer(static_cast<std::int16_t>(bottom)), c.str(title),
-                              c.integer(static_cast<std::int16_t>(style)), c.integer(static_cast<std::int16_t>(mode)),
-                              c.integer(static_cast<std::int16_t>(fore)),
-                              c.integer(static_cast<std::int16_t>(mono ? mono_back(fore) : back)), c.integer(0)});
+    auto window = [&](int left, int top, int right, int bottom, const char* title, int style, int mode,
+                      int fore, int back) {
+        c.call("MAKEWINDOW",
+               {c.integer(static_cast<std::int16_t>(left)), c.integer(static_cast<std::int16_t>(top)),
+                c.integer(static_cast<std::int16_t>(right)), c.integer(static_cast<std::int16_t>(bottom)),
+                c.str(title), c.integer(static_cast<std::int16_t>(style)),
+                c.integer(static_cast<std::int16_t>(mode)), c.integer(static_cast<std::int16_t>(fore)),
+                c.integer(static_cast<std::int16_t>(mono ? mono_back(fore) : back)), c.integer(0)});
     };
     auto say = [&](const std::string& text, int row, int col, int attribute) {
         c.call("XQPRINT", {c.str(text), c.integer(static_cast<std::int16_t>(row)),
-                           c.integer(static_cast<std::int16_t>(col)), c.integer(static_cast<std::int16_t>(attribute)),
-                           c.integer(0)});
+                           c.integer(static_cast<std::int16_t>(col)),
+                           c.integer(static_cast<std::int16_t>(attribute)), c.integer(0)});
     };
     // Mode 3: exploding, with a shadow; 2: shadow only; 1: exploding only.
     window(6, 4, 36, 11, "Files", 2, 3, 15, 1);
@@ -138,7 +136,8 @@ void add_demo_options(CLI::App& app) {
     app.add_flag("--mono", options().mono, "use the monochrome display adapter");
     app.add_flag("--realtime", options().realtime,
                  "run the video adapter in real time and redraw the terminal as the screen changes");
-    app.add_option("--png", options().png, "also write the final screen to FILE as a PNG picture")->type_name("FILE");
+    app.add_option("--png", options().png, "also write the final screen to FILE as a PNG picture")
+        ->type_name("FILE");
 }
 
 int run_demo() {

@@ -20,7 +20,8 @@ std::string lower(std::string s) {
 
 std::optional<SerialSetting> parse_serial(const std::string& text) {
     const auto s = lower(text);
-    if (s.size() < 6 || s.compare(0, 3, "com") != 0 || s[4] != '=' || s[3] < '1' || s[3] > '4') return std::nullopt;
+    if (s.size() < 6 || s.compare(0, 3, "com") != 0 || s[4] != '=' || s[3] < '1' || s[3] > '4')
+        return std::nullopt;
     SerialSetting setting;
     setting.port = static_cast<unsigned>(s[3] - '0');
     const auto state = s.substr(5);
@@ -36,7 +37,8 @@ std::optional<SerialSetting> parse_serial(const std::string& text) {
 }
 
 std::string serial_message(const std::string& text) {
-    return "--serial wants COMn=carrier, COMn=present or COMn=absent with n from 1 to 4, not \"" + text + "\"";
+    return "--serial wants COMn=carrier, COMn=present or COMn=absent with n from 1 to 4, not \"" + text +
+           "\"";
 }
 
 }  // namespace
@@ -51,7 +53,9 @@ void add_device_options(CLI::App& run, DeviceOptions& options) {
         ->type_name("COMn=STATE");
     run.add_option("--speaker", options.speaker, "write what the speaker played to FILE.wav")
         ->type_name("FILE.wav");
-    run.add_option("--printer", options.printer, "attach a printer on LPT1 that appends each print-screen page and what is printed (LPRINT) to FILE")
+    run.add_option("--printer", options.printer,
+                   "attach a printer on LPT1 that appends each print-screen page and what is printed "
+                   "(LPRINT) to FILE")
         ->type_name("FILE");
 }
 
@@ -68,11 +72,13 @@ std::optional<std::string> configure_devices(const DeviceOptions& options, machi
     return std::nullopt;
 }
 
-std::optional<std::string> attach_devices(const DeviceOptions& options, machine::Machine& machine, bool batch) {
+std::optional<std::string> attach_devices(const DeviceOptions& options, machine::Machine& machine,
+                                          bool batch) {
     for (const auto& text : options.serial) {
         const auto setting = parse_serial(text);
         if (!setting) return serial_message(text);
-        if (setting->state == SerialSetting::State::carrier) machine.serial().set_carrier(setting->port, true);
+        if (setting->state == SerialSetting::State::carrier)
+            machine.serial().set_carrier(setting->port, true);
     }
     if (!batch) {
         machine.mouse().set_idle_poll_limit(0);

@@ -17,7 +17,6 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
-
 #include <fstream>
 #include <iosfwd>
 #include <memory>
@@ -47,7 +46,8 @@ std::optional<std::string> configure_devices(const DeviceOptions& options, machi
 // batch run without one still ends a wait for the mouse that never ends;
 // an interactive run never cuts the mouse off). Returns the message for a
 // bad option.
-std::optional<std::string> attach_devices(const DeviceOptions& options, machine::Machine& machine, bool batch);
+std::optional<std::string> attach_devices(const DeviceOptions& options, machine::Machine& machine,
+                                          bool batch);
 
 // The files of --speaker and --printer, opened and attached to a machine
 // before the run.

@@ -22,7 +22,8 @@ std::vector<machine::Keystroke> StreamKeys::keystrokes(std::string_view text, bo
             continue;
         }
         const bool shifted = machine::key_layout::typed_with_shift(c);
-        out.push_back({machine::keys::for_char(c), shifted ? machine::key_flags::left_shift : std::uint8_t{0}});
+        out.push_back(
+            {machine::keys::for_char(c), shifted ? machine::key_flags::left_shift : std::uint8_t{0}});
     }
     return out;
 }

@@ -6,9 +6,10 @@
 namespace qbcall::cli {
 
 void add_program_options(CLI::App& run, ProgramOptions& options) {
-    run.add_option("--env", options.environment,
-                   "add NAME=VALUE to the program's DOS environment (repeatable; the host's environment is not "
-                   "passed on)")
+    run.add_option(
+           "--env", options.environment,
+           "add NAME=VALUE to the program's DOS environment (repeatable; the host's environment is not "
+           "passed on)")
         ->type_name("NAME=VALUE")
         ->allow_extra_args(false);
     run.add_option("arguments", options.arguments,

@@ -12,13 +12,18 @@ std::string basic_name(const frame::Argument& a) {
     return std::string(a.name) + (a.is_string() ? "$" : "%");
 }
 
-std::string_view type_of(const frame::Argument& a) { return a.is_string() ? "string" : "INTEGER"; }
+std::string_view type_of(const frame::Argument& a) {
+    return a.is_string() ? "string" : "INTEGER";
+}
 
 std::string_view direction_of(const frame::Argument& a) {
     switch (a.direction) {
-    case frame::Direction::in: return "in";
-    case frame::Direction::out: return "out";
-    case frame::Direction::in_out: return "in-out";
+    case frame::Direction::in:
+        return "in";
+    case frame::Direction::out:
+        return "out";
+    case frame::Direction::in_out:
+        return "in-out";
     }
     return "in";
 }
@@ -26,20 +31,34 @@ std::string_view direction_of(const frame::Argument& a) {
 std::string_view kind_of(frame::ArgKind k) {
     using frame::ArgKind;
     switch (k) {
-    case ArgKind::value: return "value";
-    case ArgKind::low_byte: return "low-byte value";
-    case ArgKind::result: return "result";
-    case ArgKind::in_out: return "in-out value";
-    case ArgKind::string: return "string";
-    case ArgKind::string_in_place: return "string changed in place";
-    case ArgKind::text_result: return "fixed-size text result";
-    case ArgKind::first_char: return "first character";
-    case ArgKind::dos_name: return "DOS name";
-    case ArgKind::table: return "translation table";
-    case ArgKind::buffer: return "buffer address";
-    case ArgKind::block: return "block by reference";
-    case ArgKind::segment: return "segment";
-    case ArgKind::two_word_result: return "two-word result";
+    case ArgKind::value:
+        return "value";
+    case ArgKind::low_byte:
+        return "low-byte value";
+    case ArgKind::result:
+        return "result";
+    case ArgKind::in_out:
+        return "in-out value";
+    case ArgKind::string:
+        return "string";
+    case ArgKind::string_in_place:
+        return "string changed in place";
+    case ArgKind::text_result:
+        return "fixed-size text result";
+    case ArgKind::first_char:
+        return "first character";
+    case ArgKind::dos_name:
+        return "DOS name";
+    case ArgKind::table:
+        return "translation table";
+    case ArgKind::buffer:
+        return "buffer address";
+    case ArgKind::block:
+        return "block by reference";
+    case ArgKind::segment:
+        return "segment";
+    case ArgKind::two_word_result:
+        return "two-word result";
     }
     return "value";
 }
@@ -126,7 +145,8 @@ std::string reference_manual(const frame::Registry& registry) {
         text += fmt::format("\n## {}\n", family.title);
         for (const auto& r : registry.all()) {
             if (r.folder != family.folder) continue;
-            text += fmt::format("\n### {}\n\n{}\n\n```basic\n{}\n```\n\n", r.name, r.summary, declare_line(r));
+            text +=
+                fmt::format("\n### {}\n\n{}\n\n```basic\n{}\n```\n\n", r.name, r.summary, declare_line(r));
             if (r.args.empty()) {
                 text += "No arguments.\n\n";
             } else {

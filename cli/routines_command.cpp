@@ -17,8 +17,10 @@ void add_routines_command(CLI::App& app) {
     auto texts = std::make_shared<Texts>();
     auto* declare = cmd->add_flag("--declare", texts->declare,
                                   "Print the BASIC DECLARE line of every routine (examples/qblib.bi)");
-    auto* manual = cmd->add_flag("--manual", texts->manual, "Print the reference manual in Markdown (docs/routines.md)");
-    auto* c_header = cmd->add_flag("--c-header", texts->c_header, "Print the C declarations of the exported routines");
+    auto* manual =
+        cmd->add_flag("--manual", texts->manual, "Print the reference manual in Markdown (docs/routines.md)");
+    auto* c_header =
+        cmd->add_flag("--c-header", texts->c_header, "Print the C declarations of the exported routines");
     declare->excludes(manual)->excludes(c_header);
     manual->excludes(c_header);
     cmd->callback([texts] {

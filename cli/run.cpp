@@ -19,8 +19,8 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -28,8 +28,8 @@
 
 #include "cli/commands.hpp"
 #include "cli/device_options.hpp"
-#include "cli/program_options.hpp"
 #include "cli/input_keys.hpp"
+#include "cli/program_options.hpp"
 #include "cli/screenshot.hpp"
 #include "cli/terminal.hpp"
 #include "cli/terminal_view.hpp"
@@ -91,8 +91,8 @@ public:
             std::unique_lock lock(mutex_);
             const auto limit = std::chrono::duration<double>(seconds);
             if (done_cv_.wait_for(lock, limit, [this] { return done_; })) return;
-            const auto message = fmt::format("qbcall run: {} still running after {} seconds (--timeout); stopped\n",
-                                             program, seconds);
+            const auto message = fmt::format(
+                "qbcall run: {} still running after {} seconds (--timeout); stopped\n", program, seconds);
             (void)!write(STDERR_FILENO, message.data(), message.size());
             std::_Exit(exit_status::timed_out);
         });
@@ -254,7 +254,8 @@ int run_program(const RunOptions& options) {
         } else if (!from_stdin && !isatty(STDIN_FILENO)) {
             machine.keyboard().set_source(std::make_unique<StreamKeys>(STDIN_FILENO));
         } else {
-            machine.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(std::vector<machine::Keystroke>{}));
+            machine.keyboard().set_source(
+                std::make_unique<machine::ScriptedKeys>(std::vector<machine::Keystroke>{}));
         }
         std::signal(SIGINT, on_batch_interrupt);
     }
@@ -285,7 +286,8 @@ int run_program(const RunOptions& options) {
         std::string error;
         if (!save_screen(machine, options.png, error)) {
             std::cerr << "qbcall run: --png: " << error << "\n";
-            if (result.status == host::basic::RunStatus::ended || result.status == host::basic::RunStatus::keys_used_up)
+            if (result.status == host::basic::RunStatus::ended ||
+                result.status == host::basic::RunStatus::keys_used_up)
                 return exit_status::usage;
         }
     }
@@ -315,14 +317,16 @@ void add_run_command(CLI::App& app, int& status) {
     run->add_option("--drive", options.drives, "map a DOS drive onto a directory, e.g. C=DIR (repeatable)");
     run->add_flag("--mono", options.mono, "a monochrome display adapter");
     run->add_flag("--realtime", options.realtime, "video timing in real time");
-    run->add_option("--keys", options.keys,
-                    "scripted keyboard input, e.g. \"HELLO{Enter}{F1}\" (without it, a standard input that is "
-                    "not a terminal is typed)")
+    run->add_option(
+           "--keys", options.keys,
+           "scripted keyboard input, e.g. \"HELLO{Enter}{F1}\" (without it, a standard input that is "
+           "not a terminal is typed)")
         ->each([](const std::string&) { options.keys_given = true; });
     run->add_flag("--text", options.text, "show the final screen as plain text");
     add_device_options(*run, options.devices);
     add_program_options(*run, options.dos);
-    run->add_option("--color", options.color, "colour in the final screen: auto (a terminal, NO_COLOR unset), always, never")
+    run->add_option("--color", options.color,
+                    "colour in the final screen: auto (a terminal, NO_COLOR unset), always, never")
         ->check(CLI::IsMember({"auto", "always", "never"}));
     run->add_option("--png", options.png,
                     "write the final screen to FILE as a PNG picture (interactively, Ctrl+Shift+F12 writes "

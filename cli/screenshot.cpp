@@ -14,19 +14,20 @@ namespace {
 // the double lines and the symbols of 01h-1Fh and whose Latin sets have
 // the accented letters the Greek one leaves out.
 constexpr std::array<const char*, 5> font_places = {
-    "/usr/share/consolefonts/default8x16.psfu.gz",
-    "/usr/share/kbd/consolefonts/default8x16.psfu.gz",
-    "/usr/share/consolefonts/FullGreek-VGA16.psf.gz",
-    "/usr/share/consolefonts/Uni2-VGA16.psf.gz",
+    "/usr/share/consolefonts/default8x16.psfu.gz",    "/usr/share/kbd/consolefonts/default8x16.psfu.gz",
+    "/usr/share/consolefonts/FullGreek-VGA16.psf.gz", "/usr/share/consolefonts/Uni2-VGA16.psf.gz",
     "/usr/share/consolefonts/Lat15-VGA16.psf.gz",
 };
 
 // Characters some fonts draw under a near twin's name.
 char32_t twin(char32_t c) {
     switch (c) {
-    case U'►': return U'▶';
-    case U'◄': return U'◀';
-    default: return 0;
+    case U'►':
+        return U'▶';
+    case U'◄':
+        return U'◀';
+    default:
+        return 0;
     }
 }
 
@@ -51,7 +52,8 @@ std::optional<std::string> read_gzip(const std::string& path) {
 
 std::uint32_t le32(const std::string& s, std::size_t at) {
     std::uint32_t v = 0;
-    for (std::size_t i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + i])) << (8 * i);
+    for (std::size_t i = 0; i < 4; ++i)
+        v |= static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + i])) << (8 * i);
     return v;
 }
 
@@ -80,7 +82,8 @@ std::optional<ConsoleFont> ConsoleFont::load_default(std::string& error) {
         }
         tried += std::string(tried.empty() ? "" : ", ") + place;
     }
-    if (!font) error = "no VGA console font found (Debian's console-setup-linux has them); looked for " + tried;
+    if (!font)
+        error = "no VGA console font found (Debian's console-setup-linux has them); looked for " + tried;
     return font;
 }
 
@@ -101,7 +104,8 @@ std::optional<ConsoleFont> ConsoleFont::load(const std::string& path, std::strin
     const std::string& s = *data;
     std::size_t glyphs = 0, charsize = 0, first = 0, table = 0;
     bool psf2 = false, has_table = false;
-    if (s.size() >= 4 && static_cast<unsigned char>(s[0]) == 0x36 && static_cast<unsigned char>(s[1]) == 0x04) {
+    if (s.size() >= 4 && static_cast<unsigned char>(s[0]) == 0x36 &&
+        static_cast<unsigned char>(s[1]) == 0x04) {
         const auto mode = static_cast<unsigned char>(s[2]);
         glyphs = (mode & 0x01) != 0 ? 512 : 256;
         has_table = (mode & 0x06) != 0;
@@ -136,17 +140,30 @@ std::optional<ConsoleFont> ConsoleFont::load(const std::string& path, std::strin
             while (at < s.size()) {
                 if (psf2) {
                     const auto b = static_cast<unsigned char>(s[at]);
-                    if (b == 0xFF) { ++at; break; }
-                    if (b == 0xFE) { ++at; in_sequence = true; continue; }
+                    if (b == 0xFF) {
+                        ++at;
+                        break;
+                    }
+                    if (b == 0xFE) {
+                        ++at;
+                        in_sequence = true;
+                        continue;
+                    }
                     const char32_t cp = next_utf8(s, at, s.size());
                     if (!in_sequence) by_char.emplace(cp, g);
                 } else {
-                    if (at + 2 > s.size()) { at = s.size(); break; }
+                    if (at + 2 > s.size()) {
+                        at = s.size();
+                        break;
+                    }
                     const auto v = static_cast<char32_t>(static_cast<unsigned char>(s[at]) |
                                                          (static_cast<unsigned char>(s[at + 1]) << 8));
                     at += 2;
                     if (v == 0xFFFF) break;
-                    if (v == 0xFFFE) { in_sequence = true; continue; }
+                    if (v == 0xFFFE) {
+                        in_sequence = true;
+                        continue;
+                    }
                     if (!in_sequence) by_char.emplace(v, g);
                 }
             }
@@ -183,8 +200,7 @@ struct Look {
 };
 
 Look look_of(std::uint8_t attribute, bool mono) {
-    if (!mono)
-        return {cga_palette[attribute & 0x0F], cga_palette[(attribute >> 4) & 0x07], false};
+    if (!mono) return {cga_palette[attribute & 0x0F], cga_palette[(attribute >> 4) & 0x07], false};
     const MonoLook m = mono_look(attribute);
     if (m.hidden) return {mda_off, mda_off, false};
     if (m.reverse) return {mda_off, m.bright ? mda_bright : mda_normal, false};
@@ -205,7 +221,8 @@ Picture picture_of(const machine::Machine& machine, const ConsoleFont& font) {
     const auto cursor = bios_cursor(machine);
     for (int r = 0; r < s.rows; ++r) {
         for (int c = 0; c < s.columns; ++c) {
-            const Cell cell = shown_cell(machine, s, static_cast<std::uint16_t>(r), static_cast<std::uint16_t>(c));
+            const Cell cell =
+                shown_cell(machine, s, static_cast<std::uint16_t>(r), static_cast<std::uint16_t>(c));
             const Look look = look_of(cell.attribute, s.mono);
             const auto& rows = font.glyph(cell.character);
             const bool line_drawing = cell.character >= 0xC0 && cell.character <= 0xDF;

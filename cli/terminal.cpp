@@ -1,6 +1,7 @@
 #include "cli/terminal.hpp"
 
 #include <fcntl.h>
+#include <fmt/core.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -16,8 +17,6 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
-
-#include <fmt/core.h>
 
 #include "cli/commands.hpp"
 #include "cli/terminal_view.hpp"
@@ -45,8 +44,8 @@ struct TerminalState {
     volatile sig_atomic_t resumed = 0;
     int wake_read = -1;
     int wake_write = -1;
-    termios shell{};    // the modes the terminal had
-    termios program{};  // ours
+    termios shell{};     // the modes the terminal had
+    termios program{};   // ours
     std::string leave;   // attributes off, cursor back, keypad and mouse off, main screen
     std::string resume;  // alternate screen, keypad and mouse on
 };
@@ -126,10 +125,11 @@ extern "C" void on_resize(int) {
     errno = saved_errno;
 }
 
-constexpr std::array<int, 8> fatal_signals = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr std::array<int, 8> fatal_signals = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                                              SIGBUS,  SIGFPE, SIGILL,  SIGABRT};
 
 void install_handlers() {
-    struct sigaction sa{};
+    struct sigaction sa {};
     sigemptyset(&sa.sa_mask);
     sa.sa_handler = on_interrupt;
     sigaction(SIGINT, &sa, nullptr);
@@ -171,7 +171,7 @@ std::string mouse_switch(bool on) {
 // of its colour cube and grey ramp to the adapter's own, with 16 the ANSI
 // colours, with 8 the ANSI colours with bold for the bright half.
 
-constexpr std::array<short, 8> ansi_of_irgb = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+constexpr std::array<short, 8> ansi_of_irgb = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 short cube_level(std::uint8_t v) {
@@ -179,7 +179,8 @@ short cube_level(std::uint8_t v) {
     constexpr std::array<int, 6> levels = {0, 95, 135, 175, 215, 255};
     short best = 0;
     for (short i = 1; i < 6; ++i)
-        if (std::abs(levels[static_cast<std::size_t>(i)] - v) < std::abs(levels[static_cast<std::size_t>(best)] - v))
+        if (std::abs(levels[static_cast<std::size_t>(i)] - v) <
+            std::abs(levels[static_cast<std::size_t>(best)] - v))
             best = i;
     return best;
 }
@@ -210,7 +211,8 @@ TerminalSession::TerminalSession(machine::Machine& machine, Options options)
     // that a signal at any moment from then on can take it.
     const bool mouse = machine_.mouse().installed();
     int setup_error = 0;
-    if (setupterm(nullptr, STDOUT_FILENO, &setup_error) != OK) throw std::runtime_error("the terminal type is not known (TERM)");
+    if (setupterm(nullptr, STDOUT_FILENO, &setup_error) != OK)
+        throw std::runtime_error("the terminal type is not known (TERM)");
     terminal_state.leave = capability("sgr0") + capability("cnorm") + capability("rmkx") +
                            (mouse ? mouse_switch(false) : "") + capability("rmcup");
     terminal_state.resume = capability("smcup") + capability("smkx") + (mouse ? mouse_switch(true) : "");
@@ -309,7 +311,8 @@ unsigned int TerminalSession::cell_look(std::uint8_t attribute, bool mono, short
     // so that this pair needs no number of its own.
     const int index = bg * scheme_.fg_count + (shown_fg ^ 7);
     if (index != 0 && !scheme_.made[static_cast<std::size_t>(index)]) {
-        init_pair(static_cast<short>(index), terminal_colour(scheme_, shown_fg), terminal_colour(scheme_, bg));
+        init_pair(static_cast<short>(index), terminal_colour(scheme_, shown_fg),
+                  terminal_colour(scheme_, bg));
         scheme_.made[static_cast<std::size_t>(index)] = true;
     }
     pair = static_cast<short>(index);
@@ -331,12 +334,13 @@ void TerminalSession::paint() {
     erase();
     for (int r = 0; r < shown_rows; ++r) {
         for (int c = 0; c < shown_cols; ++c) {
-            const Cell cell = shown_cell(machine_, s, static_cast<std::uint16_t>(r), static_cast<std::uint16_t>(c));
+            const Cell cell =
+                shown_cell(machine_, s, static_cast<std::uint16_t>(r), static_cast<std::uint16_t>(c));
             short pair = 0;
             const attr_t a = cell_look(cell.attribute, s.mono, pair);
             const bool hidden = s.mono && mono_look(cell.attribute).hidden;
-            std::array<wchar_t, 2> glyph = {hidden ? L' ' : static_cast<wchar_t>(cp437_code_point(cell.character)),
-                                            L'\0'};
+            std::array<wchar_t, 2> glyph = {
+                hidden ? L' ' : static_cast<wchar_t>(cp437_code_point(cell.character)), L'\0'};
             cchar_t cc{};
             setcchar(&cc, glyph.data(), a, pair, nullptr);
             mvadd_wch(top_ + r, left_ + c * scale_, &cc);
@@ -350,9 +354,12 @@ void TerminalSession::paint() {
     if (!fits) {
         std::string cut;
         if (shown_cols < s.columns) cut += fmt::format(" columns {}-{}", shown_cols + 1, s.columns);
-        if (shown_rows < s.rows) cut += fmt::format("{} rows {}-{}", cut.empty() ? "" : ",", shown_rows + 1, s.rows);
-        auto message = fmt::format("Terminal {}x{} < screen {}x{}: cut{}", term_cols, term_rows, s.columns, s.rows, cut);
-        if (static_cast<int>(message.size()) > term_cols) message.resize(static_cast<std::size_t>(std::max(term_cols, 0)));
+        if (shown_rows < s.rows)
+            cut += fmt::format("{} rows {}-{}", cut.empty() ? "" : ",", shown_rows + 1, s.rows);
+        auto message =
+            fmt::format("Terminal {}x{} < screen {}x{}: cut{}", term_cols, term_rows, s.columns, s.rows, cut);
+        if (static_cast<int>(message.size()) > term_cols)
+            message.resize(static_cast<std::size_t>(std::max(term_cols, 0)));
         attron(A_REVERSE);
         mvaddstr(term_rows - 1, 0, message.c_str());
         attroff(A_REVERSE);
@@ -492,7 +499,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<machine::KeySource> TerminalSession::key_source() { return std::make_unique<TerminalKeys>(*this); }
+std::unique_ptr<machine::KeySource> TerminalSession::key_source() {
+    return std::make_unique<TerminalKeys>(*this);
+}
 
 std::unique_ptr<machine::MouseSource> TerminalSession::mouse_source() {
     return std::make_unique<TerminalMouse>(*this);

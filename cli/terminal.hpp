@@ -32,8 +32,8 @@ namespace qbcall::cli {
 // light on dark, reversed for light backgrounds).
 struct TerminalColours {
     int colours = 0;
-    int fg_count = 16;         // foregrounds with colour pairs of their own
-    std::bitset<128> made{};   // pairs set up so far
+    int fg_count = 16;        // foregrounds with colour pairs of their own
+    std::bitset<128> made{};  // pairs set up so far
 };
 
 class TerminalSession {

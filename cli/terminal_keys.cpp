@@ -22,39 +22,76 @@ std::uint8_t pc_shifts(int modifiers) {
 
 std::optional<PcKey> pc_key(TermKeySym sym) {
     switch (sym) {
-    case TERMKEY_SYM_BACKSPACE: case TERMKEY_SYM_DEL: return PcKey::backspace;
-    case TERMKEY_SYM_TAB: return PcKey::tab;
-    case TERMKEY_SYM_ENTER: return PcKey::enter;
-    case TERMKEY_SYM_ESCAPE: return PcKey::escape;
-    case TERMKEY_SYM_SPACE: return PcKey::space;
-    case TERMKEY_SYM_UP: return PcKey::up;
-    case TERMKEY_SYM_DOWN: return PcKey::down;
-    case TERMKEY_SYM_LEFT: return PcKey::left;
-    case TERMKEY_SYM_RIGHT: return PcKey::right;
-    case TERMKEY_SYM_BEGIN: return PcKey::keypad_5;
-    case TERMKEY_SYM_INSERT: return PcKey::insert;
-    case TERMKEY_SYM_DELETE: return PcKey::del;
-    case TERMKEY_SYM_PAGEUP: return PcKey::page_up;
-    case TERMKEY_SYM_PAGEDOWN: return PcKey::page_down;
-    case TERMKEY_SYM_HOME: case TERMKEY_SYM_FIND: return PcKey::home;
-    case TERMKEY_SYM_END: case TERMKEY_SYM_SELECT: return PcKey::end;
-    case TERMKEY_SYM_KP0: return PcKey::keypad_0;
-    case TERMKEY_SYM_KP1: return PcKey::keypad_1;
-    case TERMKEY_SYM_KP2: return PcKey::keypad_2;
-    case TERMKEY_SYM_KP3: return PcKey::keypad_3;
-    case TERMKEY_SYM_KP4: return PcKey::keypad_4;
-    case TERMKEY_SYM_KP5: return PcKey::keypad_5;
-    case TERMKEY_SYM_KP6: return PcKey::keypad_6;
-    case TERMKEY_SYM_KP7: return PcKey::keypad_7;
-    case TERMKEY_SYM_KP8: return PcKey::keypad_8;
-    case TERMKEY_SYM_KP9: return PcKey::keypad_9;
-    case TERMKEY_SYM_KPENTER: return PcKey::keypad_enter;
-    case TERMKEY_SYM_KPPLUS: return PcKey::keypad_plus;
-    case TERMKEY_SYM_KPMINUS: return PcKey::keypad_minus;
-    case TERMKEY_SYM_KPMULT: return PcKey::keypad_star;
-    case TERMKEY_SYM_KPDIV: return PcKey::keypad_slash;
-    case TERMKEY_SYM_KPPERIOD: case TERMKEY_SYM_KPCOMMA: return PcKey::keypad_point;
-    default: return std::nullopt;
+    case TERMKEY_SYM_BACKSPACE:
+    case TERMKEY_SYM_DEL:
+        return PcKey::backspace;
+    case TERMKEY_SYM_TAB:
+        return PcKey::tab;
+    case TERMKEY_SYM_ENTER:
+        return PcKey::enter;
+    case TERMKEY_SYM_ESCAPE:
+        return PcKey::escape;
+    case TERMKEY_SYM_SPACE:
+        return PcKey::space;
+    case TERMKEY_SYM_UP:
+        return PcKey::up;
+    case TERMKEY_SYM_DOWN:
+        return PcKey::down;
+    case TERMKEY_SYM_LEFT:
+        return PcKey::left;
+    case TERMKEY_SYM_RIGHT:
+        return PcKey::right;
+    case TERMKEY_SYM_BEGIN:
+        return PcKey::keypad_5;
+    case TERMKEY_SYM_INSERT:
+        return PcKey::insert;
+    case TERMKEY_SYM_DELETE:
+        return PcKey::del;
+    case TERMKEY_SYM_PAGEUP:
+        return PcKey::page_up;
+    case TERMKEY_SYM_PAGEDOWN:
+        return PcKey::page_down;
+    case TERMKEY_SYM_HOME:
+    case TERMKEY_SYM_FIND:
+        return PcKey::home;
+    case TERMKEY_SYM_END:
+    case TERMKEY_SYM_SELECT:
+        return PcKey::end;
+    case TERMKEY_SYM_KP0:
+        return PcKey::keypad_0;
+    case TERMKEY_SYM_KP1:
+        return PcKey::keypad_1;
+    case TERMKEY_SYM_KP2:
+        return PcKey::keypad_2;
+    case TERMKEY_SYM_KP3:
+        return PcKey::keypad_3;
+    case TERMKEY_SYM_KP4:
+        return PcKey::keypad_4;
+    case TERMKEY_SYM_KP5:
+        return PcKey::keypad_5;
+    case TERMKEY_SYM_KP6:
+        return PcKey::keypad_6;
+    case TERMKEY_SYM_KP7:
+        return PcKey::keypad_7;
+    case TERMKEY_SYM_KP8:
+        return PcKey::keypad_8;
+    case TERMKEY_SYM_KP9:
+        return PcKey::keypad_9;
+    case TERMKEY_SYM_KPENTER:
+        return PcKey::keypad_enter;
+    case TERMKEY_SYM_KPPLUS:
+        return PcKey::keypad_plus;
+    case TERMKEY_SYM_KPMINUS:
+        return PcKey::keypad_minus;
+    case TERMKEY_SYM_KPMULT:
+        return PcKey::keypad_star;
+    case TERMKEY_SYM_KPDIV:
+        return PcKey::keypad_slash;
+    case TERMKEY_SYM_KPPERIOD:
+    case TERMKEY_SYM_KPCOMMA:
+        return PcKey::keypad_point;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -66,7 +103,6 @@ TerminalEvent key_event(std::optional<machine::Key> key, std::uint8_t shifts) {
     return e;
 }
 
-
 // The terminal type's description names the start of a mouse report as a
 // key (xterm's "\E[<"), which would make the decoder read the SGR report
 // that follows as the old three-byte form. Without it the reports are
@@ -76,7 +112,8 @@ extern "C" const char* without_mouse_key(const char* name, const char* value, vo
 }
 
 TermKey* new_decoder(const char* term, bool raw) {
-    TermKey* tk = termkey_new_abstract(term, (raw ? TERMKEY_FLAG_RAW : TERMKEY_FLAG_UTF8) | TERMKEY_FLAG_NOSTART);
+    TermKey* tk =
+        termkey_new_abstract(term, (raw ? TERMKEY_FLAG_RAW : TERMKEY_FLAG_UTF8) | TERMKEY_FLAG_NOSTART);
     if (tk == nullptr) return nullptr;
     termkey_hook_terminfo_getstr(tk, without_mouse_key, nullptr);
     if (termkey_start(tk) == 0) {
@@ -97,7 +134,9 @@ TerminalDecoder::TerminalDecoder(const char* term, const std::string& charset)
     if (tk_ == nullptr) throw std::runtime_error("cannot set up the terminal's key decoding");
 }
 
-TerminalDecoder::~TerminalDecoder() { termkey_destroy(tk_); }
+TerminalDecoder::~TerminalDecoder() {
+    termkey_destroy(tk_);
+}
 
 void TerminalDecoder::push(std::string_view bytes) {
     while (!bytes.empty()) {
@@ -107,7 +146,9 @@ void TerminalDecoder::push(std::string_view bytes) {
     }
 }
 
-int TerminalDecoder::wait_ms() const { return termkey_get_waittime(tk_); }
+int TerminalDecoder::wait_ms() const {
+    return termkey_get_waittime(tk_);
+}
 
 std::optional<TerminalEvent> TerminalDecoder::next(std::uint8_t locks, bool force) {
     TermKeyKey key{};
@@ -151,9 +192,12 @@ TerminalEvent TerminalDecoder::translate(const TermKeyKey& key, std::uint8_t loc
         // Terminal descriptions name the function keys with modifiers F13
         // and up, twelve at a time: Shift, Ctrl, Ctrl+Shift, Alt, Alt+Shift.
         if (number > 12 && number <= 72) {
-            constexpr std::array<std::uint8_t, 6> groups = {
-                0, key_flags::left_shift, key_flags::ctrl, key_flags::ctrl | key_flags::left_shift, key_flags::alt,
-                key_flags::alt | key_flags::left_shift};
+            constexpr std::array<std::uint8_t, 6> groups = {0,
+                                                            key_flags::left_shift,
+                                                            key_flags::ctrl,
+                                                            key_flags::ctrl | key_flags::left_shift,
+                                                            key_flags::alt,
+                                                            key_flags::alt | key_flags::left_shift};
             shifts |= groups[static_cast<std::size_t>((number - 1) / 12)];
             number = (number - 1) % 12 + 1;
         }

@@ -42,13 +42,13 @@ ScreenGeometry displayed_screen(const machine::Machine& m) {
     if (rows < 25 || rows > 50) rows = 25;
     std::uint16_t columns = mem.read16(bda::segment, bda::columns);
     if (columns == 0 || columns > 132) columns = 80;
-    return {mono, mono ? machine::mono_segment : machine::colour_segment,
-            m.displayed_start(), columns, rows};
+    return {mono, mono ? machine::mono_segment : machine::colour_segment, m.displayed_start(), columns, rows};
 }
 
 Cell shown_cell(const machine::Machine& m, const ScreenGeometry& s, std::uint16_t row, std::uint16_t column) {
     const auto offset = static_cast<std::uint16_t>(s.start + 2 * (row * s.columns + column));
-    Cell cell{m.memory().read8(s.segment, offset), m.memory().read8(s.segment, static_cast<std::uint16_t>(offset + 1))};
+    Cell cell{m.memory().read8(s.segment, offset),
+              m.memory().read8(s.segment, static_cast<std::uint16_t>(offset + 1))};
     if (const auto mouse = m.mouse().cursor_cell(); mouse && mouse->row == row && mouse->column == column)
         cell.attribute = machine::MouseDriver::cursor_attribute(cell.attribute);
     return cell;
@@ -74,7 +74,8 @@ MonoLook mono_look(std::uint8_t attribute) {
     // F8h) reverse; foreground 1 underlined; bit 3 bright; bit 7 blink.
     const std::uint8_t fg = attribute & 0x07;
     const std::uint8_t bg = (attribute >> 4) & 0x07;
-    return {fg == 0 && bg == 0, bg == 7 && fg == 0, fg == 1, (attribute & 0x08) != 0, (attribute & 0x80) != 0};
+    return {fg == 0 && bg == 0, bg == 7 && fg == 0, fg == 1, (attribute & 0x08) != 0,
+            (attribute & 0x80) != 0};
 }
 
 std::string render_text(const machine::Machine& m) {

@@ -26,7 +26,8 @@ void GETKBD(frame::CallContext& call) {
 // Any nonzero value turns a state on. The held-key bits stay as they are and
 // no keyboard light is touched.
 void SETKBD(frame::CallContext& call) {
-    auto flags = static_cast<std::uint8_t>(call.memory().read8(bda::segment, bda::keyboard_flags) & held_keys);
+    auto flags =
+        static_cast<std::uint8_t>(call.memory().read8(bda::segment, bda::keyboard_flags) & held_keys);
     for (unsigned k = 1; k <= 4; ++k)
         if (call.value(k) != 0) flags = static_cast<std::uint8_t>(flags | lock_bits[k - 1]);
     call.memory().write8(bda::segment, bda::keyboard_flags, flags);

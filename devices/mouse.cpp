@@ -29,10 +29,14 @@ void MMCHECK(frame::CallContext& call) {
 }
 
 // MMCURSORON
-void MMCURSORON(frame::CallContext& call) { mouse_function(call, 1); }
+void MMCURSORON(frame::CallContext& call) {
+    mouse_function(call, 1);
+}
 
 // MMCURSOROFF
-void MMCURSOROFF(frame::CallContext& call) { mouse_function(call, 2); }
+void MMCURSOROFF(frame::CallContext& call) {
+    mouse_function(call, 2);
+}
 
 // MMGETLOC x%, y%
 void MMGETLOC(frame::CallContext& call) {

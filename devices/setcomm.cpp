@@ -34,7 +34,8 @@ void SETCOMM(frame::CallContext& call) {
     const auto divisor = static_cast<std::uint16_t>(3u << (7u - (call.low_byte(2) & 7u)));
 
     const auto index = static_cast<std::uint16_t>((call.unsigned_value(1) - 1u) & 3u);
-    const auto base = call.memory().read16(bda::segment, static_cast<std::uint16_t>(bda::com_ports + 2 * index));
+    const auto base =
+        call.memory().read16(bda::segment, static_cast<std::uint16_t>(bda::com_ports + 2 * index));
     if (base == 0) {
         call.result(1, 0);
         return;

@@ -7,7 +7,9 @@ namespace qbcall::frame {
 CallContext::CallContext(Library& library, machine::Registers& cpu, unsigned arg_count)
     : CallContext(library, library.machine(), cpu, arg_count) {}
 
-ModuleData& CallContext::data() { return library_->data(); }
+ModuleData& CallContext::data() {
+    return library_->data();
+}
 
 std::uint16_t CallContext::stack_slot(unsigned k) const {
     const auto slot = static_cast<std::uint16_t>(cpu_->bp + 6 + 2 * (arg_count_ - k));

@@ -71,8 +71,13 @@ public:
     // Reads the argument offsets off the stack the far call left (BP already
     // pushed and copied from SP). DS is taken as the routine found it.
     CallContext(Library& library, machine::Machine& machine, machine::Registers& cpu, unsigned arg_count)
-        : library_(&library), machine_(&machine), cpu_(&cpu), data_(machine.memory(), cpu.ds),
-          arg_count_(arg_count), offsets_(&stacked_), stacked_{} {
+        : library_(&library),
+          machine_(&machine),
+          cpu_(&cpu),
+          data_(machine.memory(), cpu.ds),
+          arg_count_(arg_count),
+          offsets_(&stacked_),
+          stacked_{} {
         const unsigned cached = arg_count < max_args ? arg_count : max_args;
         // Argument k's slot is at BP + 6 + 2(n - k): the last argument lowest.
         // The slots are checked for a wrap once, as a block.
@@ -94,8 +99,12 @@ public:
     // as they are rather than read again. They outlive the call.
     CallContext(Library& library, machine::Machine& machine, machine::Registers& cpu, unsigned arg_count,
                 const ArgOffsets& offsets)
-        : library_(&library), machine_(&machine), cpu_(&cpu), data_(machine.memory(), cpu.ds),
-          arg_count_(arg_count), offsets_(&offsets) {}
+        : library_(&library),
+          machine_(&machine),
+          cpu_(&cpu),
+          data_(machine.memory(), cpu.ds),
+          arg_count_(arg_count),
+          offsets_(&offsets) {}
     CallContext(Library& library, machine::Registers& cpu, unsigned arg_count);
     // A context kept by a caller for all its calls: its registers and a view
     // of its data segment, made once. Library::call binds the arguments of
@@ -103,7 +112,12 @@ public:
     // every time; the caller's DS must stay the view's segment.
     CallContext(Library& library, machine::Machine& machine, machine::Registers& cpu,
                 const machine::SegmentView& data)
-        : library_(&library), machine_(&machine), cpu_(&cpu), data_(data), arg_count_(0), offsets_(&stacked_),
+        : library_(&library),
+          machine_(&machine),
+          cpu_(&cpu),
+          data_(data),
+          arg_count_(0),
+          offsets_(&stacked_),
           stacked_{} {}
     CallContext(const CallContext&) = delete;
     CallContext& operator=(const CallContext&) = delete;
@@ -163,7 +177,8 @@ public:
     // (read as one where the descriptor does not wrap).
     StringArg string(unsigned k) {
         const auto descriptor = data_.get<std::uint32_t>(arg_offset(k));
-        return StringArg(data_, static_cast<std::uint16_t>(descriptor), static_cast<std::uint16_t>(descriptor >> 16));
+        return StringArg(data_, static_cast<std::uint16_t>(descriptor),
+                         static_cast<std::uint16_t>(descriptor >> 16));
     }
     std::uint8_t first_char(unsigned k) { return byte(dos_name(k)); }
     // DOS name and translation table: the text offset, handed on as it is.

@@ -2,6 +2,7 @@
 
 namespace qbcall::frame {
 
-Library::Library(machine::Machine& machine, const Registry& registry) : machine_(&machine), registry_(&registry) {}
+Library::Library(machine::Machine& machine, const Registry& registry)
+    : machine_(&machine), registry_(&registry) {}
 
 }  // namespace qbcall::frame

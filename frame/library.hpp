@@ -41,8 +41,8 @@ public:
     // context is bound to this call's offsets and given back as it was when
     // the routine ends, so a call made while a routine runs finds its own.
     // Where SS is DS, as in a BASIC program, the frame goes through the same view.
-    [[gnu::always_inline]] void call(const RoutineInfo& routine, CallContext& context, const ArgOffsets& offsets,
-                                     std::uint16_t return_offset) {
+    [[gnu::always_inline]] void call(const RoutineInfo& routine, CallContext& context,
+                                     const ArgOffsets& offsets, std::uint16_t return_offset) {
         machine::Registers& cpu = *context.cpu_;
         const unsigned n = checked_count(routine);
         const Return on_return{cpu};  // RETF 2n drops everything pushed here
@@ -66,7 +66,8 @@ private:
     // offsets with the last argument lowest. One check for the block, then
     // one store a word. BP and SP are left on the frame.
     [[gnu::always_inline]] static void push_frame(const machine::SegmentView& stack, machine::Registers& cpu,
-                                                  const ArgOffsets& offsets, unsigned n, std::uint16_t return_offset) {
+                                                  const ArgOffsets& offsets, unsigned n,
+                                                  std::uint16_t return_offset) {
         const auto bp = static_cast<std::uint16_t>(cpu.sp - 2 * (n + 3));
         if (std::uint8_t* p = stack.bytes_at(bp, static_cast<std::uint16_t>(2 * (n + 3)))) [[likely]] {
             machine::store16(p, cpu.bp);
@@ -104,27 +105,61 @@ private:
 
     // Argument i + 1's offset at slots + 2(n - 1 - i), the last argument
     // lowest; unrolled, as there are never more than max_args.
-    [[gnu::always_inline]] static void store_offsets(std::uint8_t* slots, const ArgOffsets& offsets, unsigned n) {
+    [[gnu::always_inline]] static void store_offsets(std::uint8_t* slots, const ArgOffsets& offsets,
+                                                     unsigned n) {
         static_assert(max_args == 16);
         std::uint8_t* top = slots + 2 * n;  // past argument 1's slot
         switch (n) {
-        case 16: machine::store16(top - 32, offsets[15]); [[fallthrough]];
-        case 15: machine::store16(top - 30, offsets[14]); [[fallthrough]];
-        case 14: machine::store16(top - 28, offsets[13]); [[fallthrough]];
-        case 13: machine::store16(top - 26, offsets[12]); [[fallthrough]];
-        case 12: machine::store16(top - 24, offsets[11]); [[fallthrough]];
-        case 11: machine::store16(top - 22, offsets[10]); [[fallthrough]];
-        case 10: machine::store16(top - 20, offsets[9]); [[fallthrough]];
-        case 9: machine::store16(top - 18, offsets[8]); [[fallthrough]];
-        case 8: machine::store16(top - 16, offsets[7]); [[fallthrough]];
-        case 7: machine::store16(top - 14, offsets[6]); [[fallthrough]];
-        case 6: machine::store16(top - 12, offsets[5]); [[fallthrough]];
-        case 5: machine::store16(top - 10, offsets[4]); [[fallthrough]];
-        case 4: machine::store16(top - 8, offsets[3]); [[fallthrough]];
-        case 3: machine::store16(top - 6, offsets[2]); [[fallthrough]];
-        case 2: machine::store16(top - 4, offsets[1]); [[fallthrough]];
-        case 1: machine::store16(top - 2, offsets[0]); [[fallthrough]];
-        default: break;
+        case 16:
+            machine::store16(top - 32, offsets[15]);
+            [[fallthrough]];
+        case 15:
+            machine::store16(top - 30, offsets[14]);
+            [[fallthrough]];
+        case 14:
+            machine::store16(top - 28, offsets[13]);
+            [[fallthrough]];
+        case 13:
+            machine::store16(top - 26, offsets[12]);
+            [[fallthrough]];
+        case 12:
+            machine::store16(top - 24, offsets[11]);
+            [[fallthrough]];
+        case 11:
+            machine::store16(top - 22, offsets[10]);
+            [[fallthrough]];
+        case 10:
+            machine::store16(top - 20, offsets[9]);
+            [[fallthrough]];
+        case 9:
+            machine::store16(top - 18, offsets[8]);
+            [[fallthrough]];
+        case 8:
+            machine::store16(top - 16, offsets[7]);
+            [[fallthrough]];
+        case 7:
+            machine::store16(top - 14, offsets[6]);
+            [[fallthrough]];
+        case 6:
+            machine::store16(top - 12, offsets[5]);
+            [[fallthrough]];
+        case 5:
+            machine::store16(top - 10, offsets[4]);
+            [[fallthrough]];
+        case 4:
+            machine::store16(top - 8, offsets[3]);
+            [[fallthrough]];
+        case 3:
+            machine::store16(top - 6, offsets[2]);
+            [[fallthrough]];
+        case 2:
+            machine::store16(top - 4, offsets[1]);
+            [[fallthrough]];
+        case 1:
+            machine::store16(top - 2, offsets[0]);
+            [[fallthrough]];
+        default:
+            break;
         }
     }
 

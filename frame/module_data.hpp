@@ -14,7 +14,8 @@ namespace library_area {
 inline constexpr std::uint16_t search_area = 0x0000;  // 128-byte DOS disk transfer area of FINDFILE
 inline constexpr std::uint16_t copy_stamp = 0x00FC;   // COPYFILE: the source's time word, then its date word
 inline constexpr std::uint16_t copy_buffer = 0x0100;  // 4096-byte buffer of COPYFILE
-inline constexpr std::uint16_t load_buffer = 0x1100;  // 1024-byte buffer of MLOAD; the 7-byte header comes first
+inline constexpr std::uint16_t load_buffer =
+    0x1100;  // 1024-byte buffer of MLOAD; the 7-byte header comes first
 inline constexpr std::uint16_t true_names = 0x1600;   // COPYFILE: two 128-byte canonical names from DOS
 inline constexpr std::uint16_t saved_place = 0x1700;  // SUBEXIST: drive byte, backslash, 64-byte directory
 }  // namespace library_area

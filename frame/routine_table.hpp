@@ -18,22 +18,22 @@
 
 #include "frame/registry.hpp"
 
-#define QBCALL_ARG(NAME, KIND, DIRECTION, MEANING)                                        \
-    ::qbcall::frame::Argument{#NAME, ::qbcall::frame::ArgKind::KIND,                      \
-                              ::qbcall::frame::Direction::DIRECTION, MEANING},
+#define QBCALL_ARG(NAME, KIND, DIRECTION, MEANING)                                                          \
+    ::qbcall::frame::Argument{#NAME, ::qbcall::frame::ArgKind::KIND, ::qbcall::frame::Direction::DIRECTION, \
+                              MEANING},
 
 #define QBCALL_ROUTINE_ARGUMENTS(NAME, MODULE, SUMMARY, REPORTS, CHANGES, EXAMPLE, ARGS) \
     constexpr ::qbcall::frame::Argument NAME##_arguments[] = {ARGS ::qbcall::frame::Argument{}};
 
 #define QBCALL_ROUTINE_INFO(FOLDER, NAME, MODULE, SUMMARY, REPORTS, CHANGES, EXAMPLE, ...)             \
-    ::qbcall::frame::RoutineInfo{#NAME,                                                               \
-                                 static_cast<std::uint8_t>(std::size(NAME##_arguments) - 1),         \
-                                 MODULE,                                                             \
-                                 FOLDER,                                                             \
-                                 &::qbcall::routines::NAME,                                          \
-                                 std::span<const ::qbcall::frame::Argument>(NAME##_arguments,        \
-                                                                            std::size(NAME##_arguments) - 1), \
-                                 SUMMARY,                                                            \
-                                 REPORTS,                                                            \
-                                 CHANGES,                                                            \
-                                 EXAMPLE},
+    ::qbcall::frame::RoutineInfo{                                                                      \
+        #NAME,                                                                                         \
+        static_cast<std::uint8_t>(std::size(NAME##_arguments) - 1),                                    \
+        MODULE,                                                                                        \
+        FOLDER,                                                                                        \
+        &::qbcall::routines::NAME,                                                                     \
+        std::span<const ::qbcall::frame::Argument>(NAME##_arguments, std::size(NAME##_arguments) - 1), \
+        SUMMARY,                                                                                       \
+        REPORTS,                                                                                       \
+        CHANGES,                                                                                       \
+        EXAMPLE},

@@ -12,7 +12,8 @@ constexpr std::size_t max_args = frame::max_args;
 }  // namespace
 
 Caller::Caller(frame::Library& library, std::uint16_t segment, DataSegmentLayout layout)
-    : library_(&library), data_(library.machine().memory(), segment, layout),
+    : library_(&library),
+      data_(library.machine().memory(), segment, layout),
       context_(library, library.machine(), cpu_, machine::SegmentView(library.machine().memory(), segment)) {
     cpu_.ds = cpu_.es = cpu_.ss = segment;
     cpu_.cs = machine::memory_map::caller_code_segment;
@@ -47,9 +48,12 @@ void Caller::call(std::string_view name, std::initializer_list<Arg> args) {
     call(resolve(name), std::span<const Arg>(args.begin(), args.size()));
 }
 
-void Caller::call(std::string_view name, std::span<const Arg> args) { call(resolve(name), args); }
+void Caller::call(std::string_view name, std::span<const Arg> args) {
+    call(resolve(name), args);
+}
 
-std::uint16_t Caller::materialise(const Arg& arg, std::uint16_t& count, std::span<std::uint16_t> temp_strings) {
+std::uint16_t Caller::materialise(const Arg& arg, std::uint16_t& count,
+                                  std::span<std::uint16_t> temp_strings) {
     switch (arg.kind()) {
     case Arg::Kind::offset:
         return arg.offset();
@@ -94,7 +98,8 @@ void Caller::call(const frame::RoutineInfo& routine, std::span<const Arg> args) 
             data.release_to(mark);
         }
     } temporaries{data_, data_.heap_mark()};
-    for (std::size_t i = 0; i < n; ++i) offsets[i] = materialise(args[i], temporaries.count, temporaries.strings);
+    for (std::size_t i = 0; i < n; ++i)
+        offsets[i] = materialise(args[i], temporaries.count, temporaries.strings);
     call_with_offsets(routine, offsets, n);
 }
 

@@ -137,8 +137,8 @@ public:
     // pushes once its temporaries are made), the rest 0. The Arg forms end
     // here.
     // Inline, with the library's entry, into the caller's own path.
-    [[gnu::always_inline]] void call_with_offsets(const frame::RoutineInfo& routine, const frame::ArgOffsets& offsets,
-                                                  std::size_t count) {
+    [[gnu::always_inline]] void call_with_offsets(const frame::RoutineInfo& routine,
+                                                  const frame::ArgOffsets& offsets, std::size_t count) {
         if (count != routine.arg_count || !routine.built() || count > frame::max_args) [[unlikely]]
             refuse(routine, count);
         // DS and ES hold the data segment from the start: the frame puts

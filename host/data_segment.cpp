@@ -9,8 +9,12 @@ namespace {
 // A string block: capacity word, owner word (descriptor offset, 0 when free),
 // then the text, padded to a word.
 constexpr std::uint16_t block_header = 4;
-constexpr std::uint32_t block_size(std::uint32_t capacity) { return block_header + ((capacity + 1u) & ~1u); }
-constexpr std::uint32_t word_aligned(std::uint32_t bytes) { return (bytes + 1u) & ~1u; }
+constexpr std::uint32_t block_size(std::uint32_t capacity) {
+    return block_header + ((capacity + 1u) & ~1u);
+}
+constexpr std::uint32_t word_aligned(std::uint32_t bytes) {
+    return (bytes + 1u) & ~1u;
+}
 // Most texts a program assigns are a few characters long, for which a call
 // of the C library's copy costs more than the copy.
 inline void copy_piece(char* to, std::string_view piece) {
@@ -23,8 +27,14 @@ inline void copy_piece(char* to, std::string_view piece) {
 }  // namespace
 
 DataSegment::DataSegment(machine::Memory& memory, std::uint16_t segment, DataSegmentLayout layout)
-    : memory_(&memory), segment_(segment), view_(memory, segment), layout_(layout), heap_top_(layout.heap_base),
-      strings_base_(layout.strings_base), string_top_(layout.strings_base), stack_base_(layout.stack_base),
+    : memory_(&memory),
+      segment_(segment),
+      view_(memory, segment),
+      layout_(layout),
+      heap_top_(layout.heap_base),
+      strings_base_(layout.strings_base),
+      string_top_(layout.strings_base),
+      stack_base_(layout.stack_base),
       stack_top_(layout.stack_base) {
     const auto whole = view_.run(0, 0x10000);
     host_begin_ = reinterpret_cast<char*>(whole.data());
@@ -158,7 +168,9 @@ std::uint16_t DataSegment::push(std::uint16_t bytes) {
     return at;
 }
 
-std::uint16_t DataSegment::new_descriptor() { return allocate(4); }
+std::uint16_t DataSegment::new_descriptor() {
+    return allocate(4);
+}
 
 std::string DataSegment::text(std::uint16_t descriptor) const {
     const std::uint16_t length = string_length(descriptor);
@@ -191,14 +203,16 @@ std::uint16_t DataSegment::allocate_text(std::uint16_t length) {
 // Whether `text` lies in this segment's bytes from..to (exclusive): a text
 // a BASIC program reads where it lies, given back to be stored.
 [[gnu::always_inline]] inline bool DataSegment::overlaps(std::string_view text, std::uint32_t from,
-                                                        std::uint32_t to) const {
+                                                         std::uint32_t to) const {
     if (text.empty() || text.data() < host_begin_ || text.data() >= host_begin_ + host_size_) return false;
     const auto first = static_cast<std::uint32_t>(text.data() - host_begin_);
     const auto end = first + static_cast<std::uint32_t>(text.size());
     return first < to && from < end;
 }
 
-void DataSegment::assign(std::uint16_t descriptor, std::string_view text) { assign(descriptor, text, {}); }
+void DataSegment::assign(std::uint16_t descriptor, std::string_view text) {
+    assign(descriptor, text, {});
+}
 
 void DataSegment::assign(std::uint16_t descriptor, std::string_view head, std::string_view tail) {
     const std::size_t total = head.size() + tail.size();
@@ -226,8 +240,8 @@ void DataSegment::assign(std::uint16_t descriptor, std::string_view head, std::s
     // string space (compaction moves texts) or bytes that wrap at the top of
     // the 1 MiB take the general path, with a copy of the text made first.
     const std::uint32_t end = top + block_size(length);
-    if (length == 0 || end > stack_base_ || end > host_size_ || descriptor + 4u > host_size_ || spoiled(head) ||
-        spoiled(tail)) [[unlikely]] {
+    if (length == 0 || end > stack_base_ || end > host_size_ || descriptor + 4u > host_size_ ||
+        spoiled(head) || spoiled(tail)) [[unlikely]] {
         assign_joined(descriptor, head, tail);
         return;
     }
@@ -348,7 +362,8 @@ void DataSegment::store_bytes(std::uint16_t at, std::string_view bytes) {
     if (const auto run = view_.run(at, bytes.size()); run.size() == bytes.size())
         std::memcpy(run.data(), bytes.data(), bytes.size());
     else
-        memory_->write_block(segment_, at, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+        memory_->write_block(segment_, at,
+                             {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }
 
 void DataSegment::move_bytes(std::uint16_t to, std::uint16_t from, std::uint32_t count) {
@@ -374,7 +389,8 @@ void DataSegment::move_strings_up(std::uint32_t bytes) {
         for (std::uint32_t at = strings_base_ + bytes; at < string_top_ + bytes;) {
             const auto block = static_cast<std::uint16_t>(at);
             const std::uint16_t owner = read16(static_cast<std::uint16_t>(block + 2));
-            if (owner != 0) write16(static_cast<std::uint16_t>(owner + 2), static_cast<std::uint16_t>(at + block_header));
+            if (owner != 0)
+                write16(static_cast<std::uint16_t>(owner + 2), static_cast<std::uint16_t>(at + block_header));
             at += block_size(read16(block));
         }
     }

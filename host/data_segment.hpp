@@ -205,7 +205,8 @@ private:
     std::size_t live_string_bytes() const;
     bool overlaps(std::string_view text, std::uint32_t from, std::uint32_t to) const;
     [[gnu::noinline]] bool append_copy(std::uint16_t descriptor, std::string_view tail);
-    [[gnu::noinline]] void assign_joined(std::uint16_t descriptor, std::string_view head, std::string_view tail);
+    [[gnu::noinline]] void assign_joined(std::uint16_t descriptor, std::string_view head,
+                                         std::string_view tail);
     void assign_copy(std::uint16_t descriptor, std::string_view text);
 
     machine::Memory* memory_;
@@ -221,9 +222,10 @@ private:
     std::uint32_t string_top_;    // first free byte of the string space
     std::uint32_t stack_base_;
     std::uint32_t stack_top_;
-    bool shared_ = false;           // laid out as a program's
-    std::uint16_t data_end_ = 0;    // end of a program's variables and static arrays
-    std::map<std::uint16_t, std::uint16_t> free_blocks_;  // freed near-heap blocks below heap_top_: offset -> bytes
+    bool shared_ = false;         // laid out as a program's
+    std::uint16_t data_end_ = 0;  // end of a program's variables and static arrays
+    std::map<std::uint16_t, std::uint16_t>
+        free_blocks_;  // freed near-heap blocks below heap_top_: offset -> bytes
     std::uint64_t compactions_ = 0;
 };
 

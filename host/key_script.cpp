@@ -21,7 +21,9 @@ namespace key_layout = machine::key_layout;
 // A repeat count in a script is for a few keys, not for filling memory.
 constexpr unsigned max_repeat = 1000;
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c; }
+char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c;
+}
 
 bool same_name(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -42,18 +44,42 @@ struct NamedKey {
 };
 
 constexpr std::array<NamedKey, 37> named_keys = {{
-    {"Enter", PcKey::enter},         {"Esc", PcKey::escape},         {"Escape", PcKey::escape},
-    {"Tab", PcKey::tab},             {"Backspace", PcKey::backspace}, {"BS", PcKey::backspace},
-    {"Space", PcKey::space},         {"Home", PcKey::home},          {"End", PcKey::end},
-    {"PgUp", PcKey::page_up},        {"PageUp", PcKey::page_up},     {"PgDn", PcKey::page_down},
-    {"PageDown", PcKey::page_down},  {"Up", PcKey::up},              {"Down", PcKey::down},
-    {"Left", PcKey::left},           {"Right", PcKey::right},        {"Ins", PcKey::insert},
-    {"Insert", PcKey::insert},       {"Del", PcKey::del},            {"Delete", PcKey::del},
-    {"Pad0", PcKey::keypad_0},       {"Pad1", PcKey::keypad_1},      {"Pad2", PcKey::keypad_2},
-    {"Pad3", PcKey::keypad_3},       {"Pad4", PcKey::keypad_4},      {"Pad5", PcKey::keypad_5},
-    {"Pad6", PcKey::keypad_6},       {"Pad7", PcKey::keypad_7},      {"Pad8", PcKey::keypad_8},
-    {"Pad9", PcKey::keypad_9},       {"Pad.", PcKey::keypad_point},  {"Pad+", PcKey::keypad_plus},
-    {"Pad-", PcKey::keypad_minus},   {"Pad*", PcKey::keypad_star},   {"Pad/", PcKey::keypad_slash},
+    {"Enter", PcKey::enter},
+    {"Esc", PcKey::escape},
+    {"Escape", PcKey::escape},
+    {"Tab", PcKey::tab},
+    {"Backspace", PcKey::backspace},
+    {"BS", PcKey::backspace},
+    {"Space", PcKey::space},
+    {"Home", PcKey::home},
+    {"End", PcKey::end},
+    {"PgUp", PcKey::page_up},
+    {"PageUp", PcKey::page_up},
+    {"PgDn", PcKey::page_down},
+    {"PageDown", PcKey::page_down},
+    {"Up", PcKey::up},
+    {"Down", PcKey::down},
+    {"Left", PcKey::left},
+    {"Right", PcKey::right},
+    {"Ins", PcKey::insert},
+    {"Insert", PcKey::insert},
+    {"Del", PcKey::del},
+    {"Delete", PcKey::del},
+    {"Pad0", PcKey::keypad_0},
+    {"Pad1", PcKey::keypad_1},
+    {"Pad2", PcKey::keypad_2},
+    {"Pad3", PcKey::keypad_3},
+    {"Pad4", PcKey::keypad_4},
+    {"Pad5", PcKey::keypad_5},
+    {"Pad6", PcKey::keypad_6},
+    {"Pad7", PcKey::keypad_7},
+    {"Pad8", PcKey::keypad_8},
+    {"Pad9", PcKey::keypad_9},
+    {"Pad.", PcKey::keypad_point},
+    {"Pad+", PcKey::keypad_plus},
+    {"Pad-", PcKey::keypad_minus},
+    {"Pad*", PcKey::keypad_star},
+    {"Pad/", PcKey::keypad_slash},
     {"PadEnter", PcKey::keypad_enter},
 }};
 
@@ -120,7 +146,8 @@ std::vector<Keystroke> parse_key_script(std::string_view script) {
         if (const auto space = body.rfind(' '); space != std::string_view::npos && space > 0) {
             const auto digits = body.substr(space + 1);
             const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
-            if (ec != std::errc{} || ptr != digits.data() + digits.size() || digits.empty() || count > max_repeat)
+            if (ec != std::errc{} || ptr != digits.data() + digits.size() || digits.empty() ||
+                count > max_repeat)
                 throw std::invalid_argument("bad repeat count in key script: {" + std::string(body) + "}");
             name = body.substr(0, space);
         }

@@ -66,7 +66,8 @@ SourceText read_all(int fd, const std::string& shown, std::size_t limit, std::si
     SourceText out;
     std::string text;
     text.reserve(std::min(expected, limit));
-    std::array<char, 65536> chunk;  // left as it is: read() fills what is used, an empty file touches none of it
+    std::array<char, 65536>
+        chunk;  // left as it is: read() fills what is used, an empty file touches none of it
     for (;;) {
         const ssize_t n = ::read(fd, chunk.data(), chunk.size());
         if (n < 0) {
@@ -116,12 +117,14 @@ SourceText read_program_input(int fd, const std::string& shown, std::size_t limi
     return read_all(fd, shown, limit, 0);
 }
 
-std::optional<std::string> dos_directory_of(const machine::Machine& machine, const std::filesystem::path& file) {
+std::optional<std::string> dos_directory_of(const machine::Machine& machine,
+                                            const std::filesystem::path& file) {
     std::error_code ec;
     const auto dir = std::filesystem::weakly_canonical(std::filesystem::absolute(file, ec).parent_path(), ec);
     if (ec) return std::nullopt;
     for (const auto& drive : machine.config().drives) {
-        const auto root = std::filesystem::weakly_canonical(std::filesystem::absolute(drive.host_directory, ec), ec);
+        const auto root =
+            std::filesystem::weakly_canonical(std::filesystem::absolute(drive.host_directory, ec), ec);
         if (ec) continue;
         const auto relative = dir.lexically_relative(root);
         if (relative.empty() || *relative.begin() == "..") continue;
@@ -133,7 +136,8 @@ std::optional<std::string> dos_directory_of(const machine::Machine& machine, con
                 reachable = false;
                 break;
             }
-            for (const char c : part.string()) dos += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            for (const char c : part.string())
+                dos += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             dos += '\\';
         }
         if (reachable) return dos;
@@ -143,7 +147,8 @@ std::optional<std::string> dos_directory_of(const machine::Machine& machine, con
 
 basic::IncludeLoader dos_include_loader(machine::Machine& machine, std::optional<std::string> directory,
                                         std::size_t limit) {
-    return [&machine, directory = std::move(directory), limit](const std::string& name) -> std::optional<std::string> {
+    return [&machine, directory = std::move(directory),
+            limit](const std::string& name) -> std::optional<std::string> {
         auto& dos = machine.dos().kernel();
         const std::string path = directory && !is_absolute_dos_path(name) ? *directory + name : name;
         const auto handle = dos.open(path, 0);
@@ -157,7 +162,8 @@ basic::IncludeLoader dos_include_loader(machine::Machine& machine, std::optional
         if (file == nullptr || file->device != machine::dos::Device::none)
             throw basic::IncludeError(name + " is a device, not a file");
         const auto too_large = [&] {
-            return basic::IncludeError(name + " is larger than " + size_text(limit) + ", the most an included file may be");
+            return basic::IncludeError(name + " is larger than " + size_text(limit) +
+                                       ", the most an included file may be");
         };
         const auto size = dos.seek(*handle, 2, 0);
         if (size && *size > limit) throw too_large();
@@ -166,7 +172,9 @@ basic::IncludeLoader dos_include_loader(machine::Machine& machine, std::optional
         std::vector<std::uint8_t> chunk(32768);
         for (;;) {
             const auto n = dos.read(*handle, chunk);
-            if (!n) throw basic::IncludeError(name + " cannot be read (DOS error " + std::to_string(n.error()) + ")");
+            if (!n)
+                throw basic::IncludeError(name + " cannot be read (DOS error " + std::to_string(n.error()) +
+                                          ")");
             if (*n == 0) break;
             text.append(reinterpret_cast<const char*>(chunk.data()), *n);
             if (text.size() > limit) throw too_large();

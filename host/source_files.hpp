@@ -39,7 +39,8 @@ SourceText read_program_input(int fd, const std::string& shown, std::size_t limi
 // The DOS directory of a host file ("C:\EXAMPLES\"), when it lies beneath
 // the root of one of the machine's drives and every directory on the way
 // has a DOS name; nullopt otherwise.
-std::optional<std::string> dos_directory_of(const machine::Machine& machine, const std::filesystem::path& file);
+std::optional<std::string> dos_directory_of(const machine::Machine& machine,
+                                            const std::filesystem::path& file);
 
 // Reads included files through the machine's DOS, relative to `directory`
 // (a DOS directory ending in a backslash) or, without one, to the current

@@ -4,8 +4,12 @@
 
 namespace qbcall::machine {
 
-void BiosEquipment::equipment_list(Registers& regs) { regs.ax = memory_.read16(bda::segment, bda::equipment_word); }
+void BiosEquipment::equipment_list(Registers& regs) {
+    regs.ax = memory_.read16(bda::segment, bda::equipment_word);
+}
 
-void BiosEquipment::memory_size(Registers& regs) { regs.ax = memory_.read16(bda::segment, bda::memory_size_kb); }
+void BiosEquipment::memory_size(Registers& regs) {
+    regs.ax = memory_.read16(bda::segment, bda::memory_size_kb);
+}
 
 }  // namespace qbcall::machine

@@ -156,7 +156,8 @@ void Keyboard::pop() {
     if (tail != tail_at_last_take_) taken_in_a_row_ = 0;
     tail_at_last_take_ = tail;
     if (++taken_in_a_row_ > 0x8000 && idle_poll_limit_ != 0)
-        throw EndlessWait("keys come round for ever: the keyboard buffer's pointers at 0040:001Ah are spoiled");
+        throw EndlessWait(
+            "keys come round for ever: the keyboard buffer's pointers at 0040:001Ah are spoiled");
     const auto head = advance(m.read16(bda::segment, bda::keyboard_head));
     m.write16(bda::segment, bda::keyboard_head, head);
     if (head == tail) taken_in_a_row_ = 0;
@@ -220,7 +221,8 @@ std::optional<Key> Keyboard::peek_key() {
             return key;
         }
     }
-    if (!more_to_come && idle_poll_limit_ != 0 && empty_polls_ > idle_poll_limit_) throw KeysUsedUp(idle_poll_limit_);
+    if (!more_to_come && idle_poll_limit_ != 0 && empty_polls_ > idle_poll_limit_)
+        throw KeysUsedUp(idle_poll_limit_);
     return std::nullopt;
 }
 

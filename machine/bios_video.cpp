@@ -175,7 +175,8 @@ bool BiosVideo::set_mode(std::uint8_t requested) {
 
 // The border keeps the palette bit (5) of the register; bits 0-4 are the colour.
 void BiosVideo::set_border(std::uint8_t colour) {
-    const auto value = static_cast<std::uint8_t>((memory_.read8(bda::segment, bda::palette) & 0x20) | (colour & 0x1F));
+    const auto value =
+        static_cast<std::uint8_t>((memory_.read8(bda::segment, bda::palette) & 0x20) | (colour & 0x1F));
     memory_.write8(bda::segment, bda::palette, value);
     if (memory_.read8(bda::segment, bda::video_mode) == mono_text_mode) return;
     const auto base = memory_.read16(bda::segment, bda::crtc_base);

@@ -29,13 +29,15 @@ std::chrono::milliseconds host_time_of_day() {
     const std::time_t t = std::chrono::system_clock::to_time_t(now);
     std::tm tm{};
     ::localtime_r(&t, &tm);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     return std::chrono::milliseconds((tm.tm_hour * 3600LL + tm.tm_min * 60LL + tm.tm_sec) * 1000LL + ms);
 }
 
 MachineClock::MachineClock(Memory& memory, ClockMode mode, std::chrono::milliseconds time_of_day)
     : memory_(memory), mode_(mode), epoch_(std::chrono::steady_clock::now()) {
-    const auto day = std::chrono::duration_cast<std::chrono::milliseconds>(timing::tick * timing::ticks_per_day);
+    const auto day =
+        std::chrono::duration_cast<std::chrono::milliseconds>(timing::tick * timing::ticks_per_day);
     auto t = time_of_day % day;
     if (t < t.zero()) t += day;
     start_of_day_ = std::chrono::duration_cast<MachineTime>(t);
@@ -79,7 +81,9 @@ void MachineClock::set_source(Source source) {
     last_observed_.reset();
 }
 
-std::int64_t MachineClock::ticks_since_start_midnight() const { return (start_of_day_ + now()) / timing::tick; }
+std::int64_t MachineClock::ticks_since_start_midnight() const {
+    return (start_of_day_ + now()) / timing::tick;
+}
 
 void MachineClock::timer_interrupts(std::int64_t count) {
     if (count <= 0) return;

@@ -29,7 +29,9 @@ void ExpandedMemoryManager::service(Registers& regs) {
     }
 }
 
-void ExpandedMemoryManager::get_status(Registers& regs) { regs.set_ah(ok); }
+void ExpandedMemoryManager::get_status(Registers& regs) {
+    regs.set_ah(ok);
+}
 
 void ExpandedMemoryManager::get_page_frame(Registers& regs) {
     regs.set_ah(ok);

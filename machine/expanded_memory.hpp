@@ -30,10 +30,10 @@ public:
     explicit ExpandedMemoryManager(ExpandedMemorySettings settings) : settings_(settings) {}
 
     void service(Registers& regs);
-    void get_status(Registers& regs);        // 40h
-    void get_page_frame(Registers& regs);    // 41h
-    void get_page_counts(Registers& regs);   // 42h
-    void get_version(Registers& regs);       // 46h
+    void get_status(Registers& regs);       // 40h
+    void get_page_frame(Registers& regs);   // 41h
+    void get_page_counts(Registers& regs);  // 42h
+    void get_version(Registers& regs);      // 46h
 
     const ExpandedMemorySettings& settings() const { return settings_; }
 

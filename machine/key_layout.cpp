@@ -14,7 +14,9 @@ struct Row {
 };
 
 constexpr Key none{0, 0};
-constexpr Key ext(std::uint8_t scan) { return {0, scan}; }
+constexpr Key ext(std::uint8_t scan) {
+    return {0, scan};
+}
 
 constexpr Row function_row(unsigned n) {
     if (n <= 10) {
@@ -34,18 +36,28 @@ constexpr Row cursor_row(std::uint8_t scan, std::uint8_t ctrl, std::uint8_t alt)
 }
 
 constexpr std::array<Row, 27> rows = {{
-    function_row(1), function_row(2), function_row(3), function_row(4), function_row(5), function_row(6),
-    function_row(7), function_row(8), function_row(9), function_row(10), function_row(11), function_row(12),
-    cursor_row(0x48, 0x8D, 0x98),  // up
-    cursor_row(0x50, 0x91, 0xA0),  // down
-    cursor_row(0x4B, 0x73, 0x9B),  // left
-    cursor_row(0x4D, 0x74, 0x9D),  // right
-    cursor_row(0x47, 0x77, 0x97),  // home
-    cursor_row(0x4F, 0x75, 0x9F),  // end
-    cursor_row(0x49, 0x84, 0x99),  // page up
-    cursor_row(0x51, 0x76, 0xA1),  // page down
-    cursor_row(0x52, 0x92, 0xA2),  // insert
-    cursor_row(0x53, 0x93, 0xA3),  // delete
+    function_row(1),
+    function_row(2),
+    function_row(3),
+    function_row(4),
+    function_row(5),
+    function_row(6),
+    function_row(7),
+    function_row(8),
+    function_row(9),
+    function_row(10),
+    function_row(11),
+    function_row(12),
+    cursor_row(0x48, 0x8D, 0x98),                           // up
+    cursor_row(0x50, 0x91, 0xA0),                           // down
+    cursor_row(0x4B, 0x73, 0x9B),                           // left
+    cursor_row(0x4D, 0x74, 0x9D),                           // right
+    cursor_row(0x47, 0x77, 0x97),                           // home
+    cursor_row(0x4F, 0x75, 0x9F),                           // end
+    cursor_row(0x49, 0x84, 0x99),                           // page up
+    cursor_row(0x51, 0x76, 0xA1),                           // page down
+    cursor_row(0x52, 0x92, 0xA2),                           // insert
+    cursor_row(0x53, 0x93, 0xA3),                           // delete
     {{0x0D, 0x1C}, {0x0D, 0x1C}, {0x0A, 0x1C}, ext(0x1C)},  // enter
     {{0x1B, 0x01}, {0x1B, 0x01}, {0x1B, 0x01}, ext(0x01)},  // escape
     {{0x09, 0x0F}, ext(0x0F), ext(0x94), ext(0xA5)},        // tab
@@ -61,10 +73,17 @@ struct PadKey {
     char digit;
 };
 constexpr std::array<PadKey, 11> pad = {{
-    {0x52, PcKey::insert, '0'}, {0x4F, PcKey::end, '1'},       {0x50, PcKey::down, '2'},
-    {0x51, PcKey::page_down, '3'}, {0x4B, PcKey::left, '4'},   {0x4C, std::nullopt, '5'},
-    {0x4D, PcKey::right, '6'},  {0x47, PcKey::home, '7'},      {0x48, PcKey::up, '8'},
-    {0x49, PcKey::page_up, '9'}, {0x53, PcKey::del, '.'},
+    {0x52, PcKey::insert, '0'},
+    {0x4F, PcKey::end, '1'},
+    {0x50, PcKey::down, '2'},
+    {0x51, PcKey::page_down, '3'},
+    {0x4B, PcKey::left, '4'},
+    {0x4C, std::nullopt, '5'},
+    {0x4D, PcKey::right, '6'},
+    {0x47, PcKey::home, '7'},
+    {0x48, PcKey::up, '8'},
+    {0x49, PcKey::page_up, '9'},
+    {0x53, PcKey::del, '.'},
 }};
 
 Key pick(const Row& row, std::uint8_t shifts) {
@@ -88,12 +107,18 @@ std::optional<Key> key_layout::translate(PcKey key, std::uint8_t shifts, std::ui
     const bool ctrl = (shifts & key_flags::ctrl) != 0;
     const bool shift = (shifts & (key_flags::left_shift | key_flags::right_shift)) != 0;
     switch (key) {
-    case PcKey::keypad_plus: return present(pick({{'+', 0x4E}, {'+', 0x4E}, ext(0x90), ext(0x4E)}, shifts));
-    case PcKey::keypad_minus: return present(pick({{'-', 0x4A}, {'-', 0x4A}, ext(0x8E), ext(0x4A)}, shifts));
-    case PcKey::keypad_star: return present(pick({{'*', 0x37}, {'*', 0x37}, ext(0x96), ext(0x37)}, shifts));
-    case PcKey::keypad_slash: return present(pick({{'/', 0x35}, {'/', 0x35}, ext(0x95), ext(0xA4)}, shifts));
-    case PcKey::keypad_enter: return present(pick({{0x0D, 0x1C}, {0x0D, 0x1C}, {0x0A, 0x1C}, ext(0xA6)}, shifts));
-    default: break;
+    case PcKey::keypad_plus:
+        return present(pick({{'+', 0x4E}, {'+', 0x4E}, ext(0x90), ext(0x4E)}, shifts));
+    case PcKey::keypad_minus:
+        return present(pick({{'-', 0x4A}, {'-', 0x4A}, ext(0x8E), ext(0x4A)}, shifts));
+    case PcKey::keypad_star:
+        return present(pick({{'*', 0x37}, {'*', 0x37}, ext(0x96), ext(0x37)}, shifts));
+    case PcKey::keypad_slash:
+        return present(pick({{'/', 0x35}, {'/', 0x35}, ext(0x95), ext(0xA4)}, shifts));
+    case PcKey::keypad_enter:
+        return present(pick({{0x0D, 0x1C}, {0x0D, 0x1C}, {0x0A, 0x1C}, ext(0xA6)}, shifts));
+    default:
+        break;
     }
     const auto& p = key == PcKey::keypad_point
                         ? pad[10]
@@ -129,13 +154,22 @@ std::optional<Key> key_layout::translate_char(std::uint8_t c, std::uint8_t shift
         if (u >= 'A' && u <= 'Z') return keys::for_char(static_cast<std::uint8_t>(u - 0x40));
         if (c < 0x20 || c == 0x7F) return plain;  // already a control code
         switch (c) {
-        case '[': return Key{0x1B, 0x1A};
-        case ']': return Key{0x1D, 0x1B};
-        case '\\': return Key{0x1C, 0x2B};
-        case '-': return Key{0x1F, 0x0C};
-        case '2': case '@': return Key{0x00, 0x03};
-        case '6': case '^': return Key{0x1E, 0x07};
-        default: return std::nullopt;
+        case '[':
+            return Key{0x1B, 0x1A};
+        case ']':
+            return Key{0x1D, 0x1B};
+        case '\\':
+            return Key{0x1C, 0x2B};
+        case '-':
+            return Key{0x1F, 0x0C};
+        case '2':
+        case '@':
+            return Key{0x00, 0x03};
+        case '6':
+        case '^':
+            return Key{0x1E, 0x07};
+        default:
+            return std::nullopt;
         }
     }
     return plain;
@@ -143,7 +177,8 @@ std::optional<Key> key_layout::translate_char(std::uint8_t c, std::uint8_t shift
 
 bool key_layout::typed_with_shift(std::uint8_t c) {
     constexpr std::string_view upper_signs = "~!@#$%^&*()_+{}|:\"<>?";
-    return (c >= 'A' && c <= 'Z') || (c != 0 && upper_signs.find(static_cast<char>(c)) != std::string_view::npos);
+    return (c >= 'A' && c <= 'Z') ||
+           (c != 0 && upper_signs.find(static_cast<char>(c)) != std::string_view::npos);
 }
 
 }  // namespace qbcall::machine

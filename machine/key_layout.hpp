@@ -24,16 +24,55 @@ namespace qbcall::machine {
 // The keys that are not characters, and the keypad keys, which give
 // characters or cursor movement depending on Num Lock.
 enum class PcKey : std::uint8_t {
-    f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
-    up, down, left, right, home, end, page_up, page_down, insert, del,
-    enter, escape, tab, backspace, space,
-    keypad_0, keypad_1, keypad_2, keypad_3, keypad_4,
-    keypad_5, keypad_6, keypad_7, keypad_8, keypad_9,
-    keypad_point, keypad_plus, keypad_minus, keypad_star, keypad_slash, keypad_enter,
+    f1,
+    f2,
+    f3,
+    f4,
+    f5,
+    f6,
+    f7,
+    f8,
+    f9,
+    f10,
+    f11,
+    f12,
+    up,
+    down,
+    left,
+    right,
+    home,
+    end,
+    page_up,
+    page_down,
+    insert,
+    del,
+    enter,
+    escape,
+    tab,
+    backspace,
+    space,
+    keypad_0,
+    keypad_1,
+    keypad_2,
+    keypad_3,
+    keypad_4,
+    keypad_5,
+    keypad_6,
+    keypad_7,
+    keypad_8,
+    keypad_9,
+    keypad_point,
+    keypad_plus,
+    keypad_minus,
+    keypad_star,
+    keypad_slash,
+    keypad_enter,
 };
 
 // F1 .. F12 from their number (1-12).
-constexpr PcKey function_key(unsigned n) { return static_cast<PcKey>(static_cast<unsigned>(PcKey::f1) + n - 1); }
+constexpr PcKey function_key(unsigned n) {
+    return static_cast<PcKey>(static_cast<unsigned>(PcKey::f1) + n - 1);
+}
 
 namespace key_layout {
 
@@ -54,8 +93,8 @@ std::optional<Key> translate_char(std::uint8_t c, std::uint8_t shifts);
 bool typed_with_shift(std::uint8_t c);
 
 // The shifts mask of key_flags the keyboard reports as held.
-inline constexpr std::uint8_t shift_mask = key_flags::right_shift | key_flags::left_shift |
-                                           key_flags::ctrl | key_flags::alt;
+inline constexpr std::uint8_t shift_mask =
+    key_flags::right_shift | key_flags::left_shift | key_flags::ctrl | key_flags::alt;
 
 }  // namespace key_layout
 

@@ -43,8 +43,8 @@ Machine::Machine(MachineConfig config)
         set_service(0x67, [this](Registers& r) { expanded_memory_->service(r); });
     }
     // DOS services (21h) are installed here.
-    dos_ = std::make_unique<dos::Dos>(
-        *this, dos::DosSettings{config_.drives, config_.dos_version_major, config_.dos_version_minor, config_.dos_files});
+    dos_ = std::make_unique<dos::Dos>(*this, dos::DosSettings{config_.drives, config_.dos_version_major,
+                                                              config_.dos_version_minor, config_.dos_files});
     set_service(0x21, [this](Registers& r) { dos_->service(r); });
     // What does not fit in the block is left out, as DOS leaves out what
     // exceeds its environment size.
@@ -158,7 +158,7 @@ void Machine::configure_display(Display display, std::uint16_t columns) {
     m.write16(bda::segment, bda::cursor_shape, mono ? 0x0B0C : 0x0607);
     m.write8(bda::segment, bda::active_page, 0);
     m.write16(bda::segment, bda::crtc_base, mono ? mono_crtc_base : colour_crtc_base);
-    m.write8(bda::segment, bda::mode_control, 0x29);  // text mode, video on, blink on (both cards)
+    m.write8(bda::segment, bda::mode_control, 0x29);           // text mode, video on, blink on (both cards)
     m.write8(bda::segment, bda::palette, mono ? 0x00 : 0x30);  // the colour select register's value: border 0
     m.write8(bda::segment, bda::rows_minus_one, static_cast<std::uint8_t>(config_.rows - 1));
     // The display shows from the start of its buffer.

@@ -129,7 +129,9 @@ public:
 
     // The display the BIOS data area names, and the adapters themselves.
     Display display() const;
-    CrtStatusPort& crt_status(Display which) { return which == Display::monochrome ? mono_status_ : colour_status_; }
+    CrtStatusPort& crt_status(Display which) {
+        return which == Display::monochrome ? mono_status_ : colour_status_;
+    }
     // The CRT controller (and mode and colour-select registers) of an adapter.
     CrtController& crtc(Display which) { return which == Display::monochrome ? mono_crtc_ : colour_crtc_; }
     const CrtController& crtc(Display which) const {

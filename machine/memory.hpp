@@ -72,8 +72,8 @@ public:
         const std::uint32_t at = linear(segment, offset);
         if (offset != 0xFFFF && at != address_mask) [[likely]]
             return load16(bytes_.get() + at);
-        return static_cast<std::uint16_t>(
-            read8(segment, offset) | (read8(segment, static_cast<std::uint16_t>(offset + 1)) << 8));
+        return static_cast<std::uint16_t>(read8(segment, offset) |
+                                          (read8(segment, static_cast<std::uint16_t>(offset + 1)) << 8));
     }
     void write16(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
         const std::uint32_t at = linear(segment, offset);
@@ -101,11 +101,13 @@ public:
     // Direct view of such a run, for fast paths. The span never reaches past
     // the model; callers must not use more than contiguous_run() bytes.
     std::span<std::uint8_t> run(std::uint16_t segment, std::uint16_t offset, std::size_t count) {
-        const std::size_t n = count < contiguous_run(segment, offset) ? count : contiguous_run(segment, offset);
+        const std::size_t n =
+            count < contiguous_run(segment, offset) ? count : contiguous_run(segment, offset);
         return {bytes_.get() + linear(segment, offset), n};
     }
     std::span<const std::uint8_t> run(std::uint16_t segment, std::uint16_t offset, std::size_t count) const {
-        const std::size_t n = count < contiguous_run(segment, offset) ? count : contiguous_run(segment, offset);
+        const std::size_t n =
+            count < contiguous_run(segment, offset) ? count : contiguous_run(segment, offset);
         return {bytes_.get() + linear(segment, offset), n};
     }
 
@@ -136,8 +138,10 @@ private:
 class SegmentView {
 public:
     SegmentView(Memory& memory, std::uint16_t segment)
-        : memory_(&memory), base_(memory.linear_bytes().data() + linear(segment, 0)),
-          below_top_(memory_size - linear(segment, 0) < 0x10000u ? memory_size - linear(segment, 0) : 0x10000u),
+        : memory_(&memory),
+          base_(memory.linear_bytes().data() + linear(segment, 0)),
+          below_top_(memory_size - linear(segment, 0) < 0x10000u ? memory_size - linear(segment, 0)
+                                                                 : 0x10000u),
           segment_(segment) {}
 
     std::uint16_t segment() const { return segment_; }

@@ -56,8 +56,8 @@ std::vector<MouseStep> parse_mouse_script(std::string_view script) {
         ++index;
         if (text.empty()) continue;
         const auto bad = [&](std::string_view why) {
-            return std::invalid_argument("mouse script step " + std::to_string(index) + " \"" + std::string(text) +
-                                         "\": " + std::string(why));
+            return std::invalid_argument("mouse script step " + std::to_string(index) + " \"" +
+                                         std::string(text) + "\": " + std::string(why));
         };
         const auto space = text.find_first_of(" \t");
         const auto verb = text.substr(0, space);
@@ -65,8 +65,10 @@ std::vector<MouseStep> parse_mouse_script(std::string_view script) {
         MouseStep step;
         if (same_word(verb, "move")) {
             const auto comma = rest.find(',');
-            const auto x = comma == std::string_view::npos ? std::nullopt : number<std::int16_t>(rest.substr(0, comma));
-            const auto y = comma == std::string_view::npos ? std::nullopt : number<std::int16_t>(rest.substr(comma + 1));
+            const auto x =
+                comma == std::string_view::npos ? std::nullopt : number<std::int16_t>(rest.substr(0, comma));
+            const auto y =
+                comma == std::string_view::npos ? std::nullopt : number<std::int16_t>(rest.substr(comma + 1));
             if (!x || !y) throw bad("move wants X,Y, two whole numbers from -32768 to 32767");
             step.action = MouseStep::Action::move;
             step.x = *x;
@@ -124,16 +126,35 @@ MouseDriver::MouseDriver(Machine& machine, MouseSettings settings) : machine_(ma
 
 void MouseDriver::service(Registers& regs) {
     switch (regs.ax) {
-    case 0: reset(regs); break;
-    case 1: show_cursor(regs); break;
-    case 2: hide_cursor(regs); break;
-    case 3: get_position(regs); break;
-    case 4: set_position(regs); break;
-    case 5: press_data(regs); break;
-    case 6: release_data(regs); break;
-    case 7: set_horizontal_range(regs); break;
-    case 8: set_vertical_range(regs); break;
-    default: break;
+    case 0:
+        reset(regs);
+        break;
+    case 1:
+        show_cursor(regs);
+        break;
+    case 2:
+        hide_cursor(regs);
+        break;
+    case 3:
+        get_position(regs);
+        break;
+    case 4:
+        set_position(regs);
+        break;
+    case 5:
+        press_data(regs);
+        break;
+    case 6:
+        release_data(regs);
+        break;
+    case 7:
+        set_horizontal_range(regs);
+        break;
+    case 8:
+        set_vertical_range(regs);
+        break;
+    default:
+        break;
     }
 }
 
@@ -200,9 +221,13 @@ void MouseDriver::report(Registers& regs, ButtonEvents ButtonData::*events) {
     e.count = 0;
 }
 
-void MouseDriver::press_data(Registers& regs) { report(regs, &ButtonData::presses); }
+void MouseDriver::press_data(Registers& regs) {
+    report(regs, &ButtonData::presses);
+}
 
-void MouseDriver::release_data(Registers& regs) { report(regs, &ButtonData::releases); }
+void MouseDriver::release_data(Registers& regs) {
+    report(regs, &ButtonData::releases);
+}
 
 MouseDriver::Range MouseDriver::ordered(std::uint16_t a, std::uint16_t b) {
     const auto lo = static_cast<std::int16_t>(a), hi = static_cast<std::int16_t>(b);
@@ -230,8 +255,7 @@ void MouseDriver::poll_source() {
         return;
     }
     ++idle_polls_;
-    if (idle_poll_limit_ != 0 && idle_polls_ > idle_poll_limit_)
-        throw MouseExhausted();
+    if (idle_poll_limit_ != 0 && idle_polls_ > idle_poll_limit_) throw MouseExhausted();
 }
 
 void MouseDriver::move_to(int x, int y) {
@@ -240,11 +264,17 @@ void MouseDriver::move_to(int x, int y) {
     idle_polls_ = 0;
 }
 
-void MouseDriver::move_to_cell(int column, int row) { move_to(column * cell_width(), row * 8); }
+void MouseDriver::move_to_cell(int column, int row) {
+    move_to(column * cell_width(), row * 8);
+}
 
-void MouseDriver::press(MouseButton button) { change(button, true); }
+void MouseDriver::press(MouseButton button) {
+    change(button, true);
+}
 
-void MouseDriver::release(MouseButton button) { change(button, false); }
+void MouseDriver::release(MouseButton button) {
+    change(button, false);
+}
 
 void MouseDriver::change(MouseButton button, bool down) {
     idle_polls_ = 0;

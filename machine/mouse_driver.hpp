@@ -78,7 +78,7 @@ public:
 struct MouseStep {
     enum class Action { move, press, release, wait };
     Action action = Action::move;
-    std::int16_t x = 0, y = 0;              // move
+    std::int16_t x = 0, y = 0;               // move
     MouseButton button = MouseButton::left;  // press, release
     std::uint32_t polls = 0;                 // wait: polls that pass with nothing new
     friend bool operator==(const MouseStep&, const MouseStep&) = default;

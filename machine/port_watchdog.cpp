@@ -8,9 +8,10 @@ namespace qbcall::machine {
 namespace {
 std::string describe(std::uint16_t port, std::uint8_t value, std::uint64_t reads) {
     char text[160];
-    std::snprintf(text, sizeof text,
-                  "port %04Xh polled %llu times in a row without change (it reads %02Xh): nothing will answer",
-                  port, static_cast<unsigned long long>(reads), value);
+    std::snprintf(
+        text, sizeof text,
+        "port %04Xh polled %llu times in a row without change (it reads %02Xh): nothing will answer", port,
+        static_cast<unsigned long long>(reads), value);
     return text;
 }
 }  // namespace

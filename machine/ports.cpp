@@ -18,7 +18,9 @@ PortRegistration& PortRegistration::operator=(PortRegistration&& other) noexcept
     return *this;
 }
 
-PortRegistration::~PortRegistration() { release(); }
+PortRegistration::~PortRegistration() {
+    release();
+}
 
 void PortRegistration::release() {
     if (bus_ != nullptr) bus_->detach(id_);

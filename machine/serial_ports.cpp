@@ -37,14 +37,22 @@ std::uint8_t Uart8250::modem_status() {
 
 std::uint8_t Uart8250::read(std::uint16_t port) {
     switch (static_cast<std::uint16_t>(port - base_)) {
-    case 0: return latch() ? static_cast<std::uint8_t>(divisor_) : 0;
-    case 1: return latch() ? static_cast<std::uint8_t>(divisor_ >> 8) : interrupt_enable_;
-    case 2: return no_interrupt_pending;
-    case serial::line_control: return line_control_;
-    case serial::modem_control: return modem_control_;
-    case serial::line_status: return transmitter_empty;
-    case serial::modem_status: return modem_status();
-    default: return scratch_;
+    case 0:
+        return latch() ? static_cast<std::uint8_t>(divisor_) : 0;
+    case 1:
+        return latch() ? static_cast<std::uint8_t>(divisor_ >> 8) : interrupt_enable_;
+    case 2:
+        return no_interrupt_pending;
+    case serial::line_control:
+        return line_control_;
+    case serial::modem_control:
+        return modem_control_;
+    case serial::line_status:
+        return transmitter_empty;
+    case serial::modem_status:
+        return modem_status();
+    default:
+        return scratch_;
     }
 }
 
@@ -59,10 +67,17 @@ void Uart8250::write(std::uint16_t port, std::uint8_t value) {
         else
             interrupt_enable_ = value & 0x0F;
         break;
-    case serial::line_control: line_control_ = value; break;
-    case serial::modem_control: modem_control_ = value & 0x1F; break;
-    case 7: scratch_ = value; break;
-    default: break;  // identification, line and modem status are read-only
+    case serial::line_control:
+        line_control_ = value;
+        break;
+    case serial::modem_control:
+        modem_control_ = value & 0x1F;
+        break;
+    case 7:
+        scratch_ = value;
+        break;
+    default:
+        break;  // identification, line and modem status are read-only
     }
 }
 

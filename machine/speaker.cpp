@@ -24,7 +24,9 @@ std::int64_t sample_time(std::int64_t k) {
 }
 }  // namespace
 
-double SpeakerSpan::frequency() const { return timer_hz / divisor; }
+double SpeakerSpan::frequency() const {
+    return timer_hz / divisor;
+}
 
 Speaker::Speaker(PortBus& bus, MachineClock& clock)
     : clock_(clock),

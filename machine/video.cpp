@@ -21,9 +21,10 @@ bool CrtStatusPort::in_vertical_retrace(MachineTime t) const {
 
 void CrtStatusPort::note_frame(MachineTime t) {
     if (!frame_hook_) return;
-    const std::int64_t frame = timing_ == VideoTiming::real_time
-                                   ? t / (line_ * lines_)
-                                   : static_cast<std::int64_t>(retraces_seen_ / static_cast<std::uint64_t>(lines_));
+    const std::int64_t frame =
+        timing_ == VideoTiming::real_time
+            ? t / (line_ * lines_)
+            : static_cast<std::int64_t>(retraces_seen_ / static_cast<std::uint64_t>(lines_));
     if (frame != last_frame_) {
         last_frame_ = frame;
         frame_hook_();

@@ -122,7 +122,8 @@ public:
     std::uint8_t reg(std::uint8_t index) const { return index < register_count ? registers_[index] : 0; }
     // The first cell the display shows, in bytes from the buffer's start.
     std::uint16_t start_offset() const {
-        return static_cast<std::uint16_t>(((registers_[crtc_start_high] << 8) | registers_[crtc_start_low]) * 2);
+        return static_cast<std::uint16_t>(((registers_[crtc_start_high] << 8) | registers_[crtc_start_low]) *
+                                          2);
     }
     std::uint8_t mode_control() const { return mode_control_; }
     std::uint8_t colour_select() const { return colour_select_; }

@@ -31,8 +31,8 @@ struct ScreenArea {
 // Copies the 2000 cells between the page and the image at the buffer address
 // of argument 1. Synchronised, every cell waits for a retrace with a window
 // for pending interrupts; otherwise the cells move as one block.
-[[gnu::always_inline]] inline void copy_screen(frame::CallContext& call, const ScreenArea& area, Direction direction,
-                                                bool synchronised) {
+[[gnu::always_inline]] inline void copy_screen(frame::CallContext& call, const ScreenArea& area,
+                                               Direction direction, bool synchronised) {
     auto& m = call.machine();
     auto& mem = m.memory();
     const auto video = area.screen.segment;
@@ -65,8 +65,8 @@ struct ScreenArea {
     if (!call.unsigned_values_in_place<1, 2>(numbers)) return false;
     const auto& data = call.data_view();
     std::uint8_t* memory = data.memory_bytes();
-    std::uint8_t* page = screen::video_in_place(memory, screen::locate_screen(memory), screen::page_offset(numbers[1]),
-                                                screen::full_screen_bytes);
+    std::uint8_t* page = screen::video_in_place(memory, screen::locate_screen(memory),
+                                                screen::page_offset(numbers[1]), screen::full_screen_bytes);
     std::uint8_t* image = data.bytes_at(numbers[0], screen::full_screen_bytes);
     if (page == nullptr || image == nullptr ||
         !screen::apart(page, screen::full_screen_bytes, image, screen::full_screen_bytes))

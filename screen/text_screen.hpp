@@ -21,10 +21,10 @@ inline constexpr std::uint16_t full_screen_bytes = 2 * full_screen_cells;
 inline constexpr std::uint16_t page_bytes = 0x1000;
 
 struct ScreenParams {
-    bool mono;                 // equipment bits 4-5 both set
-    std::uint16_t segment;     // B000h or B800h
-    std::uint16_t columns;     // row stride in cells, from the BIOS column count
-    std::uint16_t status_port; // CRT controller base + 6
+    bool mono;                  // equipment bits 4-5 both set
+    std::uint16_t segment;      // B000h or B800h
+    std::uint16_t columns;      // row stride in cells, from the BIOS column count
+    std::uint16_t status_port;  // CRT controller base + 6
 };
 
 // From the bytes of the 1 MiB (linear address 0 first): the three fields lie
@@ -80,11 +80,11 @@ constexpr std::uint16_t page_offset(std::uint16_t page) {
 
 namespace detail {
 inline void poll_while_retrace(machine::Machine& m, std::uint16_t port) {
-    while ((m.in(port) & machine::status_display_disabled) != 0) {
+    while ((m.in(port)&machine::status_display_disabled) != 0) {
     }
 }
 inline void poll_while_display(machine::Machine& m, std::uint16_t port) {
-    while ((m.in(port) & machine::status_display_disabled) == 0) {
+    while ((m.in(port)&machine::status_display_disabled) == 0) {
     }
 }
 }  // namespace detail
@@ -140,12 +140,14 @@ void copy_words_in_pieces(machine::Memory& mem, std::uint16_t src_segment, std::
                           std::uint16_t dst_segment, std::uint16_t dst_offset, std::size_t count);
 
 [[gnu::always_inline]] inline void copy_words(machine::Memory& mem, std::uint16_t src_segment,
-                                               std::uint16_t src_offset, std::uint16_t dst_segment,
-                                               std::uint16_t dst_offset, std::size_t count) {
+                                              std::uint16_t src_offset, std::uint16_t dst_segment,
+                                              std::uint16_t dst_offset, std::size_t count) {
     // The usual case, both blocks whole and apart: one check for each block,
     // then one host copy.
-    const std::uint8_t* src = machine::SegmentView(mem, src_segment).bytes_at(src_offset, static_cast<std::uint32_t>(count));
-    std::uint8_t* dst = machine::SegmentView(mem, dst_segment).bytes_at(dst_offset, static_cast<std::uint32_t>(count));
+    const std::uint8_t* src =
+        machine::SegmentView(mem, src_segment).bytes_at(src_offset, static_cast<std::uint32_t>(count));
+    std::uint8_t* dst =
+        machine::SegmentView(mem, dst_segment).bytes_at(dst_offset, static_cast<std::uint32_t>(count));
     if ((count & 1) == 0 && src != nullptr && dst != nullptr && apart(src, count, dst, count)) [[likely]] {
         std::memcpy(dst, src, count);
         return;

@@ -50,8 +50,10 @@ struct Placement {
         if (n >= 16) {
             const auto sixteen = [&](std::size_t i) {
                 const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * i), _mm_unpacklo_epi8(chars, attributes16));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * i + 16), _mm_unpackhi_epi8(chars, attributes16));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * i),
+                                 _mm_unpacklo_epi8(chars, attributes16));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * i + 16),
+                                 _mm_unpackhi_epi8(chars, attributes16));
             };
             std::size_t i = 0;
             for (; i + 32 <= n; i += 32) {
@@ -95,8 +97,8 @@ struct Placement {
     }
 }
 
-[[gnu::always_inline]] inline std::uint8_t* cells_in_place(const machine::SegmentView& data, const Placement& at,
-                                                           std::size_t cells) {
+[[gnu::always_inline]] inline std::uint8_t* cells_in_place(const machine::SegmentView& data,
+                                                           const Placement& at, std::size_t cells) {
     return screen::video_in_place(data.memory_bytes(), at.screen, at.offset, 2 * cells);
 }
 
@@ -135,8 +137,7 @@ struct Placement {
     if (descriptor == nullptr || !call.unsigned_values_in_place<2, 3, 4, 5>(numbers)) return false;
     const std::size_t n = machine::load16(descriptor);
     if (n == 0) return true;
-    const std::uint8_t* from = data.in_place(machine::load16(descriptor + 2),
-                                             static_cast<std::uint16_t>(n));
+    const std::uint8_t* from = data.in_place(machine::load16(descriptor + 2), static_cast<std::uint16_t>(n));
     const auto at = place(screen::locate_screen(data.memory_bytes()), numbers);
     std::uint8_t* to = cells_in_place(data, at, n);
     if (from == nullptr || to == nullptr || !apart(from, to, n)) return false;

@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
-# Checks (default) or applies (--fix) clang-format on the folders the
-# project keeps formatted. A folder joins the list once all its files are
-# formatted; hand-aligned tables stay as they are between
-# "// clang-format off" and "// clang-format on".
+# Checks (default) or applies (--fix) clang-format on every source folder.
+# Hand-aligned tables stay as they are between "// clang-format off" and
+# "// clang-format on".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-formatted=(files datetime bits api)
+formatted=(machine frame screen window text files datetime bits devices host api cli tests bench)
 
 fmt="$(command -v clang-format-14 || command -v clang-format || true)"
 if [ -z "$fmt" ]; then

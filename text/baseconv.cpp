@@ -3,9 +3,8 @@
 // Digits are '0'-'9' and then letters, 'A' (or 'a') being 10; a digit must be
 // below the base, so 'Z' is never one. Values are unsigned: 32768 to 65535
 // travel as the INTEGERs -32768 to -1.
-#include <cstdint>
-
 #include <bit>
+#include <cstdint>
 
 #include "text/routines.hpp"
 

@@ -25,8 +25,10 @@ inline constexpr std::uint8_t case_bit = 0x20;
 // 80h turns the unsigned "below 26" into a signed one.
 struct Flip16 {
     explicit Flip16(std::uint8_t first)
-        : firsts(_mm_set1_epi8(static_cast<char>(first))), sign(_mm_set1_epi8(static_cast<char>(0x80))),
-          limit(_mm_set1_epi8(static_cast<char>(26 ^ 0x80))), bits(_mm_set1_epi8(static_cast<char>(case_bit))) {}
+        : firsts(_mm_set1_epi8(static_cast<char>(first))),
+          sign(_mm_set1_epi8(static_cast<char>(0x80))),
+          limit(_mm_set1_epi8(static_cast<char>(26 ^ 0x80))),
+          bits(_mm_set1_epi8(static_cast<char>(case_bit))) {}
     __m128i operator()(const std::uint8_t* p) const {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i letters = _mm_cmplt_epi8(_mm_xor_si128(_mm_sub_epi8(c, firsts), sign), limit);

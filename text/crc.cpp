@@ -151,7 +151,7 @@ QBCALL_FOLD_TARGET inline __m128i fold(__m128i v, __m128i k) {
 
 // The register for at least fold_minimum bytes.
 QBCALL_FOLD_TARGET std::uint16_t fold_crc(std::uint16_t crc, const std::uint8_t* p, std::size_t n) {
-#define QBCALL_LOAD(j) __m128i lane##j = load_block(p + (j) * fold_block);
+#define QBCALL_LOAD(j) __m128i lane##j = load_block(p + (j)*fold_block);
     QBCALL_EACH_LANE(QBCALL_LOAD)
 #undef QBCALL_LOAD
     lane0 = _mm_xor_si128(lane0, _mm_set_epi64x(static_cast<long long>(std::uint64_t{crc} << 48), 0));
@@ -160,13 +160,14 @@ QBCALL_FOLD_TARGET std::uint16_t fold_crc(std::uint16_t crc, const std::uint8_t*
 
     const __m128i stride = constant(fold_stride_constant);
     for (; n >= fold_stride; n -= fold_stride, p += fold_stride) {
-#define QBCALL_STEP(j) lane##j = _mm_xor_si128(fold(lane##j, stride), load_block(p + (j) * fold_block));
+#define QBCALL_STEP(j) lane##j = _mm_xor_si128(fold(lane##j, stride), load_block(p + (j)*fold_block));
         QBCALL_EACH_LANE(QBCALL_STEP)
 #undef QBCALL_STEP
     }
 
     __m128i v = _mm_setzero_si128();
-#define QBCALL_COMBINE(j) v = _mm_xor_si128(v, (j) == fold_lanes - 1 ? lane##j : fold(lane##j, constant(combine[j])));
+#define QBCALL_COMBINE(j) \
+    v = _mm_xor_si128(v, (j) == fold_lanes - 1 ? lane##j : fold(lane##j, constant(combine[j])));
     QBCALL_EACH_LANE(QBCALL_COMBINE)
 #undef QBCALL_COMBINE
 
@@ -205,7 +206,7 @@ QBCALL_FOLD_TARGET inline uint64x2_t fold(uint64x2_t v, FoldConstant k) {
 }
 
 QBCALL_FOLD_TARGET std::uint16_t fold_crc(std::uint16_t crc, const std::uint8_t* p, std::size_t n) {
-#define QBCALL_LOAD(j) uint64x2_t lane##j = load_block(p + (j) * fold_block);
+#define QBCALL_LOAD(j) uint64x2_t lane##j = load_block(p + (j)*fold_block);
     QBCALL_EACH_LANE(QBCALL_LOAD)
 #undef QBCALL_LOAD
     lane0 = veorq_u64(lane0, vcombine_u64(vcreate_u64(0), vcreate_u64(std::uint64_t{crc} << 48)));
@@ -213,7 +214,8 @@ QBCALL_FOLD_TARGET std::uint16_t fold_crc(std::uint16_t crc, const std::uint8_t*
     n -= fold_stride;
 
     for (; n >= fold_stride; n -= fold_stride, p += fold_stride) {
-#define QBCALL_STEP(j) lane##j = veorq_u64(fold(lane##j, fold_stride_constant), load_block(p + (j) * fold_block));
+#define QBCALL_STEP(j) \
+    lane##j = veorq_u64(fold(lane##j, fold_stride_constant), load_block(p + (j)*fold_block));
         QBCALL_EACH_LANE(QBCALL_STEP)
 #undef QBCALL_STEP
     }
@@ -236,12 +238,18 @@ QBCALL_FOLD_TARGET std::uint16_t fold_crc(std::uint16_t crc, const std::uint8_t*
     return table_crc(table_crc(0, bytes, fold_block), p, n);
 }
 
-bool detect_fold() { return (getauxval(AT_HWCAP) & HWCAP_PMULL) != 0; }
+bool detect_fold() {
+    return (getauxval(AT_HWCAP) & HWCAP_PMULL) != 0;
+}
 
 #else
 
-std::uint16_t fold_crc(std::uint16_t crc, const std::uint8_t* p, std::size_t n) { return table_crc(crc, p, n); }
-bool detect_fold() { return false; }
+std::uint16_t fold_crc(std::uint16_t crc, const std::uint8_t* p, std::size_t n) {
+    return table_crc(crc, p, n);
+}
+bool detect_fold() {
+    return false;
+}
 
 #endif
 
@@ -263,7 +271,9 @@ std::uint16_t crc16_fold(std::uint16_t crc, std::span<const std::uint8_t> bytes)
     return fold_crc(crc, bytes.data(), bytes.size());
 }
 
-bool crc16_fold_available() { return fold_available(); }
+bool crc16_fold_available() {
+    return fold_available();
+}
 
 std::uint16_t crc16_update(std::uint16_t crc, std::span<const std::uint8_t> bytes) {
     return crc16_fold(crc, bytes);

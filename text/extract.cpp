@@ -29,7 +29,8 @@ public:
             if (block_ >= length_) return static_cast<std::uint16_t>(length_);
             load_block();
         }
-        const auto at = static_cast<std::uint16_t>(block_ - 16 + static_cast<std::uint32_t>(std::countr_zero(mask_)));
+        const auto at =
+            static_cast<std::uint16_t>(block_ - 16 + static_cast<std::uint32_t>(std::countr_zero(mask_)));
         mask_ &= mask_ - 1;
         return at;
     }

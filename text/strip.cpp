@@ -97,7 +97,8 @@ void STRIPBLANKS(frame::CallContext& call) {
             if (const auto run = text.contiguous(); !run.empty())
                 std::memmove(run.data(), run.data() + k, static_cast<std::size_t>(n - k));
             else
-                for (std::uint16_t i = 0; i < n - k; ++i) text.set(i, text[static_cast<std::uint16_t>(i + k)]);
+                for (std::uint16_t i = 0; i < n - k; ++i)
+                    text.set(i, text[static_cast<std::uint16_t>(i + k)]);
             n = static_cast<std::uint16_t>(n - k);
         }
     }

@@ -44,7 +44,8 @@ void TINSTR(frame::CallContext& call) {
     const std::uint8_t mask = call.low_byte(2);
     int position = 0;
     if (const auto run = text.contiguous(); !run.empty()) {
-        const auto found = std::find_if(run.begin(), run.end(), [mask](std::uint8_t c) { return class_table[c] & mask; });
+        const auto found =
+            std::find_if(run.begin(), run.end(), [mask](std::uint8_t c) { return class_table[c] & mask; });
         if (found != run.end()) position = static_cast<int>(found - run.begin()) + 1;
     } else {
         for (std::uint16_t i = 0; i < text.length(); ++i) {

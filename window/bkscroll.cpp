@@ -5,6 +5,8 @@
 namespace qbcall::routines {
 
 // BKSCROLL left%, top%, right%, bottom%, lines%
-void BKSCROLL(frame::CallContext& call) { window::scroll_rectangle(call, window::ScrollDirection::down); }
+void BKSCROLL(frame::CallContext& call) {
+    window::scroll_rectangle(call, window::ScrollDirection::down);
+}
 
 }  // namespace qbcall::routines

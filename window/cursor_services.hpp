@@ -69,8 +69,12 @@ public:
         });
     }
     // 06h and 07h act on the displayed page; a count of 0 blanks the rectangle.
-    void scroll_up(std::uint8_t lines, std::uint8_t fill, ScreenRect rect) { scroll(0x06, lines, fill, rect); }
-    void scroll_down(std::uint8_t lines, std::uint8_t fill, ScreenRect rect) { scroll(0x07, lines, fill, rect); }
+    void scroll_up(std::uint8_t lines, std::uint8_t fill, ScreenRect rect) {
+        scroll(0x06, lines, fill, rect);
+    }
+    void scroll_down(std::uint8_t lines, std::uint8_t fill, ScreenRect rect) {
+        scroll(0x07, lines, fill, rect);
+    }
 
     // DOS function 06h with a character to put out (never FFh).
     void console_output(std::uint8_t character) {

@@ -20,7 +20,9 @@ using window::CursorServices;
 using window::print_page;
 using window::ScreenRect;
 
-ScreenRect area_of(const frame::PrintWindow& w) { return {w.top, w.left, w.bottom, w.right}; }
+ScreenRect area_of(const frame::PrintWindow& w) {
+    return {w.top, w.left, w.bottom, w.right};
+}
 
 void print_char(CursorServices& bios, const frame::PrintWindow& w, std::uint8_t ch) {
     switch (ch) {

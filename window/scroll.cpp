@@ -5,6 +5,8 @@
 namespace qbcall::routines {
 
 // SCROLL left%, top%, right%, bottom%, lines%
-void SCROLL(frame::CallContext& call) { window::scroll_rectangle(call, window::ScrollDirection::up); }
+void SCROLL(frame::CallContext& call) {
+    window::scroll_rectangle(call, window::ScrollDirection::up);
+}
 
 }  // namespace qbcall::routines

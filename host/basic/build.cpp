@@ -356,7 +356,8 @@ void Builder::assign(LValuePtr target, NodePtr value, Pos pos) {
     if (target->type == Type::record || value->type == Type::record) {
         // A record takes a whole record of its own type, byte for byte.
         const Located* from = located(*value);
-        if (from == nullptr || located(*target)->shape != from->shape) throw SyntaxError(pos, "Type mismatch");
+        if (from == nullptr || located(*target)->shape != from->shape)
+            throw SyntaxError(pos, "Type mismatch");
         auto& s = emit<Assign>(pos);
         s.target = std::move(target);
         s.value = std::move(value);
@@ -405,8 +406,8 @@ void Builder::assign(LValuePtr target, NodePtr value, Pos pos) {
         s.value = std::move(value);
         return;
     }
-    if (auto* r = dynamic_cast<VarRef*>(target.get()); r != nullptr && r->scope == Scope::global &&
-                                                          (r->type == Type::single || r->type == Type::double_)) {
+    if (auto* r = dynamic_cast<VarRef*>(target.get());
+        r != nullptr && r->scope == Scope::global && (r->type == Type::single || r->type == Type::double_)) {
         auto& s = emit<AssignGlobalReal>(pos);
         s.offset = r->slot;
         s.type = r->type;
@@ -433,7 +434,8 @@ void Builder::assign(LValuePtr target, NodePtr value, Pos pos) {
 Argument Builder::make_argument(NodePtr value, std::optional<Type> wanted, Pos pos) {
     Argument arg;
     auto* lv = dynamic_cast<LValue*>(value.get());
-    if (lv != nullptr && lv->type == Type::string && located(*lv) != nullptr && (!wanted || *wanted == Type::string)) {
+    if (lv != nullptr && lv->type == Type::string && located(*lv) != nullptr &&
+        (!wanted || *wanted == Type::string)) {
         // A STRING * n goes as a variable-length copy, and what the callee
         // leaves in the copy comes back into it after the call.
         arg.copy_back = lv;

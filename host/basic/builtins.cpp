@@ -18,7 +18,7 @@ namespace {
 using Call = BuiltinCall;
 
 [[gnu::always_inline]] inline std::int32_t whole_arg(Runtime& rt, const Call& c, std::size_t k,
-                                                    std::int32_t fallback) {
+                                                     std::int32_t fallback) {
     return k < c.args.size() && c.args[k] ? whole_of(*c.args[k], rt) : fallback;
 }
 

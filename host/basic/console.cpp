@@ -115,7 +115,8 @@ void Console::end_output() {
         regs.dx = static_cast<std::uint16_t>((r << 8) | c);
         machine_->interrupt(video_int, regs);
     } else {
-        machine_->memory().write16(bda::segment, static_cast<std::uint16_t>(bda::cursor_positions + 2 * active_page_),
+        machine_->memory().write16(bda::segment,
+                                   static_cast<std::uint16_t>(bda::cursor_positions + 2 * active_page_),
                                    static_cast<std::uint16_t>((r << 8) | c));
     }
 }

@@ -96,7 +96,7 @@ public:
     // A function key with a soft key text gives that text, a character at a
     // time, instead of its own code.
     std::string poll_key();
-    std::string wait_key();  // "X" or CHR$(0)+scan for an extended key
+    std::string wait_key();                                   // "X" or CHR$(0)+scan for an extended key
     bool key_waiting() const { return !expansion_.empty(); }  // a soft key's text is being read
 
 private:

@@ -56,17 +56,17 @@ constexpr auto device_names = std::to_array<DeviceName>({
     {"LPT3:", BasicDevice::printer, 3, "LPT3"},
 });
 
-
 // COMn: and its options: refused, naming the device (see above).
 void refuse_serial_device(Runtime& rt, const std::string& name) {
     if (name.size() < 5 || name.compare(0, 3, "COM") != 0 || name[3] < '1' || name[3] > '4' || name[4] != ':')
         return;
     const std::string device = name.substr(0, 5);
     const bool fitted = rt.machine->serial().port(static_cast<unsigned>(name[3] - '0')) != nullptr;
-    throw BasicError(device_unavailable,
-                     "Device unavailable: " + device +
-                         (fitted ? " (the serial port's line is not modelled: nothing can be sent or received)"
-                                 : " (this machine has no such serial port)"));
+    throw BasicError(
+        device_unavailable,
+        "Device unavailable: " + device +
+            (fitted ? " (the serial port's line is not modelled: nothing can be sent or received)"
+                    : " (this machine has no such serial port)"));
 }
 
 bool printer_on(Runtime& rt, std::uint8_t port) {
@@ -90,8 +90,8 @@ bool open_device(Runtime& rt, const OpenRequest& q, BasicFile& slot) {
                                    [&](const DeviceName& d) { return d.name == name; });
     if (row == device_names.end()) return false;
     const bool input = row->device == BasicDevice::keyboard;
-    const bool mode_fits = input ? q.mode == FileMode::input
-                                 : q.mode == FileMode::output || q.mode == FileMode::append;
+    const bool mode_fits =
+        input ? q.mode == FileMode::input : q.mode == FileMode::output || q.mode == FileMode::append;
     if (!mode_fits) fail(bad_file_mode);
     machine::Machine& m = *rt.machine;
     machine::Registers r = dos_named(m, std::string(row->dos_name));

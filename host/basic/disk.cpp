@@ -206,8 +206,8 @@ void close_handle(machine::Machine& m, std::uint16_t handle) {
 }
 
 // One read or write of count bytes at segment:offset; the count moved.
-std::uint16_t move_bytes(machine::Machine& m, std::uint16_t handle, std::uint8_t function, std::uint16_t segment,
-                         std::uint16_t offset, std::uint16_t count) {
+std::uint16_t move_bytes(machine::Machine& m, std::uint16_t handle, std::uint8_t function,
+                         std::uint16_t segment, std::uint16_t offset, std::uint16_t count) {
     machine::Registers r;
     r.bx = handle;
     r.ds = segment;
@@ -265,10 +265,13 @@ void bload(Runtime& rt, const std::vector<NodePtr>& args) {
 }
 
 const auto disk_commands = std::to_array<CommandRule>({
-    {.word = "KILL", .args = "s", .run = [](Runtime& rt, const std::vector<NodePtr>& a) { kill(rt, a[0]->str(rt)); }},
+    {.word = "KILL",
+     .args = "s",
+     .run = [](Runtime& rt, const std::vector<NodePtr>& a) { kill(rt, a[0]->str(rt)); }},
     {.word = "FILES",
      .args = "|s",
-     .run = [](Runtime& rt, const std::vector<NodePtr>& a) { files(rt, a.empty() || !a[0] ? "" : a[0]->str(rt)); }},
+     .run = [](Runtime& rt,
+               const std::vector<NodePtr>& a) { files(rt, a.empty() || !a[0] ? "" : a[0]->str(rt)); }},
     {.word = "BSAVE", .args = "sll", .run = bsave},
     {.word = "BLOAD", .args = "s|l", .run = bload},
 });

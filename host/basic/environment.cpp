@@ -1,6 +1,8 @@
 // COMMAND$, ENVIRON$ and ENVIRON: the program's command line and its DOS
 // environment, as DOS keeps them for the running program (the block PSP:002Ch
 // points at, the command line at PSP:0080h; machine/dos/environment.hpp).
+#include "machine/dos/environment.hpp"
+
 #include <algorithm>
 #include <array>
 
@@ -8,7 +10,6 @@
 #include "host/basic/commands.hpp"
 #include "host/basic/files.hpp"
 #include "host/basic/nodes.hpp"
-#include "machine/dos/environment.hpp"
 #include "machine/dos/names.hpp"
 #include "machine/machine.hpp"
 
@@ -39,15 +40,17 @@ std::string environ_function(Runtime& rt, BuiltinCall& c) {
     }
     const std::int32_t n = c.args[0]->whole(rt);
     if (n < 1 || n > 255) fail(5);
-    return static_cast<std::size_t>(n) <= strings.size() ? strings[static_cast<std::size_t>(n - 1)] : std::string();
+    return static_cast<std::size_t>(n) <= strings.size() ? strings[static_cast<std::size_t>(n - 1)]
+                                                         : std::string();
 }
 
 const auto environment_functions = std::to_array<BuiltinRule>({
     // The command line after the program's name, blanks at either end
     // removed and letters in capitals, as QuickBASIC gives it.
-    {.name = "COMMAND$", .result = 's', .args = "", .str = [](Runtime& rt, BuiltinCall&) {
-         return to_upper(trimmed(rt.command_line));
-     }},
+    {.name = "COMMAND$",
+     .result = 's',
+     .args = "",
+     .str = [](Runtime& rt, BuiltinCall&) { return to_upper(trimmed(rt.command_line)); }},
     {.name = "ENVIRON$", .result = 's', .args = "*", .str = environ_function},
 });
 
@@ -65,7 +68,8 @@ void environ_statement(Runtime& rt, const std::vector<NodePtr>& args) {
     auto& memory = rt.machine->memory();
     auto strings = env::read_environment(memory);
     const auto program = env::environment_program(memory);
-    const auto at = std::find_if(strings.begin(), strings.end(), [&](const std::string& s) { return name_of(s) == name; });
+    const auto at = std::find_if(strings.begin(), strings.end(),
+                                 [&](const std::string& s) { return name_of(s) == name; });
     if (value.empty()) {
         if (at != strings.end()) strings.erase(at);
     } else if (at != strings.end()) {

@@ -10,14 +10,17 @@ namespace qbcall::host::basic {
 void rearm_events(Runtime& rt) {
     const KeyTrap& play = rt.events.play.trap;
     // On the host's clock background music moves on between statements.
-    const bool music = rt.machine->clock().mode() != machine::ClockMode::virtual_time && rt.music.notes_left() > 0;
+    const bool music =
+        rt.machine->clock().mode() != machine::ClockMode::virtual_time && rt.music.notes_left() > 0;
     rt.events.armed = (rt.events.timer.has_handler && rt.events.timer.state != TimerEvent::State::off) ||
-                      rt.events.keys.armed() || (play.has_handler && play.state != KeyTrap::State::off) || music;
+                      rt.events.keys.armed() || (play.has_handler && play.state != KeyTrap::State::off) ||
+                      music;
 }
 
 void note_play_event(Runtime& rt, std::size_t waiting) {
     PlayEvent& p = rt.events.play;
-    if (p.trap.has_handler && p.trap.state != KeyTrap::State::off && waiting + 1 == p.below) p.trap.pending = true;
+    if (p.trap.has_handler && p.trap.state != KeyTrap::State::off && waiting + 1 == p.below)
+        p.trap.pending = true;
 }
 
 void run_handler(Runtime& rt, std::size_t handler, std::size_t& running_depth) {

@@ -17,10 +17,10 @@ struct Runtime;
 struct TimerEvent {
     enum class State { off, on, stopped } state = State::off;
     bool has_handler = false;
-    std::size_t handler = 0;     // statement index of the GOSUB target
+    std::size_t handler = 0;  // statement index of the GOSUB target
     machine::MachineTime interval{0};
-    machine::MachineTime due{0};  // when the next trap is due
-    bool pending = false;         // came due while stopped: trapped at TIMER ON
+    machine::MachineTime due{0};    // when the next trap is due
+    bool pending = false;           // came due while stopped: trapped at TIMER ON
     std::size_t running_depth = 0;  // GOSUB depth of the running handler; 0 none
 };
 

@@ -10,7 +10,9 @@ namespace {
 constexpr std::uint32_t paragraph = 16;
 }
 
-std::uint32_t FarHeap::available() const { return std::uint32_t{arena_->largest_free()} * paragraph; }
+std::uint32_t FarHeap::available() const {
+    return std::uint32_t{arena_->largest_free()} * paragraph;
+}
 
 std::uint16_t FarHeap::allocate(std::uint32_t bytes) {
     const std::uint32_t paragraphs = (bytes + paragraph - 1) / paragraph;

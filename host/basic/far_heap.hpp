@@ -41,8 +41,8 @@ private:
     machine::dos::MemoryArena* arena_;
     std::vector<std::uint16_t> blocks_;
     std::vector<std::uint32_t> block_bytes_;
-    std::uint32_t held_ = 0;                          // bytes of the blocks, in whole paragraphs
-    std::uint32_t limit_ = 0xFFFFFFFF;                // SETMEM's size; no limit until it is called
+    std::uint32_t held_ = 0;            // bytes of the blocks, in whole paragraphs
+    std::uint32_t limit_ = 0xFFFFFFFF;  // SETMEM's size; no limit until it is called
 };
 
 }  // namespace qbcall::host::basic

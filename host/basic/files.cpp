@@ -7,9 +7,9 @@
 #include <cstring>
 #include <exception>
 
+#include "files/dos_call.hpp"
 #include "host/basic/builtins.hpp"
 #include "host/basic/commands.hpp"
-#include "files/dos_call.hpp"
 #include "host/basic/nodes.hpp"
 #include "host/basic/records.hpp"
 #include "machine/dos/dos.hpp"
@@ -21,7 +21,7 @@ namespace qbcall::host::basic {
 namespace {
 
 constexpr std::uint16_t transfer_segment = machine::memory_map::caller_code_segment;
-constexpr std::uint16_t name_offset = 0x0000;  // an ASCIIZ name, at most 128 bytes
+constexpr std::uint16_t name_offset = 0x0000;                // an ASCIIZ name, at most 128 bytes
 constexpr std::uint16_t data_offset = transfer_data_offset;  // the bytes of a read or write
 constexpr std::size_t most_name = 127;
 constexpr std::uint16_t most_transfer = 0xFE00;
@@ -506,7 +506,8 @@ std::string file_read_field(Runtime& rt, std::int32_t number, bool numeric) {
         if (c == '"') c = next_char(m, f);
         while (c == ' ') c = next_char(m, f);
     } else {
-        c = numeric ? read_run(m, f, text, c, [](int k) { return k == ',' || k == '\r' || k == '\n' || k == ' '; })
+        c = numeric ? read_run(m, f, text, c,
+                               [](int k) { return k == ',' || k == '\r' || k == '\n' || k == ' '; })
                     : read_run(m, f, text, c, [](int k) { return k == ',' || k == '\r' || k == '\n'; });
         if (!numeric) text.erase(text.find_last_not_of(' ') + 1);
         while (c == ' ') c = next_char(m, f);
@@ -571,85 +572,137 @@ std::int32_t number_arg(Runtime& rt, const Call& c) {
     return c.args[0]->whole(rt);
 }
 
-const auto file_functions = std::to_array<BuiltinRule>({
-    // EOF: a sequential file is at its end (or at a Ctrl-Z); a RANDOM or
-    // BINARY one has no byte left at its pointer.
-    {.name = "EOF", .result = 'i', .args = "l",
-     .whole = [](Runtime& rt, Call& c) -> std::int32_t {
-         BasicFile& f = input_file(rt, number_arg(rt, c));
-         machine::Machine& m = *rt.machine;
-         if (f.device == BasicDevice::keyboard) return 0;  // more keys can always come
-         if (f.mode == FileMode::input) return peek_char(m, f) < 0 ? -1 : 0;
-         if (f.mode == FileMode::random) return f.short_get ? -1 : 0;
-         return position(m, f) >= length(m, f) ? -1 : 0;
-     }},
-    {.name = "LOF", .result = 'l', .args = "l",
-     .whole = [](Runtime& rt, Call& c) -> std::int32_t {
-         return static_cast<std::int32_t>(length(*rt.machine, rt.files.get(number_arg(rt, c))));
-     }},
-    // LOC: the byte position in BINARY, the record last read or written in
-    // RANDOM, and the position in 128-byte blocks in the sequential modes.
-    {.name = "LOC", .result = 'l', .args = "l",
-     .whole = [](Runtime& rt, Call& c) -> std::int32_t {
-         BasicFile& f = rt.files.get(number_arg(rt, c));
-         const std::uint32_t at = position(*rt.machine, f);
-         if (f.mode == FileMode::binary) return static_cast<std::int32_t>(at);
-         if (f.mode == FileMode::random) return static_cast<std::int32_t>(at / f.record_length);
-         return static_cast<std::int32_t>(at / 128);
-     }},
-    // SEEK(n): the next record (RANDOM) or byte, counted from 1.
-    {.name = "SEEK", .result = 'l', .args = "l",
-     .whole = [](Runtime& rt, Call& c) -> std::int32_t {
-         BasicFile& f = rt.files.get(number_arg(rt, c));
-         const std::uint32_t at = position(*rt.machine, f);
-         return static_cast<std::int32_t>((f.mode == FileMode::random ? at / f.record_length : at) + 1);
-     }},
-    {.name = "MKI$", .result = 's', .args = "l",
-     .str = [](Runtime& rt, Call& c) {
-         return bytes_of(static_cast<std::int16_t>(check_integer(c.args[0]->whole(rt))));
-     }},
-    {.name = "MKL$", .result = 's', .args = "l", .str = [](Runtime& rt, Call& c) { return bytes_of(c.args[0]->whole(rt)); }},
-    {.name = "MKS$", .result = 's', .args = "d",
-     .str = [](Runtime& rt, Call& c) { return bytes_of(static_cast<float>(check_real(c.args[0]->real(rt), Type::single))); }},
-    {.name = "MKD$", .result = 's', .args = "d", .str = [](Runtime& rt, Call& c) { return bytes_of(c.args[0]->real(rt)); }},
-    {.name = "MKSMBF$", .result = 's', .args = "d",
-     .str = [](Runtime& rt, Call& c) {
-         return bytes_of(single_to_mbf(static_cast<float>(check_real(c.args[0]->real(rt), Type::single))));
-     }},
-    {.name = "MKDMBF$", .result = 's', .args = "d",
-     .str = [](Runtime& rt, Call& c) { return bytes_of(double_to_mbf(c.args[0]->real(rt))); }},
-    {.name = "CVI", .result = 'i', .args = "s",
-     .whole = [](Runtime& rt, Call& c) -> std::int32_t { return value_of<std::int16_t>(c.args[0]->str(rt)); }},
-    {.name = "CVL", .result = 'l', .args = "s",
-     .whole = [](Runtime& rt, Call& c) { return value_of<std::int32_t>(c.args[0]->str(rt)); }},
-    {.name = "CVS", .result = 'f', .args = "s",
-     .real = [](Runtime& rt, Call& c) -> double { return value_of<float>(c.args[0]->str(rt)); }},
-    {.name = "CVD", .result = 'd', .args = "s",
-     .real = [](Runtime& rt, Call& c) { return value_of<double>(c.args[0]->str(rt)); }},
-    {.name = "CVSMBF", .result = 'f', .args = "s",
-     .real = [](Runtime& rt, Call& c) -> double { return mbf_to_single(value_of<std::uint32_t>(c.args[0]->str(rt))); }},
-    {.name = "CVDMBF", .result = 'd', .args = "s",
-     .real = [](Runtime& rt, Call& c) { return mbf_to_double(value_of<std::uint64_t>(c.args[0]->str(rt))); }},
-    {.name = "FREEFILE", .result = 'i', .args = "",
-     .whole = [](Runtime& rt, Call&) -> std::int32_t {
-         for (std::int32_t n = 1; n <= FileTable::max_number; ++n)
-             if (!rt.files.files[static_cast<std::size_t>(n)].open) return n;
-         fail(67);
-     }},
-    // FILEATTR(n, 1) is the mode, FILEATTR(n, 2) the DOS handle, which a
-    // program may hand to the library's file routines.
-    {.name = "FILEATTR", .result = 'l', .args = "ll",
-     .whole = [](Runtime& rt, Call& c) -> std::int32_t {
-         BasicFile& f = rt.files.get(number_arg(rt, c));
-         const std::int32_t what = c.args[1]->whole(rt);
-         if (what == 1) return static_cast<std::int32_t>(f.mode);
-         if (what == 2) {
-             give_back(*rt.machine, f);  // the handle's pointer is where BASIC reads next
-             return f.handle;
-         }
-         fail(5);
-     }},
-});
+const auto
+    file_functions =
+        std::to_array<BuiltinRule>(
+            {
+                // EOF: a sequential file is at its end (or at a Ctrl-Z); a RANDOM or
+                // BINARY one has no byte left at its pointer.
+                {.name = "EOF",
+                 .result = 'i',
+                 .args = "l",
+                 .whole = [](Runtime& rt, Call& c) -> std::int32_t {
+                     BasicFile& f = input_file(rt, number_arg(rt, c));
+                     machine::Machine& m = *rt.machine;
+                     if (f.device == BasicDevice::keyboard) return 0;  // more keys can always come
+                     if (f.mode == FileMode::input) return peek_char(m, f) < 0 ? -1 : 0;
+                     if (f.mode == FileMode::random) return f.short_get ? -1 : 0;
+                     return position(m, f) >= length(m, f) ? -1 : 0;
+                 }},
+                {.name = "LOF",
+                 .result = 'l',
+                 .args = "l",
+                 .whole = [](Runtime& rt, Call& c) -> std::int32_t {
+                     return static_cast<std::int32_t>(length(*rt.machine, rt.files.get(number_arg(rt, c))));
+                 }},
+                // LOC: the byte position in BINARY, the record last read or written in
+                // RANDOM, and the position in 128-byte blocks in the sequential modes.
+                {.name = "LOC",
+                 .result = 'l',
+                 .args = "l",
+                 .whole = [](Runtime& rt, Call& c) -> std::int32_t {
+                     BasicFile& f = rt.files.get(number_arg(rt, c));
+                     const std::uint32_t at = position(*rt.machine, f);
+                     if (f.mode == FileMode::binary) return static_cast<std::int32_t>(at);
+                     if (f.mode == FileMode::random) return static_cast<std::int32_t>(at / f.record_length);
+                     return static_cast<std::int32_t>(at / 128);
+                 }},
+                // SEEK(n): the next record (RANDOM) or byte, counted from 1.
+                {.name = "SEEK",
+                 .result = 'l',
+                 .args = "l",
+                 .whole = [](Runtime& rt, Call& c) -> std::int32_t {
+                     BasicFile& f = rt.files.get(number_arg(rt, c));
+                     const std::uint32_t at = position(*rt.machine, f);
+                     return static_cast<std::int32_t>(
+                         (f.mode == FileMode::random ? at / f.record_length : at) + 1);
+                 }},
+                {.name = "MKI$",
+                 .result = 's',
+                 .args = "l",
+                 .str =
+                     [](Runtime& rt, Call& c) {
+                         return bytes_of(static_cast<std::int16_t>(check_integer(c.args[0]->whole(rt))));
+                     }},
+                {.name = "MKL$",
+                 .result = 's',
+                 .args = "l",
+                 .str = [](Runtime& rt, Call& c) { return bytes_of(c.args[0]->whole(rt)); }},
+                {.name = "MKS$",
+                 .result = 's',
+                 .args = "d",
+                 .str =
+                     [](Runtime& rt, Call& c) {
+                         return bytes_of(static_cast<float>(check_real(c.args[0]->real(rt), Type::single)));
+                     }},
+                {.name = "MKD$",
+                 .result = 's',
+                 .args = "d",
+                 .str = [](Runtime& rt, Call& c) { return bytes_of(c.args[0]->real(rt)); }},
+                {.name = "MKSMBF$",
+                 .result = 's',
+                 .args = "d",
+                 .str =
+                     [](Runtime& rt, Call& c) {
+                         return bytes_of(single_to_mbf(
+                             static_cast<float>(check_real(c.args[0]->real(rt), Type::single))));
+                     }},
+                {.name = "MKDMBF$",
+                 .result = 's',
+                 .args = "d",
+                 .str = [](Runtime& rt, Call& c) { return bytes_of(double_to_mbf(c.args[0]->real(rt))); }},
+                {.name = "CVI",
+                 .result = 'i',
+                 .args = "s",
+                 .whole = [](Runtime& rt, Call& c) -> std::int32_t {
+                     return value_of<std::int16_t>(c.args[0]->str(rt));
+                 }},
+                {.name = "CVL",
+                 .result = 'l',
+                 .args = "s",
+                 .whole = [](Runtime& rt, Call& c) { return value_of<std::int32_t>(c.args[0]->str(rt)); }},
+                {.name = "CVS",
+                 .result = 'f',
+                 .args = "s",
+                 .real = [](Runtime& rt, Call& c) -> double { return value_of<float>(c.args[0]->str(rt)); }},
+                {.name = "CVD",
+                 .result = 'd',
+                 .args = "s",
+                 .real = [](Runtime& rt, Call& c) { return value_of<double>(c.args[0]->str(rt)); }},
+                {.name = "CVSMBF",
+                 .result = 'f',
+                 .args = "s",
+                 .real = [](Runtime& rt, Call& c)
+                     -> double { return mbf_to_single(value_of<std::uint32_t>(c.args[0]->str(rt))); }},
+                {.name = "CVDMBF",
+                 .result = 'd',
+                 .args = "s",
+                 .real = [](Runtime& rt,
+                            Call& c) { return mbf_to_double(value_of<std::uint64_t>(c.args[0]->str(rt))); }},
+                {.name = "FREEFILE",
+                 .result = 'i',
+                 .args = "",
+                 .whole = [](Runtime& rt, Call&) -> std::int32_t {
+                     for (std::int32_t n = 1; n <= FileTable::max_number; ++n)
+                         if (!rt.files.files[static_cast<std::size_t>(n)].open) return n;
+                     fail(67);
+                 }},
+                // FILEATTR(n, 1) is the mode, FILEATTR(n, 2) the DOS handle, which a
+                // program may hand to the library's file routines.
+                {.name = "FILEATTR",
+                 .result = 'l',
+                 .args = "ll",
+                 .whole = [](Runtime& rt, Call& c) -> std::int32_t {
+                     BasicFile& f = rt.files.get(number_arg(rt, c));
+                     const std::int32_t what = c.args[1]->whole(rt);
+                     if (what == 1) return static_cast<std::int32_t>(f.mode);
+                     if (what == 2) {
+                         give_back(*rt.machine, f);  // the handle's pointer is where BASIC reads next
+                         return f.handle;
+                     }
+                     fail(5);
+                 }},
+            });
 
 void directory_command(Runtime& rt, const std::vector<NodePtr>& args, std::uint8_t function) {
     directory_statement(rt, function, args[0]->str(rt));
@@ -661,10 +714,12 @@ const auto file_commands = std::to_array<CommandRule>({
      .run = [](Runtime& rt, const std::vector<NodePtr>& a) { directory_command(rt, a, fn::make_directory); }},
     {.word = "RMDIR",
      .args = "s",
-     .run = [](Runtime& rt, const std::vector<NodePtr>& a) { directory_command(rt, a, fn::remove_directory); }},
+     .run = [](Runtime& rt,
+               const std::vector<NodePtr>& a) { directory_command(rt, a, fn::remove_directory); }},
     {.word = "CHDIR",
      .args = "s",
-     .run = [](Runtime& rt, const std::vector<NodePtr>& a) { directory_command(rt, a, fn::change_directory); }},
+     .run = [](Runtime& rt,
+               const std::vector<NodePtr>& a) { directory_command(rt, a, fn::change_directory); }},
 });
 
 }  // namespace
@@ -803,7 +858,8 @@ void RecordStmt::exec(Runtime& rt) {
     if (put) {
         if (text) memory.write16(transfer_segment, data_offset, bytes);
         copy_bytes(rt, data, from, bytes);
-        memory.fill(transfer_segment, static_cast<std::uint16_t>(data_offset + need), f.record_length - need, 0);
+        memory.fill(transfer_segment, static_cast<std::uint16_t>(data_offset + need), f.record_length - need,
+                    0);
         transfer(m, f, fn::write, block.segment, block.offset, f.record_length);
         return;
     }

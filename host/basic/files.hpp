@@ -39,7 +39,7 @@ struct BasicFile {
     FileMode mode = FileMode::input;
     std::uint16_t handle = 0;
     std::uint16_t record_length = 128;
-    std::uint32_t column = 1;  // PRINT #'s column, for commas and TAB
+    std::uint32_t column = 1;        // PRINT #'s column, for commas and TAB
     std::uint16_t field_buffer = 0;  // the last FIELD's buffer (records.hpp), GET/PUT without a variable
     std::uint16_t field_size = 0;
     // RANDOM: the last GET found less than a whole record, which is what
@@ -98,9 +98,9 @@ public:
     // (CHAIN): written out, and made again by the next write.
     void drop_buffers();
     std::array<BasicFile, max_number + 1> files{};
-    machine::Machine* machine = nullptr;  // set by the first OPEN
+    machine::Machine* machine = nullptr;    // set by the first OPEN
     std::array<PrinterPort, 4> printers{};  // LPT1 to LPT3 at 1 to 3
-    bool pending = false;                 // some output buffer may hold bytes
+    bool pending = false;                   // some output buffer may hold bytes
 
 private:
     void flush_all();

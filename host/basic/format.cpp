@@ -84,7 +84,8 @@ double parse_val(std::string_view text) {
         if (k < text.size() && (text[k] == '-' || text[k] == '+')) ++k;
         const std::size_t first = k;
         std::int64_t v = 0;
-        while (k < text.size() && k - first < 15 && text[k] >= '0' && text[k] <= '9') v = v * 10 + (text[k++] - '0');
+        while (k < text.size() && k - first < 15 && text[k] >= '0' && text[k] <= '9')
+            v = v * 10 + (text[k++] - '0');
         const bool whole = k > first;
         while (k < text.size() && (text[k] == ' ' || text[k] == '\t')) ++k;
         const char c = k < text.size() ? static_cast<char>(text[k] | 0x20) : ' ';  // letters in lower case

@@ -26,7 +26,9 @@ void InterruptCall::exec(Runtime& rt) {
     if (n < 0 || n > 255) fail(5);
     const FarAddress in = inregs->far_address(rt);
     const host::SegmentView in_view = rt.view_of(in.segment);
-    auto read = [&](Word w) { return in_view.get<std::uint16_t>(static_cast<std::uint16_t>(in.offset + 2 * w)); };
+    auto read = [&](Word w) {
+        return in_view.get<std::uint16_t>(static_cast<std::uint16_t>(in.offset + 2 * w));
+    };
     machine::Registers r;
     r.ax = read(ax);
     r.bx = read(bx);
@@ -48,7 +50,9 @@ void InterruptCall::exec(Runtime& rt) {
     // outregs may be inregs itself: everything was read before this.
     const FarAddress out = outregs->far_address(rt);
     const host::SegmentView out_view = rt.view_of(out.segment);
-    auto write = [&](Word w, std::uint16_t v) { out_view.set(static_cast<std::uint16_t>(out.offset + 2 * w), v); };
+    auto write = [&](Word w, std::uint16_t v) {
+        out_view.set(static_cast<std::uint16_t>(out.offset + 2 * w), v);
+    };
     write(ax, r.ax);
     write(bx, r.bx);
     write(cx, r.cx);

@@ -72,8 +72,10 @@ void Console::draw_key_line() {
         const std::string& text = soft_keys_[k - 1];
         for (std::size_t i = 0; i < shown_characters; ++i) {
             auto ch = static_cast<std::uint8_t>(i < text.size() ? text[i] : ' ');
-            if (ch == '\r') ch = left_arrow;
-            else if (ch < 0x20) ch = ' ';
+            if (ch == '\r')
+                ch = left_arrow;
+            else if (ch < 0x20)
+                ch = ' ';
             put(ch, reverse);
         }
         if (k < 10) put(' ', normal);
@@ -103,7 +105,8 @@ constexpr std::uint8_t extended_flag = 0x80;  // the key has an E0h prefix (the 
 constexpr auto look_interval = std::chrono::milliseconds(5);
 
 std::uint8_t shift_state(std::uint8_t flags) {
-    return static_cast<std::uint8_t>(((flags & shift_flags) != 0 ? shift_flags : 0) | (flags & matched_flags));
+    return static_cast<std::uint8_t>(((flags & shift_flags) != 0 ? shift_flags : 0) |
+                                     (flags & matched_flags));
 }
 
 std::int32_t key_number(Runtime& rt, const NodePtr& key) {
@@ -120,7 +123,8 @@ KeyTraps::~KeyTraps() {
 void KeyTraps::attach(machine::Machine& machine) {
     if (machine_ != nullptr) return;
     machine_ = &machine;
-    machine.keyboard().set_press_filter([this](machine::Key key, std::uint8_t flags) { return take(key, flags); });
+    machine.keyboard().set_press_filter(
+        [this](machine::Key key, std::uint8_t flags) { return take(key, flags); });
 }
 
 bool KeyTraps::armed() const {
@@ -146,7 +150,8 @@ bool KeyTraps::matches(std::int32_t n, machine::Key key, std::uint8_t flags) con
 bool KeyTraps::take(machine::Key key, std::uint8_t flags) {
     for (std::int32_t n = 1; n <= static_cast<std::int32_t>(last_key); ++n) {
         KeyTrap& t = traps_[static_cast<std::size_t>(n)];
-        if (!valid(n) || !t.has_handler || t.state == KeyTrap::State::off || !matches(n, key, flags)) continue;
+        if (!valid(n) || !t.has_handler || t.state == KeyTrap::State::off || !matches(n, key, flags))
+            continue;
         t.pending = true;
         return true;
     }
@@ -161,7 +166,8 @@ bool check_key_events(Runtime& rt) {
             keys.quiet = 0;
             rt.machine->keyboard().type_ahead();
         }
-    } else if (const auto now = clock.now(); keys.last_look.count() < 0 || now - keys.last_look >= look_interval) {
+    } else if (const auto now = clock.now();
+               keys.last_look.count() < 0 || now - keys.last_look >= look_interval) {
         keys.last_look = now;
         rt.machine->keyboard().type_ahead();
     }
@@ -205,7 +211,8 @@ void KeyLine::exec(Runtime& rt) {
     }
     for (std::size_t k = 1; k <= Console::soft_key_count; ++k) {
         std::string line = "F" + std::to_string(k) + " ";
-        for (char ch : c.soft_key(k)) line += ch == '\r' ? static_cast<char>(left_arrow) : ch < 0x20 && ch >= 0 ? ' ' : ch;
+        for (char ch : c.soft_key(k))
+            line += ch == '\r' ? static_cast<char>(left_arrow) : ch < 0x20 && ch >= 0 ? ' ' : ch;
         c.begin_output();
         c.put(line);
         c.newline();

@@ -1,4 +1,5 @@
-// QuickBASIC's memory statements and functions: CLEAR, FRE and SETMEM. Where each kind of storage lives is in docs/basic.md.
+// QuickBASIC's memory statements and functions: CLEAR, FRE and SETMEM. Where each kind of storage lives is in
+// docs/basic.md.
 #pragma once
 
 #include <cstdint>

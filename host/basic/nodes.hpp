@@ -201,7 +201,8 @@ struct TypedElement : ArrayElement {
         if (!a.allocated || a.dims != 1) fail(9);
         const std::int64_t i = std::int64_t{whole_of(*indices[0], rt)} - a.lower[0];
         if (i < 0 || i >= a.count[0]) fail(9);
-        return {a.segment, static_cast<std::uint16_t>(a.data + static_cast<std::uint32_t>(i) * a.element_size)};
+        return {a.segment,
+                static_cast<std::uint16_t>(a.data + static_cast<std::uint32_t>(i) * a.element_size)};
     }
     FarAddress far_address(Runtime& rt) override { return locate(rt); }
     std::int32_t whole(Runtime& rt) override { return rt.load_whole(locate(rt), T); }
@@ -250,13 +251,15 @@ struct RealToWhole : Node {
 struct LongToInteger : Node {
     NodePtr a;
     explicit LongToInteger(NodePtr n) : Node(Type::integer), a(std::move(n)) {}
-    std::int32_t whole(Runtime& rt) override { return check_integer(a->whole(rt)); }    bool quiet() const override { return a->quiet(); }
+    std::int32_t whole(Runtime& rt) override { return check_integer(a->whole(rt)); }
+    bool quiet() const override { return a->quiet(); }
 };
 
 struct DoubleToSingle : Node {
     NodePtr a;
     explicit DoubleToSingle(NodePtr n) : Node(Type::single), a(std::move(n)) {}
-    double real(Runtime& rt) override { return check_real(a->real(rt), Type::single); }    bool quiet() const override { return a->quiet(); }
+    double real(Runtime& rt) override { return check_real(a->real(rt), Type::single); }
+    bool quiet() const override { return a->quiet(); }
 };
 
 // ---- operators --------------------------------------------------------------
@@ -344,13 +347,15 @@ struct Negate : Node {
         const std::int64_t v = -static_cast<std::int64_t>(a->whole(rt));
         return type == Type::integer ? check_integer(static_cast<std::int32_t>(v)) : check_long(v);
     }
-    double real(Runtime& rt) override { return -a->real(rt); }    bool quiet() const override { return a->quiet(); }
+    double real(Runtime& rt) override { return -a->real(rt); }
+    bool quiet() const override { return a->quiet(); }
 };
 
 struct Not : Node {
     NodePtr a;
     Not(Type t, NodePtr n) : Node(t), a(std::move(n)) {}
-    std::int32_t whole(Runtime& rt) override { return ~a->whole(rt); }    bool quiet() const override { return a->quiet(); }
+    std::int32_t whole(Runtime& rt) override { return ~a->whole(rt); }
+    bool quiet() const override { return a->quiet(); }
 };
 
 // ---- calls ----------------------------------------------------------------
@@ -447,9 +452,7 @@ struct AssignGlobalWhole : Stmt {
     std::uint16_t offset;
     Type type;
     NodePtr value;
-    void exec(Runtime& rt) override {
-        rt.store_fixed_whole(offset, type, whole_of(*value, rt));
-    }
+    void exec(Runtime& rt) override { rt.store_fixed_whole(offset, type, whole_of(*value, rt)); }
 };
 
 // A SINGLE or DOUBLE at a fixed offset.

@@ -94,7 +94,8 @@ void select_visible_page(Runtime& rt, std::uint8_t page) {
 // modelled displays do not have, so it changes nothing.
 void screen(Runtime& rt, const Args& args) {
     const std::int32_t mode = args[0]->whole(rt);
-    if (mode != 0) throw BasicError(5, "graphics statements are not supported: SCREEN " + std::to_string(mode));
+    if (mode != 0)
+        throw BasicError(5, "graphics statements are not supported: SCREEN " + std::to_string(mode));
     if (given(args, 1)) (void)args[1]->whole(rt);
     const bool has_apage = given(args, 2);
     const std::uint8_t apage = has_apage ? page_argument(rt, args[2]) : rt.console.active_page();
@@ -129,8 +130,8 @@ void width(Runtime& rt, const Args& args) {
     if (given(args, 1)) {
         const std::int32_t lines = args[1]->whole(rt);
         if (lines == 43 || lines == 50)
-            throw BasicError(5, "WIDTH with " + std::to_string(lines) +
-                                    " lines: the screen has 25 lines only");
+            throw BasicError(5,
+                             "WIDTH with " + std::to_string(lines) + " lines: the screen has 25 lines only");
         if (lines != 25) fail(5);
     }
     if (!given(args, 0)) return;
@@ -165,13 +166,16 @@ const auto page_commands = std::to_array<CommandRule>({
 // SCREEN(row, column [, colour]): the character code of that cell of the
 // active page, or with a colour argument other than 0 its attribute.
 const auto page_builtins = std::to_array<BuiltinRule>({
-    {.name = "SCREEN", .result = 'i', .args = "ll|l",
+    {.name = "SCREEN",
+     .result = 'i',
+     .args = "ll|l",
      .whole = [](Runtime& rt, BuiltinCall& c) -> std::int32_t {
          const std::int32_t row = c.args[0]->whole(rt);
          const std::int32_t column = c.args[1]->whole(rt);
          if (row < 1 || row > 25 || column < 1 || column > rt.console.width()) fail(5);
          const bool colour = c.args.size() > 2 && c.args[2] && c.args[2]->whole(rt) != 0;
-         const auto cell = rt.console.cell(static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column));
+         const auto cell =
+             rt.console.cell(static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column));
          return colour ? cell.attribute : cell.character;
      }},
 });

@@ -194,7 +194,7 @@ private:
         std::size_t start = 0;             // loops: the first statement of the body
         std::size_t* for_entry = nullptr;  // FOR: where the entry test goes when no pass is due
         ForStep* for_loop = nullptr;       // FOR: its entry, holding the variable, limit and step
-        LValuePtr selector;  // SELECT CASE: the value tested
+        LValuePtr selector;                // SELECT CASE: the value tested
         bool saw_else = false;
         bool first_case = true;
         std::size_t* skip = nullptr;  // SUB, FUNCTION: the module's jump around the body

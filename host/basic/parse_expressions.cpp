@@ -46,9 +46,8 @@ constexpr auto binary_operators = std::to_array<BinaryOperator>({
 
 // QuickBASIC's functions this host does not compute yet: named in the error
 // rather than taken for arrays or variables.
-const std::set<std::string, std::less<>> functions_not_yet = {
-    "ERDEV",    "ERDEV$", "IOCTL$",
-    "PEN",     "STICK",    "STRIG"};
+const std::set<std::string, std::less<>> functions_not_yet = {"ERDEV", "ERDEV$", "IOCTL$",
+                                                              "PEN",   "STICK",  "STRIG"};
 
 // Functions of the graphics modes.
 const std::set<std::string, std::less<>> graphics_functions = {"POINT", "PMAP"};
@@ -196,7 +195,8 @@ NodePtr Parser::builtin_call(const Token& t, const BuiltinRule& rule) {
                     args.push_back(nullptr);
                 } else {
                     // LEN, VARPTR and VARSEG take a record as well.
-                    records_ok_ = k == 0 && (rule.name == "LEN" || rule.name == "VARPTR" || rule.name == "VARSEG");
+                    records_ok_ =
+                        k == 0 && (rule.name == "LEN" || rule.name == "VARPTR" || rule.name == "VARSEG");
                     args.push_back(expression());
                 }
                 ++k;

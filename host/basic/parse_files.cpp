@@ -90,7 +90,8 @@ void Parser::record_statement(const Token& keyword) {
     s.put = keyword.text == "PUT";
     s.number = file_number();
     if (accept_op(",")) {
-        if (!at_op(",") && !at_statement_end()) s.record = builder_.convert(expression(), Type::long_, keyword.pos);
+        if (!at_op(",") && !at_statement_end())
+            s.record = builder_.convert(expression(), Type::long_, keyword.pos);
         if (accept_op(",")) {
             records_ok_ = true;
             s.target = lvalue();

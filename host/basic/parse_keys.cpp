@@ -1,6 +1,6 @@
 // The statements of the soft keys, key traps and the music trap.
-#include "host/basic/trap_statements.hpp"
 #include "host/basic/parse.hpp"
+#include "host/basic/trap_statements.hpp"
 
 namespace qbcall::host::basic {
 

@@ -130,8 +130,10 @@ void Parser::prescan() {
         }
     }
     if (type_before_block_)
-        syntax_error(*type_before_block_, "Expected: INTEGER, LONG, SINGLE, DOUBLE, STRING or a TYPE name (the "
-                                          "program has no TYPE " + std::string(type_before_block_->text) + ")");
+        syntax_error(*type_before_block_,
+                     "Expected: INTEGER, LONG, SINGLE, DOUBLE, STRING or a TYPE name (the "
+                     "program has no TYPE " +
+                         std::string(type_before_block_->text) + ")");
     for (const auto& [name, count] : library_declares_) {
         if (scopes_.find_procedure(name.text) != nullptr) continue;
         if (const auto* routine = registry_->find(name.text);

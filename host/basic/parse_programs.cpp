@@ -42,7 +42,8 @@ void Parser::common_statement(const Token& keyword) {
         const Token name = next();
         if (name.kind != Tok::name) syntax_error(name, "Expected: identifier");
         const bool array = accept_op("(");
-        if (array && !accept_op(")")) syntax_error(peek(), "Expected: ) (COMMON names an array without its bounds)");
+        if (array && !accept_op(")"))
+            syntax_error(peek(), "Expected: ) (COMMON names an array without its bounds)");
         Shape shape;
         const Type type = declared_type(name, shape);
         if (shared) scopes_.share(name.text, type, array, true);

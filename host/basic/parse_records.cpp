@@ -19,7 +19,8 @@ std::uint16_t Parser::fixed_length() {
     if (n.kind == Tok::number && is_whole(n.number_type))
         value = n.number;
     else if (n.kind == Tok::name)
-        if (const Constant* c = scopes_.find_constant(n); c != nullptr && is_whole(c->type)) value = c->number;
+        if (const Constant* c = scopes_.find_constant(n); c != nullptr && is_whole(c->type))
+            value = c->number;
     if (value < 1 || value > 32767) syntax_error(n, "Expected: a length from 1 to 32767");
     return static_cast<std::uint16_t>(value);
 }
@@ -38,10 +39,11 @@ void Parser::prescan_type() {
     record->name = std::string(name.text);
     record->pos = name.pos;
     if (type_before_block_ && type_before_block_->text == name.text)
-        syntax_error(*type_before_block_, "TYPE " + record->name + " is named before its TYPE block " +
-                                              type_block_place(*record, type_before_block_->pos) +
-                                              ": a TYPE block must come before the DECLARE, SUB or FUNCTION that "
-                                              "names it (or the parameter says AS ANY)");
+        syntax_error(*type_before_block_,
+                     "TYPE " + record->name + " is named before its TYPE block " +
+                         type_block_place(*record, type_before_block_->pos) +
+                         ": a TYPE block must come before the DECLARE, SUB or FUNCTION that "
+                         "names it (or the parameter says AS ANY)");
     program_->records.push_back(std::move(record));
     while (true) {
         const Token t = next();
@@ -188,7 +190,8 @@ void Parser::field_statement(const Token& keyword) {
         s->buffer = scopes_.reserve(s->size, keyword.pos);
     }
     s->number = std::move(number);
-    for (std::size_t i = 0; i < variables.size(); ++i) s->fields.push_back({constant_widths[i], std::move(variables[i])});
+    for (std::size_t i = 0; i < variables.size(); ++i)
+        s->fields.push_back({constant_widths[i], std::move(variables[i])});
 }
 
 // LSET|RSET string-variable '=' expression
@@ -226,8 +229,8 @@ void Parser::interrupt_call(const Token& name, bool parenthesised) {
     auto registers = [&](CallArgument& a) {
         const Located* r = a.value ? located(*a.value) : nullptr;
         if (r == nullptr || r->type != Type::record || r->size() < wanted)
-            syntax_error(name, std::string("Parameter type mismatch: ") + (s.extended ? "RegTypeX" : "RegType") +
-                                   " records expected");
+            syntax_error(name, std::string("Parameter type mismatch: ") +
+                                   (s.extended ? "RegTypeX" : "RegType") + " records expected");
         return LValuePtr(static_cast<LValue*>(a.value.release()));
     };
     if (!args[0].value) syntax_error(name, "Parameter type mismatch");

@@ -30,10 +30,8 @@ const std::set<std::string, std::less<>> reserved = {
 
 // Statements of QuickBASIC this host does not run yet: reported by name
 // rather than misread as assignments.
-const std::set<std::string, std::less<>> not_yet = {
-    "SHELL",
-    "LOCK",  "UNLOCK", "IOCTL", "TRON", "TROFF",
-    "UEVENT", "CALLS"};
+const std::set<std::string, std::less<>> not_yet = {"SHELL", "LOCK",  "UNLOCK", "IOCTL",
+                                                    "TRON",  "TROFF", "UEVENT", "CALLS"};
 
 // Statements of the graphics modes: there is only the text screen.
 const std::set<std::string, std::less<>> graphics = {"PSET", "PRESET",  "CIRCLE", "PAINT",
@@ -82,9 +80,9 @@ Parser::StatementParser Parser::statement_parser(std::string_view word) {
         {"NAME", &Parser::name_statement},      {"LPRINT", &Parser::lprint_statement},
         {"RUN", &Parser::run_statement},        {"CHAIN", &Parser::chain_statement},
         {"COMMON", &Parser::common_statement},  {"WIDTH", &Parser::width_statement},
-        {"PLAY", &Parser::play_statement},
-        {"TYPE", &Parser::type_statement},      {"FIELD", &Parser::field_statement},
-        {"LSET", &Parser::justify_statement},   {"RSET", &Parser::justify_statement},
+        {"PLAY", &Parser::play_statement},      {"TYPE", &Parser::type_statement},
+        {"FIELD", &Parser::field_statement},    {"LSET", &Parser::justify_statement},
+        {"RSET", &Parser::justify_statement},
     });
     for (const auto& r : rows)
         if (r.word == word) return r.parse;
@@ -203,7 +201,8 @@ void Parser::call_statement(const Token&) {
 }
 
 void Parser::call_arguments_and_emit(const Token& name, bool parenthesised) {
-    if ((name.text == "INTERRUPT" || name.text == "INTERRUPTX") && scopes_.find_procedure(name.text) == nullptr) {
+    if ((name.text == "INTERRUPT" || name.text == "INTERRUPTX") &&
+        scopes_.find_procedure(name.text) == nullptr) {
         interrupt_call(name, parenthesised);
         return;
     }

@@ -33,7 +33,9 @@ PrinterPort& port_of(Runtime& rt, std::int32_t n) {
 
 // LPOS(n): n 0 or 1 LPT1, 2 LPT2, 3 LPT3; the head's column, from 1.
 const auto printer_builtins = std::to_array<BuiltinRule>({
-    {.name = "LPOS", .result = 'i', .args = "l",
+    {.name = "LPOS",
+     .result = 'i',
+     .args = "l",
      .whole = [](Runtime& rt, BuiltinCall& c) -> std::int32_t {
          const std::int32_t n = c.args[0]->whole(rt);
          if (n < 0 || n > 3) fail(illegal_function_call);
@@ -77,7 +79,8 @@ void PrinterWidth::exec(Runtime& rt) {
     std::int32_t port = 1;
     if (device) {
         const std::string name = machine::dos::to_upper(trimmed(device->str(rt)));
-        if (name.size() != 5 || name.compare(0, 3, "LPT") != 0 || name[3] < '1' || name[3] > '3' || name[4] != ':')
+        if (name.size() != 5 || name.compare(0, 3, "LPT") != 0 || name[3] < '1' || name[3] > '3' ||
+            name[4] != ':')
             fail(bad_file_name);
         port = name[3] - '0';
     }

@@ -86,8 +86,8 @@ RunResult run_program(host::Caller& caller, const Program& program, const RunLim
                 std::unique_ptr<Program> next_program;
                 if (next.source) {
                     try {
-                        next_program = compile(*next.source, next.name, next.loader, caller.library().registry(),
-                                               program.data_start);
+                        next_program = compile(*next.source, next.name, next.loader,
+                                               caller.library().registry(), program.data_start);
                     } catch (const SyntaxError& e) {
                         return syntax_result(e);
                     }

@@ -123,7 +123,8 @@ void pass_array(Runtime& rt, const Program::CommonVariable& v, const CommonValue
     if (a.allocated) {
         if (a.dims != value.dims) fail(type_mismatch);
         for (int d = 0; d < a.dims; ++d)
-            if (a.count[static_cast<std::size_t>(d)] != value.count[static_cast<std::size_t>(d)]) fail(type_mismatch);
+            if (a.count[static_cast<std::size_t>(d)] != value.count[static_cast<std::size_t>(d)])
+                fail(type_mismatch);
     } else {
         ArrayDesc shape;
         shape.type = v.shape.plain() ? v.type : Type::record;

@@ -21,8 +21,8 @@ struct RecordType;
 // A name's storage beyond its Type: the length of a STRING * n, or the
 // record type of a Type::record. Plain (both unset) for every other name.
 struct Shape {
-    std::uint16_t length = 0;             // STRING * length; 0: a variable-length string
-    const RecordType* record = nullptr;   // Type::record
+    std::uint16_t length = 0;            // STRING * length; 0: a variable-length string
+    const RecordType* record = nullptr;  // Type::record
     bool plain() const { return length == 0 && record == nullptr; }
     bool operator==(const Shape&) const = default;
 };

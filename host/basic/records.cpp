@@ -48,10 +48,12 @@ void copy_bytes(Runtime& rt, FarAddress to, FarAddress from, std::uint16_t count
     // Byte by byte in the direction that keeps an overlapping source intact.
     if (to.segment != from.segment || to.offset <= from.offset) {
         for (std::uint16_t i = 0; i < count; ++i)
-            dst.set_byte(static_cast<std::uint16_t>(to.offset + i), src.byte(static_cast<std::uint16_t>(from.offset + i)));
+            dst.set_byte(static_cast<std::uint16_t>(to.offset + i),
+                         src.byte(static_cast<std::uint16_t>(from.offset + i)));
     } else {
         for (std::uint16_t i = count; i-- > 0;)
-            dst.set_byte(static_cast<std::uint16_t>(to.offset + i), src.byte(static_cast<std::uint16_t>(from.offset + i)));
+            dst.set_byte(static_cast<std::uint16_t>(to.offset + i),
+                         src.byte(static_cast<std::uint16_t>(from.offset + i)));
     }
 }
 
@@ -69,7 +71,8 @@ std::string Located::str(Runtime& rt) {
     const host::SegmentView v = rt.view_of(at.segment);
     const std::uint16_t n = size();
     std::string text(n, '\0');
-    for (std::uint16_t i = 0; i < n; ++i) text[i] = static_cast<char>(v.byte(static_cast<std::uint16_t>(at.offset + i)));
+    for (std::uint16_t i = 0; i < n; ++i)
+        text[i] = static_cast<char>(v.byte(static_cast<std::uint16_t>(at.offset + i)));
     return text;
 }
 
@@ -127,8 +130,10 @@ void mid_assign_fixed(Runtime& rt, MidAssign& s) {
     const std::string with = s.text->str(rt);
     const auto length = static_cast<std::int32_t>(now.size());
     if (first < 1 || first > length || most < 0) fail(5);
-    const std::int32_t n = std::min<std::int32_t>({most, static_cast<std::int32_t>(with.size()), length - first + 1});
-    now.replace(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(n), with, 0, static_cast<std::size_t>(n));
+    const std::int32_t n =
+        std::min<std::int32_t>({most, static_cast<std::int32_t>(with.size()), length - first + 1});
+    now.replace(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(n), with, 0,
+                static_cast<std::size_t>(n));
     s.target->store_text(rt, now);
 }
 
@@ -164,8 +169,8 @@ void JustifyStmt::exec(Runtime& rt) {
         return;
     }
     // A variable-length string keeps its length; a STRING * n has n.
-    const std::size_t n = located(*target) != nullptr ? variable_size(*target)
-                                                      : rt.ds->string_length(target->address(rt));
+    const std::size_t n =
+        located(*target) != nullptr ? variable_size(*target) : rt.ds->string_length(target->address(rt));
     std::string text = value->str(rt);
     if (text.size() > n) text.resize(n);
     const std::string pad(n - text.size(), ' ');

@@ -22,7 +22,9 @@ struct Located : LValue {
     Shape shape;
     Located(Type t, Shape s, LValuePtr b, std::uint16_t off)
         : LValue(t), base(std::move(b)), offset(off), shape(s) {}
-    std::uint16_t address(Runtime& rt) override { return static_cast<std::uint16_t>(base->address(rt) + offset); }
+    std::uint16_t address(Runtime& rt) override {
+        return static_cast<std::uint16_t>(base->address(rt) + offset);
+    }
     // In the data segment, or in a far array's block for an element of one.
     FarAddress far_address(Runtime& rt) override {
         FarAddress at = base->far_address(rt);

@@ -13,7 +13,7 @@ constexpr int max_call_depth = 512;  // bounds the host's own recursion, whateve
 // What a call puts on the stack besides the frame of locals: the far return
 // address and the saved frame pointer, and an offset for each argument.
 constexpr std::uint16_t call_bytes = 6;
-}
+}  // namespace
 
 Runtime::Runtime(host::Caller& c, const Program& p)
     : caller(&c),
@@ -112,7 +112,8 @@ std::uint16_t Runtime::by_reference(LValue& v, FarCopy& copy) {
     const std::uint16_t near = ds->push(bytes);
     const host::SegmentView far = view_of(at.segment);
     for (std::uint16_t i = 0; i < bytes; ++i)
-        vars.set_byte(static_cast<std::uint16_t>(near + i), far.byte(static_cast<std::uint16_t>(at.offset + i)));
+        vars.set_byte(static_cast<std::uint16_t>(near + i),
+                      far.byte(static_cast<std::uint16_t>(at.offset + i)));
     copy = FarCopy{at, near, bytes};
     return near;
 }
@@ -120,7 +121,8 @@ std::uint16_t Runtime::by_reference(LValue& v, FarCopy& copy) {
 void Runtime::copy_back(const FarCopy& copy) {
     const host::SegmentView far = view_of(copy.far.segment);
     for (std::uint16_t i = 0; i < copy.bytes; ++i)
-        far.set_byte(static_cast<std::uint16_t>(copy.far.offset + i), vars.byte(static_cast<std::uint16_t>(copy.near + i)));
+        far.set_byte(static_cast<std::uint16_t>(copy.far.offset + i),
+                     vars.byte(static_cast<std::uint16_t>(copy.near + i)));
 }
 
 void Runtime::execute() {
@@ -223,7 +225,8 @@ void Runtime::run(std::size_t first, const std::function<void(Runtime&)>& prepar
     const std::uint32_t variables = program->globals_end > start ? program->globals_end - start : 0u;
     std::uint64_t data_bytes = variables;
     global_arrays.assign(program->global_arrays, ArrayDesc{});
-    for (const auto& [index, shape] : program->static_arrays) data_bytes += (shape.bytes() + 1u) & ~std::uint64_t{1};
+    for (const auto& [index, shape] : program->static_arrays)
+        data_bytes += (shape.bytes() + 1u) & ~std::uint64_t{1};
     if (data_bytes > 0xFFFF) fail(7);
     std::uint32_t at = ds->lay_out_program(static_cast<std::uint32_t>(data_bytes)) + variables;
     for (const auto& [index, shape] : program->static_arrays) {
@@ -298,7 +301,8 @@ void ProcCall::invoke(Runtime& rt, Result&& result) const {
         // The call's return address, frame pointer and argument offsets, then
         // the frame of locals: one push.
         const auto overhead = static_cast<std::uint16_t>(call_bytes + 2 * args.size());
-        f.base = static_cast<std::uint16_t>(ds.push(static_cast<std::uint16_t>(overhead + proc->frame_size)) + overhead);
+        f.base = static_cast<std::uint16_t>(ds.push(static_cast<std::uint16_t>(overhead + proc->frame_size)) +
+                                            overhead);
     } catch (...) {
         cleanup();
         throw;

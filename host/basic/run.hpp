@@ -70,7 +70,16 @@ struct Node {
     // Everything else is `none` and answers through its virtual functions.
     // A module-level string variable is a leaf too: its descriptor at
     // leaf_offset, its text read where it lies (view_of).
-    enum class Leaf : std::uint8_t { none, whole_constant, real_constant, integer, long_, single, double_, string_ };
+    enum class Leaf : std::uint8_t {
+        none,
+        whole_constant,
+        real_constant,
+        integer,
+        long_,
+        single,
+        double_,
+        string_
+    };
     Leaf leaf = Leaf::none;
     std::uint16_t leaf_offset = 0;
     std::uint32_t depth = 1;  // height of the tree below, bounded by the compiler
@@ -171,7 +180,8 @@ struct ArrayDesc {
     void settle(std::uint8_t* memory_bytes) {
         const std::uint64_t end = std::uint64_t{data} + bytes();
         const std::uint64_t linear = machine::linear(segment, data);
-        const bool flat = allocated && dims == 1 && end <= 0x10000u && linear + bytes() <= machine::memory_size;
+        const bool flat =
+            allocated && dims == 1 && end <= 0x10000u && linear + bytes() <= machine::memory_size;
         vector_first = flat ? memory_bytes + linear : nullptr;
         vector_count = flat ? static_cast<std::uint32_t>(count[0]) : 0;
     }
@@ -233,7 +243,7 @@ struct Frame {
     std::uint16_t base = 0;
     ShortList<std::uint16_t, 8> params;     // addresses of by-reference parameters
     ShortList<ArrayDesc*, 8> array_params;  // arrays passed as a()
-    std::vector<ArrayDesc> arrays;         // arrays DIMmed in the procedure
+    std::vector<ArrayDesc> arrays;          // arrays DIMmed in the procedure
     std::size_t gosub_depth = 0;
 };
 
@@ -262,9 +272,9 @@ struct Program {
     // The COMMON variables in the order of the text: what CHAIN passes on.
     struct CommonVariable {
         Type type = Type::integer;
-        std::uint16_t offset = 0;        // a scalar's place among the module's variables
-        Shape shape{};                   // STRING * n, a record (of the elements, for an array)
-        bool array = false;              // name(): the module's array global_arrays[array_index]
+        std::uint16_t offset = 0;  // a scalar's place among the module's variables
+        Shape shape{};             // STRING * n, a record (of the elements, for an array)
+        bool array = false;        // name(): the module's array global_arrays[array_index]
         std::uint16_t array_index = 0;
     };
     std::vector<CommonVariable> common;
@@ -418,8 +428,8 @@ struct Runtime {
     // The same for a descriptor at an offset the compiler fixed.
     std::string_view fixed_string_view(std::uint16_t descriptor, std::string& scratch) const {
         const auto length = fixed<std::uint16_t>(descriptor);
-        if (const char* text = vars.text(fixed<std::uint16_t>(static_cast<std::uint16_t>(descriptor + 2)), length))
-            [[likely]]
+        if (const char* text = vars.text(fixed<std::uint16_t>(static_cast<std::uint16_t>(descriptor + 2)),
+                                         length)) [[likely]]
             return {text, length};
         return string_copy(descriptor, scratch);
     }

@@ -120,7 +120,8 @@ FarAddress ArrayElement::far_address(Runtime& rt) {
     if (a.dims == 1) {
         const std::int64_t i = std::int64_t{indices[0]->whole(rt)} - a.lower[0];
         if (i < 0 || i >= a.count[0]) fail(9);
-        return {a.segment, static_cast<std::uint16_t>(a.data + static_cast<std::uint32_t>(i) * a.element_size)};
+        return {a.segment,
+                static_cast<std::uint16_t>(a.data + static_cast<std::uint32_t>(i) * a.element_size)};
     }
     std::uint32_t linear = 0;
     for (std::size_t d = 0; d < indices.size(); ++d) {
@@ -326,8 +327,7 @@ bool compare_text(std::string_view x, std::string_view y) {
 
 template <Op O, Type T>
 struct TypedCompare final : Compare {
-    TypedCompare(NodePtr x, NodePtr y)
-        : Compare(O, T, std::move(x), std::move(y)), right_quiet(b->quiet()) {
+    TypedCompare(NodePtr x, NodePtr y) : Compare(O, T, std::move(x), std::move(y)), right_quiet(b->quiet()) {
         if (auto* c = dynamic_cast<ConstString*>(b.get())) {
             constant = c->value;
             constant_right = true;
@@ -533,6 +533,5 @@ std::int32_t round_to_long(double v) {
     if (!(r >= -2147483648.0 && r <= 2147483647.0)) fail(6);
     return static_cast<std::int32_t>(r);
 }
-
 
 }  // namespace qbcall::host::basic

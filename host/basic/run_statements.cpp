@@ -87,7 +87,9 @@ void ForStep::classify() {
 template <bool Integer>
 void ForStep::next_fixed(Runtime& rt, std::size_t to) {
     using Value = std::conditional_t<Integer, std::int16_t, std::int32_t>;
-    auto read = [&](const Operand& o) -> std::int64_t { return o.constant ? o.value : rt.fixed<Value>(o.offset); };
+    auto read = [&](const Operand& o) -> std::int64_t {
+        return o.constant ? o.value : rt.fixed<Value>(o.offset);
+    };
     std::int64_t v = rt.fixed<Value>(var_offset);
     const std::int64_t limit_value = read(fixed_limit);
     const std::int64_t step_value = read(fixed_step);
@@ -310,8 +312,9 @@ void Print::exec(Runtime& rt) {
             switch (item.kind) {
             case PrintItem::value: {
                 std::string keep;
-                const std::string_view text =
-                    item.expr->type == Type::string ? item.expr->view(rt, keep) : (keep = value_text(rt, *item.expr));
+                const std::string_view text = item.expr->type == Type::string
+                                                  ? item.expr->view(rt, keep)
+                                                  : (keep = value_text(rt, *item.expr));
                 begin();
                 // A number that does not fit on the rest of the line starts the next one.
                 if (item.expr->type != Type::string && out.column() > 1 &&
@@ -619,7 +622,8 @@ void Swap::exec(Runtime& rt) {
     }
     const FarAddress pa = a->far_address(rt);
     const FarAddress pb = b->far_address(rt);
-    if (pa.segment == rt.segment && pb.segment == rt.segment) return rt.vars.swap_bytes(pa.offset, pb.offset, size_of(a->type));
+    if (pa.segment == rt.segment && pb.segment == rt.segment)
+        return rt.vars.swap_bytes(pa.offset, pb.offset, size_of(a->type));
     const host::SegmentView va = rt.view_of(pa.segment);
     const host::SegmentView vb = rt.view_of(pb.segment);
     for (std::uint16_t i = 0; i < size_of(a->type); ++i) {

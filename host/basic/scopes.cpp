@@ -199,8 +199,8 @@ Place Scopes::global_variable(const std::string& k, Type t, Pos pos) {
         proc_ = nullptr;
         bool global = true;
         Shape shape;
-        if (auto d = globals_.declared_as.find(k.substr(0, k.size() - 1)); d != globals_.declared_as.end() &&
-                                                                          d->second == t)
+        if (auto d = globals_.declared_as.find(k.substr(0, k.size() - 1));
+            d != globals_.declared_as.end() && d->second == t)
             shape = globals_.shapes[d->first];
         const std::uint16_t at = allocate(t, global, pos, shape);
         proc_ = saved;
@@ -306,7 +306,8 @@ void Scopes::add_static_bytes(std::uint64_t bytes, Pos pos) {
 void Scopes::check_fill(Pos pos) const {
     // The variables and static arrays must leave the stack and a little string
     // space in the segment.
-    if (global_top_ + static_bytes_ > host::DataSegment::program_data_limit()) throw SyntaxError(pos, "Out of memory");
+    if (global_top_ + static_bytes_ > host::DataSegment::program_data_limit())
+        throw SyntaxError(pos, "Out of memory");
 }
 
 }  // namespace qbcall::host::basic

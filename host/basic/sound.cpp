@@ -52,7 +52,8 @@ void wait(Runtime& rt, machine::MachineTime d) {
 void speaker(Runtime& rt, bool on) {
     auto& m = *rt.machine;
     const std::uint8_t control = m.in(machine::system_control_port);
-    m.out(machine::system_control_port, static_cast<std::uint8_t>(on ? control | speaker_on : control & ~speaker_on));
+    m.out(machine::system_control_port,
+          static_cast<std::uint8_t>(on ? control | speaker_on : control & ~speaker_on));
 }
 
 std::uint32_t divisor_of(double frequency) {
@@ -92,7 +93,8 @@ void stop_sound(Runtime& rt) {
 // in the background PLAY goes on unless the queue is full.
 void enqueue(Runtime& rt, QueuedNote note) {
     Music& music = rt.music;
-    if (music.background && music.queue.size() >= Music::queue_capacity) play_until(rt, Music::queue_capacity);
+    if (music.background && music.queue.size() >= Music::queue_capacity)
+        play_until(rt, Music::queue_capacity);
     music.queue.push_back(note);
     play_due(rt);
     if (!music.background) play_until(rt, 0);
@@ -225,15 +227,18 @@ private:
             return;
         }
         const double f = 440.0 * std::pow(2.0, (n - 46) / 12.0);
-        enqueue(rt_, {divisor_of(f), seconds(d * music_.articulation), seconds(d * (1 - music_.articulation))});
+        enqueue(rt_,
+                {divisor_of(f), seconds(d * music_.articulation), seconds(d * (1 - music_.articulation))});
     }
 
     void command(char c) {
         static constexpr std::array<int, 7> semitone = {9, 11, 0, 2, 4, 5, 7};  // A..G from C
         if (c >= 'A' && c <= 'G') {
             int n = music_.octave * 12 + semitone[static_cast<std::size_t>(c - 'A')] + 1;
-            if (at_ < text_.size() && (text_[at_] == '#' || text_[at_] == '+')) ++n, ++at_;
-            else if (at_ < text_.size() && text_[at_] == '-') --n, ++at_;
+            if (at_ < text_.size() && (text_[at_] == '#' || text_[at_] == '+'))
+                ++n, ++at_;
+            else if (at_ < text_.size() && text_[at_] == '-')
+                --n, ++at_;
             const int l = number();
             if (l != -1 && (l < 1 || l > 64)) fail(5);
             note(std::clamp(n, 1, 84), l == -1 ? music_.length : l);
@@ -266,12 +271,18 @@ private:
         case 'M': {
             if (at_ >= text_.size()) fail(5);
             const char m = upper(text_[at_++]);
-            if (m == 'N') music_.articulation = 7.0 / 8.0;
-            else if (m == 'L') music_.articulation = 1.0;
-            else if (m == 'S') music_.articulation = 3.0 / 4.0;
-            else if (m == 'F') music_.background = false;
-            else if (m == 'B') music_.background = true;
-            else fail(5);
+            if (m == 'N')
+                music_.articulation = 7.0 / 8.0;
+            else if (m == 'L')
+                music_.articulation = 1.0;
+            else if (m == 'S')
+                music_.articulation = 3.0 / 4.0;
+            else if (m == 'F')
+                music_.background = false;
+            else if (m == 'B')
+                music_.background = true;
+            else
+                fail(5);
             return;
         }
         case 'X': {
@@ -306,17 +317,22 @@ const auto sound_commands = std::to_array<CommandRule>({
              const double f = a[0]->real(rt);
              const double ticks = a[1]->real(rt);
              if (f < 37 || f > 32767 || ticks < 0 || ticks > 65535) fail(5);
-             const auto d = machine::MachineTime(static_cast<std::int64_t>(std::llround(ticks * machine::timing::tick.count())));
-             if (ticks == 0) stop_sound(rt);
-             else if (rt.music.background) enqueue(rt, {divisor_of(f), d, {}});
-             else tone(rt, f, d, {});
+             const auto d = machine::MachineTime(
+                 static_cast<std::int64_t>(std::llround(ticks * machine::timing::tick.count())));
+             if (ticks == 0)
+                 stop_sound(rt);
+             else if (rt.music.background)
+                 enqueue(rt, {divisor_of(f), d, {}});
+             else
+                 tone(rt, f, d, {});
          }},
     {.word = "PLAY",
      .args = "s",
-     .run = [](Runtime& rt, const std::vector<NodePtr>& a) {
-         const std::string text = a[0]->str(rt);
-         PlayReader(rt, rt.music, text).run();
-     }},
+     .run =
+         [](Runtime& rt, const std::vector<NodePtr>& a) {
+             const std::string text = a[0]->str(rt);
+             PlayReader(rt, rt.music, text).run();
+         }},
     // BEEP sounds the speaker as the ROM's beep does: about 800 Hz for a
     // quarter of a second.
     {.word = "BEEP",
@@ -332,7 +348,8 @@ std::size_t notes_waiting(Runtime& rt) {
     Music& music = rt.music;
     play_due(rt);
     auto& clock = rt.machine->clock();
-    if (clock.mode() == machine::ClockMode::virtual_time && music.playing && music.last_seen == music.queue.size()) {
+    if (clock.mode() == machine::ClockMode::virtual_time && music.playing &&
+        music.last_seen == music.queue.size()) {
         const auto next = music.playing->sounding ? music.playing->sound_end : music.playing->end;
         if (next > clock.now()) clock.advance(next - clock.now());
         play_due(rt);
@@ -345,17 +362,23 @@ std::size_t notes_waiting(Runtime& rt) {
 // 8 DOUBLE, 20 LONG) and its offset in DGROUP, low byte first, the form
 // PLAY's "X" and "=" read.
 const auto sound_builtins = std::to_array<BuiltinRule>({
-    {.name = "PLAY", .result = 'i', .args = "l",
+    {.name = "PLAY",
+     .result = 'i',
+     .args = "l",
      .whole = [](Runtime& rt, BuiltinCall& c) -> std::int32_t {
          (void)c.args[0]->whole(rt);
          return static_cast<std::int32_t>(notes_waiting(rt));
      }},
-    {.name = "VARPTR$", .result = 's', .args = "v",
-     .str = [](Runtime& rt, BuiltinCall& c) {
-         const std::uint16_t offset = c.refs[0]->address(rt);
-         const std::uint8_t type = varptr_type(c.refs[0]->type);
-         return std::string{static_cast<char>(type), static_cast<char>(offset & 0xFF), static_cast<char>(offset >> 8)};
-     }},
+    {.name = "VARPTR$",
+     .result = 's',
+     .args = "v",
+     .str =
+         [](Runtime& rt, BuiltinCall& c) {
+             const std::uint16_t offset = c.refs[0]->address(rt);
+             const std::uint8_t type = varptr_type(c.refs[0]->type);
+             return std::string{static_cast<char>(type), static_cast<char>(offset & 0xFF),
+                                static_cast<char>(offset >> 8)};
+         }},
 });
 
 }  // namespace

@@ -153,7 +153,9 @@ void Dos::allocate_memory(Registers& r) {
 }
 
 // 49h: ES the block's segment.
-void Dos::free_memory(Registers& r) { answer(r, arena_.free(r.es)); }
+void Dos::free_memory(Registers& r) {
+    answer(r, arena_.free(r.es));
+}
 
 // 4Ah: ES the block, BX its new size; error 8 with BX the most it could have.
 void Dos::resize_memory(Registers& r) {

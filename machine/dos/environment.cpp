@@ -38,7 +38,8 @@ std::vector<std::string> default_environment() {
 
 std::optional<std::string> environment_string(std::string_view setting) {
     const auto eq = setting.find('=');
-    if (eq == 0 || eq == std::string_view::npos || setting.find('\0') != std::string_view::npos) return std::nullopt;
+    if (eq == 0 || eq == std::string_view::npos || setting.find('\0') != std::string_view::npos)
+        return std::nullopt;
     return to_upper(setting.substr(0, eq)) + std::string(setting.substr(eq));
 }
 

@@ -3,11 +3,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <stdio.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
-
-#include <stdio.h>
 
 #include <cerrno>
 #include <string_view>
@@ -178,8 +177,8 @@ bool HostFiles::unlinkat(int dir_fd, const std::string& name, int flags) {
 bool HostFiles::renameat(int old_dir_fd, const std::string& old_name, int new_dir_fd,
                          const std::string& new_name) {
     return again([&] {
-        return calls_->renameat(old_dir_fd, old_name.c_str(), new_dir_fd, new_name.c_str());
-    }) == 0;
+               return calls_->renameat(old_dir_fd, old_name.c_str(), new_dir_fd, new_name.c_str());
+           }) == 0;
 }
 ssize_t HostFiles::readlinkat(int dir_fd, const std::string& name, char* buffer, std::size_t size) {
     return again([&] { return calls_->readlinkat(dir_fd, name.c_str(), buffer, size); });

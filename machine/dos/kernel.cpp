@@ -278,7 +278,8 @@ Result<std::size_t> Kernel::read(std::uint16_t handle, std::span<std::uint8_t> i
                 const std::uint32_t start = f->cache.fill_start(f->position);
                 const auto size = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
                 auto room = f->cache.room(f->position, into.size());
-                room = room.first(static_cast<std::size_t>(std::min<std::uint64_t>(room.size(), size > start ? size - start : 0)));
+                room = room.first(static_cast<std::size_t>(
+                    std::min<std::uint64_t>(room.size(), size > start ? size - start : 0)));
                 const Transfer t = host_.read_fully(f->fd.get(), room, static_cast<off_t>(start));
                 if (t.error) return fail(error::access_denied);
                 f->cache.filled(start, t.moved, t.moved < room.size() || start + t.moved >= size, changes_);
@@ -443,13 +444,15 @@ Status Kernel::rename(std::string_view from, std::string_view to) {
     if (S_ISDIR(st.st_mode)) {
         // A directory keeps its place: only its name changes, and not while
         // it holds the current directory of its drive.
-        if (new_name.parent_path != old_name.parent_path || starts_with(old_name.drive_data->cwd, old_name.dos))
+        if (new_name.parent_path != old_name.parent_path ||
+            starts_with(old_name.drive_data->cwd, old_name.dos))
             return fail(error::access_denied);
     } else if (handles_.is_open(file_id(st))) {
         return fail(error::access_denied);
     }
     if (!host_.renameat(old_name.parent.get(), old_name.host_name, new_name.parent.get(), new_name.host_name))
-        return fail(errno == ENOENT ? error::file_not_found : error::or_out_of_handles(errno, error::access_denied));
+        return fail(errno == ENOENT ? error::file_not_found
+                                    : error::or_out_of_handles(errno, error::access_denied));
     drives_.forget(old_name.parent.get());
     drives_.forget(new_name.parent.get());
     return done;

@@ -1,7 +1,6 @@
 // DOS's memory arena: the free conventional memory above the program, from
-// segment 4000h to A000h (its first header in the paragraph at 3FFFh), as a chain of memory control blocks in the
-// modelled memory, served by interrupt 21h functions 48h (allocate), 49h
-// (free) and 4Ah (resize).
+// segment 4000h to A000h (its first header in the paragraph at 3FFFh), as a chain of memory control blocks in
+// the modelled memory, served by interrupt 21h functions 48h (allocate), 49h (free) and 4Ah (resize).
 //
 // Each block is a 16-byte header in the paragraph before it: 'M' (or 'Z' for
 // the last block), the owner's PSP segment (0 when free), the block's size in

@@ -55,7 +55,8 @@ void ReadCache::wrote(std::uint32_t at, std::span<const std::uint8_t> bytes, std
     const std::uint64_t from = std::max<std::uint64_t>(at, start_);
     const std::uint64_t to = std::min(written_end, new_end);
     if (from < to)
-        std::memcpy(bytes_.data() + (from - start_), bytes.data() + (from - at), static_cast<std::size_t>(to - from));
+        std::memcpy(bytes_.data() + (from - start_), bytes.data() + (from - at),
+                    static_cast<std::size_t>(to - from));
     length_ = static_cast<std::size_t>(new_end - start_);
     changes_ = changes;
 }

@@ -53,10 +53,11 @@ TEST(BackgroundMusic, NotesPlayAtTheirMachineTimesWhileTheProgramRuns) {
 TEST(BackgroundMusic, SpeakerAndTimerStateAtMachineTimes) {
     // The program looks at port 61h and the timer's divisor itself while it
     // waits: the speaker is on during a note's sounding part and off in its rest.
-    MusicRun r("PLAY \"MB T120 L4 ML O3 A MN A\"\n"
-          "t = TIMER: DO: LOOP UNTIL TIMER - t > .25\n"
-          "a = INP(&H61) AND 3: OUT &H43, &H80: lo = INP(&H42): hi = INP(&H42)\n"
-          "DO: LOOP UNTIL TIMER - t > .95\nb = INP(&H61) AND 3: PRINT a; b; hi * 256 + lo; PLAY(0)");
+    MusicRun r(
+        "PLAY \"MB T120 L4 ML O3 A MN A\"\n"
+        "t = TIMER: DO: LOOP UNTIL TIMER - t > .25\n"
+        "a = INP(&H61) AND 3: OUT &H43, &H80: lo = INP(&H42): hi = INP(&H42)\n"
+        "DO: LOOP UNTIL TIMER - t > .95\nb = INP(&H61) AND 3: PRINT a; b; hi * 256 + lo; PLAY(0)");
     ASSERT_EQ(r.result.status, RunStatus::ended) << r.result.describe();
     // At tick 5 (0.275 s) the first A (legato, 0 to 0.5 s) sounds with
     // divisor 2712 (440 Hz); at tick 18 (0.989 s) the second is in its rest
@@ -78,9 +79,10 @@ TEST(BackgroundMusic, AFullQueueMakesPlayWait) {
 }
 
 TEST(BackgroundMusic, OnPlayTrapsWhenTheQueueRunsLow) {
-    MusicRun r("ON PLAY(2) GOSUB more: PLAY ON\nPLAY \"MB T120 L4 CDEF\"\n"
-          "t = TIMER: DO: LOOP UNTIL TIMER - t > 2.6\nPRINT n; PLAY(0)\nEND\n"
-          "more: n = n + 1: PRINT \"low\"; PLAY(0): RETURN");
+    MusicRun r(
+        "ON PLAY(2) GOSUB more: PLAY ON\nPLAY \"MB T120 L4 CDEF\"\n"
+        "t = TIMER: DO: LOOP UNTIL TIMER - t > 2.6\nPRINT n; PLAY(0)\nEND\n"
+        "more: n = n + 1: PRINT \"low\"; PLAY(0): RETURN");
     ASSERT_EQ(r.result.status, RunStatus::ended) << r.result.describe();
     // C sounds and D E F wait; when E starts one waits, one below 2.
     EXPECT_EQ(r.rows[0], "low 1");
@@ -88,9 +90,11 @@ TEST(BackgroundMusic, OnPlayTrapsWhenTheQueueRunsLow) {
 }
 
 TEST(BackgroundMusic, PlayStopHoldsTheTrapAndOffForgetsIt) {
-    MusicRun r("ON PLAY(1) GOSUB low: PLAY STOP\nPLAY \"MB T255 L64 CD\"\nSLEEP 1\nPRINT \"on\": PLAY ON: PRINT \"x\"\n"
-          "ON PLAY(1) GOSUB low: PLAY OFF: PLAY \"MB CD\": SLEEP 1: PLAY ON: PRINT \"y\"\nEND\n"
-          "low: PRINT \"low\": RETURN");
+    MusicRun r(
+        "ON PLAY(1) GOSUB low: PLAY STOP\nPLAY \"MB T255 L64 CD\"\nSLEEP 1\nPRINT \"on\": PLAY ON: PRINT "
+        "\"x\"\n"
+        "ON PLAY(1) GOSUB low: PLAY OFF: PLAY \"MB CD\": SLEEP 1: PLAY ON: PRINT \"y\"\nEND\n"
+        "low: PRINT \"low\": RETURN");
     ASSERT_EQ(r.result.status, RunStatus::ended) << r.result.describe();
     EXPECT_EQ(r.rows[0], "on");
     EXPECT_EQ(r.rows[1], "low");
@@ -123,7 +127,8 @@ TEST(BackgroundMusic, SoundJoinsTheQueueUnderMb) {
     struct Want {
         double hz, from, length;
     };
-    const std::array<Want, 3> want = {{{523.251, 0, 0.4375}, {1000, 0.5, 9.1 * tick}, {2000, 0.5 + 9.1 * tick, 18.2 * tick}}};
+    const std::array<Want, 3> want = {
+        {{523.251, 0, 0.4375}, {1000, 0.5, 9.1 * tick}, {2000, 0.5 + 9.1 * tick, 18.2 * tick}}};
     for (std::size_t i = 0; i < spans.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_NEAR(spans[i].frequency(), want[i].hz, 2.0);  // the divisor is a whole number
@@ -155,11 +160,12 @@ TEST(BackgroundMusic, ForegroundSoundWaitsForTheQueueAndZeroStopsIt) {
 }
 
 TEST(Varptr, ThreeBytesTypeAndOffset) {
-    MusicRun r("a% = 1: b& = 2: c! = 3: d# = 4: e$ = \"x\"\n"
-          "FOR i = 1 TO 5\nSELECT CASE i\nCASE 1: v$ = VARPTR$(a%): o = VARPTR(a%)\n"
-          "CASE 2: v$ = VARPTR$(b&): o = VARPTR(b&)\nCASE 3: v$ = VARPTR$(c!): o = VARPTR(c!)\n"
-          "CASE 4: v$ = VARPTR$(d#): o = VARPTR(d#)\nCASE 5: v$ = VARPTR$(e$): o = VARPTR(e$)\nEND SELECT\n"
-          "PRINT LEN(v$); ASC(v$); CVI(MID$(v$, 2)) = o\nNEXT");
+    MusicRun r(
+        "a% = 1: b& = 2: c! = 3: d# = 4: e$ = \"x\"\n"
+        "FOR i = 1 TO 5\nSELECT CASE i\nCASE 1: v$ = VARPTR$(a%): o = VARPTR(a%)\n"
+        "CASE 2: v$ = VARPTR$(b&): o = VARPTR(b&)\nCASE 3: v$ = VARPTR$(c!): o = VARPTR(c!)\n"
+        "CASE 4: v$ = VARPTR$(d#): o = VARPTR(d#)\nCASE 5: v$ = VARPTR$(e$): o = VARPTR(e$)\nEND SELECT\n"
+        "PRINT LEN(v$); ASC(v$); CVI(MID$(v$, 2)) = o\nNEXT");
     ASSERT_EQ(r.result.status, RunStatus::ended) << r.result.describe();
     const std::vector<std::string> want = {" 3  2 -1", " 3  20 -1", " 3  4 -1", " 3  8 -1", " 3  3 -1"};
     EXPECT_EQ(std::vector<std::string>(r.rows.begin(), r.rows.begin() + 5), want);

@@ -80,7 +80,8 @@ const Case cases[] = {
      "PRINT STR$(42); STR$(-1.5); VAL(\" 1 2.5E1x\"); HEX$(-1); HEX$(255); OCT$(8); VAL(\"&H10\")",
      " 42-1.5 125 FFFFFF10 16"},
     {"val_whole_numbers_and_what_goes_on_with_them",
-     "PRINT VAL(\" 42 \"); VAL(\"-7x\"); VAL(\"12 34\"); VAL(\"+8\"); VAL(\"-\"); VAL(\"5.5\"); VAL(\"3e2\"); "
+     "PRINT VAL(\" 42 \"); VAL(\"-7x\"); VAL(\"12 34\"); VAL(\"+8\"); VAL(\"-\"); VAL(\"5.5\"); "
+     "VAL(\"3e2\"); "
      "VAL(\"7d1\"); VAL(\"9 .5\")\nPRINT VAL(\"123456789012345\"); VAL(\"1234567890123456\"); VAL(\"-12,3\")",
      " 42 -7  1234  8  0  5.5  300  70  9.5\n 123456789012345  1234567890123456 -12"},
     {"operators_and_precedence",
@@ -197,7 +198,8 @@ const Case cases[] = {
     // RETURN label ends the GOSUB (a second RETURN has none to end) and
     // goes on at the label; also to a line number, and out of a trap.
     {"return_to_a_label",
-     "GOSUB s: PRINT \"not here\"\nback: PRINT \"back\"\nGOSUB t\n20 PRINT \"twenty\"\nON ERROR GOTO e\nRETURN\nEND\n"
+     "GOSUB s: PRINT \"not here\"\nback: PRINT \"back\"\nGOSUB t\n20 PRINT \"twenty\"\nON ERROR GOTO "
+     "e\nRETURN\nEND\n"
      "s: PRINT \"s\": RETURN back\nt: RETURN 20\ne: PRINT \"error\"; ERR: RESUME NEXT",
      "s\nback\ntwenty\nerror 3"},
 };
@@ -269,10 +271,11 @@ const Case fast_path_cases[] = {
     // MID$ and INSTR still see the text s$ had when they read it.
     {"string_argument_kept_while_a_later_argument_moves_strings",
      "DECLARE FUNCTION f% (k%)\ns$ = \"ABC\": PRINT MID$(s$, f%(1), 1); INSTR(s$, MID$(\"XC\", f%(1))); s$\n"
-     "FUNCTION f% (k%)\nSHARED s$\ns$ = \"Y\" + s$\nFOR i% = 1 TO 3: t$ = SPACE$(15000): NEXT\nf% = k% + 1\nEND FUNCTION",
+     "FUNCTION f% (k%)\nSHARED s$\ns$ = \"Y\" + s$\nFOR i% = 1 TO 3: t$ = SPACE$(15000): NEXT\nf% = k% + "
+     "1\nEND FUNCTION",
      "B 4 YYABC"},
-    {"assignment_from_a_piece_of_itself", "s$ = \"hello world\": s$ = MID$(s$, 7): t$ = s$ + s$: PRINT s$; t$",
-     "worldworldworld"},
+    {"assignment_from_a_piece_of_itself",
+     "s$ = \"hello world\": s$ = MID$(s$, 7): t$ = s$ + s$: PRINT s$; t$", "worldworldworld"},
     // A descriptor POKEd to a text that wraps round the segment's end.
     {"string_whose_text_wraps_round_the_segment",
      "s$ = \"ABCD\": d = VARPTR(s$): POKE d + 2, &HFE: POKE d + 3, &HFF\n"
@@ -296,7 +299,8 @@ const Case fast_path_cases[] = {
     {"print_item_failing_part_way",
      "ON ERROR GOTO h\nx% = 32767\nPRINT \"AB\"; x% + 1\nEND\nh: PRINT \"C\": END", "ABC"},
     {"print_items_around_a_function_without_arguments",
-     "DECLARE FUNCTION f% ()\nPRINT f%; \"D\"; f%, 1 + f%\nFUNCTION f%\nf% = 3\nEND FUNCTION", " 3 D 3         4"},
+     "DECLARE FUNCTION f% ()\nPRINT f%; \"D\"; f%, 1 + f%\nFUNCTION f%\nf% = 3\nEND FUNCTION",
+     " 3 D 3         4"},
     // A string assignment copies its source's text straight into the new
     // block, a concatenation both pieces, wherever they lie.
     {"concatenation_of_pieces_of_itself",
@@ -307,7 +311,8 @@ const Case fast_path_cases[] = {
      "t$ = \"NEW\"\nFOR i% = 1 TO 5: u$ = SPACE$(15000): NEXT\nf$ = \"!\"\nEND FUNCTION",
      "KEEP! NEW"},
     {"concatenation_out_of_string_space_keeps_the_old_value",
-     "CLEAR , , 64000\nON ERROR GOTO h\na$ = SPACE$(600): b$ = \"old\"\nb$ = a$ + a$\nPRINT LEN(b$); b$\nEND\n"
+     "CLEAR , , 64000\nON ERROR GOTO h\na$ = SPACE$(600): b$ = \"old\"\nb$ = a$ + a$\nPRINT LEN(b$); "
+     "b$\nEND\n"
      "h: PRINT ERR;: RESUME NEXT",
      " 14  3 old"},
     {"fre_counts_a_concatenation_as_one_block",
@@ -316,15 +321,18 @@ const Case fast_path_cases[] = {
      "DECLARE SUB Wrap (p$)\nDIM a$(3): a$(1) = \"x\": i% = 1\na$(i% + 1) = a$(i%) + \"y\": Wrap a$(2)\n"
      "PRINT a$(1); a$(2)\nSUB Wrap (p$)\np$ = \"<\" + p$ + \">\"\nEND SUB",
      "x<xy>"},
-    {"chr_as_a_piece", "a% = 65: s$ = CHR$(a%) + CHR$(a% + 1): PRINT s$; LEN(CHR$(0)); ASC(CHR$(255))\n"
+    {"chr_as_a_piece",
+     "a% = 65: s$ = CHR$(a%) + CHR$(a% + 1): PRINT s$; LEN(CHR$(0)); ASC(CHR$(255))\n"
      "IF CHR$(a%) = \"A\" THEN PRINT \"yes\"",
      "AB 1  255\nyes"},
     {"one_character_compared_with_constants",
-     "s$ = \"The\": PRINT LEFT$(s$, 1) = \"T\"; LEFT$(s$, 1) <> \"T\"; LEFT$(s$, 1) = \"t\"; LEFT$(s$, 0) = \"T\"; "
+     "s$ = \"The\": PRINT LEFT$(s$, 1) = \"T\"; LEFT$(s$, 1) <> \"T\"; LEFT$(s$, 1) = \"t\"; LEFT$(s$, 0) = "
+     "\"T\"; "
      "LEFT$(s$, 2) = \"T\"; LEFT$(s$, 1) < \"U\"; LEFT$(s$, 1) > \"T\"; s$ = \"The\"; MID$(s$, 9, 1) = \"\"",
      "-1  0  0  0  0 -1  0 -1 -1"},
     {"print_item_calling_a_function_that_prints",
-     "DECLARE FUNCTION f% (k%)\nPRINT \"A\"; f%(2); \"D\"\nFUNCTION f% (k%)\nPRINT \"B\";\nf% = k% + 1\nEND FUNCTION",
+     "DECLARE FUNCTION f% (k%)\nPRINT \"A\"; f%(2); \"D\"\nFUNCTION f% (k%)\nPRINT \"B\";\nf% = k% + 1\nEND "
+     "FUNCTION",
      "AB 3 D"},
 };
 
@@ -653,7 +661,8 @@ TEST(BasicHiddenSlots, LaterLoopsReuseTheSlotsOfFinishedOnes) {
 }
 
 TEST(BasicHiddenSlots, ConstantLimitsAndStepsTakeNoSlot) {
-    const auto out = run("first% = 0\nFOR i% = 1 TO 10 STEP 3: NEXT\nlast% = 0\nPRINT VARPTR(last%) - VARPTR(first%); i%");
+    const auto out =
+        run("first% = 0\nFOR i% = 1 TO 10 STEP 3: NEXT\nlast% = 0\nPRINT VARPTR(last%) - VARPTR(first%); i%");
     EXPECT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
     EXPECT_EQ(out.screen, " 4  13");
 }

@@ -6,8 +6,8 @@
 #include "frame/library.hpp"
 #include "host/basic/console.hpp"
 #include "host/basic/program.hpp"
-#include "tests/basic/screen_text.hpp"
 #include "host/key_script.hpp"
+#include "tests/basic/screen_text.hpp"
 
 using namespace qbcall;
 using host::basic::RunStatus;
@@ -47,11 +47,12 @@ TEST_F(BasicDevices, LposIsWhereTheHeadIsOnItsLine) {
     // Every byte counts a place (an escape sequence too), a backspace goes
     // back one, CR starts the line again; a file on LPT1: moves the same head.
     attach_printer();
-    EXPECT_EQ(run("LPRINT \"abc\";: a = LPOS(0)\nLPRINT \"de\"; CHR$(8);: b = LPOS(1)\nLPRINT: c = LPOS(1)\n"
-                  "LPRINT CHR$(27); \"E\";: d = LPOS(1)\n"
-                  "OPEN \"LPT1:\" FOR OUTPUT AS #1: PRINT #1, \"xy\";: e = LPOS(1): CLOSE #1\n"
-                  "PRINT a; b; c; d; e; LPOS(2)\nON ERROR GOTO h: PRINT LPOS(4)\nEND\nh: PRINT ERR: RESUME NEXT"),
-              " 4  5  1  3  5  1\n 5");
+    EXPECT_EQ(
+        run("LPRINT \"abc\";: a = LPOS(0)\nLPRINT \"de\"; CHR$(8);: b = LPOS(1)\nLPRINT: c = LPOS(1)\n"
+            "LPRINT CHR$(27); \"E\";: d = LPOS(1)\n"
+            "OPEN \"LPT1:\" FOR OUTPUT AS #1: PRINT #1, \"xy\";: e = LPOS(1): CLOSE #1\n"
+            "PRINT a; b; c; d; e; LPOS(2)\nON ERROR GOTO h: PRINT LPOS(4)\nEND\nh: PRINT ERR: RESUME NEXT"),
+        " 4  5  1  3  5  1\n 5");
 }
 
 TEST_F(BasicDevices, PrinterLinesWrapAtTheirWidth) {
@@ -77,7 +78,9 @@ TEST_F(BasicDevices, PrinterLinesWrapAtTheirWidth) {
         const char* statements;
         int err;
     };
-    const Bad bad[] = {{"WIDTH LPRINT 0", 5}, {"WIDTH LPRINT 256", 5}, {"WIDTH \"LPT4:\", 80", 64},
+    const Bad bad[] = {{"WIDTH LPRINT 0", 5},
+                       {"WIDTH LPRINT 256", 5},
+                       {"WIDTH \"LPT4:\", 80", 64},
                        {"WIDTH \"COM1:\", 80", 64}};
     for (const auto& b : bad) {
         const std::string source = std::string("CLS\nON ERROR GOTO h\n") + b.statements +
@@ -122,7 +125,8 @@ TEST_F(BasicDevices, ErrorsOfPortsAndDevices) {
         EXPECT_EQ(run(source).substr(0, 3), " " + std::to_string(c.err)) << c.statements;
     }
     attach_printer();
-    EXPECT_EQ(run("CLS\nON ERROR GOTO h\nOPEN \"LPT3:\" FOR OUTPUT AS #1: PRINT #1, \"x\"\nEND\nh: PRINT ERR: RESUME NEXT"),
+    EXPECT_EQ(run("CLS\nON ERROR GOTO h\nOPEN \"LPT3:\" FOR OUTPUT AS #1: PRINT #1, \"x\"\nEND\nh: PRINT "
+                  "ERR: RESUME NEXT"),
               " 24");
     EXPECT_EQ(printed, "");
 }
@@ -135,13 +139,14 @@ TEST_F(BasicDevices, SerialDevicesAreRefusedByName) {
     };
     const Case cases[] = {
         {"COM2:2400,N,8,1",
-         "T.BAS:1:1: Device unavailable: COM2: (the serial port's line is not modelled: nothing can be sent or "
+         "T.BAS:1:1: Device unavailable: COM2: (the serial port's line is not modelled: nothing can be sent "
+         "or "
          "received) (error 68)"},
         {"COM3:", "T.BAS:1:1: Device unavailable: COM3: (this machine has no such serial port) (error 68)"},
     };
     for (const auto& c : cases) {
-        const auto result =
-            host::basic::run_source(caller, std::string("OPEN \"") + c.name + "\" FOR RANDOM AS #1", "T.BAS", {});
+        const auto result = host::basic::run_source(
+            caller, std::string("OPEN \"") + c.name + "\" FOR RANDOM AS #1", "T.BAS", {});
         EXPECT_EQ(result.describe(), c.message);
     }
 }
@@ -150,9 +155,10 @@ TEST_F(BasicDevices, SerialDevicesAreRefusedByName) {
 // #0 is "Bad file name or number" for every statement after an LPRINT too.
 TEST_F(BasicDevices, TheFileNumberZeroIsNeverThePrinter) {
     attach_printer();
-    EXPECT_EQ(run("CLS\nON ERROR GOTO h\nLPRINT \"one\"\nPRINT #0, \"a\": WRITE #0, 1: PRINT #0, USING \"#\"; 2\n"
-                  "CLOSE #0: x = LOF(0)\nLPRINT \"two\"\nEND\nh: PRINT ERR;: RESUME NEXT"),
-              " 52  52  52  52  52");
+    EXPECT_EQ(
+        run("CLS\nON ERROR GOTO h\nLPRINT \"one\"\nPRINT #0, \"a\": WRITE #0, 1: PRINT #0, USING \"#\"; 2\n"
+            "CLOSE #0: x = LOF(0)\nLPRINT \"two\"\nEND\nh: PRINT ERR;: RESUME NEXT"),
+        " 52  52  52  52  52");
     EXPECT_EQ(printed, "one\ntwo\n");
 }
 

@@ -72,12 +72,14 @@ const DiskError disk_errors[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Basic, DiskErrors, ::testing::ValuesIn(disk_errors),
-                         [](const ::testing::TestParamInfo<DiskError>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<DiskError>& i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST_F(BasicDisk, KillDeletesEveryMatchAndNameMovesOnTheDrive) {
-    const auto result = run(
-        "KILL \"*.TXT\"\n"  // stops at RO.TXT, after the files DOS found before it
-        "END\n");
+    const auto result =
+        run("KILL \"*.TXT\"\n"  // stops at RO.TXT, after the files DOS found before it
+            "END\n");
     EXPECT_EQ(result.status, RunStatus::runtime_error);
     EXPECT_EQ(result.code, 70);
     EXPECT_FALSE(fs::exists(root / "A.TXT"));
@@ -85,8 +87,9 @@ TEST_F(BasicDisk, KillDeletesEveryMatchAndNameMovesOnTheDrive) {
     EXPECT_TRUE(fs::exists(root / "RO.TXT"));
     EXPECT_TRUE(fs::exists(root / "C.DAT"));
 
-    const auto moved = run("NAME \"C.DAT\" AS \"SUB\\MOVED.DAT\"\nNAME \"sub\\in.txt\" AS \"sub\\out.txt\"\n"
-                           "KILL \"SUB\\*.DAT\"");
+    const auto moved =
+        run("NAME \"C.DAT\" AS \"SUB\\MOVED.DAT\"\nNAME \"sub\\in.txt\" AS \"sub\\out.txt\"\n"
+            "KILL \"SUB\\*.DAT\"");
     ASSERT_EQ(moved.status, RunStatus::ended) << moved.describe();
     EXPECT_FALSE(fs::exists(root / "C.DAT"));
     EXPECT_FALSE(fs::exists(root / "SUB" / "MOVED.DAT"));
@@ -117,17 +120,19 @@ TEST_F(BasicDisk, FilesListsTheDirectoryAsQuickBasicPrintsIt) {
 }
 
 TEST_F(BasicDisk, BsaveWritesTheHeaderAndBytesBloadPutsThemBack) {
-    const auto result = run(
-        "DEF SEG = &H5000\n"
-        "FOR i = 0 TO 4: POKE &HFFFC + i, 65 + i: NEXT\n"  // FFFCh..0000h: wraps in the segment
-        "BSAVE \"PIC.BIN\", &HFFFC, 5\n"
-        "DEF SEG = &H6000\nBLOAD \"PIC.BIN\", 16\n"
-        "FOR i = 16 TO 20: PRINT CHR$(PEEK(i));: NEXT: PRINT\n"
-        "DEF SEG = &H5000: FOR i = 0 TO 4: POKE &HFFFC + i, 0: NEXT\n"
-        "BLOAD \"PIC.BIN\"\n"  // without an offset: back where BSAVE took them
-        "FOR i = 0 TO 4: PRINT CHR$(PEEK(&HFFFC + i));: NEXT");
+    const auto result =
+        run("DEF SEG = &H5000\n"
+            "FOR i = 0 TO 4: POKE &HFFFC + i, 65 + i: NEXT\n"  // FFFCh..0000h: wraps in the segment
+            "BSAVE \"PIC.BIN\", &HFFFC, 5\n"
+            "DEF SEG = &H6000\nBLOAD \"PIC.BIN\", 16\n"
+            "FOR i = 16 TO 20: PRINT CHR$(PEEK(i));: NEXT: PRINT\n"
+            "DEF SEG = &H5000: FOR i = 0 TO 4: POKE &HFFFC + i, 0: NEXT\n"
+            "BLOAD \"PIC.BIN\"\n"  // without an offset: back where BSAVE took them
+            "FOR i = 0 TO 4: PRINT CHR$(PEEK(&HFFFC + i));: NEXT");
     ASSERT_EQ(result.status, RunStatus::ended) << result.describe();
-    EXPECT_EQ(host_content("PIC.BIN"), std::string("\xFD\x00\x50\xFC\xFF\x05\x00" "ABCDE", 12));
+    EXPECT_EQ(host_content("PIC.BIN"), std::string("\xFD\x00\x50\xFC\xFF\x05\x00"
+                                                   "ABCDE",
+                                                   12));
     EXPECT_EQ(rows(), (std::vector<std::string>{"ABCDE", "ABCDE"}));
     EXPECT_EQ(m.memory().read8(0x6000, 16), 'A');
     EXPECT_EQ(m.memory().read8(0x5000, 0x0000), 'E');

@@ -1,13 +1,14 @@
 // COMMAND$, ENVIRON$ and ENVIRON on the environment DOS keeps for the
 // program: what they read, what ENVIRON leaves in the block, and their
 // errors trapped by ON ERROR.
+#include "machine/dos/environment.hpp"
+
 #include <gtest/gtest.h>
 
 #include "frame/library.hpp"
 #include "host/basic/console.hpp"
 #include "host/basic/program.hpp"
 #include "tests/basic/screen_text.hpp"
-#include "machine/dos/environment.hpp"
 
 using namespace qbcall;
 using host::basic::RunStatus;
@@ -60,17 +61,15 @@ TEST_F(BasicEnvironment, ErrorsAreQuickBasics) {
         int err;
     };
     const Case cases[] = {
-        {"ENVIRON \"NOEQUALS\"", 5},
-        {"ENVIRON \"=value\"", 5},
-        {"x$ = ENVIRON$(0)", 5},
-        {"x$ = ENVIRON$(256)", 5},
-        {"x$ = ENVIRON$(\"\")", 5},
-        {"ENVIRON \"BIG=\" + STRING$(5000, \"x\")", 7},
+        {"ENVIRON \"NOEQUALS\"", 5}, {"ENVIRON \"=value\"", 5},
+        {"x$ = ENVIRON$(0)", 5},     {"x$ = ENVIRON$(256)", 5},
+        {"x$ = ENVIRON$(\"\")", 5},  {"ENVIRON \"BIG=\" + STRING$(5000, \"x\")", 7},
     };
     for (const auto& c : cases) {
         const std::string source = std::string("CLS\nON ERROR GOTO h\n") + c.statement +
                                    "\nPRINT \"none\"\nEND\nh: PRINT ERR: RESUME NEXT";
-        EXPECT_EQ(run(source).substr(0, 3), (c.err < 10 ? " " : "") + std::to_string(c.err) + "\n") << c.statement;
+        EXPECT_EQ(run(source).substr(0, 3), (c.err < 10 ? " " : "") + std::to_string(c.err) + "\n")
+            << c.statement;
     }
     // A setting that did not fit left the block as it was.
     EXPECT_EQ(machine::dos::read_environment(m.memory()).size(), 3u);

@@ -34,7 +34,8 @@ TEST(OnTimer, AHandlerIsNotReenteredBeforeItReturns) {
     // The handler takes 3 s; the intervals that pass meanwhile give one trap after it.
     const auto rows = run_rows(
         "ON TIMER(1) GOSUB slow\nTIMER ON\nSLEEP 2\nPRINT \"depth\"; maxd; \"runs\"; runs\nEND\n"
-        "slow: d = d + 1: IF d > maxd THEN maxd = d\nruns = runs + 1\nIF runs = 1 THEN SLEEP 3\nd = d - 1: RETURN");
+        "slow: d = d + 1: IF d > maxd THEN maxd = d\nruns = runs + 1\nIF runs = 1 THEN SLEEP 3\nd = d - 1: "
+        "RETURN");
     EXPECT_EQ(rows, (std::vector<std::string>{"depth 1 runs 2"}));
 }
 
@@ -44,7 +45,8 @@ TEST(OnTimer, BadIntervalIsAnIllegalFunctionCall) {
     host::Caller caller(lib);
     const auto result = host::basic::run_source(caller, "ON TIMER(0) GOSUB t\nt: RETURN", "T.BAS", {});
     EXPECT_EQ(result.status, RunStatus::runtime_error);
-    EXPECT_NE(result.describe().find("T.BAS:1:1: Illegal function call"), std::string::npos) << result.describe();
+    EXPECT_NE(result.describe().find("T.BAS:1:1: Illegal function call"), std::string::npos)
+        << result.describe();
 }
 
 }  // namespace

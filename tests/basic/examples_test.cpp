@@ -40,7 +40,8 @@ ScriptedInput input_for(const std::filesystem::path& file) {
 // Runs the example on the machine given (a fresh default one when none is);
 // inspect looks at the machine after the run.
 std::vector<std::string> run_example(const std::filesystem::path& file, host::basic::RunResult& result,
-                                     ScriptedInput input, const std::function<void(machine::Machine&)>& inspect = {},
+                                     ScriptedInput input,
+                                     const std::function<void(machine::Machine&)>& inspect = {},
                                      machine::Machine* on = nullptr) {
     machine::Machine fresh;
     machine::Machine& m = on != nullptr ? *on : fresh;
@@ -90,7 +91,8 @@ TEST(BasicExamples, ConsoleExampleShowsTheLogTheStatusLineAndTheChart) {
     auto rows = run_example(std::filesystem::path(QBCALL_SOURCE_DIR) / "examples" / "console.bas", result, {},
                             [&](machine::Machine& m) {
                                 // Row 10, column 30: a cell of the last line the log's scroll opened.
-                                opened_line_attr = m.memory().read8(machine::colour_segment, (9 * 80 + 29) * 2 + 1);
+                                opened_line_attr =
+                                    m.memory().read8(machine::colour_segment, (9 * 80 + 29) * 2 + 1);
                             });
     ASSERT_EQ(result.status, host::basic::RunStatus::ended) << result.describe();
     for (auto& row : rows) {
@@ -121,8 +123,8 @@ TEST(BasicExamples, ConsoleExampleShowsTheLogTheStatusLineAndTheChart) {
 
 TEST(BasicExamples, DevicesMenuAnswersKeysAndTheMouse) {
     host::basic::RunResult result;
-    const auto rows = run_example(std::filesystem::path(QBCALL_SOURCE_DIR) / "examples" / "devices.bas", result,
-                                  devices_input);
+    const auto rows = run_example(std::filesystem::path(QBCALL_SOURCE_DIR) / "examples" / "devices.bas",
+                                  result, devices_input);
     ASSERT_EQ(result.status, host::basic::RunStatus::ended) << result.describe();
     // The result window's lines, newest at the bottom (row 11).
     auto shown = [&](int row) {
@@ -136,8 +138,8 @@ TEST(BasicExamples, DevicesMenuAnswersKeysAndTheMouse) {
         "COM1 9600 8N1, no carrier",
         "Insert 0, Caps 0, Num-1, Scroll 0",  // Up twice: Caps Lock again
         "Quit? Y/N",
-        "Staying",                            // n is N: not Y
-        "Quit? Y/N",                          // F1 is ignored, y is Y
+        "Staying",    // n is N: not Y
+        "Quit? Y/N",  // F1 is ignored, y is Y
     };
     for (int row = 4; row <= 11; ++row) EXPECT_EQ(shown(row), expected[static_cast<std::size_t>(row - 4)]);
     EXPECT_EQ(rows[23], "Goodbye.");
@@ -147,8 +149,9 @@ TEST(BasicExamples, DevicesMenuShowsTheMachineAndBeeps) {
     machine::Machine m;
     m.serial().set_carrier(1, true);
     host::basic::RunResult result;
-    const auto rows = run_example(std::filesystem::path(QBCALL_SOURCE_DIR) / "examples" / "devices.bas", result,
-                                  {"{Enter}{Down}{Enter}{Down}{Enter}{Down 3}{Enter}{Down}{Enter}{Esc}", ""}, {}, &m);
+    const auto rows =
+        run_example(std::filesystem::path(QBCALL_SOURCE_DIR) / "examples" / "devices.bas", result,
+                    {"{Enter}{Down}{Enter}{Down}{Enter}{Down 3}{Enter}{Down}{Enter}{Esc}", ""}, {}, &m);
     ASSERT_EQ(result.status, host::basic::RunStatus::ended) << result.describe();
     const std::vector<std::string> expected = {
         "Mouse with 2 buttons",

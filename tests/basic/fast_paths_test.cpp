@@ -37,7 +37,8 @@ Outcome run(const std::string& source) {
 
 // `program` with every @ replaced by `with`.
 std::string fill(std::string program, const std::string& with) {
-    for (std::size_t at = program.find('@'); at != std::string::npos; at = program.find('@', at + with.size()))
+    for (std::size_t at = program.find('@'); at != std::string::npos;
+         at = program.find('@', at + with.size()))
         program.replace(at, 1, with);
     return program;
 }
@@ -87,8 +88,8 @@ const Case element_cases[] = {
     {"long_index_overflow", "DIM a(10)\nj& = 2147483647\nPRINT a(@)", "j& + 1", "(j&) + 1", 6, ""},
     {"long_index_underflow", "DIM a(10)\nj& = -2147483647 - 1\nPRINT a(@)", "j& - 1", "(j&) - 1", 6, ""},
     // INTEGER j% + 1 overflows past 32767 even where the bounds go further.
-    {"integer_index_overflow_in_bounds", "DIM a(32760 TO 32770) AS INTEGER\nj% = 32767\nPRINT a(@)",
-     "j% + 1", "(j%) + 1", 6, ""},
+    {"integer_index_overflow_in_bounds", "DIM a(32760 TO 32770) AS INTEGER\nj% = 32767\nPRINT a(@)", "j% + 1",
+     "(j%) + 1", 6, ""},
     {"integer_index_plus_long_constant",
      "DIM a(72760 TO 72770) AS INTEGER\nj% = 32767\na(@) = 5: PRINT a(@); a(72767)", "j% + 40000",
      "(j%) + 40000", 0, " 5  5"},
@@ -101,11 +102,13 @@ const Case element_cases[] = {
      "(j) + 1", 0, " 99  99"},
     {"erased_dynamic_array", "n = 20: DIM a(n) AS LONG\nERASE a\nj = 3\nPRINT a(@)", "j", "(j)", 9, ""},
     {"redim_moves_the_bounds",
-     "n = 5: DIM a(n) AS LONG\nj = 3: a(@) = 1\nREDIM a(10 TO 12) AS LONG\nj = 11: a(@) = 2: PRINT a(@)\nj = 3: "
+     "n = 5: DIM a(n) AS LONG\nj = 3: a(@) = 1\nREDIM a(10 TO 12) AS LONG\nj = 11: a(@) = 2: PRINT a(@)\nj = "
+     "3: "
      "PRINT a(@)",
      "j", "(j)", 9, " 2"},
     {"shared_index_in_a_sub",
-     "DIM SHARED a(4) AS LONG, j AS LONG\nj = 3: CALL s\nPRINT a(3); a(4)\nSUB s\na(@) = 8: a(@) = a(@) + 1\nEND SUB",
+     "DIM SHARED a(4) AS LONG, j AS LONG\nj = 3: CALL s\nPRINT a(3); a(4)\nSUB s\na(@) = 8: a(@) = a(@) + "
+     "1\nEND SUB",
      "j + 1", "(j) + 1", 0, " 0  9"},
 };
 
@@ -113,14 +116,14 @@ const Case element_cases[] = {
 // divisor in a variable, and a constant moved to the right of + and *.
 const Case operator_cases[] = {
     {"long_mod_powers_of_two",
-     "d& = 8: x& = -2147483648\nPRINT x& MOD @; (x& + 1) MOD @; -13 MOD @; x& \\ @; (x& + 7) \\ @", "8", "d&", 0,
-     " 0 -7 -5 -268435456 -268435455"},
+     "d& = 8: x& = -2147483648\nPRINT x& MOD @; (x& + 1) MOD @; -13 MOD @; x& \\ @; (x& + 7) \\ @", "8", "d&",
+     0, " 0 -7 -5 -268435456 -268435455"},
     {"long_mod_65536", "d& = 65536: x& = -2147483647\nPRINT x& MOD @; x& \\ @; 65535 MOD @; -65536 \\ @",
      "65536", "d&", 0, "-65535 -32767  65535 -1"},
     {"signs_of_mod_and_idiv", "d% = -3: x% = 7\nPRINT x% MOD @; -x% MOD @; x% \\ @; -x% \\ @", "-3", "d%", 0,
      " 1 -1 -2  2"},
-    {"most_negative_long_by_3", "d& = 3: x& = -2147483648\nPRINT x& MOD @; x& \\ @; (x& + 1) MOD -@",
-     "3", "d&", 0, "-2 -715827882 -1"},
+    {"most_negative_long_by_3", "d& = 3: x& = -2147483648\nPRINT x& MOD @; x& \\ @; (x& + 1) MOD -@", "3",
+     "d&", 0, "-2 -715827882 -1"},
     {"largest_divisor", "d& = 2147483647: x& = -2147483648\nPRINT x& MOD @; x& \\ @; (x& + 1) \\ @",
      "2147483647", "d&", 0, "-1 -1 -1"},
     {"integer_mod_by_minus_one", "d% = -1: x% = -32768\nPRINT x% MOD @", "-1", "d%", 0, " 0"},
@@ -136,8 +139,8 @@ const Case operator_cases[] = {
      "s$ = \"abc\": PRINT @;: s$ = s$ + STRING$(300, \"x\"): PRINT @;: s$ = \"\": PRINT @;\nt$ = CHR$(0) + "
      "CHR$(255): PRINT LEN(t$); ASC(RIGHT$(t$, 1))",
      "LEN(s$)", "LEN((s$))", 0, " 3  303  0  2  255"},
-    {"character_out_of_range", "n& = 255: s$ = CHR$(n&)\nPRINT LEN(@)\nn& = 256: s$ = CHR$(n&)", "s$", "(s$)", 5,
-     " 1"},
+    {"character_out_of_range", "n& = 255: s$ = CHR$(n&)\nPRINT LEN(@)\nn& = 256: s$ = CHR$(n&)", "s$", "(s$)",
+     5, " 1"},
     {"constant_left_overflow", "one& = 1: j& = 2147483647\nPRINT 1\nPRINT @ + j&", "1", "one&", 6, " 1"},
     {"constant_left_product", "two% = 2: j% = -16384\nPRINT @ * j%; @ * (j% + 1)\nPRINT @ * (j% - 1)", "2",
      "two%", 6, "-32768 -32766"},
@@ -149,16 +152,17 @@ INSTANTIATE_TEST_SUITE_P(Operators, FastPaths, ::testing::ValuesIn(operator_case
 // (the comparison ANDed with -1 is a number, not a comparison).
 const Case jump_cases[] = {
     {"operands_in_order",
-     "DECLARE FUNCTION f% (n%)\nIF @ THEN PRINT \"yes\" ELSE PRINT \"no\"\nFUNCTION f% (n%)\nPRINT n%;\nf% = n%\nEND "
+     "DECLARE FUNCTION f% (n%)\nIF @ THEN PRINT \"yes\" ELSE PRINT \"no\"\nFUNCTION f% (n%)\nPRINT n%;\nf% = "
+     "n%\nEND "
      "FUNCTION",
      "f%(2) > f%(1)", "(f%(2) > f%(1)) AND -1", 0, " 2  1 yes"},
     {"error_in_the_right_operand", "DIM a(3)\nj = 3\nIF @ THEN PRINT 1", "a(j) < a(j + 1)",
      "(a(j) < a(j + 1)) AND -1", 9, ""},
     {"while_and_loop_until",
-     "x# = 1\nWHILE @: x# = x# * 1.5: WEND\nDO: n& = n& + 3: LOOP UNTIL n& >= 10 AND -1\nPRINT x#; n&", "x# <= 100",
-     "(x# <= 100) AND -1", 0, " 129.746337890625  12"},
-    {"integer_against_long", "i% = -1: j& = 65535\nIF @ THEN PRINT \"less\"", "i% < j&", "(i% < j&) AND -1", 0,
-     "less"},
+     "x# = 1\nWHILE @: x# = x# * 1.5: WEND\nDO: n& = n& + 3: LOOP UNTIL n& >= 10 AND -1\nPRINT x#; n&",
+     "x# <= 100", "(x# <= 100) AND -1", 0, " 129.746337890625  12"},
+    {"integer_against_long", "i% = -1: j& = 65535\nIF @ THEN PRINT \"less\"", "i% < j&", "(i% < j&) AND -1",
+     0, "less"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Jumps, FastPaths, ::testing::ValuesIn(jump_cases), case_name);

@@ -55,32 +55,34 @@ TEST_P(BufferSizes, WriteDosWhenFullAndLeaveTheSameBytes) {
 }
 
 const BufferCase buffer_cases[] = {
-    {"default_512", "FOR OUTPUT AS #1", 6},        // 5 full buffers and the rest at CLOSE
+    {"default_512", "FOR OUTPUT AS #1", 6},          // 5 full buffers and the rest at CLOSE
     {"len_1000", "FOR OUTPUT AS #1 LEN = 1000", 3},  // exactly full three times
     {"len_7", "FOR OUTPUT AS #1 LEN = 7", 429},      // 428 full and 4 bytes at CLOSE
     {"append", "FOR APPEND AS #1 LEN = 2048", 2},
 };
 
 INSTANTIATE_TEST_SUITE_P(Basic, BufferSizes, ::testing::ValuesIn(buffer_cases),
-                         [](const ::testing::TestParamInfo<BufferCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<BufferCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 // Each statement that looks at the file through DOS finds the bytes PRINT #
 // put in the buffer: LOF, LOC, SEEK, FILEATTR, a second OPEN, a library CALL
 // (here FREAD on the handle of a second file number), CALL INTERRUPT.
 TEST_F(FileBuffers, StatementsThatReachDosSeeEveryByteWritten) {
-    const auto result = run(
-        "OPEN \"LOG.TXT\" FOR OUTPUT AS #1\n"
-        "PRINT #1, \"abc\": PRINT LOF(1);\n"
-        "PRINT #1, \"de\";: PRINT LOC(1); SEEK(1);\n"
-        "OPEN \"LOG.TXT\" FOR INPUT AS #2: LINE INPUT #2, a$: PRINT a$\n"
-        "PRINT #1, \"fgh\"\n"
-        "h% = FILEATTR(2, 2): b$ = SPACE$(5)\n"
-        "CALL FREAD(h%, SADD(b$), 5, got%, st%): PRINT b$; got%\n"
-        "PRINT #1, \"ij\";\n"
-        "TYPE RegType\n ax AS INTEGER\n bx AS INTEGER\n cx AS INTEGER\n dx AS INTEGER\n bp AS INTEGER\n"
-        " si AS INTEGER\n di AS INTEGER\n flags AS INTEGER\nEND TYPE\n"
-        "DIM r AS RegType: r.ax = &H4202: r.bx = FILEATTR(2, 2): r.cx = 0: r.dx = 0\n"
-        "CALL INTERRUPT(&H21, r, r): PRINT r.ax\n");
+    const auto result =
+        run("OPEN \"LOG.TXT\" FOR OUTPUT AS #1\n"
+            "PRINT #1, \"abc\": PRINT LOF(1);\n"
+            "PRINT #1, \"de\";: PRINT LOC(1); SEEK(1);\n"
+            "OPEN \"LOG.TXT\" FOR INPUT AS #2: LINE INPUT #2, a$: PRINT a$\n"
+            "PRINT #1, \"fgh\"\n"
+            "h% = FILEATTR(2, 2): b$ = SPACE$(5)\n"
+            "CALL FREAD(h%, SADD(b$), 5, got%, st%): PRINT b$; got%\n"
+            "PRINT #1, \"ij\";\n"
+            "TYPE RegType\n ax AS INTEGER\n bx AS INTEGER\n cx AS INTEGER\n dx AS INTEGER\n bp AS INTEGER\n"
+            " si AS INTEGER\n di AS INTEGER\n flags AS INTEGER\nEND TYPE\n"
+            "DIM r AS RegType: r.ax = &H4202: r.bx = FILEATTR(2, 2): r.cx = 0: r.dx = 0\n"
+            "CALL INTERRUPT(&H21, r, r): PRINT r.ax\n");
     ASSERT_EQ(result.status, RunStatus::ended) << result.describe();
     EXPECT_EQ(screen(), " 5  0  8 abc\ndefgh 5\n 14");
     EXPECT_EQ(host_content("LOG.TXT"), "abc\r\ndefgh\r\nij");
@@ -91,10 +93,12 @@ TEST_F(FileBuffers, StatementsThatReachDosSeeEveryByteWritten) {
 TEST_F(FileBuffers, NothingIsLostWithoutClose) {
     const char* endings[] = {"END", "PRINT \"last\"", "ERROR 5"};
     for (const char* ending : endings) {
-        const auto result = run(std::string("OPEN \"A.TXT\" FOR OUTPUT AS #1: OPEN \"B.TXT\" FOR OUTPUT AS #2\n"
-                                            "PRINT #1, \"one\": WRITE #2, \"two\", 2\n") +
-                                ending);
-        EXPECT_EQ(result.status, ending[0] == 'E' && ending[1] == 'R' ? RunStatus::runtime_error : RunStatus::ended)
+        const auto result =
+            run(std::string("OPEN \"A.TXT\" FOR OUTPUT AS #1: OPEN \"B.TXT\" FOR OUTPUT AS #2\n"
+                            "PRINT #1, \"one\": WRITE #2, \"two\", 2\n") +
+                ending);
+        EXPECT_EQ(result.status,
+                  ending[0] == 'E' && ending[1] == 'R' ? RunStatus::runtime_error : RunStatus::ended)
             << ending;
         EXPECT_EQ(host_content("A.TXT"), "one\r\n") << ending;
         EXPECT_EQ(host_content("B.TXT"), "\"two\",2\r\n") << ending;
@@ -121,7 +125,8 @@ TEST_P(FullDisk, IsTheErrorOfTheStatementWhoseWriteReachedDos) {
     auto& faults = HostFaults::install(m.dos());
     faults.limit_transfers(c.chunk);
     faults.fail(HostOp::write, c.full_from, ENOSPC, c.times);
-    const auto result = run(std::string("ON ERROR GOTO full\n") + c.source + "\nEND\nfull: PRINT ERR; s: RESUME NEXT");
+    const auto result =
+        run(std::string("ON ERROR GOTO full\n") + c.source + "\nEND\nfull: PRINT ERR; s: RESUME NEXT");
     ASSERT_EQ(result.status, RunStatus::ended) << result.describe();
     EXPECT_EQ(screen(), c.screen);
     EXPECT_EQ(host_content("OUT.TXT"), c.on_disk);
@@ -133,7 +138,8 @@ const FullDiskCase full_disk_cases[] = {
     // filled it gets "Disk full"; the 6 refused stay in the buffer, and the
     // CLOSE writes them once there is room.
     {"print_that_fills_the_buffer", 4, 2, 1,
-     "OPEN \"OUT.TXT\" FOR OUTPUT AS #1 LEN = 10\ns = 1: PRINT #1, \"abcdef\";\ns = 2: PRINT #1, \"ghijkl\";\n"
+     "OPEN \"OUT.TXT\" FOR OUTPUT AS #1 LEN = 10\ns = 1: PRINT #1, \"abcdef\";\ns = 2: PRINT #1, "
+     "\"ghijkl\";\n"
      "s = 3: CLOSE #1\nPRINT \"closed\"",
      " 61  2\nclosed", "abcdefghij"},
     // A disk that stays full: CLOSE reports it and closes the file all the
@@ -144,14 +150,17 @@ const FullDiskCase full_disk_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Basic, FullDisk, ::testing::ValuesIn(full_disk_cases),
-                         [](const ::testing::TestParamInfo<FullDiskCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<FullDiskCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 // The buffer lives in DGROUP's near heap: OPEN takes its bytes and CLOSE
 // gives them back.
 TEST_F(FileBuffers, TheBufferIsTakenFromTheDataSegment) {
-    const auto result = run(
-        "a = FRE(\"\")\nOPEN \"OUT.TXT\" FOR OUTPUT AS #1 LEN = 4000\nb = FRE(\"\")\nCLOSE #1\nc = FRE(\"\")\n"
-        "PRINT a - b; a - c");
+    const auto result =
+        run("a = FRE(\"\")\nOPEN \"OUT.TXT\" FOR OUTPUT AS #1 LEN = 4000\nb = FRE(\"\")\nCLOSE #1\nc = "
+            "FRE(\"\")\n"
+            "PRINT a - b; a - c");
     ASSERT_EQ(result.status, RunStatus::ended) << result.describe();
     EXPECT_EQ(screen(), " 4000  0");
 }
@@ -166,7 +175,8 @@ TEST_F(FileBuffers, DevicesAreNotHeldBack) {
 // CHAIN keeps the file open; what the first program wrote is on the disk
 // before the second starts, and the second writes on through a new buffer.
 TEST_F(FileBuffers, ChainKeepsTheFileAndItsBytes) {
-    host_file("NEXT.BAS", "OPEN \"OUT.TXT\" FOR INPUT AS #2: LINE INPUT #2, a$: PRINT a$\nPRINT #1, \"second\"\n");
+    host_file("NEXT.BAS",
+              "OPEN \"OUT.TXT\" FOR INPUT AS #2: LINE INPUT #2, a$: PRINT a$\nPRINT #1, \"second\"\n");
     const auto result = run("OPEN \"OUT.TXT\" FOR OUTPUT AS #1\nPRINT #1, \"first\"\nCHAIN \"NEXT\"");
     ASSERT_EQ(result.status, RunStatus::ended) << result.describe();
     EXPECT_EQ(screen(), "first");

@@ -44,7 +44,9 @@ struct Malformed {
     const char* report;
 };
 
-void PrintTo(const Malformed& m, std::ostream* os) { *os << m.name; }
+void PrintTo(const Malformed& m, std::ostream* os) {
+    *os << m.name;
+}
 
 class MalformedPrograms : public ::testing::TestWithParam<Malformed> {};
 
@@ -66,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"OutWithoutValue", "OUT 1,", syntax, "T.BAS:1:7: Expected: expression"},
         Malformed{"OutWithoutPort", "OUT ,1", syntax, "T.BAS:1:5: Expected: expression"},
         // Array shapes are counted in a width that cannot wrap to a small array.
-        Malformed{"DimBoundPastAnySubscript", "DIM v%(2147483647)", syntax, "T.BAS:1:5: Subscript out of range"},
+        Malformed{"DimBoundPastAnySubscript", "DIM v%(2147483647)", syntax,
+                  "T.BAS:1:5: Subscript out of range"},
         Malformed{"DimFourGiElements", "DIM a%(255, 255, 255, 255)", syntax, "T.BAS:1:5: Out of memory"},
         Malformed{"DimAtRunTimeWrapping32Bits", "n = 65535: DIM a%(n, n)", runtime,
                   "T.BAS:1:16: Out of memory (error 7)"},
@@ -91,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"DoNeverLooped", "DO\nPRINT 1", syntax, "T.BAS:1:1: DO without LOOP"},
         Malformed{"SubNeverEnded", "SUB x\nPRINT 1", syntax, "T.BAS:1:5: SUB without END SUB"},
         Malformed{"EndSubInAFunction", "FUNCTION f\nEND SUB", syntax, "T.BAS:2:5: END SUB without SUB"},
-        Malformed{"SelectNeverEnded", "SELECT CASE 1\nCASE 1", syntax, "T.BAS:1:1: SELECT without END SELECT"},
+        Malformed{"SelectNeverEnded", "SELECT CASE 1\nCASE 1", syntax,
+                  "T.BAS:1:1: SELECT without END SELECT"},
         Malformed{"UnclosedParenthesis", "PRINT (((1)", syntax, "T.BAS:1:12: Expected: )"},
         Malformed{"OperatorWithoutOperand", "PRINT 1 +", syntax, "T.BAS:1:10: Expected: expression"},
         Malformed{"StrayCharacter", "@", syntax, "T.BAS:1:1: Syntax error"},
@@ -101,11 +105,14 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"ArrayTwice", "DIM a(5)\nDIM a(5)", syntax, "T.BAS:2:5: Array already dimensioned"},
         Malformed{"StringIntoNumber", "x% = \"a\"", syntax, "T.BAS:1:1: Type mismatch"},
         Malformed{"UnknownRoutine", "CALL NOSUCH(1)", syntax, "T.BAS:1:6: Subprogram not defined"},
-        Malformed{"RoutineWrongArgumentCount", "CALL QPRINT(1)", syntax, "T.BAS:1:6: Argument-count mismatch"},
+        Malformed{"RoutineWrongArgumentCount", "CALL QPRINT(1)", syntax,
+                  "T.BAS:1:6: Argument-count mismatch"},
         Malformed{"ReturnWithoutGosub", "RETURN", runtime, "T.BAS:1:1: RETURN without GOSUB (error 3)"},
-        Malformed{"TypeWithoutAName", "TYPE :\n ax AS INTEGER\nEND TYPE", syntax, "T.BAS:1:6: Expected: identifier"},
+        Malformed{"TypeWithoutAName", "TYPE :\n ax AS INTEGER\nEND TYPE", syntax,
+                  "T.BAS:1:6: Expected: identifier"},
         // Waits the machine could never end.
-        Malformed{"RetraceWaitOnADeadPort", "DEF SEG = &H40: POKE &H63, 0: POKE &H64, 0\nCALL XQPRINT(\"HI\", 1, 1, 7, 0)",
+        Malformed{"RetraceWaitOnADeadPort",
+                  "DEF SEG = &H40: POKE &H63, 0: POKE &H64, 0\nCALL XQPRINT(\"HI\", 1, 1, 7, 0)",
                   RunStatus::endless_wait,
                   "T.BAS:2:6: The program would wait for ever: port 0006h polled 10000000 times in a row "
                   "without change (it reads FFh): nothing will answer"},
@@ -116,9 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BasicReliability, NumbersPastSingleAreDouble) {
     // QuickBASIC takes a literal too big (or too small) for SINGLE as DOUBLE.
-    const auto out = run("PRINT 1E39 = 1D+39; -1E39 = -1D+39; 1E-50 = 1D-50\n"
-                         "x# = 1E300: PRINT x# / 1D+299\n"
-                         "PRINT VAL(\"1E39\") = 1D+39");
+    const auto out =
+        run("PRINT 1E39 = 1D+39; -1E39 = -1D+39; 1E-50 = 1D-50\n"
+            "x# = 1E300: PRINT x# / 1D+299\n"
+            "PRINT VAL(\"1E39\") = 1D+39");
     ASSERT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
     EXPECT_EQ(out.rows[0], "-1 -1 -1");
     EXPECT_EQ(out.rows[1], " 10");
@@ -129,8 +137,9 @@ TEST(BasicReliability, ABlockMoveOfTheTopSegmentOntoItselfLeavesTheMachineWhole)
     // FFFF:FFFF downwards for 65535 bytes wraps through the BIOS data area; a
     // copy onto itself must leave it as it was, so the retrace wait after it
     // still finds the status port.
-    const auto out = run("CALL BLOCKMOVE(-1, -1, -1, -1, -1, -1)\n"
-                         "CALL XQPRINT(\"HI\", 1, 1, 7, 0)\nPRINT : PRINT \"done\"");
+    const auto out =
+        run("CALL BLOCKMOVE(-1, -1, -1, -1, -1, -1)\n"
+            "CALL XQPRINT(\"HI\", 1, 1, 7, 0)\nPRINT : PRINT \"done\"");
     ASSERT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
     EXPECT_EQ(out.rows[0], "HI");
     EXPECT_EQ(out.rows[1], "done");

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "frame/library.hpp"
-#include "machine/dos/dos.hpp"
 #include "host/basic/program.hpp"
+#include "machine/dos/dos.hpp"
 #include "tests/files/files_fixture.hpp"
 
 using namespace qbcall;
@@ -58,13 +58,13 @@ TEST_P(MemoryPrograms, FinalScreen) {
 const ScreenCase screen_cases[] = {
     // 35,000 bytes of static array beside a small program, strings still free.
     {"static_array_of_35000_bytes",
-     "DIM big(17499) AS INTEGER\nbig(0) = 1: big(17499) = 9\nFOR i = 1 TO 20: s$ = s$ + STRING$(100, \"x\"): NEXT\n"
+     "DIM big(17499) AS INTEGER\nbig(0) = 1: big(17499) = 9\nFOR i = 1 TO 20: s$ = s$ + STRING$(100, \"x\"): "
+     "NEXT\n"
      "d& = VARPTR(big(17499)) - VARPTR(big(0)): IF d& < 0 THEN d& = d& + 65536\n"
      "PRINT big(0); big(17499); LEN(s$); d&",
      " 1  9  2000  34998"},
     {"stack_and_strings_follow_the_data",
-     "DIM big(17499) AS INTEGER\na$ = \"x\"\nPRINT SADD(a$) > VARPTR(big(17499)); FRE(-2) < 2048",
-     "-1 -1"},
+     "DIM big(17499) AS INTEGER\na$ = \"x\"\nPRINT SADD(a$) > VARPTR(big(17499)); FRE(-2) < 2048", "-1 -1"},
     // CLEAR: numbers 0, strings "", static arrays zeroed and still there,
     // dynamic ones gone; the stack as CLEAR sets it.
     {"clear_resets_every_variable",
@@ -75,7 +75,8 @@ const ScreenCase screen_cases[] = {
      "ON ERROR GOTO oops\nGOSUB s\nPRINT \"back\"\nEND\ns: CLEAR\nRETURN\noops: PRINT ERR: END", " 3"},
     // '$DYNAMIC makes constant-bound arrays dynamic: REDIM and ERASE free them.
     {"dynamic_metacommand",
-     "'$DYNAMIC\nDIM a(10)\na(10) = 4\nREDIM a(20)\nPRINT a(10); UBOUND(a)\nERASE a\n'$STATIC\nDIM b(2)\nb(2) = 3\n"
+     "'$DYNAMIC\nDIM a(10)\na(10) = 4\nREDIM a(20)\nPRINT a(10); UBOUND(a)\nERASE a\n'$STATIC\nDIM "
+     "b(2)\nb(2) = 3\n"
      "ERASE b\nPRINT b(2); UBOUND(b)",
      " 0  20\n 0  2"},
     // A shared dynamic array made in a SUB keeps its elements after the SUB
@@ -97,8 +98,10 @@ const ScreenCase screen_cases[] = {
      "PRINT s(2); f(2)",
      "-1 -1  0  2\n 297  150  0\n 7  7"},
     {"far_elements_by_reference",
-     "DECLARE SUB Twice (v AS INTEGER)\nn = 5: DIM f(n) AS INTEGER: f(3) = 21\nTwice f(3)\nx% = 4: CALL SHIFTL(f(3), x%)\n"
-     "SWAP f(3), f(4)\nREAD f(5)\nPRINT f(3); f(4); f(5)\nDATA 12\nSUB Twice (v AS INTEGER)\nv = v * 2\nEND SUB",
+     "DECLARE SUB Twice (v AS INTEGER)\nn = 5: DIM f(n) AS INTEGER: f(3) = 21\nTwice f(3)\nx% = 4: CALL "
+     "SHIFTL(f(3), x%)\n"
+     "SWAP f(3), f(4)\nREAD f(5)\nPRINT f(3); f(4); f(5)\nDATA 12\nSUB Twice (v AS INTEGER)\nv = v * 2\nEND "
+     "SUB",
      " 0  672  12"},
     {"array_made_in_a_sub_outlives_it",
      "DECLARE SUB Make ()\nn = 0\nDIM SHARED a(n)\nMake\nREDIM c(200)\nc(5) = 1\nPRINT a(5)\n"
@@ -107,32 +110,34 @@ const ScreenCase screen_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Basic, MemoryPrograms, ::testing::ValuesIn(screen_cases),
-                         [](const ::testing::TestParamInfo<ScreenCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<ScreenCase>& p) {
+                             return std::string(p.param.name);
+                         });
 
 TEST(BasicMemory, FreCountsStringsStackAndWhatTheVariablesLeave) {
-    const auto out = run(
-        "DECLARE SUB Inner ()\n"
-        "PRINT FRE(\"\")\n"                     // 0: all string space
-        "a$ = STRING$(100, \"a\")\n"
-        "PRINT FRE(\"\")\n"                     // 1: less a block of 100 bytes and its header
-        "a$ = STRING$(50, \"b\")\n"
-        "PRINT FRE(0)\n"                        // 2: counted as after compaction, not compacted
-        "PRINT FRE(\"\")\n"                     // 3: compacted: the same
-        "PRINT FRE(-2)\n"                       // 4: the stack at module level
-        "Inner\n"
-        "CLEAR , , 4096\n"
-        "PRINT FRE(-2)\n"                       // 6: the new stack
-        "SUB Inner\n"
-        "DIM i AS INTEGER, j AS LONG\n"
-        "PRINT FRE(-2)\n"                       // 5: less the call and the SUB's frame
-        "END SUB\n");
+    const auto out =
+        run("DECLARE SUB Inner ()\n"
+            "PRINT FRE(\"\")\n"  // 0: all string space
+            "a$ = STRING$(100, \"a\")\n"
+            "PRINT FRE(\"\")\n"  // 1: less a block of 100 bytes and its header
+            "a$ = STRING$(50, \"b\")\n"
+            "PRINT FRE(0)\n"     // 2: counted as after compaction, not compacted
+            "PRINT FRE(\"\")\n"  // 3: compacted: the same
+            "PRINT FRE(-2)\n"    // 4: the stack at module level
+            "Inner\n"
+            "CLEAR , , 4096\n"
+            "PRINT FRE(-2)\n"  // 6: the new stack
+            "SUB Inner\n"
+            "DIM i AS INTEGER, j AS LONG\n"
+            "PRINT FRE(-2)\n"  // 5: less the call and the SUB's frame
+            "END SUB\n");
     ASSERT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
     const auto n = numbers(out);
     ASSERT_EQ(n.size(), 7u);
     EXPECT_EQ(n[0] - n[1], 104);
     EXPECT_EQ(n[0] - n[2], 54);
     EXPECT_EQ(n[2], n[3]);
-    EXPECT_EQ(n[4], 2048 - 128);  // the top 128 bytes are the library call's frame
+    EXPECT_EQ(n[4], 2048 - 128);    // the top 128 bytes are the library call's frame
     EXPECT_EQ(n[4] - n[5], 6 + 6);  // return address and frame pointer; an INTEGER and a LONG
     EXPECT_EQ(n[6], 4096 - 128);
     // The string space is what the data and the stack leave of 64 KiB.
@@ -141,17 +146,17 @@ TEST(BasicMemory, FreCountsStringsStackAndWhatTheVariablesLeave) {
 }
 
 TEST(BasicMemory, DynamicArraysTakeAndGiveBackDosMemory) {
-    const auto out = run(
-        "n = 16383: PRINT FRE(-1)\n"          // 0: all of the far heap
-        "REDIM a(n) AS LONG\n"                 // 65,536 bytes
-        "PRINT FRE(-1)\n"                      // 1
-        "REDIM a(n \\ 2) AS LONG\n"           // replaced by half as much
-        "PRINT FRE(-1)\n"                      // 2
-        "ERASE a\n"
-        "PRINT FRE(-1)\n"                      // 3: all of it again
-        "PRINT SETMEM(-100000)\n"             // 4: the heap gives 100,000 bytes to DOS
-        "PRINT FRE(-1)\n"                      // 5
-        "PRINT SETMEM(0)\n");                 // 6
+    const auto out =
+        run("n = 16383: PRINT FRE(-1)\n"  // 0: all of the far heap
+            "REDIM a(n) AS LONG\n"        // 65,536 bytes
+            "PRINT FRE(-1)\n"             // 1
+            "REDIM a(n \\ 2) AS LONG\n"   // replaced by half as much
+            "PRINT FRE(-1)\n"             // 2
+            "ERASE a\n"
+            "PRINT FRE(-1)\n"          // 3: all of it again
+            "PRINT SETMEM(-100000)\n"  // 4: the heap gives 100,000 bytes to DOS
+            "PRINT FRE(-1)\n"          // 5
+            "PRINT SETMEM(0)\n");      // 6
     ASSERT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
     const auto n = numbers(out);
     ASSERT_EQ(n.size(), 7u);
@@ -166,9 +171,10 @@ TEST(BasicMemory, DynamicArraysTakeAndGiveBackDosMemory) {
 }
 
 TEST(BasicMemory, ArraysOfAProcedureAreFarAndGoneWhenItReturns) {
-    const auto out = run(
-        "DECLARE SUB S ()\nbefore& = FRE(-1)\nS\nPRINT FRE(-1) = before&\n"
-        "SUB S\nDIM x(999) AS DOUBLE\nx(999) = 2.5\nPRINT VARSEG(x(0)) <> VARSEG(y); x(999); FRE(-1)\nEND SUB");
+    const auto out =
+        run("DECLARE SUB S ()\nbefore& = FRE(-1)\nS\nPRINT FRE(-1) = before&\n"
+            "SUB S\nDIM x(999) AS DOUBLE\nx(999) = 2.5\nPRINT VARSEG(x(0)) <> VARSEG(y); x(999); "
+            "FRE(-1)\nEND SUB");
     ASSERT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
     ASSERT_EQ(out.rows.size(), 2u);
     EXPECT_EQ(out.rows[0], "-1  2.5  385200");  // 393,216 less 8,000 bytes and the DOS header
@@ -195,8 +201,9 @@ TEST(BasicMemory, FarArraysPastTheHeapAreOutOfMemory) {
     EXPECT_EQ(again.rows[0], " 32767");
     // Arrays of 64 KiB held at once: five fit in DOS's 384 KiB, the sixth
     // does not; one past a segment's 64 KiB never does.
-    const auto held = run("ON ERROR GOTO full\nn = 32767\nDIM a%(n), b%(n), c%(n), d%(n), e%(n), f%(n)\n"
-                          "PRINT \"all\"\nEND\nfull: PRINT ERR; UBOUND(e%); FRE(-1) < 65536\nRESUME NEXT");
+    const auto held =
+        run("ON ERROR GOTO full\nn = 32767\nDIM a%(n), b%(n), c%(n), d%(n), e%(n), f%(n)\n"
+            "PRINT \"all\"\nEND\nfull: PRINT ERR; UBOUND(e%); FRE(-1) < 65536\nRESUME NEXT");
     ASSERT_EQ(held.result.status, RunStatus::ended) << held.result.describe();
     ASSERT_EQ(held.rows.size(), 2u);
     EXPECT_EQ(held.rows[0], " 7  32767 -1");
@@ -217,8 +224,9 @@ TEST(BasicMemory, ClearSetsTheStackThatRecursionUses) {
     // The depth a recursive SUB reaches before "Out of stack space" grows
     // with the stack CLEAR gives it.
     auto depth = [](const char* clear) {
-        const auto out = run(std::string("DECLARE SUB R ()\n") + clear +
-                             "\nON ERROR GOTO full\nR\nfull: PRINT d; ERR\nEND\nSUB R\nSHARED d\nd = d + 1\nR\nEND SUB\n");
+        const auto out =
+            run(std::string("DECLARE SUB R ()\n") + clear +
+                "\nON ERROR GOTO full\nR\nfull: PRINT d; ERR\nEND\nSUB R\nSHARED d\nd = d + 1\nR\nEND SUB\n");
         EXPECT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
         EXPECT_EQ(out.rows.size(), 1u);
         return out.rows.empty() ? std::string() : out.rows[0];
@@ -251,9 +259,11 @@ TEST_F(BasicMemoryFiles, ClearClosesFiles) {
 }
 
 TEST_F(BasicMemoryFiles, GetAndPutMoveFarElements) {
-    EXPECT_EQ(run_here("n = 3: DIM f(n) AS INTEGER: f(2) = &H4142\nOPEN \"F.DAT\" FOR BINARY AS #1\nPUT #1, 1, f(2)\n"
-                       "GET #1, 1, f(3)\nCLOSE\nPRINT f(3)"),
-              " 16706");
+    EXPECT_EQ(
+        run_here(
+            "n = 3: DIM f(n) AS INTEGER: f(2) = &H4142\nOPEN \"F.DAT\" FOR BINARY AS #1\nPUT #1, 1, f(2)\n"
+            "GET #1, 1, f(3)\nCLOSE\nPRINT f(3)"),
+        " 16706");
     EXPECT_EQ(host_content("F.DAT"), "BA");
 }
 
@@ -274,18 +284,21 @@ TEST_P(MemoryErrors, Reported) {
 
 const ErrorCase error_cases[] = {
     // 64,002 bytes of static array leave no room for the stack.
-    {"static_array_too_big", "x = 1\nDIM a(32000) AS INTEGER", RunStatus::syntax_error, "M.BAS:2:5: Out of memory"},
-    {"static_arrays_too_big_together", "DIM a(20000) AS INTEGER\nDIM b(12000) AS INTEGER", RunStatus::syntax_error,
+    {"static_array_too_big", "x = 1\nDIM a(32000) AS INTEGER", RunStatus::syntax_error,
      "M.BAS:2:5: Out of memory"},
+    {"static_arrays_too_big_together", "DIM a(20000) AS INTEGER\nDIM b(12000) AS INTEGER",
+     RunStatus::syntax_error, "M.BAS:2:5: Out of memory"},
     {"stack_too_big_beside_the_data", "DIM a(20000) AS INTEGER\nCLEAR , , 30000", RunStatus::runtime_error,
      "M.BAS:2:7: Out of memory (error 7)"},
     {"clear_in_a_sub", "DECLARE SUB S ()\nS\nSUB S\nCLEAR\nEND SUB", RunStatus::runtime_error,
      "M.BAS:4:6: Illegal function call (error 5)"},
-    {"strings_past_the_segment", "DIM a$(70)\nFOR i = 1 TO 70\na$(i) = SPACE$(1000)\nNEXT", RunStatus::runtime_error,
-     "M.BAS:3:1: Out of string space (error 14)"},
+    {"strings_past_the_segment", "DIM a$(70)\nFOR i = 1 TO 70\na$(i) = SPACE$(1000)\nNEXT",
+     RunStatus::runtime_error, "M.BAS:3:1: Out of string space (error 14)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Basic, MemoryErrors, ::testing::ValuesIn(error_cases),
-                         [](const ::testing::TestParamInfo<ErrorCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<ErrorCase>& p) {
+                             return std::string(p.param.name);
+                         });
 
 }  // namespace

@@ -65,10 +65,12 @@ const Case page_cases[] = {
      "PRINT \"front\"\nSCREEN 0, , 1, 0\nPRINT \"back\": PRINT \"more\"\nSCREEN 0, , 0\nPRINT \"again\"",
      {{0, "front\nagain"}, {1, "back\nmore"}},
      {{bda::active_page, 0}, {bda::cursor_positions + 2, 0x0200, true}}},
-    {"visible_page_follows_a_given_active_page", "SCREEN 0, , 2\nPRINT \"two\"",
+    {"visible_page_follows_a_given_active_page",
+     "SCREEN 0, , 2\nPRINT \"two\"",
      {{0, ""}, {2, "two"}},
      {{bda::active_page, 2}, {bda::page_start, 0x2000, true}, {bda::cursor_positions + 4, 0x0100, true}}},
-    {"visible_page_alone_keeps_the_active_one", "SCREEN 0, , , 3\nPRINT \"zero\"",
+    {"visible_page_alone_keeps_the_active_one",
+     "SCREEN 0, , , 3\nPRINT \"zero\"",
      {{0, "zero"}, {3, ""}},
      {{bda::active_page, 3}, {bda::page_start, 0x3000, true}}},
     {"each_page_keeps_its_cursor",
@@ -77,11 +79,14 @@ const Case page_cases[] = {
      {{bda::cursor_positions + 2, 0x0407, true}, {bda::cursor_positions, 0x0100, true}}},
     {"page_behind_the_display_scrolls_by_itself",
      "SCREEN 0, , 1, 0\nFOR i = 1 TO 26: PRINT i: NEXT",
-     {{0, ""}, {1, " 4\n 5\n 6\n 7\n 8\n 9\n 10\n 11\n 12\n 13\n 14\n 15\n 16\n 17\n 18\n 19\n 20\n 21\n 22\n "
-                   "23\n 24\n 25\n 26"}},
+     {{0, ""},
+      {1,
+       " 4\n 5\n 6\n 7\n 8\n 9\n 10\n 11\n 12\n 13\n 14\n 15\n 16\n 17\n 18\n 19\n 20\n 21\n 22\n "
+       "23\n 24\n 25\n 26"}},
      {{bda::active_page, 0}}},
     {"pcopy_copies_characters_and_attributes",
-     "COLOR 14, 1: PRINT \"hello\": PCOPY 0, 5\nSCREEN 0, , 5, 5: LOCATE 3, 1: PRINT SCREEN(1, 1); SCREEN(1, 1, 1)",
+     "COLOR 14, 1: PRINT \"hello\": PCOPY 0, 5\nSCREEN 0, , 5, 5: LOCATE 3, 1: PRINT SCREEN(1, 1); SCREEN(1, "
+     "1, 1)",
      {{0, "hello"}, {5, "hello\n\n 104  30"}},
      {{bda::active_page, 5}}},
     {"width_40_sets_the_mode_through_the_bios_and_clears",
@@ -91,7 +96,8 @@ const Case page_cases[] = {
       {bda::columns, 40, true},
       {bda::page_size, 0x0800, true},
       {bda::page_start, 0x0800, true}}},
-    {"width_80_again_returns_to_mode_3", "WIDTH 40: PRINT \"a\": WIDTH 80: PRINT \"b\": WIDTH 80: PRINT \"c\"",
+    {"width_80_again_returns_to_mode_3",
+     "WIDTH 40: PRINT \"a\": WIDTH 80: PRINT \"b\": WIDTH 80: PRINT \"c\"",
      {{0, "b\nc"}},
      {{bda::video_mode, 3}, {bda::columns, 80, true}, {bda::page_size, 0x1000, true}}},
     {"view_print_scrolls_only_the_viewport",
@@ -104,22 +110,27 @@ const Case page_cases[] = {
      {{0, "a\n\n 3\n\n\nx\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\nz"}},
      {}},
     {"cls_0_and_cls_without_viewport_clear_the_whole_screen",
-     "LOCATE 25, 1: PRINT \"z\";: VIEW PRINT 2 TO 3: CLS 0: PRINT CSRLIN\nVIEW PRINT: LOCATE 25, 1: PRINT \"y\";: "
+     "LOCATE 25, 1: PRINT \"z\";: VIEW PRINT 2 TO 3: CLS 0: PRINT CSRLIN\nVIEW PRINT: LOCATE 25, 1: PRINT "
+     "\"y\";: "
      "CLS: PRINT CSRLIN",
      {{0, " 1"}},
      {}},
     {"screen_function_reads_the_active_page",
-     "PRINT \"Q\";: COLOR 14, 1: PRINT \"R\"\nCOLOR 7, 0: a = SCREEN(1, 1): b = SCREEN(1, 2, 1): c = SCREEN(1, 1, 0)\n"
+     "PRINT \"Q\";: COLOR 14, 1: PRINT \"R\"\nCOLOR 7, 0: a = SCREEN(1, 1): b = SCREEN(1, 2, 1): c = "
+     "SCREEN(1, 1, 0)\n"
      "SCREEN 0, , 1, 0: PRINT a; b; c; SCREEN(1, 1)",
      {{0, "QR"}, {1, " 81  30  81  32"}},
      {}},
-    {"color_border_goes_to_the_colour_select_register", "COLOR 15, 1, 4: PRINT \"x\"",
+    {"color_border_goes_to_the_colour_select_register",
+     "COLOR 15, 1, 4: PRINT \"x\"",
      {{0, "x"}},
      {{bda::palette, 0x24}}},
-    {"locate_sets_the_cursor_shape", "LOCATE 3, 4, 1, 2, 5: LOCATE , , 0: LOCATE , , 1",
+    {"locate_sets_the_cursor_shape",
+     "LOCATE 3, 4, 1, 2, 5: LOCATE , , 0: LOCATE , , 1",
      {},
      {{bda::cursor_shape, 0x0205, true}, {bda::cursor_positions, 0x0203, true}}},
-    {"locate_hides_the_cursor_and_keeps_its_lines", "LOCATE , , 1, 4: LOCATE , , 0",
+    {"locate_hides_the_cursor_and_keeps_its_lines",
+     "LOCATE , , 1, 4: LOCATE , , 0",
      {},
      {{bda::cursor_shape, 0x2404, true}}},
 };
@@ -131,14 +142,15 @@ TEST(Pages, ControllerFollowsTheDisplayedPageAndBorder) {
     machine::Machine m;
     frame::Library lib(m);
     host::Caller caller(lib);
-    const auto result =
-        host::basic::run_source(caller, "COLOR 7, 0, 9: SCREEN 0, , 3, 3: LOCATE 2, 5: PRINT \"\";", "T.BAS", {});
+    const auto result = host::basic::run_source(
+        caller, "COLOR 7, 0, 9: SCREEN 0, , 3, 3: LOCATE 2, 5: PRINT \"\";", "T.BAS", {});
     ASSERT_EQ(result.status, RunStatus::ended) << result.describe();
     const auto& crtc = m.crtc(machine::Display::colour);
     EXPECT_EQ(crtc.border(), 9);
     EXPECT_EQ(crtc.start_offset(), 3 * 0x1000);
     // The cursor address counts cells from the start of the buffer.
-    EXPECT_EQ((crtc.reg(machine::crtc_cursor_high) << 8) | crtc.reg(machine::crtc_cursor_low), 3 * 0x800 + 80 + 4);
+    EXPECT_EQ((crtc.reg(machine::crtc_cursor_high) << 8) | crtc.reg(machine::crtc_cursor_low),
+              3 * 0x800 + 80 + 4);
 }
 
 struct Refused {
@@ -161,10 +173,12 @@ TEST_P(PagesRefused, WithAClearMessage) {
 const Refused refused_cases[] = {
     {"active_page_past_the_last", "SCREEN 0, , 8", "T.BAS:1:8: Illegal function call"},
     {"negative_visible_page", "SCREEN 0, , 0, -1", "Illegal function call"},
-    {"graphics_mode_by_value", "m = 2: SCREEN m", "T.BAS:1:15: graphics statements are not supported: SCREEN 2"},
+    {"graphics_mode_by_value", "m = 2: SCREEN m",
+     "T.BAS:1:15: graphics statements are not supported: SCREEN 2"},
     {"graphics_mode_written", "SCREEN 1", "T.BAS:1:1: graphics statements are not supported: SCREEN 1"},
     {"pcopy_to_a_page_that_is_not_there", "PCOPY 0, 8", "Illegal function call"},
-    {"width_of_43_lines", "WIDTH 80, 43", "T.BAS:1:7: WIDTH with 43 lines: the screen has 25 lines only (error 5)"},
+    {"width_of_43_lines", "WIDTH 80, 43",
+     "T.BAS:1:7: WIDTH with 43 lines: the screen has 25 lines only (error 5)"},
     {"width_of_50_lines", "WIDTH , 50", "WIDTH with 50 lines"},
     {"width_of_60_columns", "WIDTH 60", "Illegal function call"},
     {"view_print_upside_down", "VIEW PRINT 10 TO 5", "Illegal function call"},
@@ -177,6 +191,8 @@ const Refused refused_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Screen0, PagesRefused, ::testing::ValuesIn(refused_cases),
-                         [](const ::testing::TestParamInfo<Refused>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<Refused>& p) {
+                             return std::string(p.param.name);
+                         });
 
 }  // namespace

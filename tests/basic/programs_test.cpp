@@ -62,10 +62,11 @@ TEST_P(BasicProgramFiles, FinalScreenMatches) {
         });
     const std::string keys = read_file(base.string() + ".keys").value_or("");
     m.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(host::parse_key_script(keys)));
-    const auto result = host::basic::run_source(caller, *source, GetParam() + ".bas", [&](const std::string& name) {
-        auto text = read_file(programs_dir / name);
-        return text ? text : read_file(examples_dir / name);
-    });
+    const auto result =
+        host::basic::run_source(caller, *source, GetParam() + ".bas", [&](const std::string& name) {
+            auto text = read_file(programs_dir / name);
+            return text ? text : read_file(examples_dir / name);
+        });
     EXPECT_EQ(result.status, host::basic::RunStatus::ended) << result.describe();
     auto rows = host::basic::screen_rows(m);
     while (!rows.empty() && rows.back().empty()) rows.pop_back();

@@ -19,10 +19,12 @@ protected:
     // The program may include the shipped qb.bi.
     host::basic::RunResult run(std::string_view source, std::string_view keys = {}) {
         m.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(host::parse_key_script(keys)));
-        return host::basic::run_source(caller, source, "T.BAS", [](const std::string& name) -> std::optional<std::string> {
-            if (name != "qb.bi") return std::nullopt;
-            return testing_support::read_file(std::filesystem::path(QBCALL_SOURCE_DIR) / "examples" / name);
-        });
+        return host::basic::run_source(
+            caller, source, "T.BAS", [](const std::string& name) -> std::optional<std::string> {
+                if (name != "qb.bi") return std::nullopt;
+                return testing_support::read_file(std::filesystem::path(QBCALL_SOURCE_DIR) / "examples" /
+                                                  name);
+            });
     }
     // The screen's non-blank rows, joined by \n.
     std::string screen() { return testing_support::screen_text(m); }
@@ -47,8 +49,8 @@ TEST_P(Screens, AreQuickBasics) {
 }
 
 // Two TYPEs most cases share: a nested record of every kind of field.
-#define POINT_PERSON                                                                                   \
-    "TYPE Point\n x AS INTEGER\n y AS LONG\nEND TYPE\n"                                                \
+#define POINT_PERSON                                    \
+    "TYPE Point\n x AS INTEGER\n y AS LONG\nEND TYPE\n" \
     "TYPE Person\n nm AS STRING * 5\n age AS INTEGER\n at AS Point\n w AS SINGLE\n d AS DOUBLE\nEND TYPE\n"
 
 const Case record_cases[] = {
@@ -84,7 +86,8 @@ const Case record_cases[] = {
     {"record_arrays_passed_whole",
      "TYPE T\n v AS INTEGER\nEND TYPE\nDIM a(4) AS T\nFOR i = 0 TO 4: a(i).v = i * i: NEXT\n"
      "PRINT Total(a())\n"
-     "FUNCTION Total (r() AS T)\n FOR i = LBOUND(r) TO UBOUND(r): t = t + r(i).v: NEXT\n Total = t\nEND FUNCTION",
+     "FUNCTION Total (r() AS T)\n FOR i = LBOUND(r) TO UBOUND(r): t = t + r(i).v: NEXT\n Total = t\nEND "
+     "FUNCTION",
      " 30"},
     {"swap_of_records_and_of_fields",
      POINT_PERSON "DIM p AS Person, q AS Person\n"
@@ -137,8 +140,7 @@ const Case record_cases[] = {
      "s.date = \"01-02-03\": s.key = 7: s.len = LEN(s.date)\nPRINT s.date; s.key; s.len",
      "01-02-03 7  8"},
     {"a_period_in_an_ordinary_name_is_still_a_name",
-     "TYPE T\n n AS INTEGER\nEND TYPE\nDIM r AS T\nmy.count = 3: r.n = 4: PRINT my.count + r.n",
-     " 7"},
+     "TYPE T\n n AS INTEGER\nEND TYPE\nDIM r AS T\nmy.count = 3: r.n = 4: PRINT my.count + r.n", " 7"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Records, Screens, ::testing::ValuesIn(record_cases), case_name);
@@ -173,8 +175,7 @@ const Case fixed_string_cases[] = {
      "PRINT s; \"|\"; x.f; \"|\"",
      "MIXED|AB  |"},
     {"mid_assignment_in_place",
-     "DIM s AS STRING * 6\ns = \"abcdef\"\nMID$(s, 2, 3) = \"XYZW\"\nMID$(s, 6) = \"!!\"\nPRINT s",
-     "aXYZe!"},
+     "DIM s AS STRING * 6\ns = \"abcdef\"\nMID$(s, 2, 3) = \"XYZW\"\nMID$(s, 6) = \"!!\"\nPRINT s", "aXYZe!"},
     {"comparisons_and_functions_see_the_blanks",
      "DIM s AS STRING * 4\ns = \"ab\"\nPRINT s = \"ab\"; s = \"ab  \"; RTRIM$(s) = \"ab\"; INSTR(s, \" \")",
      " 0 -1 -1  3"},
@@ -213,11 +214,13 @@ const ErrorCase refused_cases[] = {
     {"type_without_end", "TYPE T\n n AS INTEGER\n", "T.BAS:1:6: TYPE without END TYPE"},
     {"type_defined_twice", T_U "TYPE T\n m AS LONG\nEND TYPE", "T.BAS:7:6: Duplicate definition"},
     {"element_named_twice", "TYPE T\n n AS INTEGER\n n AS LONG\nEND TYPE", "T.BAS:3:2: Duplicate definition"},
-    {"unknown_type_name", "DIM r AS Nothing", "T.BAS:1:10: Expected: INTEGER, LONG, SINGLE, DOUBLE, STRING or a TYPE name"},
+    {"unknown_type_name", "DIM r AS Nothing",
+     "T.BAS:1:10: Expected: INTEGER, LONG, SINGLE, DOUBLE, STRING or a TYPE name"},
     {"fixed_length_zero", "DIM s AS STRING * 0", "T.BAS:1:19: Expected: a length from 1 to 32767"},
     {"fixed_length_parameter", "SUB S (t AS STRING * 4)\nEND SUB",
      "T.BAS:1:8: Fixed-length string parameters are not allowed: use AS STRING"},
-    {"record_element_as_for_counter", T_U "DIM r AS T\nFOR r.n = 1 TO 2: NEXT", "T.BAS:8:5: Expected: variable"},
+    {"record_element_as_for_counter", T_U "DIM r AS T\nFOR r.n = 1 TO 2: NEXT",
+     "T.BAS:8:5: Expected: variable"},
     {"type_used_before_its_block", "DIM r AS T\nTYPE T\n n AS INTEGER\nEND TYPE",
      "T.BAS:1:10: TYPE T is used before its TYPE block at line 2: move the block above its first use"},
     // QuickBASIC wants a TYPE's block before any DECLARE or SUB that names it
@@ -229,13 +232,16 @@ const ErrorCase refused_cases[] = {
      "T.BAS:1:18: TYPE T is named before its TYPE block at line 3: a TYPE block must come before the "
      "DECLARE, SUB or FUNCTION that names it (or the parameter says AS ANY)"},
     {"declare_of_a_type_in_no_block", "DECLARE FUNCTION F% (r AS Nothing)\nTYPE T\n n AS INTEGER\nEND TYPE",
-     "T.BAS:1:27: Expected: INTEGER, LONG, SINGLE, DOUBLE, STRING or a TYPE name (the program has no TYPE NOTHING)"},
+     "T.BAS:1:27: Expected: INTEGER, LONG, SINGLE, DOUBLE, STRING or a TYPE name (the program has no TYPE "
+     "NOTHING)"},
     {"type_inside_itself", "TYPE T\n n AS T\nEND TYPE", "T.BAS:2:7: TYPE T cannot hold itself"},
     {"sadd_of_a_fixed_string", "DIM s AS STRING * 3\nPRINT SADD(s)", "T.BAS:2:7: Type mismatch"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Records, Refused, ::testing::ValuesIn(refused_cases),
-                         [](const ::testing::TestParamInfo<ErrorCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<ErrorCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST_F(BasicRecords, LibraryRoutinesSeeTheRecordsBytes) {
     // BLOCKMOVE copies one record's bytes onto another's as any memory.
@@ -273,10 +279,13 @@ const FileCase file_cases[] = {
     {"put_writes_the_records_bytes",
      REC "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = LEN(r)\n"
          "r.n = 258: r.s = \"ab\": PUT #1, 1, r\nr.n = -1: r.s = \"wxyz\": PUT #1, , r\nCLOSE",
-     "\x02\x01" "ab \xff\xff" "wxy"sv},
+     "\x02\x01"
+     "ab \xff\xff"
+     "wxy"sv},
     {"a_shorter_record_is_padded_with_zeros",
      REC "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 8\nr.n = 1: r.s = \"abc\": PUT #1, 1, r: CLOSE",
-     "\x01\x00" "abc\x00\x00\x00"sv},
+     "\x01\x00"
+     "abc\x00\x00\x00"sv},
     {"get_reads_a_record_back",
      REC "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 5\n"
          "FOR i = 1 TO 3: r.n = i * 100: r.s = STR$(i): PUT #1, i, r: NEXT\n"
@@ -295,7 +304,9 @@ const FileCase file_cases[] = {
      "LSET a$ = \"ab\": RSET b$ = \"c\": LSET n$ = MKI$(-2): PUT #1, 1\n"
      "LSET a$ = \"toolong\": RSET b$ = \"wxyz\": PUT #1\n"
      "PRINT \"[\"; a$; \"][\"; b$; \"]\"; LEN(a$); CVI(n$): CLOSE",
-     "ab    c\xfe\xff" "toolwxy\xfe\xff"sv, "[tool][wxy] 4 -2"},
+     "ab    c\xfe\xff"
+     "toolwxy\xfe\xff"sv,
+     "[tool][wxy] 4 -2"},
     {"get_fills_the_field_variables",
      REC "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 5\n"
          "r.n = 7: r.s = \"one\": PUT #1, 1, r: r.n = 8: r.s = \"two\": PUT #1, 2, r\n"
@@ -331,11 +342,15 @@ const FileCase file_cases[] = {
          "w.s = \"123456\": LSET r = w: PRINT r.n; \"[\"; r.s; \"]\"\n"
          "x$ = \"12345\": LSET x$ = \"ab\": y$ = \"12345\": RSET y$ = \"ab\": PRINT x$; \"|\"; y$; \"|\"\n"
          "OPEN \"OUT.DAT\" FOR BINARY AS #1: PUT #1, 1, w: CLOSE",
-     "\x05\x00" "123456"sv, " 5 [abc   ]\n 5 [123]\nab   |   ab|"},
+     "\x05\x00"
+     "123456"sv,
+     " 5 [abc   ]\n 5 [123]\nab   |   ab|"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Basic, RecordFiles, ::testing::ValuesIn(file_cases),
-                         [](const ::testing::TestParamInfo<FileCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<FileCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 struct TrapCase {
     const char* name;
@@ -346,7 +361,8 @@ struct TrapCase {
 class RecordFileErrors : public BasicRecords, public ::testing::WithParamInterface<TrapCase> {};
 
 TEST_P(RecordFileErrors, AreQuickBasicsNumbers) {
-    const auto result = run(std::string("ON ERROR GOTO h\n") + GetParam().source + "\nEND\nh: PRINT ERR: RESUME NEXT");
+    const auto result =
+        run(std::string("ON ERROR GOTO h\n") + GetParam().source + "\nEND\nh: PRINT ERR: RESUME NEXT");
     ASSERT_EQ(result.status, RunStatus::ended) << result.describe();
     EXPECT_EQ(screen(), " " + std::to_string(GetParam().err));
 }
@@ -354,7 +370,8 @@ TEST_P(RecordFileErrors, AreQuickBasicsNumbers) {
 const TrapCase trap_cases[] = {
     {"record_longer_than_len", REC "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 4\nPUT #1, 1, r", 59},
     {"get_of_a_record_longer_than_len", REC "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 4\nGET #1, 1, r", 59},
-    {"fields_wider_than_the_record", "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 4\nFIELD #1, 3 AS a$, 2 AS b$", 50},
+    {"fields_wider_than_the_record", "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 4\nFIELD #1, 3 AS a$, 2 AS b$",
+     50},
     {"field_of_a_sequential_file", "OPEN \"OUT.DAT\" FOR OUTPUT AS #1\nFIELD #1, 3 AS a$", 54},
     {"computed_fields_wider_than_the_record",
      "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 4\nn = 3: FIELD #1, n AS a$, (n - 1) AS b$", 50},
@@ -364,36 +381,39 @@ const TrapCase trap_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Basic, RecordFileErrors, ::testing::ValuesIn(trap_cases),
-                         [](const ::testing::TestParamInfo<TrapCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<TrapCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 // ---- CALL INTERRUPT ---------------------------------------------------------------
 
 TEST_F(BasicRecords, InterruptReachesTheBiosVideoAndKeyboardServices) {
-    const auto result = run("'$INCLUDE: 'qb.bi'\nDIM r AS RegType\n"
-                            "r.ax = &HF00: CALL INTERRUPT(&H10, r, r)\n"
-                            "PRINT r.ax AND 255; r.ax \\ 256; r.bx \\ 256\n"
-                            "r.ax = 0: INTERRUPT &H16, r, r\n"
-                            "PRINT CHR$(r.ax AND 255); r.ax \\ 256; r.flags AND 1",
-                            "q");
+    const auto result =
+        run("'$INCLUDE: 'qb.bi'\nDIM r AS RegType\n"
+            "r.ax = &HF00: CALL INTERRUPT(&H10, r, r)\n"
+            "PRINT r.ax AND 255; r.ax \\ 256; r.bx \\ 256\n"
+            "r.ax = 0: INTERRUPT &H16, r, r\n"
+            "PRINT CHR$(r.ax AND 255); r.ax \\ 256; r.flags AND 1",
+            "q");
     ASSERT_EQ(result.status, RunStatus::ended) << result.describe();
     // Mode 3 with 80 columns on page 0; the key q with its scan code 10h.
     EXPECT_EQ(screen(), " 3  80  0\nq 16  0");
 }
 
 TEST_F(BasicRecords, InterruptxMakesDosCallsWhoseFilesTheLibraryReads) {
-    const auto result = run(
-        "'$INCLUDE: 'qb.bi'\nDIM r AS RegTypeX, o AS RegTypeX\n"
-        "f$ = \"MADE.TXT\" + CHR$(0): t$ = \"by DOS\"\n"
-        "r.ax = &H3C00: r.cx = 0: r.dx = SADD(f$): r.ds = VARSEG(f$): r.es = -1\n"
-        "CALL INTERRUPTX(&H21, r, o): h% = o.ax: PRINT o.flags AND 1; o.ds = VARSEG(f$)\n"
-        "r.ax = &H4000: r.bx = h%: r.cx = LEN(t$): r.dx = SADD(t$): r.ds = -1\n"
-        "CALL INTERRUPTX(&H21, r, o): PRINT o.ax\n"
-        "r.ax = &H3E00: r.bx = h%: CALL INTERRUPTX(&H21, r, o)\n"
-        "r.ax = &H3D00: r.dx = SADD(f$): CALL INTERRUPTX(&H21, r, o): h% = o.ax\n"
-        "b$ = SPACE$(6): CALL FREAD(h%, SADD(b$), 6, got%, st%): PRINT b$; got%\n"
-        "r.ax = &H3E00: r.bx = h%: CALL INTERRUPTX(&H21, r, o)\n"
-        "g$ = \"NONE.TXT\" + CHR$(0): r.ax = &H3D00: r.dx = SADD(g$): CALL INTERRUPTX(&H21, r, o)\n"
-        "PRINT o.flags AND 1; o.ax");
+    const auto result =
+        run("'$INCLUDE: 'qb.bi'\nDIM r AS RegTypeX, o AS RegTypeX\n"
+            "f$ = \"MADE.TXT\" + CHR$(0): t$ = \"by DOS\"\n"
+            "r.ax = &H3C00: r.cx = 0: r.dx = SADD(f$): r.ds = VARSEG(f$): r.es = -1\n"
+            "CALL INTERRUPTX(&H21, r, o): h% = o.ax: PRINT o.flags AND 1; o.ds = VARSEG(f$)\n"
+            "r.ax = &H4000: r.bx = h%: r.cx = LEN(t$): r.dx = SADD(t$): r.ds = -1\n"
+            "CALL INTERRUPTX(&H21, r, o): PRINT o.ax\n"
+            "r.ax = &H3E00: r.bx = h%: CALL INTERRUPTX(&H21, r, o)\n"
+            "r.ax = &H3D00: r.dx = SADD(f$): CALL INTERRUPTX(&H21, r, o): h% = o.ax\n"
+            "b$ = SPACE$(6): CALL FREAD(h%, SADD(b$), 6, got%, st%): PRINT b$; got%\n"
+            "r.ax = &H3E00: r.bx = h%: CALL INTERRUPTX(&H21, r, o)\n"
+            "g$ = \"NONE.TXT\" + CHR$(0): r.ax = &H3D00: r.dx = SADD(g$): CALL INTERRUPTX(&H21, r, o)\n"
+            "PRINT o.flags AND 1; o.ax");
     ASSERT_EQ(result.status, RunStatus::ended) << result.describe();
     EXPECT_EQ(host_content("MADE.TXT"), "by DOS");
     // Created (carry clear), 6 bytes written, read back by FREAD; a missing
@@ -403,18 +423,20 @@ TEST_F(BasicRecords, InterruptxMakesDosCallsWhoseFilesTheLibraryReads) {
 }
 
 TEST_F(BasicRecords, RecordsOfFarArraysGoToFilesAndInterrupts) {
-    const auto result = run("'$INCLUDE: 'qb.bi'\nREDIM r(1) AS RegType, b(2) AS RegType\n"
-                            "r(1).ax = &HF00: CALL INTERRUPT(&H10, r(1), b(2)): PRINT b(2).ax \\ 256\n"
-                            "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 16: PUT #1, 1, b(2)\n"
-                            "GET #1, 1, r(0): CLOSE: PRINT r(0).ax = b(2).ax; r(0).flags = b(2).flags");
+    const auto result =
+        run("'$INCLUDE: 'qb.bi'\nREDIM r(1) AS RegType, b(2) AS RegType\n"
+            "r(1).ax = &HF00: CALL INTERRUPT(&H10, r(1), b(2)): PRINT b(2).ax \\ 256\n"
+            "OPEN \"OUT.DAT\" FOR RANDOM AS #1 LEN = 16: PUT #1, 1, b(2)\n"
+            "GET #1, 1, r(0): CLOSE: PRINT r(0).ax = b(2).ax; r(0).flags = b(2).flags");
     ASSERT_EQ(result.status, RunStatus::ended) << result.describe();
     EXPECT_EQ(screen(), " 80\n-1 -1");
     EXPECT_EQ(host_content("OUT.DAT").substr(0, 2), "\x03\x50");
 }
 
 TEST_F(BasicRecords, AProgramsOwnInterruptSubWins) {
-    const auto result = run("TYPE R\n n AS INTEGER\nEND TYPE\nDIM a AS R\nCALL INTERRUPT(1, a, a)\n"
-                            "SUB INTERRUPT (n, x AS R, y AS R)\n PRINT \"mine\"; n\nEND SUB");
+    const auto result =
+        run("TYPE R\n n AS INTEGER\nEND TYPE\nDIM a AS R\nCALL INTERRUPT(1, a, a)\n"
+            "SUB INTERRUPT (n, x AS R, y AS R)\n PRINT \"mine\"; n\nEND SUB");
     ASSERT_EQ(result.status, RunStatus::ended) << result.describe();
     EXPECT_EQ(screen(), "mine 1");
 }
@@ -429,7 +451,9 @@ const ErrorCase interrupt_refused[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Interrupt, Refused, ::testing::ValuesIn(interrupt_refused),
-                         [](const ::testing::TestParamInfo<ErrorCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<ErrorCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST_F(BasicRecords, AVectorOutside0To255IsAnIllegalFunctionCall) {
     const auto result = run("'$INCLUDE: 'qb.bi'\nDIM r AS RegType\nCALL INTERRUPT(256, r, r)");

@@ -24,9 +24,10 @@ protected:
 
 TEST_F(BasicRunChain, RunStartsAgainWithEveryVariableReset) {
     // The pass count lives outside the data segment, which RUN empties.
-    EXPECT_EQ(run("DEF SEG = &H5000\nn = PEEK(0) + 1: POKE 0, n\nPRINT \"pass\"; n; x; s$\nx = 5: s$ = \"set\"\n"
-                  "DIM a(3): a(1) = 9: PRINT a(1)\nIF n < 3 THEN RUN\nPRINT \"done\""),
-              "pass 1  0\n 9\npass 2  0\n 9\npass 3  0\n 9\ndone");
+    EXPECT_EQ(
+        run("DEF SEG = &H5000\nn = PEEK(0) + 1: POKE 0, n\nPRINT \"pass\"; n; x; s$\nx = 5: s$ = \"set\"\n"
+            "DIM a(3): a(1) = 9: PRINT a(1)\nIF n < 3 THEN RUN\nPRINT \"done\""),
+        "pass 1  0\n 9\npass 2  0\n 9\npass 3  0\n 9\ndone");
     EXPECT_EQ(result.status, RunStatus::ended) << result.describe();
 }
 
@@ -86,9 +87,10 @@ TEST_F(BasicRunChain, AFileKeptOpenLeavesItsFieldBufferBehind) {
     // The first program's FIELD buffer lay where the next one keeps a# and
     // b#: a GET without a variable there must not write over them.
     host_file("NEXT.BAS", "a# = 1.5: b# = 2.5\nGET #1, 1\nPRINT a#; b#; LOC(1)\n");
-    EXPECT_EQ(run("OPEN \"R.DAT\" FOR RANDOM AS #1 LEN = 8\nFIELD #1, 8 AS r$\nLSET r$ = \"abcdefgh\"\nPUT #1, 1\n"
-                  "CHAIN \"NEXT\""),
-              " 1.5  2.5  1");
+    EXPECT_EQ(
+        run("OPEN \"R.DAT\" FOR RANDOM AS #1 LEN = 8\nFIELD #1, 8 AS r$\nLSET r$ = \"abcdefgh\"\nPUT #1, 1\n"
+            "CHAIN \"NEXT\""),
+        " 1.5  2.5  1");
     EXPECT_EQ(result.status, RunStatus::ended) << result.describe();
 }
 
@@ -111,7 +113,8 @@ TEST_F(BasicRunChain, CommonArraysAndRecordsMustAgreeInShape) {
         {"static array of another size", "COMMON a%()\nDIM a%(4)", "DIM a%(3)\nCOMMON a%()\nPRINT 1", 13, ""},
         {"static array of the same size", "COMMON a%()\nDIM a%(1 TO 4): a%(4) = 9",
          "DIM a%(3)\nCOMMON a%()\nPRINT a%(3)", 0, " 9"},
-        {"an array never dimensioned", "COMMON a%()", "COMMON a%()\nDIM a%(2): a%(2) = 3: PRINT a%(2)", 0, " 3"},
+        {"an array never dimensioned", "COMMON a%()", "COMMON a%()\nDIM a%(2): a%(2) = 3: PRINT a%(2)", 0,
+         " 3"},
         {"a passed array DIMmed again", "COMMON a%()\nDIM a%(2)", "COMMON a%()\nDIM a%(2)\nPRINT 1", 10, ""},
     };
     for (const Row& row : rows) {

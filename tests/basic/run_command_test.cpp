@@ -1,9 +1,6 @@
 // The qbcall run command as a user meets it: exit status, final screen and
 // messages.
-#include "tests/scratch.hpp"
 #include <gtest/gtest.h>
-
-#include "tests/cli/command_line.hpp"
 #include <sys/wait.h>
 
 #include <array>
@@ -11,6 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "tests/cli/command_line.hpp"
+#include "tests/scratch.hpp"
 
 namespace {
 
@@ -41,8 +41,9 @@ TEST(BasicRunCommand, ErrorsGiveMessagesAndStatus) {
     EXPECT_EQ(waiting.status, 1);
     EXPECT_NE(waiting.text.find("scripted keys are used up"), std::string::npos) << waiting.text;
     // Polling on after the script is used up ends the run normally, saying so.
-    const auto polling = qbcall("run --text --keys \"ab\" " +
-                                write_program("qbrun6.bas", "DO\n  k$ = INKEY$: IF k$ <> \"\" THEN PRINT k$;\nLOOP\n"));
+    const auto polling =
+        qbcall("run --text --keys \"ab\" " +
+               write_program("qbrun6.bas", "DO\n  k$ = INKEY$: IF k$ <> \"\" THEN PRINT k$;\nLOOP\n"));
     EXPECT_EQ(polling.status, 0) << polling.text;
     EXPECT_EQ(polling.text.substr(0, 3), "ab\n") << polling.text;
     EXPECT_NE(polling.text.find("qbrun6.bas:2:"), std::string::npos) << polling.text;

@@ -49,7 +49,8 @@ TEST(Wait, TheWatchdogEndsAWaitThatCannotEndNamingThePortAndLine) {
     EXPECT_EQ(out.result.status, RunStatus::endless_wait);
     const std::string told = out.result.describe();
     EXPECT_NE(told.find("T.BAS:2:"), std::string::npos) << told;
-    EXPECT_NE(told.find("port 0300h polled 1000 times in a row without change (it reads FFh)"), std::string::npos)
+    EXPECT_NE(told.find("port 0300h polled 1000 times in a row without change (it reads FFh)"),
+              std::string::npos)
         << told;
     EXPECT_EQ(out.rows[0], "before");
     EXPECT_EQ(out.rows[1], "");

@@ -1,7 +1,6 @@
 // Running the qbcall command from a test: its exit status and what it printed.
 #pragma once
 
-#include "tests/scratch.hpp"
 #include <sys/wait.h>
 
 #include <array>
@@ -9,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "tests/scratch.hpp"
 
 namespace qbcall::test {
 

@@ -1,8 +1,9 @@
+#include "cli/cp437.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "cli/cp437.hpp"
 #include "cli/input_keys.hpp"
 
 using namespace qbcall;
@@ -29,7 +30,8 @@ TEST(Cp437, InputIsConvertedPieceByPiece) {
     cli::Cp437Input in("UTF-8");
     EXPECT_EQ(in.feed("K\xC3"), "K");  // the ö is cut in two
     EXPECT_EQ(in.feed("\xB6ln"), "\x94ln");
-    EXPECT_EQ(in.feed("\xE2\x82\xAC|\xFF|\xE2\x98\xBA|\xCE\xB1"), "||\x01|\xE0");  // no euro, a bad byte, ☺, α
+    EXPECT_EQ(in.feed("\xE2\x82\xAC|\xFF|\xE2\x98\xBA|\xCE\xB1"),
+              "||\x01|\xE0");  // no euro, a bad byte, ☺, α
     cli::Cp437Input latin1("ISO-8859-1");
     EXPECT_EQ(latin1.feed("\xF6\xDF"), "\x94\xE1");
     EXPECT_EQ(in.from_unicode(U'é'), 0x82);

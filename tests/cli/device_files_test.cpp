@@ -1,9 +1,6 @@
 // qbcall run --speaker and --printer: what the speaker played and what the
 // print-screen service printed, in host files.
-#include "tests/scratch.hpp"
 #include <gtest/gtest.h>
-
-#include "tests/cli/command_line.hpp"
 
 #include <array>
 #include <cstdio>
@@ -12,14 +9,18 @@
 #include <sstream>
 #include <string>
 
+#include "tests/cli/command_line.hpp"
+#include "tests/scratch.hpp"
+
 namespace {
 
 using qbcall::test::qbcall;
 
 class DeviceFiles : public ::testing::Test {
 protected:
-    std::filesystem::path dir = qbcall::test::scratch_root() /
-                                ("qbcall_devices_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::path dir =
+        qbcall::test::scratch_root() /
+        ("qbcall_devices_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     void SetUp() override {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
@@ -65,9 +66,10 @@ TEST_F(DeviceFiles, PrinterAppendsEachPrintedScreen) {
 }
 
 TEST_F(DeviceFiles, LprintAndPrintScreenLandOnOnePrinter) {
-    const auto prog = file("lprint.bas",
-                           "CLS\nPRINT \"on screen\"\nLPRINT \"caf\"; CHR$(130); 1\nCALL PRINTSCREEN\n"
-                           "LPRINT USING \"##.#\"; 2.26\nOPEN \"LPT1:\" FOR OUTPUT AS #1: PRINT #1, \"via open\": CLOSE\n");
+    const auto prog =
+        file("lprint.bas",
+             "CLS\nPRINT \"on screen\"\nLPRINT \"caf\"; CHR$(130); 1\nCALL PRINTSCREEN\n"
+             "LPRINT USING \"##.#\"; 2.26\nOPEN \"LPT1:\" FOR OUTPUT AS #1: PRINT #1, \"via open\": CLOSE\n");
     const auto printer = file("lprint.txt", "");
     const auto out = qbcall("run --text --printer " + printer + " " + prog);
     ASSERT_EQ(out.status, 0) << out.text;
@@ -82,7 +84,8 @@ TEST_F(DeviceFiles, FilesThatCannotBeWrittenAreNamedBeforeTheRun) {
     const auto prog = file("print.bas", "PRINT \"ran\"\n");
     for (const std::string option : {"--printer", "--speaker"}) {
         SCOPED_TRACE(option);
-        const auto out = qbcall("run --text " + option + " " + (dir / "no" / "such" / "file").string() + " " + prog);
+        const auto out =
+            qbcall("run --text " + option + " " + (dir / "no" / "such" / "file").string() + " " + prog);
         EXPECT_EQ(out.status, 2);
         EXPECT_NE(out.text.find(option + ": cannot write"), std::string::npos) << out.text;
         EXPECT_EQ(out.text.find("ran"), std::string::npos) << out.text;

@@ -1,5 +1,6 @@
 // The run command's --mouse and --serial options.
-#include "tests/scratch.hpp"
+#include "cli/device_options.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cli/device_options.hpp"
+#include "tests/scratch.hpp"
 
 using namespace qbcall;
 
@@ -25,8 +26,8 @@ cli::DeviceOptions parse(std::vector<std::string> args) {
 }
 
 TEST(DeviceOptions, SerialFitsRemovesAndRaisesCarriers) {
-    const auto options = parse({"--serial", "COM1=carrier", "--serial", "com2=absent", "--serial", "Com4=present",
-                                "--serial", "COM3=carrier"});
+    const auto options = parse({"--serial", "COM1=carrier", "--serial", "com2=absent", "--serial",
+                                "Com4=present", "--serial", "COM3=carrier"});
     machine::MachineConfig config;
     ASSERT_EQ(cli::configure_devices(options, config), std::nullopt);
     const std::array<std::uint16_t, 4> fitted = {0x3F8, 0, 0x3E8, 0x2E8};
@@ -62,8 +63,9 @@ TEST(DeviceOptions, MouseScriptFeedsABatchRunOnly) {
     machine::Machine m;
     const auto message = cli::attach_devices(parse({"--mouse", "move 1,1; jump"}), m, true);
     ASSERT_TRUE(message.has_value());
-    EXPECT_EQ(*message, "--mouse: mouse script step 2 \"jump\": unknown action; the actions are move, press, "
-                        "release, click and wait");
+    EXPECT_EQ(*message,
+              "--mouse: mouse script step 2 \"jump\": unknown action; the actions are move, press, "
+              "release, click and wait");
 }
 
 std::pair<int, std::string> qbcall_run(const std::string& program, const std::string& args) {
@@ -71,8 +73,8 @@ std::pair<int, std::string> qbcall_run(const std::string& program, const std::st
     std::filesystem::create_directories(dir);
     const auto path = dir / "MOUSE.BAS";
     std::ofstream(path, std::ios::binary) << program;
-    const std::string command = std::string(QBCALL_CLI_PATH) + " run " + path.string() + " --text " + args +
-                                " 2>&1 </dev/null";
+    const std::string command =
+        std::string(QBCALL_CLI_PATH) + " run " + path.string() + " --text " + args + " 2>&1 </dev/null";
     std::string out;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return {-1, out};
@@ -88,13 +90,15 @@ TEST(DeviceOptions, RunWaitsForAScriptedClick) {
         "CALL MMCHECK(b%): CALL CARRIER(1, c%)\n"
         "DO: CALL MMCLICK(l%, r%): LOOP UNTIL l% > 0\n"
         "CALL MMGETLOC(x%, y%): PRINT b%; c%; x%; y%\n";
-    const auto [status, out] = qbcall_run(program, "--mouse \"move 320,96; click left\" --serial COM1=carrier");
+    const auto [status, out] =
+        qbcall_run(program, "--mouse \"move 320,96; click left\" --serial COM1=carrier");
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out.substr(0, out.find('\n')), " 2 -1  320  96");
     // Without the click the wait ends with the mouse's message, not a hang.
     const auto [waited, message] = qbcall_run(program, "--mouse \"move 320,96\"");
     EXPECT_EQ(waited, 1);
-    EXPECT_NE(message.find("MOUSE.BAS:2:10: The program waits for the mouse, but the scripted mouse input is used up"),
+    EXPECT_NE(message.find(
+                  "MOUSE.BAS:2:10: The program waits for the mouse, but the scripted mouse input is used up"),
               std::string::npos)
         << message;
     const auto [bad, why] = qbcall_run(program, "--serial COM9=carrier");

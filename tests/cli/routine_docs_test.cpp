@@ -54,7 +54,7 @@ TEST_P(CheckedInCopy, IsWhatTheCommandPrints) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, CheckedInCopy, ::testing::ValuesIn(generated),
-                         [](const ::testing::TestParamInfo<Generated>& p) { 
+                         [](const ::testing::TestParamInfo<Generated>& p) {
                              std::string name = p.param.option + 2;
                              std::erase(name, '-');
                              return name;
@@ -63,16 +63,17 @@ INSTANTIATE_TEST_SUITE_P(Texts, CheckedInCopy, ::testing::ValuesIn(generated),
 bool is_identifier(std::string_view name) {
     if (name.empty() || !std::islower(static_cast<unsigned char>(name[0]))) return false;
     for (char c : name)
-        if (!std::islower(static_cast<unsigned char>(c)) && !std::isdigit(static_cast<unsigned char>(c))) return false;
+        if (!std::islower(static_cast<unsigned char>(c)) && !std::isdigit(static_cast<unsigned char>(c)))
+            return false;
     return true;
 }
 
 // Names an argument may not have: they become C parameters and BASIC
 // variables, and a few common macros of C libraries would break the header.
 const std::set<std::string_view> refused_names = {
-    "and", "auto", "base", "case", "char", "const", "date", "default", "delete", "double", "field", "float",
-    "for", "free", "int", "key", "len", "long", "major", "minor", "name", "new", "not", "on", "or", "register",
-    "seg", "short", "signed", "time", "unsigned", "width", "xor",
+    "and",   "auto", "base", "case",     "char", "const", "date",   "default", "delete",   "double", "field",
+    "float", "for",  "free", "int",      "key",  "len",   "long",   "major",   "minor",    "name",   "new",
+    "not",   "on",   "or",   "register", "seg",  "short", "signed", "time",    "unsigned", "width",  "xor",
 };
 
 TEST(RoutineTables, ArgumentsAreNamedOnceAsIdentifiersAndCountedRight) {

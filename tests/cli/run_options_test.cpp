@@ -1,8 +1,6 @@
 // The run command's conventions: exit statuses, the program from standard
 // input, piped keys, colour, the time limit and files that are not programs.
 #include <gtest/gtest.h>
-
-#include "tests/cli/command_line.hpp"
 #include <sys/wait.h>
 
 #include <array>
@@ -10,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "tests/cli/command_line.hpp"
 
 namespace {
 
@@ -37,11 +37,13 @@ TEST(RunOptions, ExitStatuses) {
     };
     const std::vector<Case> cases = {
         {"ended", "run --text " + ok, 0, " 1"},
-        {"syntax error", "run --text " + program_file("syn.bas", "PRINT 1\nFOR i = 1 2\n"), 1, "syn.bas:2:11: Expected: TO"},
+        {"syntax error", "run --text " + program_file("syn.bas", "PRINT 1\nFOR i = 1 2\n"), 1,
+         "syn.bas:2:11: Expected: TO"},
         {"run-time error", "run --text " + program_file("rt.bas", "PRINT 1 \\ 0\n"), 1, "Division by zero"},
         {"keys used up", "run --text --keys \"\" " + program_file("wait.bas", "INPUT a$\n"), 1, "used up"},
         {"unknown option", "run --frobnicate " + ok, 2, "--frobnicate"},
-        {"arguments after the program", "run --text " + program_file("cmd.bas", "PRINT COMMAND$\n") + " -- a -x b", 0, "A -X B"},
+        {"arguments after the program",
+         "run --text " + program_file("cmd.bas", "PRINT COMMAND$\n") + " -- a -x b", 0, "A -X B"},
         {"bad --env", "run --env NOEQUALS " + ok, 2, "--env wants NAME=VALUE, not NOEQUALS"},
         {"command line too long", "run " + ok + " " + std::string(130, 'x'), 2, "DOS passes at most 126"},
         {"no program", "run", 2, "program is required"},
@@ -62,18 +64,22 @@ TEST(RunOptions, ExitStatuses) {
 }
 
 TEST(RunOptions, TheEnvironmentIsDosLikeWithTheGivenVariables) {
-    const auto prog = program_file("env.bas", "FOR i = 1 TO 5: PRINT ENVIRON$(i): NEXT\nPRINT \"[\"; ENVIRON$(\"QBCALL_SECRET\"); \"]\"\n");
-    const auto out = shell("QBCALL_SECRET=hunter2 " + cli + " run --text --env 'tmp=C:\\TEMP' --env 'PATH=D:\\' " + prog +
-                           " 2>&1 </dev/null");
+    const auto prog = program_file(
+        "env.bas",
+        "FOR i = 1 TO 5: PRINT ENVIRON$(i): NEXT\nPRINT \"[\"; ENVIRON$(\"QBCALL_SECRET\"); \"]\"\n");
+    const auto out = shell("QBCALL_SECRET=hunter2 " + cli +
+                           " run --text --env 'tmp=C:\\TEMP' --env 'PATH=D:\\' " + prog + " 2>&1 </dev/null");
     EXPECT_EQ(out.status, 0) << out.text;
-    EXPECT_EQ(first_lines(out.text, 6), "COMSPEC=C:\\COMMAND.COM\nPROMPT=$P$G\nTMP=C:\\TEMP\nPATH=D:\\\n\n[]");
+    EXPECT_EQ(first_lines(out.text, 6),
+              "COMSPEC=C:\\COMMAND.COM\nPROMPT=$P$G\nTMP=C:\\TEMP\nPATH=D:\\\n\n[]");
 }
 
 TEST(RunOptions, BinarySaveFormatIsNamed) {
     const auto binary = program_file("binary.bas", std::string("\xFC\x00\x01\x00\x0C\x00", 6) + "PRINT");
     const auto out = qbcall("run --text " + binary);
     EXPECT_EQ(out.status, 2);
-    EXPECT_NE(out.text.find("binary.bas is in QuickBASIC's binary save format"), std::string::npos) << out.text;
+    EXPECT_NE(out.text.find("binary.bas is in QuickBASIC's binary save format"), std::string::npos)
+        << out.text;
     EXPECT_NE(out.text.find("save it as text"), std::string::npos);
 }
 
@@ -87,7 +93,8 @@ TEST(RunOptions, ProgramFromStandardInput) {
 }
 
 TEST(RunOptions, PipedInputIsTyped) {
-    const auto ask = program_file("ask.bas", "INPUT \"Who\"; n$\nLINE INPUT t$\nPRINT n$; LEN(n$); \"/\"; t$\n");
+    const auto ask =
+        program_file("ask.bas", "INPUT \"Who\"; n$\nLINE INPUT t$\nPRINT n$; LEN(n$); \"/\"; t$\n");
     // CR LF is one Enter; UTF-8 arrives in code page 437, one character each.
     const auto piped = qbcall("run --text " + ask, "printf 'K\\303\\266ln\\r\\nx y\\n'");
     EXPECT_EQ(piped.status, 0) << piped.text;
@@ -120,7 +127,8 @@ TEST(RunOptions, TimeoutEndsAnEndlessBatchRun) {
     const auto loop = program_file("loop.bas", "PRINT \"start\"\nDO\nLOOP\n");
     const auto out = qbcall("run --text --timeout 0.3 " + loop);
     EXPECT_EQ(out.status, 124);
-    EXPECT_NE(out.text.find("loop.bas still running after 0.3 seconds (--timeout); stopped"), std::string::npos)
+    EXPECT_NE(out.text.find("loop.bas still running after 0.3 seconds (--timeout); stopped"),
+              std::string::npos)
         << out.text;
     // A program that ends in time is not touched.
     EXPECT_EQ(qbcall("run --text --timeout 30 " + program_file("quick.bas", "PRINT 1\n")).status, 0);

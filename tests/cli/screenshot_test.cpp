@@ -1,14 +1,15 @@
 // Pictures of the screen: the font, the cells, the colours and the cursor,
 // and a whole picture against one made once and checked by eye.
+#include "cli/screenshot.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
-#include "cli/screenshot.hpp"
-#include "tests/cli/command_line.hpp"
 #include "machine/bios_data_area.hpp"
+#include "tests/cli/command_line.hpp"
 
 using namespace qbcall;
 
@@ -39,8 +40,10 @@ TEST(Screenshot, FontGlyphsAreTheCodePage437Ones) {
               "........\n........\n...#....\n..###...\n.##.##..\n##...##.\n##...##.\n#######.\n"
               "##...##.\n##...##.\n##...##.\n##...##.\n........\n........\n........\n........\n");
     // Code 94h is o with diaeresis, CDh the double line, DBh the full block, 00h blank.
-    EXPECT_EQ(glyph_art(0x94).substr(0, 9 * 6), "........\n........\n.##.##..\n.##.##..\n........\n.#####..\n");
-    EXPECT_EQ(glyph_art(0xCD).substr(9 * 4, 9 * 6), "........\n........\n########\n........\n########\n........\n");
+    EXPECT_EQ(glyph_art(0x94).substr(0, 9 * 6),
+              "........\n........\n.##.##..\n.##.##..\n........\n.#####..\n");
+    EXPECT_EQ(glyph_art(0xCD).substr(9 * 4, 9 * 6),
+              "........\n........\n########\n........\n########\n........\n");
     for (const auto row : font().glyph(0xDB)) EXPECT_EQ(row, 0xFF);
     for (const auto row : font().glyph(0x00)) EXPECT_EQ(row, 0x00);
 }
@@ -57,8 +60,8 @@ TEST(Screenshot, CellsColoursNinthColumnAndCursor) {
     const auto p = cli::picture_of(m, font());
     ASSERT_EQ(p.width, 720);
     ASSERT_EQ(p.height, 400);
-    const cli::Rgb blue{0x00, 0x00, 0xAA}, yellow{0xFF, 0xFF, 0x55}, white{0xFF, 0xFF, 0xFF}, red{0xAA, 0x00, 0x00},
-        grey{0xAA, 0xAA, 0xAA}, black{0, 0, 0};
+    const cli::Rgb blue{0x00, 0x00, 0xAA}, yellow{0xFF, 0xFF, 0x55}, white{0xFF, 0xFF, 0xFF},
+        red{0xAA, 0x00, 0x00}, grey{0xAA, 0xAA, 0xAA}, black{0, 0, 0};
     // The block fills its cell, the ninth column too (C0h-DFh repeat the
     // eighth); the A's ninth column is background.
     EXPECT_EQ(p.at(0, 0), yellow);
@@ -91,18 +94,18 @@ TEST(Screenshot, MonochromeLook) {
     config.display = machine::Display::monochrome;
     machine::Machine m(config);
     auto& mem = m.memory();
-    mem.write16(0xB000, 0, 0x07DB);  // normal
-    mem.write16(0xB000, 2, 0x0FDB);  // bright
-    mem.write16(0xB000, 4, 0x7020);  // reverse blank
+    mem.write16(0xB000, 0, 0x07DB);                // normal
+    mem.write16(0xB000, 2, 0x0FDB);                // bright
+    mem.write16(0xB000, 4, 0x7020);                // reverse blank
     mem.write16(0xB000, 6, 0x015F - 0x5F + 0x20);  // underlined blank
-    mem.write16(0xB000, 8, 0x00DB);  // hidden
+    mem.write16(0xB000, 8, 0x00DB);                // hidden
     mem.write16(machine::bda::segment, machine::bda::cursor_shape, 0x2000);
     const auto p = cli::picture_of(m, font());
     const cli::Rgb normal = p.at(0, 5), bright = p.at(9, 5);
     EXPECT_NE(normal, bright);
-    EXPECT_GT(normal.g, normal.r);  // the monitor's green
-    EXPECT_EQ(p.at(18 + 4, 5), normal);           // reverse: lit background
-    EXPECT_EQ(p.at(27 + 4, 14), normal);          // the underline
+    EXPECT_GT(normal.g, normal.r);        // the monitor's green
+    EXPECT_EQ(p.at(18 + 4, 5), normal);   // reverse: lit background
+    EXPECT_EQ(p.at(27 + 4, 14), normal);  // the underline
     EXPECT_EQ(p.at(27 + 4, 13), (cli::Rgb{0, 0, 0}));
     EXPECT_EQ(p.at(36 + 4, 5), (cli::Rgb{0, 0, 0}));  // hidden
 }
@@ -116,13 +119,14 @@ TEST(Screenshot, RunWritesThePictureOfTheFinalScreen) {
         "COLOR 12, 0\nPRINT CHR$(219); \"x\";\n");
     const auto png = program.parent_path() / "pic.png";
     std::filesystem::remove(png);
-    const std::string command =
-        std::string(QBCALL_CLI_PATH) + " run --text --png " + png.string() + " " + program.string() + " >/dev/null";
+    const std::string command = std::string(QBCALL_CLI_PATH) + " run --text --png " + png.string() + " " +
+                                program.string() + " >/dev/null";
     ASSERT_EQ(qbcall::test::shell(command).status, 0);
     std::string error;
     const auto got = cli::read_png(png.string(), error);
     ASSERT_TRUE(got) << error;
-    const auto want = cli::read_png(std::string(QBCALL_SOURCE_DIR) + "/tests/cli/data/colour_cells.png", error);
+    const auto want =
+        cli::read_png(std::string(QBCALL_SOURCE_DIR) + "/tests/cli/data/colour_cells.png", error);
     ASSERT_TRUE(want) << error;
     ASSERT_EQ(got->width, want->width);
     ASSERT_EQ(got->height, want->height);

@@ -1,11 +1,11 @@
 // What each terminal sequence becomes on the PC: the stored key and the
 // shift keys shown held in the flag byte.
+#include "cli/terminal_keys.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "cli/terminal_keys.hpp"
 
 using namespace qbcall;
 using cli::TerminalEvent;
@@ -47,7 +47,11 @@ TEST(TerminalKeys, EachSequenceGivesThePcKey) {
         {"Alt+F12", "\x1b[24;3~", 0, {{0, 0x8C}, alt}},
         {"Alt+x", "\x1bx", 0, {{0, 0x2D}, alt}},
         {"Alt+X", "\x1bX", 0, {{0, 0x2D}, alt}},
-        {"Alt+1", "\x1b" "1", 0, {{0, 0x78}, alt}},
+        {"Alt+1",
+         "\x1b"
+         "1",
+         0,
+         {{0, 0x78}, alt}},
         {"Shift+Tab", "\x1b[Z", 0, {{0, 0x0F}, shift}},
         {"Up", "\x1b[A", 0, {{0, 0x48}, 0}},
         {"Up, application mode", "\x1bOA", 0, {{0, 0x48}, 0}},

@@ -2,8 +2,6 @@
 // command in a window of a chosen size, types keys into it and reads the
 // screen back.
 #include <gtest/gtest.h>
-
-#include "tests/cli/command_line.hpp"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,9 +14,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/cli/command_line.hpp"
+
 namespace {
 
-std::string shell_output(const std::string& command) { return qbcall::test::shell(command).text; }
+std::string shell_output(const std::string& command) {
+    return qbcall::test::shell(command).text;
+}
 
 std::string quoted(const std::string& s) {
     std::string out = "'";
@@ -118,9 +120,11 @@ TEST_P(TerminalSizes, ScreenIsDrawnWholeOrCutWithAMessage) {
     const auto lines = tmux.lines();
     ASSERT_GE(lines.size(), static_cast<std::size_t>(c.height));
     EXPECT_EQ(lines[static_cast<std::size_t>(c.top)].find("TOP-LEFT"), static_cast<std::size_t>(c.left));
-    EXPECT_EQ(lines[static_cast<std::size_t>(c.top + 11)].find("middle"), static_cast<std::size_t>(c.left + 29));
+    EXPECT_EQ(lines[static_cast<std::size_t>(c.top + 11)].find("middle"),
+              static_cast<std::size_t>(c.left + 29));
     if (c.message == nullptr) {
-        EXPECT_EQ(lines[static_cast<std::size_t>(c.top + 24)].find("BOT-RIGHT"), static_cast<std::size_t>(c.left + 71));
+        EXPECT_EQ(lines[static_cast<std::size_t>(c.top + 24)].find("BOT-RIGHT"),
+                  static_cast<std::size_t>(c.left + 71));
         EXPECT_EQ(tmux.screen().find("Terminal"), std::string::npos);
     } else {
         EXPECT_EQ(lines[static_cast<std::size_t>(c.height - 1)], c.message);
@@ -129,7 +133,8 @@ TEST_P(TerminalSizes, ScreenIsDrawnWholeOrCutWithAMessage) {
     // Row 1 stays on the screen: nothing scrolls it off.
     tmux.keys("x");
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    EXPECT_EQ(tmux.lines()[static_cast<std::size_t>(c.top)].find("TOP-LEFT"), static_cast<std::size_t>(c.left));
+    EXPECT_EQ(tmux.lines()[static_cast<std::size_t>(c.top)].find("TOP-LEFT"),
+              static_cast<std::size_t>(c.left));
     tmux.keys("q");
     EXPECT_TRUE(tmux.wait_for("EXIT=0")) << tmux.screen();
 }
@@ -138,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
     Front, TerminalSizes,
     ::testing::Values(SizeCase{"exact_80x25", 80, 25, 0, 0, nullptr},
                       SizeCase{"centred_in_100x30", 100, 30, 2, 10, nullptr},
-                      SizeCase{"one_row_short_80x24", 80, 24, 0, 0, "Terminal 80x24 < screen 80x25: cut rows 24-25"},
+                      SizeCase{"one_row_short_80x24", 80, 24, 0, 0,
+                               "Terminal 80x24 < screen 80x25: cut rows 24-25"},
                       SizeCase{"small_60x20", 60, 20, 0, 0,
                                "Terminal 60x20 < screen 80x25: cut columns 61-80, rows 20-25"}),
     [](const ::testing::TestParamInfo<SizeCase>& p) { return std::string(p.param.name); });
@@ -173,19 +179,20 @@ TEST(TerminalFront, CursorFollowsTheBiosCursorAndHides) {
 }
 
 TEST(TerminalFront, KeysArriveWithScanCodesAndShifts) {
-    const auto prog = program_file("keys.bas",
-                                   "DEF SEG = &H40\nPRINT \"ready\"\nDO\n  k$ = INKEY$\n  IF k$ <> \"\" THEN\n"
-                                   "    IF LEN(k$) = 2 THEN PRINT \"x\"; ASC(MID$(k$, 2, 1)); ELSE PRINT \"c\"; ASC(k$);\n"
-                                   "    PRINT PEEK(&H17) AND 15\n  END IF\nLOOP UNTIL k$ = \"q\"\n");
+    const auto prog =
+        program_file("keys.bas",
+                     "DEF SEG = &H40\nPRINT \"ready\"\nDO\n  k$ = INKEY$\n  IF k$ <> \"\" THEN\n"
+                     "    IF LEN(k$) = 2 THEN PRINT \"x\"; ASC(MID$(k$, 2, 1)); ELSE PRINT \"c\"; ASC(k$);\n"
+                     "    PRINT PEEK(&H17) AND 15\n  END IF\nLOOP UNTIL k$ = \"q\"\n");
     Tmux tmux(80, 25, run_in_window(prog));
     ASSERT_TRUE(tmux.wait_for("ready"));
     tmux.keys("F11 F12 M-x BTab C-Left C-Right S-Up S-F1 C-F5 M-F10 IC DC C-Home C-PgDn");
     tmux.keys("-l 'Köln'");
     ASSERT_TRUE(tmux.wait_for("c 110  0")) << tmux.screen();
     const std::vector<std::string> want = {
-        "x 133  0", "x 134  0", "x 45  8",  "x 15  2",  "x 115  4", "x 116  4", "x 72  2",
-        "x 84  2",  "x 98  4",  "x 113  8", "x 82  0",  "x 83  0",  "x 119  4", "x 118  4",
-        "c 75  2",  "c 148  0", "c 108  0", "c 110  0",
+        "x 133  0", "x 134  0", "x 45  8", "x 15  2",  "x 115  4", "x 116  4",
+        "x 72  2",  "x 84  2",  "x 98  4", "x 113  8", "x 82  0",  "x 83  0",
+        "x 119  4", "x 118  4", "c 75  2", "c 148  0", "c 108  0", "c 110  0",
     };
     const auto lines = tmux.lines();
     for (std::size_t i = 0; i < want.size(); ++i) {
@@ -198,9 +205,10 @@ TEST(TerminalFront, KeysArriveWithScanCodesAndShifts) {
 }
 
 TEST(TerminalFront, CodePage437IsShownAsUtf8) {
-    const auto prog = program_file("glyphs.bas",
-                                   "PRINT CHR$(201); CHR$(205); CHR$(187); \" K\"; CHR$(148); \"ln \"; CHR$(1); CHR$(3)\n"
-                                   "DO: LOOP UNTIL INKEY$ = \"q\"\n");
+    const auto prog =
+        program_file("glyphs.bas",
+                     "PRINT CHR$(201); CHR$(205); CHR$(187); \" K\"; CHR$(148); \"ln \"; CHR$(1); CHR$(3)\n"
+                     "DO: LOOP UNTIL INKEY$ = \"q\"\n");
     Tmux tmux(80, 25, run_in_window(prog));
     EXPECT_TRUE(tmux.wait_for("╔═╗ Köln ☺♥")) << tmux.screen();
     tmux.keys("q");
@@ -210,8 +218,8 @@ TEST(TerminalFront, CodePage437IsShownAsUtf8) {
 // ends the run with status 130. The shell's terminal modes are the same
 // before and after.
 TEST(TerminalFront, SuspendResumeAndInterrupt) {
-    const auto prog = program_file("wait.bas",
-                                   "PRINT \"ready\"\nDO\n  k$ = INKEY$\n  IF k$ <> \"\" THEN PRINT \"got \"; k$\nLOOP\n");
+    const auto prog = program_file(
+        "wait.bas", "PRINT \"ready\"\nDO\n  k$ = INKEY$\n  IF k$ <> \"\" THEN PRINT \"got \"; k$\nLOOP\n");
     Tmux tmux(80, 25, "env -i PATH=/usr/bin:/bin TERM=screen LANG=C.UTF-8 PS1='$ ' bash --norc -i");
     const auto modes = program_file("modes_before", "");
     tmux.keys(quoted("stty -g > " + modes + "; " + cli + " run " + prog) + " Enter");
@@ -230,7 +238,8 @@ TEST(TerminalFront, SuspendResumeAndInterrupt) {
     ASSERT_TRUE(tmux.wait_for("got b")) << tmux.screen();
     tmux.keys("C-c");
     ASSERT_TRUE(tmux.wait_until("#{alternate_on}", "0"));
-    tmux.keys(quoted("echo status=$?; [ \"$(stty -g)\" = \"$(cat " + modes + ")\" ] && echo modes-kept") + " Enter");
+    tmux.keys(quoted("echo status=$?; [ \"$(stty -g)\" = \"$(cat " + modes + ")\" ] && echo modes-kept") +
+              " Enter");
     EXPECT_TRUE(tmux.wait_for("status=130")) << tmux.screen();
     EXPECT_TRUE(tmux.wait_for("modes-kept")) << tmux.screen();
     EXPECT_NE(tmux.screen().find("qbcall run: interrupted"), std::string::npos);

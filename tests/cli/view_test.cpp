@@ -9,9 +9,11 @@ TEST(TerminalView, PlainTextShowsGlyphsAndTrimsRows) {
     auto& mem = m.memory();
     for (std::uint16_t i = 0; i < 2000; ++i) mem.write16(0xB800, static_cast<std::uint16_t>(2 * i), 0x0720);
     const std::uint8_t row[] = {'H', 0x01, 0x0D, 0xC9, 0xCD, 0xBB};
-    for (std::uint16_t i = 0; i < sizeof row; ++i) mem.write8(0xB800, static_cast<std::uint16_t>(160 + 2 * i), row[i]);
+    for (std::uint16_t i = 0; i < sizeof row; ++i)
+        mem.write8(0xB800, static_cast<std::uint16_t>(160 + 2 * i), row[i]);
     const std::string text = cli::render_text(m);
-    const std::string second = text.substr(text.find('\n') + 1, text.find('\n', text.find('\n') + 1) - text.find('\n') - 1);
+    const std::string second =
+        text.substr(text.find('\n') + 1, text.find('\n', text.find('\n') + 1) - text.find('\n') - 1);
     EXPECT_EQ(second, "H☺♪╔═╗");
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 25);
 }

@@ -27,19 +27,25 @@ protected:
     std::size_t script_left() {
         return static_cast<const machine::ScriptedKeys*>(m.keyboard().source())->remaining();
     }
-    std::uint8_t flags() const { return m.memory().read8(machine::bda::segment, machine::bda::keyboard_flags); }
-    void set_flags(std::uint8_t f) { m.memory().write8(machine::bda::segment, machine::bda::keyboard_flags, f); }
+    std::uint8_t flags() const {
+        return m.memory().read8(machine::bda::segment, machine::bda::keyboard_flags);
+    }
+    void set_flags(std::uint8_t f) {
+        m.memory().write8(machine::bda::segment, machine::bda::keyboard_flags, f);
+    }
 };
 
 struct GetkeyCase {
     const char* name;
     const char* valid;
-    const char* keys;       // key script the program gets
-    char expected;          // the key GETKEY gives
-    std::size_t left;       // script keys not yet used
+    const char* keys;  // key script the program gets
+    char expected;     // the key GETKEY gives
+    std::size_t left;  // script keys not yet used
 };
 
-void PrintTo(const GetkeyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const GetkeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Getkey : public KeyboardRoutines, public ::testing::WithParamInterface<GetkeyCase> {};
 
@@ -106,7 +112,9 @@ struct DosinkeyCase {
     int kind;
 };
 
-void PrintTo(const DosinkeyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DosinkeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Dosinkey : public KeyboardRoutines, public ::testing::WithParamInterface<DosinkeyCase> {};
 
@@ -167,7 +175,7 @@ TEST_F(KeyboardRoutines, SetkbdThenGetkbdLeavesTheHeldKeys) {
         std::uint8_t after;
     };
     const Case cases[] = {
-        {0xFF, 0, -1, 0, 0, 0x4F},       // Caps Lock only; Alt, Ctrl, both Shifts kept
+        {0xFF, 0, -1, 0, 0, 0x4F},  // Caps Lock only; Alt, Ctrl, both Shifts kept
         {0x00, -1, 0, 0, -1, 0x90},
         {0x05, 1, 2, 256, -32768, 0xF5},  // any nonzero word is on, the high byte too
         {0xF0, 0, 0, 0, 0, 0x00},

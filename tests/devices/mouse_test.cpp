@@ -36,8 +36,10 @@ TEST(MouseCheck, GivesTheButtonsOrZeroWithoutADriver) {
 TEST_F(MouseRoutines, SetrangePassesLeftAndRightThenTopAndBottom) {
     std::vector<std::array<std::uint16_t, 3>> seen;
     m.set_service(0x33, [&](machine::Registers& r) { seen.push_back({r.ax, r.cx, r.dx}); });
-    caller.call("MMSETRANGE", {caller.integer(0), caller.integer(0), caller.integer(639), caller.integer(199)});
-    caller.call("MMSETRANGE", {caller.integer(8), caller.integer(16), caller.integer(-1), caller.integer(32)});
+    caller.call("MMSETRANGE",
+                {caller.integer(0), caller.integer(0), caller.integer(639), caller.integer(199)});
+    caller.call("MMSETRANGE",
+                {caller.integer(8), caller.integer(16), caller.integer(-1), caller.integer(32)});
     const std::vector<std::array<std::uint16_t, 3>> expected = {
         {7, 0, 639}, {8, 0, 199}, {7, 8, 0xFFFF}, {8, 16, 32}};
     EXPECT_EQ(seen, expected);
@@ -45,7 +47,8 @@ TEST_F(MouseRoutines, SetrangePassesLeftAndRightThenTopAndBottom) {
 
 TEST_F(MouseRoutines, SetrangeClampsThePosition) {
     caller.call("MMSETLOC", {caller.integer(600), caller.integer(150)});
-    caller.call("MMSETRANGE", {caller.integer(80), caller.integer(16), caller.integer(320), caller.integer(96)});
+    caller.call("MMSETRANGE",
+                {caller.integer(80), caller.integer(16), caller.integer(320), caller.integer(96)});
     caller.call("MMGETLOC", {a, b});
     EXPECT_EQ(a.get(), 320);
     EXPECT_EQ(b.get(), 96);

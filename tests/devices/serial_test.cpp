@@ -52,8 +52,9 @@ protected:
 };
 
 TEST_F(SerialRoutines, SetcommDivisorForEachSpeed) {
-    const std::pair<int, std::uint16_t> speeds[] = {{0, 384}, {1, 192}, {2, 96}, {3, 48}, {4, 24},
-                                                    {5, 12},  {6, 6},   {7, 3},  {8, 384}, {-1, 3}, {0x105, 12}};
+    const std::pair<int, std::uint16_t> speeds[] = {{0, 384}, {1, 192}, {2, 96},    {3, 48},
+                                                    {4, 24},  {5, 12},  {6, 6},     {7, 3},
+                                                    {8, 384}, {-1, 3},  {0x105, 12}};
     auto port = caller.integer_variable(1);
     for (const auto& [code, divisor] : speeds) {
         setcomm(port, code, 0, 8, 1);
@@ -69,13 +70,12 @@ TEST_F(SerialRoutines, SetcommLineControlBytes) {
         std::uint8_t lcr;
     };
     const Case cases[] = {
-        {0, 8, 1, 0x03},    // no parity, 8N1
-        {2, 7, 2, 0x1E},    // even, seven bits, two stops
-        {1, 7, 1, 0x0A},    // odd
-        {1, 8, 2, 0x0F},
-        {-1, 8, 1, 0x1B},   // anything but 0 and 1 is even
-        {256, 7, 1, 0x1A},  // the parity is the whole word: 256 is not 0
-        {0, 0x108, 0x102, 0x07},  // data and stop bits by their low bytes
+        {0, 8, 1, 0x03},                            // no parity, 8N1
+        {2, 7, 2, 0x1E},                            // even, seven bits, two stops
+        {1, 7, 1, 0x0A},                            // odd
+        {1, 8, 2, 0x0F},         {-1, 8, 1, 0x1B},  // anything but 0 and 1 is even
+        {256, 7, 1, 0x1A},                          // the parity is the whole word: 256 is not 0
+        {0, 0x108, 0x102, 0x07},                    // data and stop bits by their low bytes
         {0, 16, 3, 0x02},
     };
     auto port = caller.integer_variable(2);
@@ -144,7 +144,7 @@ TEST_F(SerialRoutines, DtrWritesCom1OrCom2ModemControl) {
         PortWrite write;
     };
     const Case cases[] = {
-        {1, -1, {0x3FC, 0x0F, true}}, {1, 0, {0x3FC, 0x00, true}},   {3, 1, {0x2FC, 0x0F, true}},
+        {1, -1, {0x3FC, 0x0F, true}},  {1, 0, {0x3FC, 0x00, true}}, {3, 1, {0x2FC, 0x0F, true}},
         {2, 256, {0x2FC, 0x0F, true}}, {0, 0, {0x2FC, 0x00, true}}, {257, 1, {0x2FC, 0x0F, true}},
     };
     for (const auto& c : cases) {

@@ -135,8 +135,8 @@ TEST(GetDosVersion, MajorZeroIsReportedAsOnePointZero) {
         std::uint8_t major, minor;
         int want_major, want_minor;
     };
-    for (const Case v : {Case{0, 0, 1, 0}, Case{0, 99, 1, 0}, Case{3, 30, 3, 30}, Case{5, 0, 5, 0},
-                         Case{2, 11, 2, 11}}) {
+    for (const Case v :
+         {Case{0, 0, 1, 0}, Case{0, 99, 1, 0}, Case{3, 30, 3, 30}, Case{5, 0, 5, 0}, Case{2, 11, 2, 11}}) {
         SCOPED_TRACE(std::to_string(v.major) + "." + std::to_string(v.minor));
         machine::MachineConfig config;
         config.dos_version_major = v.major;
@@ -200,7 +200,8 @@ protected:
                               static_cast<std::uint8_t>(text[i]));
     }
     void clear() {
-        for (std::uint16_t i = 0; i < 2000; ++i) m.memory().write16(machine::colour_segment, static_cast<std::uint16_t>(i * 2), 0x0720);
+        for (std::uint16_t i = 0; i < 2000; ++i)
+            m.memory().write16(machine::colour_segment, static_cast<std::uint16_t>(i * 2), 0x0720);
     }
 };
 
@@ -249,7 +250,8 @@ TEST_F(PrintScreen, ARequestWhilePrintingIsIgnored) {
     EXPECT_TRUE(pages.empty());
     EXPECT_EQ(print_status(), machine::print_screen_status::in_progress);
     // After a failure the next request prints again.
-    m.memory().write8(machine::bda::segment, machine::bda::print_screen_status, machine::print_screen_status::failed);
+    m.memory().write8(machine::bda::segment, machine::bda::print_screen_status,
+                      machine::print_screen_status::failed);
     caller.call("PRINTSCREEN", {});
     EXPECT_EQ(pages.size(), 1u);
 }

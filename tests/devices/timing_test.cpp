@@ -19,11 +19,10 @@ constexpr double tick_ms = std::chrono::duration<double, std::milli>(machine::ti
 // A machine whose clock starts `before` ticks ahead of midnight (or at 1 a.m.).
 machine::MachineConfig starting(std::uint32_t ticks_before_midnight = 0) {
     machine::MachineConfig c;
-    c.time_of_day =
-        ticks_before_midnight == 0
-            ? std::chrono::milliseconds(std::chrono::hours(1))
-            : std::chrono::milliseconds(
-                  static_cast<std::int64_t>((machine::timing::ticks_per_day - ticks_before_midnight) * tick_ms + 1));
+    c.time_of_day = ticks_before_midnight == 0
+                        ? std::chrono::milliseconds(std::chrono::hours(1))
+                        : std::chrono::milliseconds(static_cast<std::int64_t>(
+                              (machine::timing::ticks_per_day - ticks_before_midnight) * tick_ms + 1));
     return c;
 }
 
@@ -58,14 +57,17 @@ TEST_P(Waits, LastExactlyTheAskedTicksOnTheVirtualClock) {
     EXPECT_EQ(ticks_taken(c.routine, c.argument), c.ticks);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Routines, Waits,
-    ::testing::Values(WaitCase{"delay_10_seconds", "DELAY", 10, 180}, WaitCase{"delay_1_second", "DELAY", 1, 18},
-                      WaitCase{"delay18th_1", "DELAY18TH", 1, 1}, WaitCase{"delay18th_18", "DELAY18TH", 18, 18},
-                      // Counts are unsigned: -1 is 65535 ticks, one hour.
-                      WaitCase{"delay18th_65535", "DELAY18TH", -1, 65535},
-                      WaitCase{"delay_65535_seconds", "DELAY", -1, 65535u * 18u}),
-    [](const ::testing::TestParamInfo<WaitCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Routines, Waits,
+                         ::testing::Values(WaitCase{"delay_10_seconds", "DELAY", 10, 180},
+                                           WaitCase{"delay_1_second", "DELAY", 1, 18},
+                                           WaitCase{"delay18th_1", "DELAY18TH", 1, 1},
+                                           WaitCase{"delay18th_18", "DELAY18TH", 18, 18},
+                                           // Counts are unsigned: -1 is 65535 ticks, one hour.
+                                           WaitCase{"delay18th_65535", "DELAY18TH", -1, 65535},
+                                           WaitCase{"delay_65535_seconds", "DELAY", -1, 65535u * 18u}),
+                         [](const ::testing::TestParamInfo<WaitCase>& p) {
+                             return std::string(p.param.name);
+                         });
 
 TEST_F(Timing, ZeroReturnsAtOnceWithoutReadingTheClock) {
     int reads = 0;
@@ -207,8 +209,8 @@ TEST_F(Timing, SpeakerPlaysChannel2sToneIntoTheWavFile) {
     EXPECT_EQ(wav.size(), 44 + 2 * samples);
     // The file runs from power-on to now: the first wait ended at a tick, so
     // a little under 45 ticks, 2.47 seconds.
-    EXPECT_NEAR(static_cast<double>(samples) / 44100.0, std::chrono::duration<double>(m.clock().now()).count(),
-                0.001);
+    EXPECT_NEAR(static_cast<double>(samples) / 44100.0,
+                std::chrono::duration<double>(m.clock().now()).count(), 0.001);
     EXPECT_GT(static_cast<double>(samples) / 44100.0, 44 * tick_ms / 1000.0);
 
     std::size_t sounding = 0;
@@ -223,7 +225,8 @@ TEST_F(Timing, SpeakerPlaysChannel2sToneIntoTheWavFile) {
     }
     const double tone_seconds = 18 * tick_ms / 1000.0;
     EXPECT_NEAR(static_cast<double>(sounding) / 44100.0, tone_seconds, 0.001);
-    EXPECT_NEAR(static_cast<double>(first) / 44100.0, std::chrono::duration<double>(spans[0].start).count(), 0.001);
+    EXPECT_NEAR(static_cast<double>(first) / 44100.0, std::chrono::duration<double>(spans[0].start).count(),
+                0.001);
     // One rise a period: 1000 Hz over the tone.
     EXPECT_NEAR(static_cast<double>(rises) / tone_seconds, 1000.15, 2.0);
 }
@@ -238,11 +241,11 @@ protected:
 
 TEST_F(BasicTiming, TimerReadsTheMachineClock) {
     // The machine starts at 1 a.m.: 65543 ticks, 3599.99 seconds.
-    const auto result = run(
-        "t! = TIMER\n"
-        "PRINT INT(t!)\n"
-        "CALL DELAY(10)\n"
-        "PRINT INT((TIMER - t!) * 100 + .5)\n");
+    const auto result =
+        run("t! = TIMER\n"
+            "PRINT INT(t!)\n"
+            "CALL DELAY(10)\n"
+            "PRINT INT((TIMER - t!) * 100 + .5)\n");
     ASSERT_EQ(result.status, host::basic::RunStatus::ended) << result.describe();
     EXPECT_EQ(row(0), " 3599");
     // 180 ticks are 9.89 seconds; TIMER counts in whole ticks.
@@ -265,11 +268,11 @@ TEST_F(BasicTiming, SleepWaitsItsSecondsOrUntilAKeyIsTyped) {
 }
 
 TEST_F(BasicTiming, PeekSeesTheTickCountAdvance) {
-    const auto result = run(
-        "DEF SEG = 0\n"
-        "t% = PEEK(&H46C)\n"
-        "WHILE PEEK(&H46C) = t%: WEND\n"
-        "PRINT (PEEK(&H46C) - t% + 256) MOD 256\n");
+    const auto result =
+        run("DEF SEG = 0\n"
+            "t% = PEEK(&H46C)\n"
+            "WHILE PEEK(&H46C) = t%: WEND\n"
+            "PRINT (PEEK(&H46C) - t% + 256) MOD 256\n");
     ASSERT_EQ(result.status, host::basic::RunStatus::ended) << result.describe();
     EXPECT_EQ(row(0), " 1");
 }

@@ -13,7 +13,8 @@ protected:
     host::IntegerVar length = var(-99);
 
     int first(std::string_view wildcard, int attribute = 0) {
-        caller.call("FINDFIRSTF", {name(wildcard), caller.integer(static_cast<std::int16_t>(attribute)), status});
+        caller.call("FINDFIRSTF",
+                    {name(wildcard), caller.integer(static_cast<std::int16_t>(attribute)), status});
         return status.get();
     }
     int next() {

@@ -77,7 +77,8 @@ TEST_F(CallerTest, PushesOffsetsInCallOrderAndGetsTheStackBack) {
     EXPECT_EQ(mem.read16(0x2000, static_cast<std::uint16_t>(sp - 2)), text.descriptor());
     EXPECT_EQ(mem.read16(0x2000, static_cast<std::uint16_t>(sp - 4)), row.offset());
     EXPECT_EQ(mem.read16(0x2000, static_cast<std::uint16_t>(sp - 6)), col.offset());
-    EXPECT_EQ(mem.read16(0x2000, static_cast<std::uint16_t>(sp - 8)), machine::memory_map::caller_code_segment);
+    EXPECT_EQ(mem.read16(0x2000, static_cast<std::uint16_t>(sp - 8)),
+              machine::memory_map::caller_code_segment);
     // The saved frame pointer below the return address.
     EXPECT_EQ(mem.read16(0x2000, static_cast<std::uint16_t>(sp - 12)), bp);
     EXPECT_EQ(m.memory().read8(0xB800, 160 + 8), 'H');
@@ -222,12 +223,14 @@ TEST_P(LibraryCallFrame, OffsetsAndReturnAddressLieAboveBpAndTheRegistersComeBac
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stacks, LibraryCallFrame,
-    ::testing::Values(StackPlace{"in_one_piece", 0x2000, 0xFFF0}, StackPlace{"wrapping_to_offset_ffff", 0x2000, 0x0006},
-                      StackPlace{"word_across_the_wrap", 0x2000, 0x0009},
-                      StackPlace{"past_the_top_of_memory", 0xFFFF, 0x0018}),
-    [](const ::testing::TestParamInfo<StackPlace>& place) { return std::string(place.param.name); });
+INSTANTIATE_TEST_SUITE_P(Stacks, LibraryCallFrame,
+                         ::testing::Values(StackPlace{"in_one_piece", 0x2000, 0xFFF0},
+                                           StackPlace{"wrapping_to_offset_ffff", 0x2000, 0x0006},
+                                           StackPlace{"word_across_the_wrap", 0x2000, 0x0009},
+                                           StackPlace{"past_the_top_of_memory", 0xFFFF, 0x0018}),
+                         [](const ::testing::TestParamInfo<StackPlace>& place) {
+                             return std::string(place.param.name);
+                         });
 
 class LibraryCall : public ::testing::Test {
 protected:
@@ -306,7 +309,8 @@ TEST_P(ArgumentWords, ReadTogetherAsEachAlone) {
     machine::Machine m;
     frame::Library lib(m);
     auto& mem = m.memory();
-    for (std::uint32_t i = 0; i < machine::memory_size; i += 251) mem.linear_bytes()[i] = static_cast<std::uint8_t>(i / 251);
+    for (std::uint32_t i = 0; i < machine::memory_size; i += 251)
+        mem.linear_bytes()[i] = static_cast<std::uint8_t>(i / 251);
     mem.write16(GetParam().ds, 0x0000, 0xA55A);
     mem.write8(GetParam().ds, 0xFFFF, 0x3C);
     machine::Registers cpu;

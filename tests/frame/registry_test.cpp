@@ -1,11 +1,11 @@
+#include "frame/registry.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
-
-#include "frame/registry.hpp"
 
 using qbcall::frame::Registry;
 
@@ -28,8 +28,8 @@ TEST(Registry, ArgumentCountsAtTheExtremes) {
     std::sort(none.begin(), none.end());
     EXPECT_EQ(none, (std::vector<std::string>{"CLREOL", "CLRKBD", "MDELCHR", "MINSCHR", "MMCURSOROFF",
                                               "MMCURSORON", "PRINTSCREEN"}));
-    const auto most = std::max_element(all.begin(), all.end(),
-                                       [](const auto& a, const auto& b) { return a.arg_count < b.arg_count; });
+    const auto most = std::max_element(
+        all.begin(), all.end(), [](const auto& a, const auto& b) { return a.arg_count < b.arg_count; });
     EXPECT_EQ(most->name, "MAKEWINDOW");
     EXPECT_EQ(most->arg_count, 10);
 }

@@ -45,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return "x% = x% + 1\n";
         return std::nullopt;
     };
-    const auto result =
-        host::basic::run_source(caller, source, "FUZZ.BAS", loader, host::basic::RunLimits{.statements = 5'000});
+    const auto result = host::basic::run_source(caller, source, "FUZZ.BAS", loader,
+                                                host::basic::RunLimits{.statements = 5'000});
     const std::string report = result.describe();
     if (result.status != host::basic::RunStatus::ended && report.empty()) {
         std::fprintf(stderr, "a run that did not end gave no report\n");

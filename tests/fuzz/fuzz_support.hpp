@@ -27,7 +27,9 @@ namespace qbcall::fuzz {
 inline constexpr std::chrono::milliseconds power_on_time{(10 * 3600 + 30 * 60) * 1000};
 inline constexpr std::time_t dos_time = 731061000;
 
-inline void fix_clock(machine::MachineConfig& config) { config.time_of_day = power_on_time; }
+inline void fix_clock(machine::MachineConfig& config) {
+    config.time_of_day = power_on_time;
+}
 inline void fix_clock(machine::Machine& m) {
     m.dos().set_clock([] { return dos_time; });
 }
@@ -67,7 +69,8 @@ class WorkBudget {
 public:
     WorkBudget(machine::Machine& m, Limits limits) : limits_(limits) {
         if (limits.time.count() > 0)
-            m.clock().set_time_limit(m.clock().now() + std::chrono::duration_cast<machine::MachineTime>(limits.time));
+            m.clock().set_time_limit(m.clock().now() +
+                                     std::chrono::duration_cast<machine::MachineTime>(limits.time));
         for (const auto display : {machine::Display::colour, machine::Display::monochrome})
             m.crt_status(display).on_frame([this] {
                 if (++frames_ > limits_.frames) throw OverBudget("the input's frames are spent");

@@ -117,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto& mem = m.memory();
     const std::uint16_t ds = caller.segment();
     fill(mem, ds, seed);
-    fill(mem, config.display == machine::Display::monochrome ? machine::mono_segment : machine::colour_segment,
+    fill(mem,
+         config.display == machine::Display::monochrome ? machine::mono_segment : machine::colour_segment,
          ~seed);
 
     std::vector<host::Arg> args;

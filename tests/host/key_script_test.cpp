@@ -1,9 +1,10 @@
+#include "host/key_script.hpp"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <vector>
 
-#include "host/key_script.hpp"
 #include "machine/key_layout.hpp"
 
 using namespace qbcall;
@@ -18,7 +19,9 @@ constexpr std::uint8_t shift = key_flags::left_shift;
 constexpr std::uint8_t ctrl = key_flags::ctrl;
 constexpr std::uint8_t alt = key_flags::alt;
 
-Keystroke plain(Key k) { return {k, 0}; }
+Keystroke plain(Key k) {
+    return {k, 0};
+}
 
 TEST(KeyScript, ParsesCharactersAndNamedKeys) {
     struct Case {
@@ -44,11 +47,16 @@ TEST(KeyScript, ParsesCharactersAndNamedKeys) {
          {{{3, 0x2E}, ctrl}, {{0, 0x2D}, alt}, {{0, 0x78}, alt}, {{0, 0x81}, alt}, {{0, 0x0F}, shift}}},
         {"{Pad+}{PadEnter}{Pad8}", {plain({'+', 0x4E}), plain({0x0D, 0x1C}), plain({0, 0x48})}},
         {"{{}a}{}}{x 2}",
-         {{{'{', 0x1A}, shift}, plain({'a', 0x1E}), {{'}', 0x1B}, shift}, {{'}', 0x1B}, shift},
-          plain({'x', 0x2D}), plain({'x', 0x2D})}},
+         {{{'{', 0x1A}, shift},
+          plain({'a', 0x1E}),
+          {{'}', 0x1B}, shift},
+          {{'}', 0x1B}, shift},
+          plain({'x', 0x2D}),
+          plain({'x', 0x2D})}},
         {"", {}},
-        {"1 0\r\xE9", {plain({'1', 0x02}), plain({' ', 0x39}), plain({'0', 0x0B}), plain({'\r', 0x1C}),
-                        plain({0xE9, 0x00})}},
+        {"1 0\r\xE9",
+         {plain({'1', 0x02}), plain({' ', 0x39}), plain({'0', 0x0B}), plain({'\r', 0x1C}),
+          plain({0xE9, 0x00})}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);

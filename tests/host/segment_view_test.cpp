@@ -45,14 +45,15 @@ TEST_P(SegmentViewWrap, EveryTypeReadsBackAndLiesWhereRealModeWouldPutIt) {
     EXPECT_EQ(byte_at(6), 0xD0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Offsets, SegmentViewWrap,
-    ::testing::Values(WrapCase{"middle_of_the_data_segment", 0x2000, 0x1234},
-                      WrapCase{"last_word_of_the_segment", 0x2000, 0xFFFE},
-                      WrapCase{"crossing_FFFFh", 0x2000, 0xFFFB},
-                      WrapCase{"segment_past_the_top_of_memory", 0xF800, 0x7FFD},
-                      WrapCase{"last_segment_crossing_FFFFh", 0xFFFF, 0xFFFD}),
-    [](const ::testing::TestParamInfo<WrapCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Offsets, SegmentViewWrap,
+                         ::testing::Values(WrapCase{"middle_of_the_data_segment", 0x2000, 0x1234},
+                                           WrapCase{"last_word_of_the_segment", 0x2000, 0xFFFE},
+                                           WrapCase{"crossing_FFFFh", 0x2000, 0xFFFB},
+                                           WrapCase{"segment_past_the_top_of_memory", 0xF800, 0x7FFD},
+                                           WrapCase{"last_segment_crossing_FFFFh", 0xFFFF, 0xFFFD}),
+                         [](const ::testing::TestParamInfo<WrapCase>& p) {
+                             return std::string(p.param.name);
+                         });
 
 TEST(SegmentView, CrossingFFFFhWrapsWithinTheSegmentAndTouchesNothingBeyond) {
     machine::Machine m;

@@ -88,7 +88,8 @@ protected:
 
 TEST_F(IncludeFiles, TheProgramsDirectoryOnItsDriveIsFound) {
     EXPECT_EQ(host::dos_directory_of(*machine, root.path / "progs" / "main.bas"), "C:\\PROGS\\");
-    EXPECT_EQ(host::dos_directory_of(*machine, root.path / "d" / "x.bas"), "C:\\D\\");  // the first drive that holds it
+    EXPECT_EQ(host::dos_directory_of(*machine, root.path / "d" / "x.bas"),
+              "C:\\D\\");  // the first drive that holds it
     EXPECT_EQ(host::dos_directory_of(*machine, root.path / "main.bas"), "C:\\");
     EXPECT_EQ(host::dos_directory_of(*machine, outside.path / "main.bas"), std::nullopt);
     EXPECT_EQ(host::dos_directory_of(*machine, root.path / "a long name" / "x.bas"), std::nullopt);
@@ -100,7 +101,7 @@ TEST_F(IncludeFiles, AreFoundAsDosFindsThemAndNothingOutsideTheDrives) {
         const char* text;  // nullptr: not found
     };
     const Case cases[] = {
-        {"LIB.BI", "PRINT \"lib\""},   // in the program's directory, whatever the case
+        {"LIB.BI", "PRINT \"lib\""},  // in the program's directory, whatever the case
         {"lib.bi", "PRINT \"lib\""},
         {"..\\TOP.BI", "PRINT \"top\""},
         {"\\TOP.BI", "PRINT \"top\""},  // from the root of the program's drive
@@ -113,7 +114,8 @@ TEST_F(IncludeFiles, AreFoundAsDosFindsThemAndNothingOutsideTheDrives) {
         {"sub.bi", nullptr},   // a directory
         {"E:\\X.BI", nullptr},
     };
-    const auto load = host::dos_include_loader(*machine, host::dos_directory_of(*machine, root.path / "progs" / "main.bas"));
+    const auto load = host::dos_include_loader(
+        *machine, host::dos_directory_of(*machine, root.path / "progs" / "main.bas"));
     for (const auto& c : cases) {
         const auto text = load(c.name);
         if (c.text == nullptr)
@@ -122,7 +124,8 @@ TEST_F(IncludeFiles, AreFoundAsDosFindsThemAndNothingOutsideTheDrives) {
             EXPECT_EQ(text, c.text) << c.name;
     }
     // Every handle the loader opened is closed again.
-    for (std::uint16_t h = 5; h < 20; ++h) EXPECT_EQ(machine->dos().handles().get(h), nullptr) << "handle " << h;
+    for (std::uint16_t h = 5; h < 20; ++h)
+        EXPECT_EQ(machine->dos().handles().get(h), nullptr) << "handle " << h;
 }
 
 TEST_F(IncludeFiles, DevicesAndLargeFilesAreRefusedByName) {

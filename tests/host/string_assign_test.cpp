@@ -37,12 +37,15 @@ struct AssignCase {
     int error = 0;  // the BASIC error expected, 0 for none
 };
 
-void PrintTo(const AssignCase& k, std::ostream* os) { *os << k.name; }
+void PrintTo(const AssignCase& k, std::ostream* os) {
+    *os << k.name;
+}
 
 // Three string variables' descriptors, in the program's data.
 constexpr std::uint16_t a = 0x0040, b = 0x0044, c = 0x0048;
 
-Range text_of(const host::DataSegment& ds, std::uint16_t d, std::uint16_t skip = 0, std::uint16_t count = 0xFFFF) {
+Range text_of(const host::DataSegment& ds, std::uint16_t d, std::uint16_t skip = 0,
+              std::uint16_t count = 0xFFFF) {
     const std::uint16_t length = ds.string_length(d);
     const std::uint16_t from = skip < length ? skip : length;
     return {static_cast<std::uint16_t>(ds.string_offset(d) + from),
@@ -99,7 +102,8 @@ Outcome assign_on(const AssignCase& k, bool in_place) {
     for (const Range& r : ranges) {
         std::string bytes(r.count, '\0');
         for (std::uint16_t i = 0; i < r.count; ++i)
-            bytes[i] = static_cast<char>(m.memory().read8(k.segment, static_cast<std::uint16_t>(r.offset + i)));
+            bytes[i] =
+                static_cast<char>(m.memory().read8(k.segment, static_cast<std::uint16_t>(r.offset + i)));
         copies.push_back(std::move(bytes));
         const auto* where = m.memory().linear_bytes().data() + machine::linear(k.segment, r.offset);
         views.emplace_back(reinterpret_cast<const char*>(where), r.count);
@@ -148,59 +152,70 @@ TEST_P(StringAssign, InPlaceLeavesTheSegmentAsACopyWould) {
 }
 
 const AssignCase assign_cases[] = {
-    {"itself", 0x2000, 0x800, three_strings, a, [](const host::DataSegment& ds) {
-         return std::vector<Range>{text_of(ds, a)};
-     }},
-    {"its_own_tail", 0x2000, 0x800, three_strings, a, [](const host::DataSegment& ds) {
-         return std::vector<Range>{text_of(ds, a, 4)};
-     }},
-    {"its_own_head_and_itself", 0x2000, 0x800, three_strings, a, [](const host::DataSegment& ds) {
+    {"itself", 0x2000, 0x800, three_strings, a,
+     [](const host::DataSegment& ds) { return std::vector<Range>{text_of(ds, a)}; }},
+    {"its_own_tail", 0x2000, 0x800, three_strings, a,
+     [](const host::DataSegment& ds) { return std::vector<Range>{text_of(ds, a, 4)}; }},
+    {"its_own_head_and_itself", 0x2000, 0x800, three_strings, a,
+     [](const host::DataSegment& ds) {
          return std::vector<Range>{text_of(ds, a, 0, 3), text_of(ds, a)};
      }},
-    {"another_and_itself", 0x2000, 0x800, three_strings, a, [](const host::DataSegment& ds) {
+    {"another_and_itself", 0x2000, 0x800, three_strings, a,
+     [](const host::DataSegment& ds) {
          return std::vector<Range>{text_of(ds, b), text_of(ds, a, 10, 5)};
      }},
-    {"another_string", 0x2000, 0x800, three_strings, b, [](const host::DataSegment& ds) {
-         return std::vector<Range>{text_of(ds, a)};
-     }},
+    {"another_string", 0x2000, 0x800, three_strings, b,
+     [](const host::DataSegment& ds) { return std::vector<Range>{text_of(ds, a)}; }},
     // The target's own descriptor (written after the copy) and the old
     // block's owner word (written before it).
-    {"its_own_descriptor", 0x2000, 0x800, three_strings, b, [](const host::DataSegment&) {
+    {"its_own_descriptor", 0x2000, 0x800, three_strings, b,
+     [](const host::DataSegment&) {
          return std::vector<Range>{Range{b, 4}};
      }},
-    {"across_the_old_owner_word", 0x2000, 0x800, three_strings, c, [](const host::DataSegment& ds) {
+    {"across_the_old_owner_word", 0x2000, 0x800, three_strings, c,
+     [](const host::DataSegment& ds) {
          return std::vector<Range>{Range{static_cast<std::uint16_t>(ds.string_offset(c) - 3), 6}};
      }},
     // Bytes above the top are where the new block goes.
-    {"across_the_top", 0x2000, 0x800, three_strings, a, [](const host::DataSegment& ds) {
-         return std::vector<Range>{text_of(ds, c, 6), Range{static_cast<std::uint16_t>(ds.string_offset(c) + 10), 8}};
+    {"across_the_top", 0x2000, 0x800, three_strings, a,
+     [](const host::DataSegment& ds) {
+         return std::vector<Range>{text_of(ds, c, 6),
+                                   Range{static_cast<std::uint16_t>(ds.string_offset(c) + 10), 8}};
      }},
-    {"empty", 0x2000, 0x800, three_strings, a, [](const host::DataSegment& ds) {
-         return std::vector<Range>{text_of(ds, a, 0, 0)};
-     }},
+    {"empty", 0x2000, 0x800, three_strings, a,
+     [](const host::DataSegment& ds) { return std::vector<Range>{text_of(ds, a, 0, 0)}; }},
     // A full string space is compacted; its texts move while a piece of one
     // is being assigned.
-    {"full_compacts_its_own_tail", 0x2000, 0x800, nearly_full, a, [](const host::DataSegment& ds) {
+    {"full_compacts_its_own_tail", 0x2000, 0x800, nearly_full, a,
+     [](const host::DataSegment& ds) {
          return std::vector<Range>{text_of(ds, a, 1), text_of(ds, b)};
      }},
     // No room even compacted: "Out of string space", the old value kept.
-    {"no_room_even_compacted", 0x2000, 0xF000, small_space, b, [](const host::DataSegment&) {
+    {"no_room_even_compacted", 0x2000, 0xF000, small_space, b,
+     [](const host::DataSegment&) {
          return std::vector<Range>{Range{0x1000, 2000}};
-     }, 14},
+     },
+     14},
     // Room only once the target's old text is freed.
-    {"room_only_in_the_old_block", 0x2000, 0xF000, small_space, a, [](const host::DataSegment& ds) {
+    {"room_only_in_the_old_block", 0x2000, 0xF000, small_space, a,
+     [](const host::DataSegment& ds) {
          return std::vector<Range>{Range{0x1000, 1900}, text_of(ds, a, 0, 50)};
      }},
-    {"more_than_the_old_block_frees", 0x2000, 0xF000, small_space, a, [](const host::DataSegment&) {
+    {"more_than_the_old_block_frees", 0x2000, 0xF000, small_space, a,
+     [](const host::DataSegment&) {
          return std::vector<Range>{Range{0x1000, 4000}};
-     }, 14},
+     },
+     14},
     // A segment at the top of the 1 MiB: the new block runs past it.
-    {"block_across_the_top_of_memory", 0xF800, 0x800, top_at_the_edge, c, [](const host::DataSegment& ds) {
+    {"block_across_the_top_of_memory", 0xF800, 0x800, top_at_the_edge, c,
+     [](const host::DataSegment& ds) {
          return std::vector<Range>{text_of(ds, a), text_of(ds, c)};
      }},
 };
 
 INSTANTIATE_TEST_SUITE_P(DataSegment, StringAssign, ::testing::ValuesIn(assign_cases),
-                         [](const ::testing::TestParamInfo<AssignCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<AssignCase>& p) {
+                             return std::string(p.param.name);
+                         });
 
 }  // namespace

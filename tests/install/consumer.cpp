@@ -1,6 +1,5 @@
 // A C++ program using the installed library through find_package(qbcall).
 #include <iostream>
-
 #include <qbcall/qbcall.hpp>
 
 int main() {
@@ -9,7 +8,8 @@ int main() {
     std::cout << "screen: " << s.screen_text().substr(0, 14) << "\n";
     const auto high = s.integer(), low = s.integer();
     s.call("CRC", {s.string("123456789"), high, low});
-    std::cout << "crc: " << std::hex << std::uppercase << (s.get_integer(high) * 256 + s.get_integer(low)) << "\n";
+    std::cout << "crc: " << std::hex << std::uppercase << (s.get_integer(high) * 256 + s.get_integer(low))
+              << "\n";
     try {
         s.call("CRC", {high});
     } catch (const qbcall::Error& e) {

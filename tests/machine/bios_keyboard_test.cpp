@@ -106,7 +106,8 @@ TEST_F(BiosKeyboardTest, WaitWithoutInputThrowsInBatch) {
         EXPECT_STREQ(e.what(), "the program waits for a key, but its scripted input is used up");
     }
 
-    kb().set_source(std::make_unique<ScriptedKeys>(std::vector<Key>{keys::for_char('a'), keys::for_char('b'), keys::escape}));
+    kb().set_source(std::make_unique<ScriptedKeys>(
+        std::vector<Key>{keys::for_char('a'), keys::for_char('b'), keys::escape}));
     EXPECT_EQ(int16(0x00).ax, 0x1E61);
     EXPECT_EQ(kb().pending(), 0u);  // a wait takes one key of the script at a time
     EXPECT_EQ(int16(0x00).ax, 0x3062);
@@ -146,7 +147,8 @@ TEST_F(BiosKeyboardTest, InteractiveSourceIsAskedOnlyWhenTheBufferIsEmpty) {
 }
 
 TEST_F(BiosKeyboardTest, PollingGetsScriptedKeysOnePollLate) {
-    kb().set_source(std::make_unique<ScriptedKeys>(std::vector<Key>{keys::for_char('x'), keys::for_char('y')}));
+    kb().set_source(
+        std::make_unique<ScriptedKeys>(std::vector<Key>{keys::for_char('x'), keys::for_char('y')}));
     kb().press_char('q');  // typed ahead before the program looks
 
     // Emptying the buffer (test, remove, until nothing waits) removes only 'q'.

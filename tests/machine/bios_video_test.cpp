@@ -187,7 +187,8 @@ TEST_P(BiosVideoTest, WholeWidthScrollBlanksEveryCellLeftBehind) {
         SCOPED_TRACE(testing::Message() << "function " << function);
         fill_rows(0);
         fill_rows(1);
-        int10(static_cast<std::uint16_t>(function | 3), 0x4E00, 0x0000, static_cast<std::uint16_t>(0x1800 | last));
+        int10(static_cast<std::uint16_t>(function | 3), 0x4E00, 0x0000,
+              static_cast<std::uint16_t>(0x1800 | last));
         const bool up = function == 0x0600;
         EXPECT_EQ(row_letters(0, 0), up ? "defghijklmnopqrstuvwxy   " : "   abcdefghijklmnopqrstuv");
         for (unsigned r = 0; r < 25; ++r) {

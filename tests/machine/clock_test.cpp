@@ -21,7 +21,8 @@ MachineConfig at(std::chrono::milliseconds time_of_day) {
 }
 
 std::chrono::milliseconds ticks_before_midnight(int n) {
-    return std::chrono::milliseconds(static_cast<std::int64_t>((timing::ticks_per_day - static_cast<std::uint32_t>(n)) * tick_ms + 1));
+    return std::chrono::milliseconds(
+        static_cast<std::int64_t>((timing::ticks_per_day - static_cast<std::uint32_t>(n)) * tick_ms + 1));
 }
 
 struct TickRead {

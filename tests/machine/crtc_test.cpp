@@ -51,7 +51,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, TextModeSet,
                                            ModeCase{"mode2", 2, 80, 0x1000, colour_segment, 0x2D},
                                            ModeCase{"mode3", 3, 80, 0x1000, colour_segment, 0x29},
                                            ModeCase{"mode7", 7, 80, 0x1000, mono_segment, 0x29}),
-                         [](const ::testing::TestParamInfo<ModeCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<ModeCase>& p) {
+                             return std::string(p.param.name);
+                         });
 
 TEST(TextModeSet, HighBitKeepsTheBufferAndGraphicsModesAreRefused) {
     Machine m;

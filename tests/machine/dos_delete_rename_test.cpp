@@ -44,11 +44,14 @@ protected:
 
     std::vector<std::string> outside_files() const {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(outside.path)) names.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(outside.path))
+            names.push_back(e.path().filename().string());
         return names;
     }
 
-    bool on_host(const std::string& rel) const { return fs::symlink_status(root / rel).type() != fs::file_type::not_found; }
+    bool on_host(const std::string& rel) const {
+        return fs::symlink_status(root / rel).type() != fs::file_type::not_found;
+    }
 
     // Function 56h: DS:DX the old name, ES:DI the new one.
     machine::Registers rename(std::string_view from, std::string_view to) {
@@ -117,7 +120,7 @@ TEST_P(DosDeleteRename, RenameFollowsDosRules) {
     const RenameCase cases[] = {
         {"A.TXT", "B.TXT", 0, "A.TXT", "B.TXT"},
         {"B.TXT", "OTHER\\B.TXT", 0, "B.TXT", "OTHER/B.TXT"},  // a file may move on its drive
-        {"RO.TXT", "RO2.TXT", 0, "RO.TXT", "RO2.TXT"},          // read-only files too
+        {"RO.TXT", "RO2.TXT", 0, "RO.TXT", "RO2.TXT"},         // read-only files too
         {"LONGNA~1.TEX", "short.txt", 0, "long name.text", "SHORT.TXT"},
         {"SHORT.TXT", "RO2.TXT", 5, "SHORT.TXT", ""},  // never over an existing name
         {"SHORT.TXT", "short.txt", 5, "SHORT.TXT", ""},

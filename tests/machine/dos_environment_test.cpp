@@ -17,7 +17,8 @@ constexpr std::uint16_t psp = memory_map::psp_segment;
 
 std::string bytes_at(const Memory& m, std::uint16_t segment, std::uint16_t offset, std::size_t n) {
     std::string out;
-    for (std::size_t i = 0; i < n; ++i) out += static_cast<char>(m.read8(segment, static_cast<std::uint16_t>(offset + i)));
+    for (std::size_t i = 0; i < n; ++i)
+        out += static_cast<char>(m.read8(segment, static_cast<std::uint16_t>(offset + i)));
     return out;
 }
 
@@ -31,7 +32,8 @@ TEST(DosEnvironment, TheBlockAndThePspAreLaidOutAsDosLaysThem) {
     EXPECT_EQ(read_environment(m.memory()), config.environment);
 
     ASSERT_TRUE(write_environment(m.memory(), {"X=y"}, "C:\\PROG.EXE"));
-    EXPECT_EQ(bytes_at(m.memory(), environment_segment, 0, 19), std::string("X=y\0\0\x01\0C:\\PROG.EXE\0", 19));
+    EXPECT_EQ(bytes_at(m.memory(), environment_segment, 0, 19),
+              std::string("X=y\0\0\x01\0C:\\PROG.EXE\0", 19));
     EXPECT_EQ(environment_program(m.memory()), "C:\\PROG.EXE");
 
     write_command_tail(m.memory(), " ONE two");
@@ -79,8 +81,9 @@ TEST(DosEnvironment, SettingsAreNamedAsSetNamesThem) {
         std::optional<std::string> setting;
     };
     const Case cases[] = {
-        {"path=C:\\", "PATH=C:\\"},     {"Mixed_Case=Value", "MIXED_CASE=Value"}, {"EMPTY=", "EMPTY="},
-        {"A=b=c", "A=b=c"},             {"=value", std::nullopt},                 {"NOEQUALS", std::nullopt},
+        {"path=C:\\", "PATH=C:\\"}, {"Mixed_Case=Value", "MIXED_CASE=Value"},
+        {"EMPTY=", "EMPTY="},       {"A=b=c", "A=b=c"},
+        {"=value", std::nullopt},   {"NOEQUALS", std::nullopt},
         {"", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(environment_string(c.given), c.setting) << c.given;

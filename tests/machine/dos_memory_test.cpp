@@ -32,8 +32,8 @@ protected:
     Answer free(std::uint16_t segment) { return call(0x49, 0, segment); }
     Answer resize(std::uint16_t segment, std::uint16_t paragraphs) { return call(0x4A, paragraphs, segment); }
 
-    static constexpr std::uint16_t all =
-        machine::memory_map::top_of_conventional - machine::memory_map::free_memory_segment;  // header at 3FFFh
+    static constexpr std::uint16_t all = machine::memory_map::top_of_conventional -
+                                         machine::memory_map::free_memory_segment;  // header at 3FFFh
 };
 
 TEST_F(DosMemory, BlocksComeFirstFitAndJoinWhenFreed) {
@@ -90,8 +90,9 @@ TEST_F(DosMemory, WrongBlocksAndASpoiltChainAreRefused) {
         const char* what;
         std::uint16_t segment;
     };
-    for (const Case c : {Case{"not a block", static_cast<std::uint16_t>(a.ax + 1)}, Case{"below the arena", 0x2000},
-                         Case{"the header itself", static_cast<std::uint16_t>(a.ax - 1)}}) {
+    for (const Case c :
+         {Case{"not a block", static_cast<std::uint16_t>(a.ax + 1)}, Case{"below the arena", 0x2000},
+          Case{"the header itself", static_cast<std::uint16_t>(a.ax - 1)}}) {
         const Answer f = free(c.segment);
         EXPECT_TRUE(f.carry) << c.what;
         EXPECT_EQ(f.ax, 9) << c.what;

@@ -13,7 +13,8 @@ namespace {
 class DosReadCache : public DosTest {
 protected:
     void seek(std::uint16_t h, std::uint32_t to) {
-        const auto r = on_handle(0x42, h, static_cast<std::uint16_t>(to >> 16), 0, static_cast<std::uint16_t>(to));
+        const auto r =
+            on_handle(0x42, h, static_cast<std::uint16_t>(to >> 16), 0, static_cast<std::uint16_t>(to));
         ASSERT_FALSE(r.carry);
     }
     std::string text(int n) {

@@ -30,7 +30,8 @@ protected:
         return name;
     }
     // Every name a search gives, in order; the last status in `end`.
-    std::vector<std::string> list(std::string_view pattern, std::uint16_t mask, std::uint16_t* end = nullptr) {
+    std::vector<std::string> list(std::string_view pattern, std::uint16_t mask,
+                                  std::uint16_t* end = nullptr) {
         set_dta(dta);
         std::vector<std::string> names;
         auto r = named(0x4E, pattern, 0, mask);

@@ -45,9 +45,10 @@ enum class HostOp : std::size_t {
 };
 
 inline const char* host_op_name(HostOp op) {
-    static constexpr const char* names[] = {
-        "open",   "close",    "read",  "write",     "truncate",     "stat",      "statfs",    "mkdir",
-        "unlink", "rename", "readlink", "chmod", "set_times", "set_blocking", "get_xattr", "set_xattr", "list"};
+    static constexpr const char* names[] = {"open",      "close",  "read",      "write",        "truncate",
+                                            "stat",      "statfs", "mkdir",     "unlink",       "rename",
+                                            "readlink",  "chmod",  "set_times", "set_blocking", "get_xattr",
+                                            "set_xattr", "list"};
     return names[static_cast<std::size_t>(op)];
 }
 

@@ -1,9 +1,10 @@
+#include "machine/key_layout.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <vector>
 
-#include "machine/key_layout.hpp"
 #include "machine/machine.hpp"
 
 using namespace qbcall::machine;
@@ -22,28 +23,42 @@ TEST(KeyLayout, NamedKeysWithShifts) {
         std::optional<Key> stored;
     };
     const std::vector<Case> cases = {
-        {PcKey::f1, 0, 0, Key{0, 0x3B}},          {PcKey::f10, shift, 0, Key{0, 0x5D}},
-        {PcKey::f5, ctrl, 0, Key{0, 0x62}},       {PcKey::f10, alt, 0, Key{0, 0x71}},
-        {PcKey::f11, 0, 0, Key{0, 0x85}},         {PcKey::f12, shift, 0, Key{0, 0x88}},
-        {PcKey::f11, ctrl, 0, Key{0, 0x89}},      {PcKey::f12, alt | ctrl, 0, Key{0, 0x8C}},
-        {PcKey::up, shift, 0, Key{0, 0x48}},      {PcKey::left, ctrl, 0, Key{0, 0x73}},
-        {PcKey::right, ctrl, 0, Key{0, 0x74}},    {PcKey::home, ctrl, 0, Key{0, 0x77}},
-        {PcKey::end, ctrl, 0, Key{0, 0x75}},      {PcKey::page_up, ctrl, 0, Key{0, 0x84}},
-        {PcKey::page_down, ctrl, 0, Key{0, 0x76}}, {PcKey::up, ctrl, 0, Key{0, 0x8D}},
-        {PcKey::down, alt, 0, Key{0, 0xA0}},      {PcKey::del, ctrl, 0, Key{0, 0x93}},
-        {PcKey::tab, shift, 0, Key{0, 0x0F}},     {PcKey::tab, ctrl, 0, Key{0, 0x94}},
-        {PcKey::enter, ctrl, 0, Key{0x0A, 0x1C}}, {PcKey::backspace, ctrl, 0, Key{0x7F, 0x0E}},
-        {PcKey::escape, alt, 0, Key{0, 0x01}},    {PcKey::space, alt, 0, std::nullopt},
+        {PcKey::f1, 0, 0, Key{0, 0x3B}},
+        {PcKey::f10, shift, 0, Key{0, 0x5D}},
+        {PcKey::f5, ctrl, 0, Key{0, 0x62}},
+        {PcKey::f10, alt, 0, Key{0, 0x71}},
+        {PcKey::f11, 0, 0, Key{0, 0x85}},
+        {PcKey::f12, shift, 0, Key{0, 0x88}},
+        {PcKey::f11, ctrl, 0, Key{0, 0x89}},
+        {PcKey::f12, alt | ctrl, 0, Key{0, 0x8C}},
+        {PcKey::up, shift, 0, Key{0, 0x48}},
+        {PcKey::left, ctrl, 0, Key{0, 0x73}},
+        {PcKey::right, ctrl, 0, Key{0, 0x74}},
+        {PcKey::home, ctrl, 0, Key{0, 0x77}},
+        {PcKey::end, ctrl, 0, Key{0, 0x75}},
+        {PcKey::page_up, ctrl, 0, Key{0, 0x84}},
+        {PcKey::page_down, ctrl, 0, Key{0, 0x76}},
+        {PcKey::up, ctrl, 0, Key{0, 0x8D}},
+        {PcKey::down, alt, 0, Key{0, 0xA0}},
+        {PcKey::del, ctrl, 0, Key{0, 0x93}},
+        {PcKey::tab, shift, 0, Key{0, 0x0F}},
+        {PcKey::tab, ctrl, 0, Key{0, 0x94}},
+        {PcKey::enter, ctrl, 0, Key{0x0A, 0x1C}},
+        {PcKey::backspace, ctrl, 0, Key{0x7F, 0x0E}},
+        {PcKey::escape, alt, 0, Key{0, 0x01}},
+        {PcKey::space, alt, 0, std::nullopt},
         // The keypad: digits with Num Lock, cursor keys without, Shift swaps.
         {PcKey::keypad_8, 0, key_flags::num_lock, Key{'8', 0x48}},
         {PcKey::keypad_8, 0, 0, Key{0, 0x48}},
         {PcKey::keypad_8, shift, key_flags::num_lock, Key{0, 0x48}},
         {PcKey::keypad_8, shift, 0, Key{'8', 0x48}},
         {PcKey::keypad_point, 0, key_flags::num_lock, Key{'.', 0x53}},
-        {PcKey::keypad_5, 0, 0, std::nullopt},    {PcKey::keypad_5, ctrl, 0, Key{0, 0x8F}},
+        {PcKey::keypad_5, 0, 0, std::nullopt},
+        {PcKey::keypad_5, ctrl, 0, Key{0, 0x8F}},
         {PcKey::keypad_4, ctrl, key_flags::num_lock, Key{0, 0x73}},
         {PcKey::keypad_7, alt, key_flags::num_lock, std::nullopt},
-        {PcKey::keypad_plus, 0, 0, Key{'+', 0x4E}}, {PcKey::keypad_star, ctrl, 0, Key{0, 0x96}},
+        {PcKey::keypad_plus, 0, 0, Key{'+', 0x4E}},
+        {PcKey::keypad_star, ctrl, 0, Key{0, 0x96}},
         {PcKey::keypad_enter, alt, 0, Key{0, 0xA6}},
     };
     for (const auto& c : cases) {
@@ -60,11 +75,11 @@ TEST(KeyLayout, CharactersWithCtrlAndAlt) {
         std::optional<Key> stored;
     };
     const std::vector<Case> cases = {
-        {'x', 0, Key{'x', 0x2D}},    {'X', shift, Key{'X', 0x2D}}, {'c', ctrl, Key{0x03, 0x2E}},
+        {'x', 0, Key{'x', 0x2D}},     {'X', shift, Key{'X', 0x2D}}, {'c', ctrl, Key{0x03, 0x2E}},
         {'C', ctrl, Key{0x03, 0x2E}}, {'[', ctrl, Key{0x1B, 0x1A}}, {'2', ctrl, Key{0x00, 0x03}},
-        {'1', ctrl, std::nullopt},   {'x', alt, Key{0, 0x2D}},     {'5', alt, Key{0, 0x7C}},
-        {'0', alt, Key{0, 0x81}},    {'-', alt, Key{0, 0x82}},     {'=', alt, Key{0, 0x83}},
-        {';', alt, Key{0, 0x27}},    {'!', alt, std::nullopt},     {0x94, 0, Key{0x94, 0}},
+        {'1', ctrl, std::nullopt},    {'x', alt, Key{0, 0x2D}},     {'5', alt, Key{0, 0x7C}},
+        {'0', alt, Key{0, 0x81}},     {'-', alt, Key{0, 0x82}},     {'=', alt, Key{0, 0x83}},
+        {';', alt, Key{0, 0x27}},     {'!', alt, std::nullopt},     {0x94, 0, Key{0x94, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "char " << int{c.c} << " shifts " << int{c.shifts});

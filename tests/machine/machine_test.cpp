@@ -1,3 +1,5 @@
+#include "machine/machine.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "machine/bios_data_area.hpp"
-#include "machine/machine.hpp"
 
 using namespace qbcall::machine;
 

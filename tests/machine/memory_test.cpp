@@ -1,9 +1,9 @@
+#include "machine/memory.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
-
-#include "machine/memory.hpp"
 
 using qbcall::machine::linear;
 using qbcall::machine::Memory;
@@ -20,7 +20,7 @@ TEST(Memory, WordAtLastOffsetWrapsWithinItsSegment) {
     Memory m;
     m.write16(0x2000, 0xFFFF, 0xBEEF);
     EXPECT_EQ(m.read8(0x2000, 0xFFFF), 0xEF);
-    EXPECT_EQ(m.read8(0x2000, 0x0000), 0xBE);   // not 3000:0000
+    EXPECT_EQ(m.read8(0x2000, 0x0000), 0xBE);  // not 3000:0000
     EXPECT_EQ(m.read8(0x3000, 0x0000), 0x00);
     EXPECT_EQ(m.read16(0x2000, 0xFFFF), 0xBEEF);
 }
@@ -65,11 +65,18 @@ TEST(Memory, SegmentViewMatchesTheWrappingAccessors) {
         std::uint16_t offset;
     };
     const std::array<Case, 12> cases{{
-        {0x2000, 0x0000}, {0x2000, 0xFFFE}, {0x2000, 0xFFFF},  // an ordinary segment and its offset wrap
-        {0xF000, 0xFFFF},                                       // ends exactly at the top
-        {0xF001, 0xFFEE}, {0xF001, 0xFFEF}, {0xF001, 0xFFF0},  // passes the top 16 bytes before its end
-        {0xFFFF, 0x000E}, {0xFFFF, 0x000F}, {0xFFFF, 0x0010},  // 16 bytes below the top, then linear 0
-        {0xFFFF, 0xFFFF}, {0x0000, 0xFFFF},
+        {0x2000, 0x0000},
+        {0x2000, 0xFFFE},
+        {0x2000, 0xFFFF},  // an ordinary segment and its offset wrap
+        {0xF000, 0xFFFF},  // ends exactly at the top
+        {0xF001, 0xFFEE},
+        {0xF001, 0xFFEF},
+        {0xF001, 0xFFF0},  // passes the top 16 bytes before its end
+        {0xFFFF, 0x000E},
+        {0xFFFF, 0x000F},
+        {0xFFFF, 0x0010},  // 16 bytes below the top, then linear 0
+        {0xFFFF, 0xFFFF},
+        {0x0000, 0xFFFF},
     }};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.segment << ':' << c.offset);

@@ -34,7 +34,7 @@ TEST_F(MouseDriverTest, ResetReportsTheDriverAndStartsAfresh) {
     const auto pos = call(3);
     EXPECT_EQ(pos.cx, 320);
     EXPECT_EQ(pos.dx, 100);
-    EXPECT_EQ(pos.bx, 1);  // the button is still held: reset does not lift a finger
+    EXPECT_EQ(pos.bx, 1);         // the button is still held: reset does not lift a finger
     EXPECT_EQ(call(5, 0).bx, 0);  // but its press count is gone
     // The full-screen ranges are back.
     mouse.move_to(1000, 1000);
@@ -154,29 +154,41 @@ struct ScriptCase {
     std::vector<MouseStep> steps;
 };
 
-void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ScriptCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
-MouseStep move(std::int16_t x, std::int16_t y) { return {MouseStep::Action::move, x, y, MouseButton::left, 0}; }
-MouseStep button(MouseStep::Action a, MouseButton b) { return {a, 0, 0, b, 0}; }
-MouseStep wait(std::uint32_t n) { return {MouseStep::Action::wait, 0, 0, MouseButton::left, n}; }
+MouseStep move(std::int16_t x, std::int16_t y) {
+    return {MouseStep::Action::move, x, y, MouseButton::left, 0};
+}
+MouseStep button(MouseStep::Action a, MouseButton b) {
+    return {a, 0, 0, b, 0};
+}
+MouseStep wait(std::uint32_t n) {
+    return {MouseStep::Action::wait, 0, 0, MouseButton::left, n};
+}
 
 class MouseScripts : public ::testing::TestWithParam<ScriptCase> {};
 
-TEST_P(MouseScripts, Parse) { EXPECT_EQ(parse_mouse_script(GetParam().script), GetParam().steps); }
+TEST_P(MouseScripts, Parse) {
+    EXPECT_EQ(parse_mouse_script(GetParam().script), GetParam().steps);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Good, MouseScripts,
-    ::testing::Values(
-        ScriptCase{"Empty", "", {}},
-        ScriptCase{"MovePressRelease", "move 320,96; press left; release left",
-                   {move(320, 96), button(MouseStep::Action::press, MouseButton::left),
-                    button(MouseStep::Action::release, MouseButton::left)}},
-        ScriptCase{"SpacesCaseAndEmptySteps", " MOVE  -8 , 0 ;; Press Right ;",
-                   {move(-8, 0), button(MouseStep::Action::press, MouseButton::right)}},
-        ScriptCase{"ClickIsTwoSteps", "click middle",
-                   {button(MouseStep::Action::press, MouseButton::middle),
-                    button(MouseStep::Action::release, MouseButton::middle)}},
-        ScriptCase{"WaitZeroIsNothing", "wait 3; wait 0", {wait(3)}}),
+    ::testing::Values(ScriptCase{"Empty", "", {}},
+                      ScriptCase{"MovePressRelease",
+                                 "move 320,96; press left; release left",
+                                 {move(320, 96), button(MouseStep::Action::press, MouseButton::left),
+                                  button(MouseStep::Action::release, MouseButton::left)}},
+                      ScriptCase{"SpacesCaseAndEmptySteps",
+                                 " MOVE  -8 , 0 ;; Press Right ;",
+                                 {move(-8, 0), button(MouseStep::Action::press, MouseButton::right)}},
+                      ScriptCase{"ClickIsTwoSteps",
+                                 "click middle",
+                                 {button(MouseStep::Action::press, MouseButton::middle),
+                                  button(MouseStep::Action::release, MouseButton::middle)}},
+                      ScriptCase{"WaitZeroIsNothing", "wait 3; wait 0", {wait(3)}}),
     [](const ::testing::TestParamInfo<ScriptCase>& p) { return std::string(p.param.name); });
 
 TEST(MouseScriptErrors, NameTheStepAndWhatIsWrong) {
@@ -227,7 +239,8 @@ TEST_F(MouseDriverTest, EndlessPollingWithNothingToComeStops) {
         call(3);
         ADD_FAILURE() << "no end";
     } catch (const InputExhausted& e) {
-        EXPECT_EQ(std::string(e.what()), "the program waits for the mouse, but its scripted input is used up");
+        EXPECT_EQ(std::string(e.what()),
+                  "the program waits for the mouse, but its scripted input is used up");
     }
     // Input from the host starts the count again; a limit of 0 never ends.
     mouse.move_to(0, 0);

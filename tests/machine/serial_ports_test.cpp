@@ -80,8 +80,8 @@ TEST(SerialPortsTest, StatusServiceReadsThePortTheTableNames) {
         std::uint16_t dx;
         std::uint16_t ax;
     };
-    for (const auto& c : {Case{1, 0x6088}, Case{1, 0x6080}, Case{0, 0x6000}, Case{2, 0x0377},
-                          Case{4, 0x0377}, Case{0xFFFF, 0x0377}}) {
+    for (const auto& c : {Case{1, 0x6088}, Case{1, 0x6080}, Case{0, 0x6000}, Case{2, 0x0377}, Case{4, 0x0377},
+                          Case{0xFFFF, 0x0377}}) {
         Registers r;
         r.ax = 0x0377;
         r.dx = c.dx;

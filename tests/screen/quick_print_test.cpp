@@ -17,7 +17,9 @@ protected:
         return m.display() == Display::monochrome ? machine::mono_segment : machine::colour_segment;
     }
     std::uint8_t ch(std::uint16_t offset) { return m.memory().read8(segment(), offset); }
-    std::uint8_t attr(std::uint16_t offset) { return m.memory().read8(segment(), static_cast<std::uint16_t>(offset + 1)); }
+    std::uint8_t attr(std::uint16_t offset) {
+        return m.memory().read8(segment(), static_cast<std::uint16_t>(offset + 1));
+    }
     std::uint64_t retraces() { return m.crt_status(m.display()).retraces_seen(); }
     void paint(std::uint16_t from, std::uint16_t cells, std::uint16_t word) {
         for (std::uint16_t i = 0; i < cells; ++i)
@@ -78,17 +80,17 @@ TEST_P(QuickPrintTiming, WaitsOncePerAccessOnlyWhereItShould) {
     EXPECT_EQ(ch(6), ' ');  // nothing past the text
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Adapters, QuickPrintTiming,
-    ::testing::Values(TimingCase{"QPRINT", Display::monochrome, 3, false},
-                      TimingCase{"QPRINT", Display::colour, 0, false},
-                      TimingCase{"XQPRINT", Display::monochrome, 0, true},
-                      TimingCase{"XQPRINT", Display::colour, 3, true},
-                      TimingCase{"XQPRINTD", Display::monochrome, 0, true},
-                      TimingCase{"XQPRINTD", Display::colour, 0, true}),
-    [](const ::testing::TestParamInfo<TimingCase>& p) {
-        return std::string(p.param.routine) + "_" + (p.param.display == Display::colour ? "colour" : "mono");
-    });
+INSTANTIATE_TEST_SUITE_P(Adapters, QuickPrintTiming,
+                         ::testing::Values(TimingCase{"QPRINT", Display::monochrome, 3, false},
+                                           TimingCase{"QPRINT", Display::colour, 0, false},
+                                           TimingCase{"XQPRINT", Display::monochrome, 0, true},
+                                           TimingCase{"XQPRINT", Display::colour, 3, true},
+                                           TimingCase{"XQPRINTD", Display::monochrome, 0, true},
+                                           TimingCase{"XQPRINTD", Display::colour, 0, true}),
+                         [](const ::testing::TestParamInfo<TimingCase>& p) {
+                             return std::string(p.param.routine) + "_" +
+                                    (p.param.display == Display::colour ? "colour" : "mono");
+                         });
 
 TEST_F(QuickPrint, RunsOnPastTheEndOfTheRowKeepingAttributes) {
     paint(0, 200, 0x1E20);
@@ -137,17 +139,16 @@ TEST_P(QuickPrintPages, PageOffsetOnTheColourAdapterOnly) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, QuickPrintPages,
-                         ::testing::Values(PageCase{Display::colour, 0, 0x0000}, PageCase{Display::colour, 1, 0x1000},
-                                           PageCase{Display::colour, 16, 0x0000},
-                                           PageCase{Display::colour, -1, 0xF000},
-                                           PageCase{Display::monochrome, 3, 0x0000},
-                                           PageCase{Display::monochrome, -1, 0x0000}),
-                         [](const ::testing::TestParamInfo<PageCase>& p) {
-                             const int page = p.param.page;
-                             return std::string(p.param.display == Display::colour ? "colour" : "mono") +
-                                    "_page" + (page < 0 ? "minus" + std::to_string(-page) : std::to_string(page));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Pages, QuickPrintPages,
+    ::testing::Values(PageCase{Display::colour, 0, 0x0000}, PageCase{Display::colour, 1, 0x1000},
+                      PageCase{Display::colour, 16, 0x0000}, PageCase{Display::colour, -1, 0xF000},
+                      PageCase{Display::monochrome, 3, 0x0000}, PageCase{Display::monochrome, -1, 0x0000}),
+    [](const ::testing::TestParamInfo<PageCase>& p) {
+        const int page = p.param.page;
+        return std::string(p.param.display == Display::colour ? "colour" : "mono") + "_page" +
+               (page < 0 ? "minus" + std::to_string(-page) : std::to_string(page));
+    });
 
 TEST_F(QuickPrint, ControlCharactersAreShownNotObeyed) {
     print("XQPRINT", std::string("A\rB\nC"), 5, 1, 0x07);
@@ -178,7 +179,8 @@ TEST_F(QuickPrint, EveryLengthIsLaidOutWholeAndNoFurther) {
         for (std::uint16_t i = 0; i < n; ++i) text += static_cast<char>('!' + (i * 7 + n) % 90);
         print("XQPRINTD", text, 1, 1, 0x1E);
         for (std::uint16_t i = 0; i < n; ++i) {
-            ASSERT_EQ(ch(static_cast<std::uint16_t>(2 * i)), static_cast<std::uint8_t>(text[i])) << n << " cell " << i;
+            ASSERT_EQ(ch(static_cast<std::uint16_t>(2 * i)), static_cast<std::uint8_t>(text[i]))
+                << n << " cell " << i;
             ASSERT_EQ(attr(static_cast<std::uint16_t>(2 * i)), 0x1E) << n << " cell " << i;
         }
         ASSERT_EQ(m.memory().read16(segment(), static_cast<std::uint16_t>(2 * n)), 0x0720) << n;
@@ -194,8 +196,8 @@ TEST_F(QuickPrint, TextThatWrapsInTheDataSegmentIsReadInOrder) {
     m.memory().write8(caller.segment(), 0xFFFF, 'L');
     const auto saved = m.memory().read8(caller.segment(), 0x0000);
     m.memory().write8(caller.segment(), 0x0000, 'R');
-    caller.call("XQPRINTD", {host::Arg::at(descriptor), caller.integer(1), caller.integer(1), caller.integer(7),
-                             caller.integer(0)});
+    caller.call("XQPRINTD", {host::Arg::at(descriptor), caller.integer(1), caller.integer(1),
+                             caller.integer(7), caller.integer(0)});
     EXPECT_EQ(ch(0), 'L');
     EXPECT_EQ(ch(2), 'R');
     m.memory().write8(caller.segment(), 0x0000, saved);
@@ -208,8 +210,8 @@ TEST_F(QuickPrint, TextThatWrapsInTheDataSegmentIsReadInOrder) {
 struct OverlapCase {
     const char* name;
     const char* routine;
-    unsigned arg_count;           // text, row, column[, attribute, page]
-    std::uint8_t expected[8];     // bytes 0000h-0007h afterwards
+    unsigned arg_count;        // text, row, column[, attribute, page]
+    std::uint8_t expected[8];  // bytes 0000h-0007h afterwards
 };
 
 class QuickPrintOverlap : public ::testing::TestWithParam<OverlapCase> {};
@@ -235,7 +237,8 @@ TEST_P(QuickPrintOverlap, TextUnderItsOwnCellsIsReadAsEachCellIsStored) {
     const auto& routine = *frame::Registry::standard().find(GetParam().routine);
     ASSERT_EQ(routine.arg_count, GetParam().arg_count);
     lib.call(routine, cpu, offsets, 0x0100);
-    for (std::uint16_t i = 0; i < 8; ++i) EXPECT_EQ(mem.read8(video, i), GetParam().expected[i]) << "byte " << i;
+    for (std::uint16_t i = 0; i < 8; ++i)
+        EXPECT_EQ(mem.read8(video, i), GetParam().expected[i]) << "byte " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -141,7 +141,8 @@ TEST(Crc16Engines, AgreeOnLongRandomTextsAndUnalignedStarts) {
     for (std::size_t start = 0; start < 17; ++start)
         for (const std::size_t length : {256u, 4097u, 32767u, 39000u}) {
             const std::span<const std::uint8_t> run(text.data() + start, length);
-            EXPECT_EQ(text::crc16_fold(0x1D0F, run), text::crc16_table(0x1D0F, run)) << start << " " << length;
+            EXPECT_EQ(text::crc16_fold(0x1D0F, run), text::crc16_table(0x1D0F, run))
+                << start << " " << length;
         }
 }
 

@@ -99,8 +99,9 @@ TEST_F(SearchTest, ExtractFieldsOfLongTexts) {
             auto length = caller.integer_variable(-99);
             caller.call("EXTRACT", {source, caller.str(","), caller.integer(static_cast<std::int16_t>(field)),
                                     position, length});
-            const auto expected = field <= fields.size() ? fields[field - 1]
-                                                         : std::pair<int, int>{static_cast<int>(text.size()) + 1, 0};
+            const auto expected = field <= fields.size()
+                                      ? fields[field - 1]
+                                      : std::pair<int, int>{static_cast<int>(text.size()) + 1, 0};
             EXPECT_EQ(position.get(), expected.first);
             EXPECT_EQ(length.get(), expected.second);
         }

@@ -37,7 +37,9 @@ protected:
         return xmprint(s, identity_table());
     }
     static std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
-    static std::string letters(int row, int n) { return std::string(static_cast<std::size_t>(n), row_letter(row)); }
+    static std::string letters(int row, int n) {
+        return std::string(static_cast<std::size_t>(n), row_letter(row));
+    }
 };
 
 TEST_F(Xmprint, IdentityTablePrintsTheCharacterAndLeavesItAsItWas) {
@@ -145,7 +147,9 @@ TEST_F(Xmprint, RowIsWrittenBeforeTheColumn) {
 
 TEST_F(CursorScreen, DmprintHandsEveryCharacterToTheConsoleAndFFhAsABlank) {
     place(3, 1);
-    rig.caller.call("DMPRINT", {Caller::str(std::string("ab\xFF" "c\r\nd\a", 8))});
+    rig.caller.call("DMPRINT", {Caller::str(std::string("ab\xFF"
+                                                        "c\r\nd\a",
+                                                        8))});
     EXPECT_EQ(text(3, 1, 5), "ab cC");
     EXPECT_EQ(attrs(3, 1, 4), counting(1, 4));
     EXPECT_EQ(text(4, 1, 2), "dD");

@@ -18,16 +18,17 @@ class LineEdit : public CursorScreen {
 protected:
     static host::Arg i(int v) { return Caller::integer(static_cast<std::int16_t>(v)); }
     static std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
-    static std::string letters(int row, int n) { return std::string(static_cast<std::size_t>(n), row_letter(row)); }
+    static std::string letters(int row, int n) {
+        return std::string(static_cast<std::size_t>(n), row_letter(row));
+    }
 };
 
 TEST_F(LineEdit, BkspaceBlanksTheCellBeforeTheCursorAndLeavesTheCursorAfterIt) {
     struct Case {
         Pos from, blanked, cursor_after;
     };
-    for (const auto& c : std::vector<Case>{{{5, 10}, {5, 9}, {5, 10}},
-                                           {{5, 1}, {4, 80}, {5, 1}},
-                                           {{1, 1}, {1, 1}, {1, 2}}}) {
+    for (const auto& c :
+         std::vector<Case>{{{5, 10}, {5, 9}, {5, 10}}, {{5, 1}, {4, 80}, {5, 1}}, {{1, 1}, {1, 1}, {1, 2}}}) {
         SCOPED_TRACE("from " + std::to_string(c.from.first) + "," + std::to_string(c.from.second));
         SetUp();
         place(c.from.first, c.from.second);
@@ -64,7 +65,8 @@ TEST_F(LineEdit, ClreolBlanksToTheEndOfTheRowInTheAttributeUnderTheCursor) {
         const int kept = c.blanked == 0 ? 80 : c.column - 1;
         EXPECT_EQ(text(6), letters(6, kept) + blanks(80 - kept));
         if (c.blanked > 0) {
-            EXPECT_EQ(attrs(6, c.column, 80), std::vector<int>(static_cast<std::size_t>(c.blanked), c.column));
+            EXPECT_EQ(attrs(6, c.column, 80),
+                      std::vector<int>(static_cast<std::size_t>(c.blanked), c.column));
         }
         EXPECT_EQ(attrs(6, 1, kept), counting(1, kept));
         EXPECT_EQ(cursor(), Pos(6, c.column));
@@ -95,7 +97,9 @@ const ScrollCase scroll_cases[] = {
     {"edges_by_their_low_bytes", "SCROLL", 0x100 + 11, 0x200 + 5, -0x100 + 30, 0x7F00 + 10, 1, "FGHIJ "},
 };
 
-void PrintTo(const ScrollCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ScrollCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Scrolls : public LineEdit, public ::testing::WithParamInterface<ScrollCase> {};
 
@@ -114,14 +118,16 @@ TEST_P(Scrolls, MoveTheRectangleAndLeaveTheCursorOnItsTopLeftCell) {
         const int width = right - left + 1;
         EXPECT_EQ(text(r), letters(r, left - 1) + std::string(static_cast<std::size_t>(width), now) +
                                letters(r, 80 - right));
-        EXPECT_EQ(attrs(r, left, right),
-                  now == ' ' ? std::vector<int>(static_cast<std::size_t>(width), left) : counting(left, right));
+        EXPECT_EQ(attrs(r, left, right), now == ' ' ? std::vector<int>(static_cast<std::size_t>(width), left)
+                                                    : counting(left, right));
     }
     EXPECT_EQ(cursor(), Pos(top, left));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scroll, Scrolls, ::testing::ValuesIn(scroll_cases),
-                         [](const ::testing::TestParamInfo<ScrollCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<ScrollCase>& p) {
+                             return std::string(p.param.name);
+                         });
 
 TEST_F(LineEdit, TheyWorkOnTheDisplayedPage) {
     rig.m.bios_video().select_active_page(1);

@@ -30,7 +30,9 @@ protected:
         return {row.get(), column.get()};
     }
     static std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
-    static std::string letters(int row, int n) { return std::string(static_cast<std::size_t>(n), row_letter(row)); }
+    static std::string letters(int row, int n) {
+        return std::string(static_cast<std::size_t>(n), row_letter(row));
+    }
 };
 
 TEST_F(Mprint, LineFeedOnRow24BeforeAnyWindowScrollsRows1To24AndKeepsRow25) {
@@ -103,8 +105,14 @@ TEST_F(Mprint, TabGoesToTheNextMultipleOf8HeldAtTheRightColumn) {
     struct Tab {
         int right, from, to;
     };
-    for (const auto& t : std::vector<Tab>{{80, 1, 9}, {80, 8, 9}, {80, 9, 17}, {80, 78, 80}, {80, 80, 80},
-                                          {30, 27, 30}, {30, 30, 30}, {30, 12, 17}}) {
+    for (const auto& t : std::vector<Tab>{{80, 1, 9},
+                                          {80, 8, 9},
+                                          {80, 9, 17},
+                                          {80, 78, 80},
+                                          {80, 80, 80},
+                                          {30, 27, 30},
+                                          {30, 30, 30},
+                                          {30, 12, 17}}) {
         SCOPED_TRACE("right " + std::to_string(t.right) + ", from " + std::to_string(t.from));
         mwindow(1, 1, t.right, 24);
         place(3, t.from);
@@ -231,9 +239,9 @@ TEST_F(Mprint, InsertAndDeleteInsideTheWindowsPartOfTheRow) {
         int blank_at;
         std::vector<int> attributes;
     };
-    for (const auto& e : std::vector<Edit>{
-             {"MINSCHR", 15, joined({counting(1, 15), counting(15, 29), counting(31, 80)})},
-             {"MDELCHR", 30, joined({counting(1, 14), counting(16, 31), counting(31, 80)})}}) {
+    for (const auto& e :
+         std::vector<Edit>{{"MINSCHR", 15, joined({counting(1, 15), counting(15, 29), counting(31, 80)})},
+                           {"MDELCHR", 30, joined({counting(1, 14), counting(16, 31), counting(31, 80)})}}) {
         SCOPED_TRACE(e.routine);
         SetUp();
         mwindow(11, 5, 30, 10);
@@ -250,8 +258,8 @@ TEST_F(Mprint, InsertAndDeleteAtAndRightOfTheRightColumn) {
     struct Edit {
         const char* routine;
         int right, column;
-        char ch;       // what the cell at the cursor holds afterwards
-        int attr;      // and its attribute
+        char ch;   // what the cell at the cursor holds afterwards
+        int attr;  // and its attribute
     };
     for (const auto& e : std::vector<Edit>{{"MINSCHR", 30, 30, ' ', 30},
                                            {"MDELCHR", 30, 30, ' ', 31},

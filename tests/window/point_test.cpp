@@ -57,7 +57,9 @@ const CellCase cell_cases[] = {
     {"letter_lower", 'x', false, lower, true, ' ', 0},
 };
 
-void PrintTo(const CellCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CellCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PointCells : public Points, public ::testing::WithParamInterface<CellCase> {};
 
@@ -85,7 +87,9 @@ TEST_P(PointCells, EachRoutineOnEachKindOfCell) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Point, PointCells, ::testing::ValuesIn(cell_cases),
-                         [](const ::testing::TestParamInfo<CellCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<CellCase>& p) {
+                             return std::string(p.param.name);
+                         });
 
 TEST_F(Points, BothHalvesOfOneCellSetAndClearedInTurn) {
     place(12, 7);

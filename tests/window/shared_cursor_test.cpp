@@ -54,7 +54,7 @@ TEST(SharedCursor, PrintAfterARoutineCarriesOnAndScrollsThroughTheBios) {
         "CLS\n"
         "LOCATE 24, 1\n"
         "CALL MPRINT(\"log\" + CHR$(10), c%, r%)\n"  // the window (rows 1-24) scrolls
-        "PRINT \"basic\"\n"                           // BASIC's own scroll from row 24
+        "PRINT \"basic\"\n"                          // BASIC's own scroll from row 24
         "PRINT r%; c%;\n");
     // The line feed scrolled rows 1-24 once and left the cursor at row 24,
     // column 4; PRINT wrote there and its line end scrolled once more.

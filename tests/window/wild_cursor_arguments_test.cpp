@@ -34,7 +34,8 @@ TEST(WildCursorArguments, RoutinesStayInsideTheScreenSegmentAndTheirVariables) {
     auto set = rig.caller.integer_variable();
     const std::string text = "\t\b\f\r\nx\xFF\x07";
     const std::string table(256, '\b');
-    for (const auto& w : std::vector<std::array<int, 4>>{{0, 0, 0, 0}, {256, 1, 0, 300}, {200, 200, 255, 255}}) {
+    for (const auto& w :
+         std::vector<std::array<int, 4>>{{0, 0, 0, 0}, {256, 1, 0, 300}, {200, 200, 255, 255}}) {
         rig.caller.call("MWINDOW", {i(w[0]), i(w[1]), i(w[2]), i(w[3])});
         for (const auto& at : std::vector<std::pair<int, int>>{{0, 0}, {255, 255}, {24, 79}, {100, 3}}) {
             rig.m.bios_video().set_cursor_position(0, static_cast<std::uint8_t>(at.first),
