@@ -51,6 +51,11 @@ struct Picture {
     int width = 0;
     int height = 0;
     std::vector<Rgb> pixels;  // row by row
+    // The size at which the monitor shows the picture with square pixels (a
+    // 320x200 graphics mode fills the same tube as 640x400); 0 means the
+    // picture's own size. Views scale to this shape.
+    int display_width = 0;
+    int display_height = 0;
     Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
 };
 
