@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "host/basic/parse.hpp"
-#include "host/basic/programs.hpp"
+#include "host/basic/code/programs.hpp"
+#include "host/basic/front/parse.hpp"
 #include "machine/endless_wait.hpp"
 
 namespace qbcall::host::basic {

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "frame/library.hpp"
-#include "host/basic/console.hpp"
 #include "host/basic/program.hpp"
+#include "host/basic/run/console.hpp"
 #include "tests/basic/screen_text.hpp"
 
 using namespace qbcall;

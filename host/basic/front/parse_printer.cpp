@@ -1,0 +1,29 @@
+// WIDTH for the printer ports (printer.cpp); WIDTH of the screen stays the
+// command row of pages.cpp.
+#include "host/basic/code/commands.hpp"
+#include "host/basic/front/parse.hpp"
+#include "host/basic/run/printer.hpp"
+
+namespace qbcall::host::basic {
+
+// WIDTH LPRINT width
+// WIDTH device$ ',' width        (a string first: LPT1: to LPT3:)
+// WIDTH [columns] [',' lines]    (the screen)
+void Parser::width_statement(const Token& keyword) {
+    const Token t = peek();
+    const bool device = t.kind == Tok::string || (t.kind == Tok::name && t.suffix == '$');
+    if (t.is_op("#")) syntax_error(t, "WIDTH # (the line width of a file) is not supported yet");
+    if (!accept_word("LPRINT") && !device) {
+        command(*find_command(keyword.text));
+        return;
+    }
+    auto& s = builder_.emit<PrinterWidth>(keyword.pos);
+    if (device) {
+        s.device = expression();
+        if (s.device->type != Type::string) syntax_error(t, "Type mismatch");
+        expect_op(",");
+    }
+    s.width = builder_.to_whole(expression(), keyword.pos);
+}
+
+}  // namespace qbcall::host::basic

@@ -1,0 +1,838 @@
+// BASIC's files over the machine's DOS (interrupt 21h), and the built-in
+// functions and commands that work on them.
+#include "host/basic/run/files.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <exception>
+
+#include "files/dos_call.hpp"
+#include "host/basic/code/language.hpp"
+#include "host/basic/code/nodes.hpp"
+#include "host/basic/code/records.hpp"
+#include "machine/dos/dos.hpp"
+#include "machine/machine.hpp"
+#include "machine/memory_map.hpp"
+
+namespace qbcall::host::basic {
+
+namespace {
+
+constexpr std::uint16_t transfer_segment = machine::memory_map::caller_code_segment;
+constexpr std::uint16_t name_offset = 0x0000;                // an ASCIIZ name, at most 128 bytes
+constexpr std::uint16_t data_offset = transfer_data_offset;  // the bytes of a read or write
+constexpr std::size_t most_name = 127;
+constexpr std::uint16_t most_transfer = 0xFE00;
+constexpr char end_of_text = 0x1A;  // Ctrl-Z: where a text file's INPUT ends
+
+namespace fn = files::dos_fn;
+
+machine::Registers dos(machine::Machine& m, machine::Registers r, std::uint8_t function) {
+    r.set_ah(function);
+    m.interrupt(0x21, r);
+    return r;
+}
+
+// QuickBASIC's error for a DOS error code. Access refused is "Permission
+// denied" for a file and "Path/File access error" for a directory.
+int basic_error(std::uint16_t dos_error, bool directory = false) {
+    switch (dos_error) {
+    case 0x02:
+        return 53;  // File not found
+    case 0x03:
+        return 76;  // Path not found
+    case 0x04:
+        return 67;  // Too many files
+    case 0x05:
+        return directory ? 75 : 70;
+    case 0x06:
+        return 52;  // Bad file name or number
+    case 0x0C:
+        return 54;  // Bad file mode
+    case 0x0F:
+        return 68;  // Device unavailable
+    case 0x10:
+        return 75;  // the current directory cannot be removed
+    case 0x20:
+    case 0x21:
+        return 70;  // sharing or lock violation
+    default:
+        return 75;
+    }
+}
+
+// DS:DX at the name in the transfer block. A name DOS could not be handed
+// (empty, too long or holding CHR$(0)) is "Bad file name".
+machine::Registers named(machine::Machine& m, const std::string& name) {
+    if (name.empty() || name.size() > most_name || name.find('\0') != std::string::npos) fail(64);
+    for (std::size_t i = 0; i < name.size(); ++i)
+        m.memory().write8(transfer_segment, static_cast<std::uint16_t>(name_offset + i),
+                          static_cast<std::uint8_t>(name[i]));
+    m.memory().write8(transfer_segment, static_cast<std::uint16_t>(name_offset + name.size()), 0);
+    machine::Registers r;
+    r.ds = transfer_segment;
+    r.dx = name_offset;
+    return r;
+}
+
+machine::Machine& machine_of(Runtime& rt) {
+    rt.files.machine = rt.machine;
+    return *rt.machine;
+}
+
+constexpr std::uint16_t read_ahead = 512;  // BASIC's buffer for a sequential file
+
+std::uint32_t dos_move_pointer(machine::Machine& m, BasicFile& f, std::uint8_t method, std::int32_t to) {
+    machine::Registers r;
+    r.bx = f.handle;
+    r.set_al(method);
+    const auto u = static_cast<std::uint32_t>(to);
+    r.cx = static_cast<std::uint16_t>(u >> 16);
+    r.dx = static_cast<std::uint16_t>(u);
+    r = dos(m, r, fn::move_pointer);
+    if (r.carry) fail(basic_error(r.ax));
+    return static_cast<std::uint32_t>(r.dx) << 16 | r.ax;
+}
+
+// Hands an output file's buffered bytes to DOS. A DOS error leaves them
+// all in the buffer (DOS left its pointer, so a second try writes them
+// again where they belong); a full disk keeps what DOS did not take, moved
+// to the buffer's front, and is "Disk full" (61).
+void write_out(machine::Machine& m, BasicFile& f) {
+    if (f.buffered == 0) return;
+    machine::Registers r;
+    r.ds = f.buffer_segment;
+    r.dx = f.buffer;
+    r.bx = f.handle;
+    r.cx = f.buffered;
+    r = dos(m, r, fn::write);
+    if (r.carry) fail(r.ax == 0x05 ? 54 : 57);
+    const std::uint16_t taken = std::min(r.ax, f.buffered);
+    const auto left = static_cast<std::uint16_t>(f.buffered - taken);
+    if (left != 0) {
+        std::vector<std::uint8_t> rest(left);
+        m.memory().read_block(f.buffer_segment, static_cast<std::uint16_t>(f.buffer + taken), rest);
+        m.memory().write_block(f.buffer_segment, f.buffer, rest);
+    }
+    f.buffered = left;
+    if (left != 0) fail(61);
+}
+
+// Hands the bytes read ahead but not taken back to the file, and writes out
+// what waits in the output buffer: the DOS pointer is BASIC's position again.
+void give_back(machine::Machine& m, BasicFile& f) {
+    write_out(m, f);
+    const std::size_t left = f.ahead.size() - f.taken;
+    f.ahead.clear();
+    f.taken = 0;
+    if (left != 0) dos_move_pointer(m, f, 1, -static_cast<std::int32_t>(left));
+}
+
+std::uint32_t move_pointer(machine::Machine& m, BasicFile& f, std::uint8_t method, std::int32_t to) {
+    give_back(m, f);
+    return dos_move_pointer(m, f, method, to);
+}
+
+std::uint32_t position(machine::Machine& m, BasicFile& f) {
+    return move_pointer(m, f, 1, 0);
+}
+
+std::uint32_t length(machine::Machine& m, BasicFile& f) {
+    const std::uint32_t at = position(m, f);
+    const std::uint32_t end = move_pointer(m, f, 2, 0);
+    move_pointer(m, f, 0, static_cast<std::int32_t>(at));
+    return end;
+}
+
+// Reads one byte; -1 at the end of the file. An INPUT file's bytes come
+// from its buffer, filled by one DOS read when it is used up.
+int read_byte(machine::Machine& m, BasicFile& f) {
+    const bool buffered = f.mode == FileMode::input;
+    if (buffered && f.taken < f.ahead.size()) return f.ahead[f.taken++];
+    machine::Registers r;
+    r.ds = transfer_segment;
+    r.dx = data_offset;
+    r.bx = f.handle;
+    r.cx = buffered ? read_ahead : 1;
+    r = dos(m, r, fn::read);
+    if (r.carry) fail(r.ax == 0x05 ? 54 : 57);
+    if (r.ax == 0) return -1;
+    if (!buffered) return m.memory().read8(transfer_segment, data_offset);
+    f.ahead.resize(r.ax);
+    m.memory().read_block(transfer_segment, data_offset, f.ahead);
+    f.taken = 1;
+    return f.ahead[0];
+}
+
+// Steps back over the byte read last.
+void unread_byte(machine::Machine& m, BasicFile& f) {
+    if (f.taken > 0)
+        --f.taken;
+    else
+        move_pointer(m, f, 1, -1);
+}
+
+// The next character of a sequential file, -1 at its end or at a Ctrl-Z.
+int next_char(machine::Machine& m, BasicFile& f) {
+    const int c = read_byte(m, f);
+    if (c == end_of_text) {
+        unread_byte(m, f);
+        return -1;
+    }
+    return c;
+}
+
+int peek_char(machine::Machine& m, BasicFile& f) {
+    const int c = read_byte(m, f);
+    if (c >= 0) unread_byte(m, f);
+    return c == end_of_text ? -1 : c;
+}
+
+// Appends the characters from c on to `text` until one that `stop` names
+// or the end (-1), and gives that one. Out of an INPUT file's buffer the
+// characters are taken a run at a time.
+template <class Stop>
+int read_run(machine::Machine& m, BasicFile& f, std::string& text, int c, Stop stop) {
+    while (c >= 0 && !stop(c)) {
+        text += static_cast<char>(c);
+        if (f.mode == FileMode::input) {
+            const std::uint8_t* from = f.ahead.data() + f.taken;
+            const std::uint8_t* end = f.ahead.data() + f.ahead.size();
+            const std::uint8_t* to = from;
+            while (to != end && *to != end_of_text && !stop(*to)) ++to;
+            text.append(reinterpret_cast<const char*>(from), static_cast<std::size_t>(to - from));
+            f.taken += static_cast<std::size_t>(to - from);
+        }
+        c = next_char(m, f);
+    }
+    return c;
+}
+
+BasicFile& input_file(Runtime& rt, std::int32_t number) {
+    BasicFile& f = rt.files.get(number);
+    if (f.mode == FileMode::output || f.mode == FileMode::append) fail(54);
+    return f;
+}
+
+// A line ends at CR (a following LF is part of the end), or at a lone LF,
+// as files made on other systems end their lines.
+void skip_line_end(machine::Machine& m, BasicFile& f, int c) {
+    if (c == '\r' && peek_char(m, f) == '\n') (void)next_char(m, f);
+}
+
+constexpr std::uint16_t output_buffer = 512;  // a sequential file's buffer unless OPEN's LEN sets it
+
+// The output buffer's block in DGROUP; "Out of memory" (7) without room.
+void make_buffer(Runtime& rt, BasicFile& f) {
+    f.buffer_segment = rt.segment;
+    f.buffer = rt.ds->allocate(f.buffer_size);
+    f.buffered = 0;
+}
+
+// Text into an output file's buffer, written out each time it fills.
+void collect(Runtime& rt, BasicFile& f, std::string_view text) {
+    if (f.buffer == 0) make_buffer(rt, f);
+    machine::Machine& m = *rt.machine;
+    rt.files.pending = true;
+    while (!text.empty()) {
+        const std::size_t n = std::min<std::size_t>(text.size(), f.buffer_size - f.buffered);
+        m.memory().write_block(f.buffer_segment, static_cast<std::uint16_t>(f.buffer + f.buffered),
+                               std::span(reinterpret_cast<const std::uint8_t*>(text.data()), n));
+        f.buffered = static_cast<std::uint16_t>(f.buffered + n);
+        text.remove_prefix(n);
+        if (f.buffered == f.buffer_size) write_out(m, f);
+    }
+}
+
+// One read or write between the file and segment:offset; the count DOS moved.
+std::uint16_t transfer(machine::Machine& m, BasicFile& f, std::uint8_t function, std::uint16_t segment,
+                       std::uint16_t offset, std::uint16_t count) {
+    give_back(m, f);
+    machine::Registers r;
+    r.ds = segment;
+    r.dx = offset;
+    r.bx = f.handle;
+    r.cx = count;
+    r = dos(m, r, function);
+    if (r.carry) fail(r.ax == 0x05 ? 54 : 57);
+    if (function == fn::write && r.ax < count) fail(61);
+    return r.ax;
+}
+
+// The numbers' bytes as MKI$ ... MKD$ make them and CVI ... CVD read them.
+template <class T>
+std::string bytes_of(T v) {
+    std::string out(sizeof v, '\0');
+    std::memcpy(out.data(), &v, sizeof v);
+    return out;
+}
+template <class T>
+T value_of(const std::string& bytes) {
+    if (bytes.size() < sizeof(T)) fail(5);
+    T v;
+    std::memcpy(&v, bytes.data(), sizeof v);
+    return v;
+}
+
+// The Microsoft Binary Format of older BASICs: an exponent byte (bias 129,
+// 0 for zero) above the sign bit and the mantissa with its leading 1 implied.
+std::uint32_t single_to_mbf(float v) {
+    const auto u = std::bit_cast<std::uint32_t>(v);
+    const std::uint32_t e = u >> 23 & 0xFF;
+    if (e == 0) return 0;
+    if (e >= 254) fail(6);
+    return (e + 2) << 24 | (u >> 31) << 23 | (u & 0x7FFFFF);
+}
+float mbf_to_single(std::uint32_t b) {
+    const std::uint32_t e = b >> 24;
+    if (e <= 2) return 0.0F;  // zero, or too small for a normal SINGLE
+    return std::bit_cast<float>((b >> 23 & 1) << 31 | (e - 2) << 23 | (b & 0x7FFFFF));
+}
+std::uint64_t double_to_mbf(double v) {
+    const auto u = std::bit_cast<std::uint64_t>(v);
+    const auto e = static_cast<std::int64_t>(u >> 52 & 0x7FF);
+    if (e == 0 || e - 894 <= 0) return 0;  // below MBF's range: zero
+    if (e - 894 > 255) fail(6);
+    return static_cast<std::uint64_t>(e - 894) << 56 | (u >> 63) << 55 | (u & 0xFFFFFFFFFFFFFULL) << 3;
+}
+double mbf_to_double(std::uint64_t b) {
+    const std::uint64_t e = b >> 56;
+    if (e == 0) return 0.0;
+    return std::bit_cast<double>((b >> 55 & 1) << 63 | (e + 894) << 52 | (b >> 3 & 0xFFFFFFFFFFFFFULL));
+}
+
+}  // namespace
+
+FileTable::~FileTable() {
+    if (machine == nullptr) return;
+    for (BasicFile& f : files) {
+        if (!f.open) continue;
+        machine::Registers r;
+        r.bx = f.handle;
+        // A run that ends on an error or without CLOSE still hands DOS what
+        // its files hold, and every handle back; there is nobody left to
+        // tell of a failure.
+        try {
+            write_out(*machine, f);
+        } catch (...) {
+        }
+        try {
+            (void)dos(*machine, r, fn::close);
+        } catch (...) {
+        }
+        f.open = false;
+    }
+}
+
+void FileTable::flush_all() {
+    for (BasicFile& f : files)
+        if (f.open) write_out(*machine, f);
+    pending = false;
+}
+
+void FileTable::drop_buffers() {
+    flush();
+    for (BasicFile& f : files) f.buffer = 0;
+}
+
+BasicFile& FileTable::get(std::int32_t number) {
+    if (number < 1 || number > max_number || !files[static_cast<std::size_t>(number)].open) fail(52);
+    return files[static_cast<std::size_t>(number)];
+}
+
+bool mode_from_letter(std::string_view letter, FileMode& mode) {
+    static constexpr std::string_view letters = "IOARB";
+    static constexpr std::array<FileMode, 5> modes = {FileMode::input, FileMode::output, FileMode::append,
+                                                      FileMode::random, FileMode::binary};
+    if (letter.empty()) return false;
+    const char c = letter[0] >= 'a' && letter[0] <= 'z' ? static_cast<char>(letter[0] - 32) : letter[0];
+    const auto k = letters.find(c);
+    if (k == std::string_view::npos) return false;
+    mode = modes[k];
+    return true;
+}
+
+void open_file(Runtime& rt, const OpenRequest& q) {
+    if (q.number < 1 || q.number > FileTable::max_number) fail(52);
+    BasicFile& slot = rt.files.files[static_cast<std::size_t>(q.number)];
+    if (slot.open) fail(55);
+    rt.files.flush();  // another handle of the same file sees every byte written
+    if (q.record_length != -1 && (q.record_length < 1 || q.record_length > 32767)) fail(5);
+    machine::Machine& m = machine_of(rt);
+    if (open_device(rt, q, slot)) return;
+    machine::Registers r = named(m, q.name);
+    const machine::Registers at_name = r;
+    auto open_with = [&](int access) {
+        machine::Registers o = at_name;
+        o.set_al(static_cast<std::uint8_t>(q.share | access));
+        return dos(m, o, fn::open);
+    };
+    // A new empty file; with a LOCK or SHARED, reopened in that sharing mode.
+    auto create = [&](int access) {
+        machine::Registers c = at_name;
+        c.cx = 0;
+        c = dos(m, c, fn::create);
+        if (c.carry || q.share == 0) return c;
+        machine::Registers done;
+        done.bx = c.ax;
+        (void)dos(m, done, fn::close);
+        return open_with(access);
+    };
+    switch (q.mode) {
+    case FileMode::input:
+        r = open_with(0);
+        break;
+    case FileMode::output:
+        r = create(1);
+        break;
+    case FileMode::append:
+    case FileMode::random:
+    case FileMode::binary: {
+        const int write_access = q.mode == FileMode::append ? 1 : 2;
+        const int access = q.access >= 0 ? q.access : write_access;
+        r = open_with(access);
+        // Without ACCESS, a file that cannot be written is still opened to read.
+        if (r.carry && r.ax == 0x05 && q.access < 0 && q.mode != FileMode::append) r = open_with(0);
+        if (r.carry && r.ax == 0x02 && access != 0) r = create(access);
+        break;
+    }
+    }
+    if (r.carry) fail(basic_error(r.ax));
+    slot = BasicFile{};
+    slot.open = true;
+    slot.mode = q.mode;
+    slot.handle = r.ax;
+    if (q.record_length != -1) slot.record_length = static_cast<std::uint16_t>(q.record_length);
+    if (q.mode == FileMode::append) move_pointer(m, slot, 2, 0);
+    // Characters to a device (CON, NUL, PRN by their DOS names) are not
+    // held back: QuickBASIC asks DOS what a handle is, as this asks the
+    // machine's handle table.
+    const machine::dos::OpenFile* opened = m.dos().handles().get(slot.handle);
+    const bool device = opened == nullptr || opened->device != machine::dos::Device::none;
+    if ((q.mode == FileMode::output || q.mode == FileMode::append) && !device) {
+        slot.buffer_size = q.record_length != -1 ? slot.record_length : output_buffer;
+        try {
+            make_buffer(rt, slot);
+        } catch (...) {  // no room for the buffer: the file is not opened
+            machine::Registers c;
+            c.bx = slot.handle;
+            slot.open = false;
+            (void)dos(m, c, fn::close);
+            throw;
+        }
+    }
+}
+
+void close_file(Runtime& rt, std::int32_t number) {
+    BasicFile& f = rt.files.get(number);
+    // The file is closed even when its last bytes meet a full disk; the
+    // error is the CLOSE's.
+    std::exception_ptr failed;
+    try {
+        write_out(*rt.machine, f);
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    machine::Registers r;
+    r.bx = f.handle;
+    f.open = false;
+    f.ahead.clear();
+    f.taken = 0;
+    if (f.buffer != 0) rt.ds->free_block(f.buffer, f.buffer_size);
+    f.buffer = 0;
+    f.buffered = 0;
+    (void)dos(*rt.machine, r, fn::close);
+    if (failed) std::rethrow_exception(failed);
+}
+
+void close_all_files(Runtime& rt) {
+    std::exception_ptr failed;
+    for (std::int32_t n = 1; n <= FileTable::max_number; ++n) {
+        if (!rt.files.files[static_cast<std::size_t>(n)].open) continue;
+        try {
+            close_file(rt, n);
+        } catch (...) {
+            if (!failed) failed = std::current_exception();
+        }
+    }
+    rt.files.pending = false;
+    if (failed) std::rethrow_exception(failed);
+}
+
+void file_write_text(Runtime& rt, BasicFile& f, std::string_view text) {
+    if (f.mode == FileMode::input) fail(54);
+    machine::Machine& m = *rt.machine;
+    std::string scratch;
+    if (f.device != BasicDevice::none && device_write(rt, f, text, scratch)) return;
+    const auto line_end = text.find_last_of("\r\n");
+    f.column = line_end == std::string_view::npos ? f.column + static_cast<std::uint32_t>(text.size())
+                                                  : static_cast<std::uint32_t>(text.size() - line_end);
+    if (f.buffer_size != 0) {
+        collect(rt, f, text);
+        return;
+    }
+    while (!text.empty()) {
+        const auto n = static_cast<std::uint16_t>(std::min<std::size_t>(text.size(), most_transfer));
+        for (std::uint16_t i = 0; i < n; ++i)
+            m.memory().write8(transfer_segment, static_cast<std::uint16_t>(data_offset + i),
+                              static_cast<std::uint8_t>(text[i]));
+        machine::Registers r;
+        r.ds = transfer_segment;
+        r.dx = data_offset;
+        r.bx = f.handle;
+        r.cx = n;
+        r = dos(m, r, fn::write);
+        if (r.carry) fail(r.ax == 0x05 ? 54 : 57);
+        if (r.ax < n) fail(61);  // DOS wrote less: the disk is full
+        text.remove_prefix(n);
+    }
+}
+
+// A field of INPUT #: leading blanks and line ends skipped; a quoted text up
+// to its closing quote; else up to a comma or the line's end (a number also
+// ends at a blank). What follows up to the comma or the line end is skipped.
+std::string file_read_field(Runtime& rt, std::int32_t number, bool numeric) {
+    BasicFile& f = input_file(rt, number);
+    if (f.device == BasicDevice::keyboard) return keyboard_field(rt, numeric);
+    machine::Machine& m = *rt.machine;
+    int c = next_char(m, f);
+    while (c == ' ' || c == '\r' || c == '\n' || c == '\t') c = next_char(m, f);
+    if (c < 0) fail(62);
+    std::string text;
+    if (c == '"' && !numeric) {
+        c = read_run(m, f, text, next_char(m, f), [](int k) { return k == '"'; });
+        if (c == '"') c = next_char(m, f);
+        while (c == ' ') c = next_char(m, f);
+    } else {
+        c = numeric ? read_run(m, f, text, c,
+                               [](int k) { return k == ',' || k == '\r' || k == '\n' || k == ' '; })
+                    : read_run(m, f, text, c, [](int k) { return k == ',' || k == '\r' || k == '\n'; });
+        if (!numeric) text.erase(text.find_last_not_of(' ') + 1);
+        while (c == ' ') c = next_char(m, f);
+        // Blanks alone end a number: what follows them is the next field.
+        if (numeric && c >= 0 && c != ',' && c != '\r' && c != '\n') {
+            unread_byte(m, f);
+            return text;
+        }
+    }
+    // Past this field's separator: a comma, or the end of the line.
+    while (c >= 0 && c != ',' && c != '\r' && c != '\n') c = next_char(m, f);
+    skip_line_end(m, f, c);
+    return text;
+}
+
+std::string file_read_line(Runtime& rt, std::int32_t number) {
+    BasicFile& f = input_file(rt, number);
+    if (f.device == BasicDevice::keyboard) return keyboard_line(rt);
+    machine::Machine& m = *rt.machine;
+    int c = next_char(m, f);
+    if (c < 0) fail(62);
+    std::string line;
+    c = read_run(m, f, line, c, [](int k) { return k == '\r' || k == '\n'; });
+    skip_line_end(m, f, c);
+    return line;
+}
+
+std::string file_read_chars(Runtime& rt, std::int32_t number, std::int32_t count) {
+    BasicFile& f = input_file(rt, number);
+    if (f.device == BasicDevice::keyboard) return keyboard_chars(rt, count);
+    machine::Machine& m = *rt.machine;
+    std::string out;
+    while (out.size() < static_cast<std::size_t>(count)) {
+        const int c = f.mode == FileMode::input ? next_char(m, f) : read_byte(m, f);
+        if (c < 0) fail(62);
+        out += static_cast<char>(c);
+    }
+    return out;
+}
+
+machine::Registers dos_function(machine::Machine& m, machine::Registers r, std::uint8_t function) {
+    return dos(m, r, function);
+}
+machine::Registers dos_named(machine::Machine& m, const std::string& name) {
+    return named(m, name);
+}
+int dos_basic_error(std::uint16_t dos_error, bool directory) {
+    return basic_error(dos_error, directory);
+}
+
+void directory_statement(Runtime& rt, std::uint8_t function, const std::string& path) {
+    machine::Machine& m = machine_of(rt);
+    const machine::Registers r = dos(m, named(m, path), function);
+    if (r.carry) fail(basic_error(r.ax, true));
+}
+
+namespace {
+
+using Call = BuiltinCall;
+
+std::int32_t number_arg(Runtime& rt, const Call& c) {
+    return c.args[0]->whole(rt);
+}
+
+}  // namespace
+
+// EOF: a sequential file is at its end (or at a Ctrl-Z); a RANDOM or
+// BINARY one has no byte left at its pointer.
+const BuiltinCode builtin_EOF{.whole = [](Runtime& rt, Call& c) -> std::int32_t {
+    BasicFile& f = input_file(rt, number_arg(rt, c));
+    machine::Machine& m = *rt.machine;
+    if (f.device == BasicDevice::keyboard) return 0;  // more keys can always come
+    if (f.mode == FileMode::input) return peek_char(m, f) < 0 ? -1 : 0;
+    if (f.mode == FileMode::random) return f.short_get ? -1 : 0;
+    return position(m, f) >= length(m, f) ? -1 : 0;
+}};
+
+const BuiltinCode builtin_LOF{.whole = [](Runtime& rt, Call& c) -> std::int32_t {
+    return static_cast<std::int32_t>(length(*rt.machine, rt.files.get(number_arg(rt, c))));
+}};
+
+// LOC: the byte position in BINARY, the record last read or written in
+// RANDOM, and the position in 128-byte blocks in the sequential modes.
+const BuiltinCode builtin_LOC{.whole = [](Runtime& rt, Call& c) -> std::int32_t {
+    BasicFile& f = rt.files.get(number_arg(rt, c));
+    const std::uint32_t at = position(*rt.machine, f);
+    if (f.mode == FileMode::binary) return static_cast<std::int32_t>(at);
+    if (f.mode == FileMode::random) return static_cast<std::int32_t>(at / f.record_length);
+    return static_cast<std::int32_t>(at / 128);
+}};
+
+// SEEK(n): the next record (RANDOM) or byte, counted from 1.
+const BuiltinCode builtin_SEEK{.whole = [](Runtime& rt, Call& c) -> std::int32_t {
+    BasicFile& f = rt.files.get(number_arg(rt, c));
+    const std::uint32_t at = position(*rt.machine, f);
+    return static_cast<std::int32_t>((f.mode == FileMode::random ? at / f.record_length : at) + 1);
+}};
+
+const BuiltinCode builtin_MKI_S{.str = [](Runtime& rt, Call& c) {
+    return bytes_of(static_cast<std::int16_t>(check_integer(c.args[0]->whole(rt))));
+}};
+
+const BuiltinCode builtin_MKL_S{.str = [](Runtime& rt, Call& c) { return bytes_of(c.args[0]->whole(rt)); }};
+
+const BuiltinCode builtin_MKS_S{.str = [](Runtime& rt, Call& c) {
+    return bytes_of(static_cast<float>(check_real(c.args[0]->real(rt), Type::single)));
+}};
+
+const BuiltinCode builtin_MKD_S{.str = [](Runtime& rt, Call& c) { return bytes_of(c.args[0]->real(rt)); }};
+
+const BuiltinCode builtin_MKSMBF_S{.str = [](Runtime& rt, Call& c) {
+    return bytes_of(single_to_mbf(static_cast<float>(check_real(c.args[0]->real(rt), Type::single))));
+}};
+
+const BuiltinCode builtin_MKDMBF_S{
+    .str = [](Runtime& rt, Call& c) { return bytes_of(double_to_mbf(c.args[0]->real(rt))); }};
+
+const BuiltinCode builtin_CVI{
+    .whole = [](Runtime& rt, Call& c) -> std::int32_t { return value_of<std::int16_t>(c.args[0]->str(rt)); }};
+
+const BuiltinCode builtin_CVL{
+    .whole = [](Runtime& rt, Call& c) { return value_of<std::int32_t>(c.args[0]->str(rt)); }};
+
+const BuiltinCode builtin_CVS{
+    .real = [](Runtime& rt, Call& c) -> double { return value_of<float>(c.args[0]->str(rt)); }};
+
+const BuiltinCode builtin_CVD{
+    .real = [](Runtime& rt, Call& c) { return value_of<double>(c.args[0]->str(rt)); }};
+
+const BuiltinCode builtin_CVSMBF{.real = [](Runtime& rt, Call& c) -> double {
+    return mbf_to_single(value_of<std::uint32_t>(c.args[0]->str(rt)));
+}};
+
+const BuiltinCode builtin_CVDMBF{
+    .real = [](Runtime& rt, Call& c) { return mbf_to_double(value_of<std::uint64_t>(c.args[0]->str(rt))); }};
+
+const BuiltinCode builtin_FREEFILE{.whole = [](Runtime& rt, Call&) -> std::int32_t {
+    for (std::int32_t n = 1; n <= FileTable::max_number; ++n)
+        if (!rt.files.files[static_cast<std::size_t>(n)].open) return n;
+    fail(67);
+}};
+
+// FILEATTR(n, 1) is the mode, FILEATTR(n, 2) the DOS handle, which a
+// program may hand to the library's file routines.
+const BuiltinCode builtin_FILEATTR{.whole = [](Runtime& rt, Call& c) -> std::int32_t {
+    BasicFile& f = rt.files.get(number_arg(rt, c));
+    const std::int32_t what = c.args[1]->whole(rt);
+    if (what == 1) return static_cast<std::int32_t>(f.mode);
+    if (what == 2) {
+        give_back(*rt.machine, f);  // the handle's pointer is where BASIC reads next
+        return f.handle;
+    }
+    fail(5);
+}};
+
+namespace {
+
+void directory_command(Runtime& rt, const std::vector<NodePtr>& args, std::uint8_t function) {
+    directory_statement(rt, function, args[0]->str(rt));
+}
+
+}  // namespace
+
+const CommandRun command_MKDIR = [](Runtime& rt, const std::vector<NodePtr>& a) {
+    directory_command(rt, a, fn::make_directory);
+};
+
+const CommandRun command_RMDIR = [](Runtime& rt, const std::vector<NodePtr>& a) {
+    directory_command(rt, a, fn::remove_directory);
+};
+
+const CommandRun command_CHDIR = [](Runtime& rt, const std::vector<NodePtr>& a) {
+    directory_command(rt, a, fn::change_directory);
+};
+
+// ---- statements
+
+void OpenStmt::exec(Runtime& rt) {
+    OpenRequest q;
+    q.name = name->str(rt);
+    if (mode_text) {
+        if (!mode_from_letter(mode_text->str(rt), q.mode)) fail(54);
+    } else {
+        q.mode = mode;
+    }
+    q.number = number->whole(rt);
+    q.access = access;
+    q.share = share;
+    q.record_length = record_length ? record_length->whole(rt) : -1;
+    open_file(rt, q);
+}
+
+// PRINT # lays values out as PRINT does on a screen of unlimited width:
+// commas go to the next 14-column zone, TAB to a column of the file's line.
+void print_to_file(Runtime& rt, Print& p) {
+    constexpr std::uint32_t zone = 14;
+    BasicFile& f = file_for(rt, *p.file);
+    std::uint32_t column = f.column;
+    std::string text;
+    auto add = [&](const std::string& t) {
+        for (const char ch : t) column = ch == '\r' || ch == '\n' ? 1 : column + 1;
+        text += t;
+    };
+    for (auto& item : p.items) {
+        switch (item.kind) {
+        case PrintItem::value:
+            add(value_text(rt, *item.expr));
+            break;
+        case PrintItem::comma:
+            add(std::string(zone - (column - 1) % zone, ' '));
+            break;
+        case PrintItem::tab: {
+            const auto to = static_cast<std::uint32_t>(std::max(item.expr->whole(rt), 1));
+            if (to < column) add("\r\n");
+            add(std::string(to - column, ' '));
+            break;
+        }
+        case PrintItem::spc:
+            add(std::string(static_cast<std::size_t>(std::max(item.expr->whole(rt), 0)), ' '));
+            break;
+        case PrintItem::semicolon:
+            break;
+        }
+    }
+    if (p.newline) text += "\r\n";
+    file_write_text(rt, f, text);
+}
+
+// INPUT # reads one field for each variable, LINE INPUT # a whole line.
+void input_from_file(Runtime& rt, Input& s) {
+    const std::int32_t n = s.file->whole(rt);
+    if (s.line) {
+        store_value(rt, *s.targets[0], file_read_line(rt, n));
+        return;
+    }
+    for (auto& target : s.targets) {
+        const bool numeric = target->type != Type::string;
+        store_value(rt, *target, file_read_field(rt, n, numeric));
+    }
+}
+
+namespace {
+
+// Puts the pointer at a record (RANDOM) or byte (BINARY), counted from 1;
+// "Bad record number" (63) below 1.
+void seek_to(machine::Machine& m, BasicFile& f, std::int32_t where) {
+    if (where < 1) fail(63);
+    const std::uint64_t unit = f.mode == FileMode::random ? f.record_length : 1;
+    const std::uint64_t at = static_cast<std::uint64_t>(where - 1) * unit;
+    if (at > 0x7FFFFFFF) fail(63);
+    move_pointer(m, f, 0, static_cast<std::int32_t>(at));
+}
+
+}  // namespace
+
+void SeekStmt::exec(Runtime& rt) {
+    BasicFile& f = rt.files.get(number->whole(rt));
+    seek_to(*rt.machine, f, position->whole(rt));
+}
+
+// A number moves as its bytes in the data segment. A string moves as its
+// text in BINARY (GET reads as many bytes as it holds); in RANDOM it is its
+// length in two bytes and the text. A RANDOM record is its full length: what
+// the variable leaves of it is written as zeros, and a GET past the file's
+// end reads zeros.
+void RecordStmt::exec(Runtime& rt) {
+    BasicFile& f = rt.files.get(number->whole(rt));
+    if (f.mode != FileMode::random && (f.mode != FileMode::binary || !target)) fail(54);
+    machine::Machine& m = *rt.machine;
+    machine::Memory& memory = m.memory();
+    if (record) seek_to(m, f, record->whole(rt));
+    const bool random = f.mode == FileMode::random;
+    // Records and STRING * n move as their bytes; without a variable, the
+    // FIELD buffer is the record. A number, a record or a STRING * n may be
+    // (in) an element of a far array; a variable-length string and the
+    // buffer are in the data segment.
+    const FarAddress where = text     ? FarAddress{rt.segment, target->address(rt)}
+                             : target ? target->far_address(rt)
+                                      : FarAddress{rt.segment, f.field_buffer};
+    const std::uint16_t a = where.offset;
+    const std::uint16_t bytes = text     ? static_cast<std::uint16_t>(rt.ds->string_length(a))
+                                : target ? size
+                                         : f.field_size;
+    const FarAddress from{where.segment, text ? rt.ds->string_offset(a) : a};
+    const std::uint32_t need = (random && text ? 2u : 0u) + bytes;
+    if (random && (put ? need : (text ? 2u : need)) > f.record_length) fail(59);
+    if (!random) {
+        transfer(m, f, put ? fn::write : fn::read, from.segment, from.offset, bytes);
+        return;
+    }
+    // A record is made whole in the transfer block, as BASIC makes it in the
+    // file's buffer, and moves to and from DOS in one call.
+    const FarAddress block{transfer_segment, data_offset};
+    const FarAddress data{transfer_segment, static_cast<std::uint16_t>(data_offset + (text ? 2 : 0))};
+    if (put) {
+        if (text) memory.write16(transfer_segment, data_offset, bytes);
+        copy_bytes(rt, data, from, bytes);
+        memory.fill(transfer_segment, static_cast<std::uint16_t>(data_offset + need), f.record_length - need,
+                    0);
+        transfer(m, f, fn::write, block.segment, block.offset, f.record_length);
+        return;
+    }
+    // Zeros where the file ends.
+    const std::uint16_t got = transfer(m, f, fn::read, block.segment, block.offset, f.record_length);
+    f.short_get = got < f.record_length;
+    // A record past the end still counts as the one read: LOC tells it
+    // and the next GET or PUT takes the record after it.
+    if (f.short_get) move_pointer(m, f, 1, f.record_length - got);
+    memory.fill(transfer_segment, static_cast<std::uint16_t>(data_offset + got), f.record_length - got, 0);
+    if (text) {
+        const std::uint16_t n = std::min<std::uint16_t>(memory.read16(transfer_segment, data_offset),
+                                                        static_cast<std::uint16_t>(f.record_length - 2));
+        std::string t(n, '\0');
+        memory.read_block(data.segment, data.offset, std::span(reinterpret_cast<std::uint8_t*>(t.data()), n));
+        rt.store_string(a, t);
+        return;
+    }
+    copy_bytes(rt, where, data, bytes);
+}
+
+void CloseStmt::exec(Runtime& rt) {
+    if (numbers.empty()) {
+        close_all_files(rt);
+        return;
+    }
+    for (auto& n : numbers) close_file(rt, n->whole(rt));
+}
+
+}  // namespace qbcall::host::basic
