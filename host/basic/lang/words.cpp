@@ -161,11 +161,12 @@ std::string word_list_markdown() {
         out += title;
         out += "\n\n";
         for (const WordRow* w : some) out += line(*w);
+        if (out.ends_with(", ")) out.replace(out.size() - 2, 2, "\n");
     };
+    auto in_run = [](const WordRow& w) { return "`" + std::string(w.text) + "`, "; };
     section(
         "Statements with a syntax of their own:",
-        [](const WordRow& w) { return w.kind == WordKind::statement; },
-        [](const WordRow& w) { return "- `" + std::string(w.text) + "`\n"; });
+        [](const WordRow& w) { return w.kind == WordKind::statement; }, in_run);
     section(
         "Commands (the keyword and a list of arguments):",
         [](const WordRow& w) { return w.kind == WordKind::command; },
@@ -181,12 +182,10 @@ std::string word_list_markdown() {
                    std::string(result_text(w.result)) + "\n";
         });
     section(
-        "Operators:", [](const WordRow& w) { return w.kind == WordKind::operator_; },
-        [](const WordRow& w) { return "- `" + std::string(w.text) + "`\n"; });
+        "Operators:", [](const WordRow& w) { return w.kind == WordKind::operator_; }, in_run);
     section(
         "Reserved as parts of other statements:",
-        [](const WordRow& w) { return w.kind == WordKind::reserved; },
-        [](const WordRow& w) { return "- `" + std::string(w.text) + "`\n"; });
+        [](const WordRow& w) { return w.kind == WordKind::reserved; }, in_run);
     section(
         "Refused, with the message given:", [](const WordRow& w) { return w.kind == WordKind::refused; },
         [](const WordRow& w) { return "- `" + std::string(w.text) + "`: \"" + refusal_message(w) + "\"\n"; });
