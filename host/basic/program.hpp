@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "frame/registry.hpp"
-#include "host/basic/front/tokens.hpp"
+#include "host/basic/lang/tokens.hpp"
 #include "host/basic/run/run.hpp"
 #include "host/caller.hpp"
 

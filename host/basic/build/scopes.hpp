@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "host/basic/code/nodes.hpp"
-#include "host/basic/front/tokens.hpp"
+#include "host/basic/lang/tokens.hpp"
 
 namespace qbcall::host::basic {
 

@@ -23,6 +23,7 @@
 #include <typeinfo>
 
 #include "files/dos_call.hpp"
+#include "host/basic/code/language.hpp"
 #include "host/basic/code/nodes.hpp"
 #include "host/basic/run/files.hpp"
 #include "host/basic/run/printer.hpp"
@@ -171,6 +172,27 @@ std::int32_t PrinterFile::whole(Runtime& rt) {
         if (!open_device(rt, q, slot)) fail(device_unavailable);
     }
     return FileTable::printer_number;
+}
+
+// LPOS(n): n 0 or 1 LPT1, 2 LPT2, 3 LPT3; the head's column, from 1.
+const BuiltinCode builtin_LPOS{.whole = [](Runtime& rt, BuiltinCall& c) -> std::int32_t {
+    const std::int32_t n = c.args[0]->whole(rt);
+    if (n < 0 || n > 3) fail(5);
+    return static_cast<std::int32_t>(port_of(rt, n).head + 1);
+}};
+
+void PrinterWidth::exec(Runtime& rt) {
+    std::int32_t port = 1;
+    if (device) {
+        const std::string name = machine::dos::to_upper(trimmed(device->str(rt)));
+        if (name.size() != 5 || name.compare(0, 3, "LPT") != 0 || name[3] < '1' || name[3] > '3' ||
+            name[4] != ':')
+            fail(64);
+        port = name[3] - '0';
+    }
+    const std::int32_t w = width->whole(rt);
+    if (w < 1 || w > 255) fail(5);
+    port_of(rt, port).width = static_cast<std::uint16_t>(w);
 }
 
 }  // namespace qbcall::host::basic

@@ -11,4 +11,11 @@ struct PrinterFile : Node {
     std::int32_t whole(Runtime& rt) override;
 };
 
+// WIDTH LPRINT width; WIDTH device$, width for LPT1: to LPT3:.
+struct PrinterWidth : Stmt {
+    NodePtr device;  // string; null: LPRINT's printer, LPT1
+    NodePtr width;   // whole
+    void exec(Runtime& rt) override;
+};
+
 }  // namespace qbcall::host::basic

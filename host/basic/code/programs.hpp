@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/basic/front/tokens.hpp"
+#include "host/basic/lang/tokens.hpp"
 #include "host/basic/run/run.hpp"
 
 namespace qbcall::host::basic {

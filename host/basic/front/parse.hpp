@@ -25,7 +25,7 @@
 #include "host/basic/build/build.hpp"
 #include "host/basic/build/scopes.hpp"
 #include "host/basic/code/commands.hpp"
-#include "host/basic/front/tokens.hpp"
+#include "host/basic/lang/tokens.hpp"
 #include "host/basic/lang/words.hpp"
 
 namespace qbcall::host::basic {

@@ -1,8 +1,8 @@
 // WIDTH for the printer ports (printer.cpp); WIDTH of the screen stays the
 // command row of pages.cpp.
 #include "host/basic/code/commands.hpp"
+#include "host/basic/code/devices.hpp"
 #include "host/basic/front/parse.hpp"
-#include "host/basic/run/printer.hpp"
 
 namespace qbcall::host::basic {
 

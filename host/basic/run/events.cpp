@@ -1,7 +1,7 @@
 // Event trapping on the machine clock.
 #include "host/basic/run/events.hpp"
 
-#include "host/basic/code/nodes.hpp"
+#include "host/basic/run/run.hpp"
 #include "host/basic/run/sound.hpp"
 #include "machine/machine.hpp"
 
@@ -64,28 +64,6 @@ void check_events(Runtime& rt) {
     if (!t.pending || t.state != TimerEvent::State::on || t.running_depth != 0) return;
     t.pending = false;
     run_handler(rt, t.handler, t.running_depth);
-}
-
-// n from 1 to 86400 seconds ("Illegal function call" else); the first trap
-// comes n seconds after TIMER ON.
-void OnTimer::exec(Runtime& rt) {
-    const std::int32_t n = seconds->whole(rt);
-    if (n < 1 || n > 86400) fail(5);
-    TimerEvent& t = rt.events.timer;
-    t.has_handler = true;
-    t.handler = target;
-    t.interval = std::chrono::duration_cast<machine::MachineTime>(std::chrono::seconds(n));
-    t.due = rt.machine->clock().now() + t.interval;
-    rearm_events(rt);
-}
-
-void TimerSwitch::exec(Runtime& rt) {
-    TimerEvent& t = rt.events.timer;
-    if (state == TimerEvent::State::on && t.state == TimerEvent::State::off)
-        t.due = rt.machine->clock().now() + t.interval;
-    if (state == TimerEvent::State::off) t.pending = false;
-    t.state = state;
-    rearm_events(rt);
 }
 
 }  // namespace qbcall::host::basic

@@ -159,10 +159,28 @@ inline std::string trimmed(std::string_view text) {
     return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
 }
 
-// The transfer block: a name at its start, data from this offset on.
+// The transfer block in the caller's code segment: a name at its start,
+// data from transfer_data_offset on.
+inline constexpr std::uint16_t transfer_segment = 0x3000;
 inline constexpr std::uint16_t transfer_data_offset = 0x0100;
 
 // Directory statements: MKDIR, RMDIR, CHDIR.
 void directory_statement(Runtime& rt, std::uint8_t function, const std::string& path);
+
+// What the statements on files work with. The file's bytes read ahead and
+// its output buffer go back to DOS first (give_back), so the DOS pointer is
+// BASIC's position; move_pointer is interrupt 21h 42h (method 0 from the
+// start, 1 from here, 2 from the end), position and length the file's.
+void give_back(machine::Machine& m, BasicFile& f);
+std::uint32_t move_pointer(machine::Machine& m, BasicFile& f, std::uint8_t method, std::int32_t to);
+std::uint32_t position(machine::Machine& m, BasicFile& f);
+std::uint32_t length(machine::Machine& m, BasicFile& f);
+// The next character of a sequential file without taking it; -1 at its end or a Ctrl-Z.
+int peek_char(machine::Machine& m, BasicFile& f);
+// The open file numbered `number`, which must be one that can be read.
+BasicFile& input_file(Runtime& rt, std::int32_t number);
+// One read or write between the file and segment:offset; the count DOS moved.
+std::uint16_t transfer(machine::Machine& m, BasicFile& f, std::uint8_t function, std::uint16_t segment,
+                       std::uint16_t offset, std::uint16_t count);
 
 }  // namespace qbcall::host::basic

@@ -19,8 +19,8 @@
 // program is still arming its traps.
 #include <algorithm>
 
-#include "host/basic/code/trap_statements.hpp"
 #include "host/basic/run/console.hpp"
+#include "host/basic/run/run.hpp"
 #include "machine/bios_data_area.hpp"
 #include "machine/machine.hpp"
 
@@ -109,11 +109,6 @@ std::uint8_t shift_state(std::uint8_t flags) {
                                      (flags & matched_flags));
 }
 
-std::int32_t key_number(Runtime& rt, const NodePtr& key) {
-    const std::int32_t n = key->whole(rt);
-    if (!KeyTraps::valid(n)) fail(5);
-    return n;
-}
 }  // namespace
 
 KeyTraps::~KeyTraps() {
@@ -182,60 +177,6 @@ bool check_key_events(Runtime& rt) {
         return true;
     }
     return false;
-}
-
-void OnKey::exec(Runtime& rt) {
-    KeyTrap& t = rt.events.keys.trap(key_number(rt, key));
-    t.has_handler = true;
-    t.handler = target;
-    rt.events.keys.quiet = 0;
-    rt.events.keys.attach(*rt.machine);
-    rearm_events(rt);
-}
-
-void KeySwitch::exec(Runtime& rt) {
-    KeyTrap& t = rt.events.keys.trap(key_number(rt, key));
-    if (state == KeyTrap::State::off) t.pending = false;
-    t.state = state;
-    rt.events.keys.quiet = 0;
-    rt.events.keys.attach(*rt.machine);
-    rearm_events(rt);
-}
-
-// KEY LIST shows each function key's text on a line of its own.
-void KeyLine::exec(Runtime& rt) {
-    Console& c = rt.console;
-    if (what != What::list) {
-        c.show_key_line(what == What::on);
-        return;
-    }
-    for (std::size_t k = 1; k <= Console::soft_key_count; ++k) {
-        std::string line = "F" + std::to_string(k) + " ";
-        for (char ch : c.soft_key(k))
-            line += ch == '\r' ? static_cast<char>(left_arrow) : ch < 0x20 && ch >= 0 ? ' ' : ch;
-        c.begin_output();
-        c.put(line);
-        c.newline();
-        c.end_output();
-    }
-}
-
-// KEY n, text$: soft keys 1-10 and 30, 31 (F11, F12); keys 15-25 defined
-// for traps by two characters, the shift flags and the scan code.
-void KeyDefine::exec(Runtime& rt) {
-    const std::int32_t n = key->whole(rt);
-    std::string value = text->str(rt);
-    if (n >= 15 && n <= 25) {
-        if (value.size() != 2) fail(5);
-        rt.events.keys.define(n, {static_cast<std::uint8_t>(value[0]), static_cast<std::uint8_t>(value[1])});
-        return;
-    }
-    if (n >= 1 && n <= 10)
-        rt.console.set_soft_key(static_cast<std::size_t>(n), std::move(value));
-    else if (n == 30 || n == 31)
-        rt.console.set_soft_key(static_cast<std::size_t>(n - 30 + 11), std::move(value));
-    else
-        fail(5);
 }
 
 }  // namespace qbcall::host::basic

@@ -1,5 +1,5 @@
-// The printer ports' heads and line widths (printer.cpp): LPOS, WIDTH
-// LPRINT and WIDTH "LPTn:".
+// The printer ports' heads and line widths (printer.cpp), which LPOS,
+// WIDTH LPRINT and WIDTH "LPTn:" read and set.
 #pragma once
 
 #include <cstdint>
@@ -15,11 +15,7 @@ namespace qbcall::host::basic {
 // width; the port's head moves over it.
 std::string_view printer_text(Runtime& rt, std::uint8_t port, std::string_view text, std::string& scratch);
 
-// WIDTH LPRINT width; WIDTH device$, width for LPT1: to LPT3:.
-struct PrinterWidth : Stmt {
-    NodePtr device;  // string; null: LPRINT's printer, LPT1
-    NodePtr width;   // whole
-    void exec(Runtime& rt) override;
-};
+// Printer port n (1 to 3; 0 is LPT1 too).
+PrinterPort& port_of(Runtime& rt, std::int32_t n);
 
 }  // namespace qbcall::host::basic

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/basic/run/types.hpp"
+#include "host/basic/lang/types.hpp"
 
 namespace qbcall::host::basic {
 

@@ -21,13 +21,13 @@
 #include <string_view>
 #include <vector>
 
+#include "host/basic/lang/types.hpp"
 #include "host/basic/run/console.hpp"
 #include "host/basic/run/events.hpp"
 #include "host/basic/run/far_heap.hpp"
 #include "host/basic/run/files.hpp"
 #include "host/basic/run/record_types.hpp"
 #include "host/basic/run/sound.hpp"
-#include "host/basic/run/types.hpp"
 #include "host/caller.hpp"
 
 namespace qbcall::host::basic {

@@ -16,9 +16,7 @@
 #include <cmath>
 #include <thread>
 
-#include "host/basic/code/language.hpp"
-#include "host/basic/code/nodes.hpp"
-#include "host/basic/code/trap_statements.hpp"
+#include "host/basic/run/run.hpp"
 #include "machine/machine.hpp"
 #include "machine/speaker.hpp"
 
@@ -112,23 +110,6 @@ constexpr std::uint8_t varptr_string = 3;
 constexpr std::uint8_t varptr_single = 4;
 constexpr std::uint8_t varptr_double = 8;
 constexpr std::uint8_t varptr_long = 20;
-
-std::uint8_t varptr_type(Type t) {
-    switch (t) {
-    case Type::integer:
-        return varptr_integer;
-    case Type::long_:
-        return varptr_long;
-    case Type::single:
-        return varptr_single;
-    case Type::double_:
-        return varptr_double;
-    case Type::string:
-        return varptr_string;
-    default:
-        fail(13);
-    }
-}
 
 // A number's value at a VARPTR$'s offset; the offset came from the program's
 // string and may be anything, so it is read through the data segment's view,
@@ -307,12 +288,27 @@ private:
 
 }  // namespace
 
+std::uint8_t varptr_type(Type t) {
+    switch (t) {
+    case Type::integer:
+        return varptr_integer;
+    case Type::long_:
+        return varptr_long;
+    case Type::single:
+        return varptr_single;
+    case Type::double_:
+        return varptr_double;
+    case Type::string:
+        return varptr_string;
+    default:
+        fail(13);
+    }
+}
+
 // SOUND frequency, duration: duration in clock ticks (18.2 a second);
 // 0 ends the sound playing. Under PLAY's MB the tone joins the
 // background queue behind PLAY's notes, as QuickBASIC's SOUND does.
-const CommandRun command_SOUND = [](Runtime& rt, const std::vector<NodePtr>& a) {
-    const double f = a[0]->real(rt);
-    const double ticks = a[1]->real(rt);
+void sound(Runtime& rt, double f, double ticks) {
     if (f < 37 || f > 32767 || ticks < 0 || ticks > 65535) fail(5);
     const auto d =
         machine::MachineTime(static_cast<std::int64_t>(std::llround(ticks * machine::timing::tick.count())));
@@ -322,25 +318,21 @@ const CommandRun command_SOUND = [](Runtime& rt, const std::vector<NodePtr>& a) 
         enqueue(rt, {divisor_of(f), d, {}});
     else
         tone(rt, f, d, {});
-};
+}
 
-const CommandRun command_PLAY = [](Runtime& rt, const std::vector<NodePtr>& a) {
-    const std::string text = a[0]->str(rt);
-    PlayReader(rt, rt.music, text).run();
-};
+void play_music(Runtime& rt, std::string_view commands) {
+    PlayReader(rt, rt.music, commands).run();
+}
 
 // BEEP sounds the speaker as the ROM's beep does: about 800 Hz for a
 // quarter of a second.
-const CommandRun command_BEEP = [](Runtime& rt, const std::vector<NodePtr>&) {
+void beep(Runtime& rt) {
     tone(rt, 800, seconds(0.25), {});
-};
+}
 
-namespace {
-
-// PLAY(n): the notes waiting in the background queue (n is not used). A
-// look that finds the count the previous look found is a program waiting for
-// the music: on the virtual clock time then runs to the next change of tone,
-// as a look at an unchanged tick count runs it to the next tick.
+// A look that finds the count the previous look found is a program waiting
+// for the music: on the virtual clock time then runs to the next change of
+// tone, as a look at an unchanged tick count runs it to the next tick.
 std::size_t notes_waiting(Runtime& rt) {
     Music& music = rt.music;
     play_due(rt);
@@ -353,41 +345,6 @@ std::size_t notes_waiting(Runtime& rt) {
     }
     music.last_seen = music.queue.size();
     return music.queue.size();
-}
-
-// VARPTR$(variable): the variable's type (2 INTEGER, 3 STRING, 4 SINGLE,
-// 8 DOUBLE, 20 LONG) and its offset in DGROUP, low byte first, the form
-// PLAY's "X" and "=" read.
-}  // namespace
-
-const BuiltinCode builtin_PLAY{.whole = [](Runtime& rt, BuiltinCall& c) -> std::int32_t {
-    (void)c.args[0]->whole(rt);
-    return static_cast<std::int32_t>(notes_waiting(rt));
-}};
-
-const BuiltinCode builtin_VARPTR_S{.str = [](Runtime& rt, BuiltinCall& c) {
-    const std::uint16_t offset = c.refs[0]->address(rt);
-    const std::uint8_t type = varptr_type(c.refs[0]->type);
-    return std::string{static_cast<char>(type), static_cast<char>(offset & 0xFF),
-                       static_cast<char>(offset >> 8)};
-}};
-
-// ON PLAY(n): n from 1 to 32 notes.
-void OnPlay::exec(Runtime& rt) {
-    const std::int32_t n = notes->whole(rt);
-    if (n < 1 || n > static_cast<std::int32_t>(Music::queue_capacity)) fail(5);
-    PlayEvent& p = rt.events.play;
-    p.trap.has_handler = true;
-    p.trap.handler = target;
-    p.below = static_cast<std::size_t>(n);
-    rearm_events(rt);
-}
-
-void PlaySwitch::exec(Runtime& rt) {
-    KeyTrap& t = rt.events.play.trap;
-    if (state == KeyTrap::State::off) t.pending = false;
-    t.state = state;
-    rearm_events(rt);
 }
 
 // A run that ends before its music (an error, Ctrl-Break) leaves the

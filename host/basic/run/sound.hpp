@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string_view>
 
+#include "host/basic/lang/types.hpp"
 #include "machine/clock.hpp"
 
 namespace qbcall::machine {
@@ -62,5 +64,14 @@ struct Music {
 void play_due(Runtime& rt);
 // Waits until at most `left` notes are queued or playing (0: all played).
 void play_until(Runtime& rt, std::size_t left);
+
+// SOUND frequency, ticks; PLAY's music string; BEEP.
+void sound(Runtime& rt, double frequency, double ticks);
+void play_music(Runtime& rt, std::string_view commands);
+void beep(Runtime& rt);
+// PLAY(n): the notes waiting in the background queue.
+std::size_t notes_waiting(Runtime& rt);
+// The type codes VARPTR$ gives and PLAY's "X" and "=" read.
+std::uint8_t varptr_type(Type t);
 
 }  // namespace qbcall::host::basic

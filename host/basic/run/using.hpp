@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/basic/run/types.hpp"
+#include "host/basic/lang/types.hpp"
 
 namespace qbcall::host::basic {
 

@@ -27,7 +27,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "host/basic/run/types.hpp"
+#include "host/basic/lang/types.hpp"
 
 namespace qbcall::host::basic {
 

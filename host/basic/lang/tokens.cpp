@@ -1,4 +1,4 @@
-#include "host/basic/front/tokens.hpp"
+#include "host/basic/lang/tokens.hpp"
 
 #include <cctype>
 #include <cmath>
