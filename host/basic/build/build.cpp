@@ -76,6 +76,62 @@ NodePtr Builder::constant(const Constant& c) {
     return std::make_unique<ConstReal>(c.type, c.number);
 }
 
+NodePtr Builder::number(Type t, double value) {
+    if (is_whole(t)) return std::make_unique<ConstWhole>(t, static_cast<std::int32_t>(value));
+    return std::make_unique<ConstReal>(
+        t, t == Type::single ? static_cast<double>(static_cast<float>(value)) : value);
+}
+
+NodePtr Builder::text(std::string value) {
+    return std::make_unique<ConstString>(std::move(value));
+}
+
+NodePtr Builder::parenthesised(NodePtr inner) {
+    if (dynamic_cast<LValue*>(inner.get()) != nullptr) return std::make_unique<Paren>(std::move(inner));
+    return inner;
+}
+
+std::optional<Constant> Builder::constant_value(const Node& n) {
+    switch (n.leaf) {
+    case Node::Leaf::whole_constant:
+        return Constant{n.type, static_cast<double>(static_cast<const ConstWhole&>(n).value), {}};
+    case Node::Leaf::real_constant:
+        return Constant{n.type, static_cast<const ConstReal&>(n).value, {}};
+    default:
+        break;
+    }
+    if (const auto* c = dynamic_cast<const ConstString*>(&n)) return Constant{n.type, 0, c->value};
+    return std::nullopt;
+}
+
+LValuePtr Builder::element(Type t, const ArrayRef& array, std::vector<NodePtr> indices, Pos pos) {
+    for (auto& i : indices) i = to_whole(std::move(i), pos);
+    auto e = make_element(t, array, std::move(indices));
+    e->pos = pos;
+    return located_variable(std::move(e), t, array.shape);
+}
+
+LValuePtr Builder::record_field(LValuePtr record, std::string_view name, Pos pos) {
+    auto* base = located(*record);
+    if (base == nullptr || record->type != Type::record) throw SyntaxError(pos, "Type mismatch");
+    const Field* f = base->shape.record->find(name);
+    if (f == nullptr) throw SyntaxError(pos, "Element not defined");
+    LValuePtr v = std::make_unique<Located>(f->type, f->shape, std::move(base->base),
+                                            static_cast<std::uint16_t>(base->offset + f->offset));
+    v->pos = pos;
+    return v;
+}
+
+ArrayDesc Builder::array_shape(const ArrayRef& array) {
+    ArrayDesc shape;
+    set_element(shape, array);
+    return shape;
+}
+
+bool Builder::is_fixed_bytes(Node& n) {
+    return located(n) != nullptr;
+}
+
 NodePtr Builder::fold(NodePtr n) {
     if (n->is_constant()) return n;
     auto constant = [](const NodePtr& c) { return c && c->is_constant(); };

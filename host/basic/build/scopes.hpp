@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/basic/code/nodes.hpp"
 #include "host/basic/lang/tokens.hpp"
+#include "host/basic/run/run.hpp"
 
 namespace qbcall::host::basic {
 

@@ -9,6 +9,7 @@
 #include "frame/registry.hpp"
 #include "host/basic/code/builtins.hpp"
 #include "host/basic/code/commands.hpp"
+#include "host/basic/code/parts.hpp"
 #include "host/basic/run/run.hpp"
 
 namespace qbcall::host::basic {
@@ -46,9 +47,6 @@ struct ConstString : Node {
     bool is_constant() const override { return true; }
     bool quiet() const override { return true; }
 };
-
-// Where a scalar lives.
-enum class Scope : std::uint8_t { global, local, param };
 
 // A module-level variable's offset, read and written with no check
 // (Runtime::fixed): the compiler never places one past FFF8h.
@@ -161,14 +159,6 @@ LValuePtr make_variable(Type t, Scope s, std::uint16_t slot);
     return n.view(rt, scratch);
 }
 
-struct ArrayRef {
-    Scope scope = Scope::global;
-    std::uint16_t index = 0;
-    Type type = Type::integer;
-    Shape shape{};  // elements of STRING * n or of a record type
-    ArrayDesc& get(Runtime& rt) const;
-};
-
 struct ArrayElement : LValue {
     ArrayRef array;
     std::vector<NodePtr> indices;  // whole-number nodes
@@ -271,30 +261,6 @@ struct DoubleToSingle : Node {
 };
 
 // ---- operators --------------------------------------------------------------
-
-enum class Op : std::uint8_t {
-    add,
-    sub,
-    mul,
-    div,
-    idiv,
-    mod,
-    pow,
-    eq,
-    ne,
-    lt,
-    le,
-    gt,
-    ge,
-    and_,
-    or_,
-    xor_,
-    eqv,
-    imp,
-    neg,
-    not_,
-    concat
-};
 
 struct WholeBinary : Node {
     Op op;
@@ -584,10 +550,6 @@ struct CallLibrary : Stmt {
     frame::ArgOffsets fixed_offsets{};
 };
 
-struct PrintItem {
-    enum Kind { value, tab, spc, comma, semicolon } kind = value;
-    NodePtr expr;
-};
 struct Print : Stmt {
     NodePtr file;  // whole: PRINT #n; null: the screen
     std::vector<PrintItem> items;

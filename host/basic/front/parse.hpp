@@ -134,8 +134,7 @@ private:
     void on_play_statement(const Token& keyword);
     void play_statement(const Token& keyword);
     KeyTrap::State trap_state();
-    template <class S>
-    void on_trap_statement(const Token& keyword, NodePtr S::*number);
+    void on_trap_statement(const Token& keyword, void (Builder::*make)(NodePtr, Builder::Label, Pos));
     void assignment_or_call(bool let);
     void call_arguments_and_emit(const Token& name, bool parenthesised);
 

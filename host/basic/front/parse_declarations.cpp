@@ -1,6 +1,5 @@
 // The declaring statements: DIM, CONST, DEFtype, DECLARE, SUB and FUNCTION,
 // SHARED, STATIC and OPTION BASE. They decide where each name lives.
-#include "host/basic/code/records.hpp"
 #include "host/basic/front/parse.hpp"
 
 namespace qbcall::host::basic {
@@ -145,12 +144,8 @@ void Parser::dim_array(const Token& name, bool shared, bool redim) {
             found = scopes_.declare_array(name.text, type, name.pos, shared);
             if (shared) scopes_.share(name.text, type, true, true);
         }
-        auto& s = builder_.emit<DimArray>(name.pos);
-        s.array = *found;
-        s.bounds = std::move(bounds);
-        s.base = option_base_;
-        s.redim = true;
-        scopes_.set_array_dims(*found, s.bounds.size());
+        scopes_.set_array_dims(*found, bounds.size());
+        builder_.dim_array(*found, std::move(bounds), option_base_, true, name.pos);
         return;
     }
     std::optional<ArrayRef> named = scopes_.find_array(name.text, type);
@@ -165,18 +160,16 @@ void Parser::dim_array(const Token& name, bool shared, bool redim) {
         constant = constant && (!b.first || b.first->is_constant()) && b.second->is_constant();
     if (!constant) {
         // Bounds known only at run time: the array is made when DIM runs.
-        auto& s = builder_.emit<DimArray>(name.pos);
-        s.array = ref;
-        s.bounds = std::move(bounds);
-        s.base = option_base_;
-        if (ref.scope == Scope::global) scopes_.set_array_dims(ref, s.bounds.size());
+        if (ref.scope == Scope::global) scopes_.set_array_dims(ref, bounds.size());
+        builder_.dim_array(ref, std::move(bounds), option_base_, false, name.pos);
         return;
     }
-    ArrayDesc shape;
-    set_element(shape, ref);
+    ArrayDesc shape = Builder::array_shape(ref);
     shape.dims = static_cast<std::uint8_t>(bounds.size());
     for (std::size_t d = 0; d < bounds.size(); ++d) {
-        auto value = [](const NodePtr& n) { return static_cast<ConstWhole&>(*n).value; };
+        auto value = [](const NodePtr& n) {
+            return static_cast<std::int32_t>(Builder::constant_value(*n)->number);
+        };
         const std::int32_t lo = bounds[d].first ? value(bounds[d].first) : option_base_;
         const std::int32_t hi = value(bounds[d].second);
         if (hi < lo || std::int64_t{hi} - lo >= 0x10000) syntax_error(name, "Subscript out of range");
@@ -198,14 +191,15 @@ bool Parser::is_static_array(const ArrayRef& ref) const {
 
 // ERASE array {',' array}
 void Parser::erase_statement(const Token& keyword) {
-    auto& s = builder_.emit<Erase>(keyword.pos);
+    std::vector<std::pair<ArrayRef, bool>> arrays;
     do {
         const Token name = next();
         if (name.kind != Tok::name) syntax_error(name, "Expected: array");
         auto ref = scopes_.find_array(name.text, scopes_.name_type(name));
         if (!ref) syntax_error(name, "Array not defined");
-        s.arrays.emplace_back(*ref, is_static_array(*ref));
+        arrays.emplace_back(*ref, is_static_array(*ref));
     } while (accept_op(","));
+    builder_.erase(std::move(arrays), keyword.pos);
 }
 
 // CONST name '=' expression {',' name '=' expression}
@@ -216,16 +210,9 @@ void Parser::const_statement(const Token&) {
         expect_op("=");
         auto value = expression();
         if (name.suffix != 0) value = builder_.convert(std::move(value), scopes_.name_type(name), name.pos);
-        Constant c{value->type, 0, {}};
-        if (auto* w = dynamic_cast<ConstWhole*>(value.get()))
-            c.number = w->value;
-        else if (auto* r = dynamic_cast<ConstReal*>(value.get()))
-            c.number = r->value;
-        else if (auto* s = dynamic_cast<ConstString*>(value.get()))
-            c.text = s->value;
-        else
-            syntax_error(name, "Invalid constant");
-        if (!scopes_.define_constant(name.text, std::move(c))) syntax_error(name, "Duplicate definition");
+        std::optional<Constant> c = Builder::constant_value(*value);
+        if (!c) syntax_error(name, "Invalid constant");
+        if (!scopes_.define_constant(name.text, std::move(*c))) syntax_error(name, "Duplicate definition");
     } while (accept_op(","));
 }
 
@@ -276,7 +263,7 @@ void Parser::sub_statement(const Token&) {
     Procedure* proc = scopes_.find_procedure(name.text);
     if (proc == nullptr) syntax_error(name, "Syntax error");
     // Module-level code flows around the procedure's body.
-    std::size_t* skip = &builder_.emit<Jump>(name.pos).target;
+    const Builder::Patch skip = builder_.jump(name.pos);
     builder_.begin_procedure_labels();
     proc->entry = builder_.here();
     scopes_.enter(proc, is_static, name.pos);

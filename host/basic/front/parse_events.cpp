@@ -5,26 +5,26 @@ namespace qbcall::host::basic {
 
 // ON TIMER '(' seconds ')' GOSUB label
 void Parser::on_timer_statement(const Token& keyword) {
-    auto& s = builder_.emit<OnTimer>(keyword.pos);
     expect_op("(");
-    s.seconds = builder_.convert(expression(), Type::long_, keyword.pos);
+    NodePtr seconds = builder_.convert(expression(), Type::long_, keyword.pos);
     expect_op(")");
     expect_word("GOSUB");
     const Token l = next();
-    builder_.jump_to_label(s.target, label_name(l), l.pos, true);
+    builder_.on_timer(std::move(seconds), {label_name(l), l.pos}, keyword.pos);
 }
 
 // TIMER (ON | OFF | STOP)
 void Parser::timer_statement(const Token& keyword) {
-    auto& s = builder_.emit<TimerSwitch>(keyword.pos);
+    TimerEvent::State state = TimerEvent::State::on;
     if (accept_word("ON"))
-        s.state = TimerEvent::State::on;
+        state = TimerEvent::State::on;
     else if (accept_word("OFF"))
-        s.state = TimerEvent::State::off;
+        state = TimerEvent::State::off;
     else if (accept_word("STOP"))
-        s.state = TimerEvent::State::stopped;
+        state = TimerEvent::State::stopped;
     else
         syntax_error(peek(), "Expected: ON, OFF or STOP");
+    builder_.timer_switch(state, keyword.pos);
 }
 
 }  // namespace qbcall::host::basic

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "host/basic/code/records.hpp"
 #include "host/basic/front/parse.hpp"
 
 namespace qbcall::host::basic {
@@ -116,23 +115,16 @@ NodePtr Parser::primary() {
     const Token t = next();
     switch (t.kind) {
     case Tok::number:
-        if (is_whole(t.number_type))
-            return std::make_unique<ConstWhole>(t.number_type, static_cast<std::int32_t>(t.number));
-        return std::make_unique<ConstReal>(
-            t.number_type,
-            t.number_type == Type::single ? static_cast<double>(static_cast<float>(t.number)) : t.number);
+        return Builder::number(t.number_type, t.number);
     case Tok::string:
-        return std::make_unique<ConstString>(std::string(t.text));
+        return Builder::text(std::string(t.text));
     case Tok::name:
         return name_expression(t);
     case Tok::op:
         if (t.text == "(") {
             auto inner = expression();
             expect_op(")");
-            // A variable in parentheses is a value: passed by copy.
-            if (dynamic_cast<LValue*>(inner.get()) != nullptr)
-                return std::make_unique<Paren>(std::move(inner));
-            return inner;
+            return Builder::parenthesised(std::move(inner));
         }
         break;
     default:
@@ -255,8 +247,7 @@ LValuePtr Parser::element(const Token& t, std::vector<NodePtr> indices) {
         if (scopes_.procedure() != nullptr) syntax_error(t, "Array not defined");
         // An array used without DIM has subscripts 0 (or 1) to 10.
         ref = scopes_.declare_array(t.text, type, t.pos, false);
-        ArrayDesc shape;
-        set_element(shape, *ref);
+        ArrayDesc shape = Builder::array_shape(*ref);
         shape.dims = static_cast<std::uint8_t>(std::min<std::size_t>(indices.size(), ArrayDesc::max_dims));
         for (std::size_t d = 0; d < shape.dims; ++d) {
             shape.lower[d] = option_base_;
@@ -268,10 +259,7 @@ LValuePtr Parser::element(const Token& t, std::vector<NodePtr> indices) {
     }
     if (auto dims = scopes_.array_dims(*ref); dims && *dims != indices.size())
         syntax_error(t, "Wrong number of dimensions");
-    for (auto& i : indices) i = builder_.to_whole(std::move(i), t.pos);
-    auto e = make_element(type, *ref, std::move(indices));
-    e->pos = t.pos;
-    return located_variable(std::move(e), type, ref->shape);
+    return builder_.element(type, *ref, std::move(indices), t.pos);
 }
 
 // lvalue := name ['(' expression {',' expression} ')']   (a variable or an element)

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "host/basic/code/disk.hpp"
-#include "host/basic/code/records.hpp"
 #include "host/basic/front/parse.hpp"
 
 namespace qbcall::host::basic {
@@ -43,23 +41,25 @@ constexpr auto mode_words = std::to_array<ModeWord>({{"INPUT", FileMode::input},
 // OPEN mode$, [#]n, file [, length]
 void Parser::open_statement(const Token& keyword) {
     const Pos pos = keyword.pos;
-    auto& s = builder_.emit<OpenStmt>(pos);
     NodePtr first = builder_.convert(expression(), Type::string, pos);
     if (accept_op(",")) {
-        s.mode_text = std::move(first);
-        s.number = file_number();
+        NodePtr number = file_number();
         expect_op(",");
-        s.name = builder_.convert(expression(), Type::string, pos);
-        if (accept_op(",")) s.record_length = builder_.convert(expression(), Type::long_, pos);
+        NodePtr name = builder_.convert(expression(), Type::string, pos);
+        NodePtr length = accept_op(",") ? builder_.convert(expression(), Type::long_, pos) : nullptr;
+        builder_.open(std::move(name), std::move(first), FileMode::random, std::move(number), -1, 0,
+                      std::move(length), pos);
         return;
     }
-    s.name = std::move(first);
+    FileMode mode = FileMode::random;
+    int access = -1;
+    std::uint8_t share = 0;
     if (accept_word("FOR")) {
         const Token m = next();
         const auto* row = std::find_if(mode_words.begin(), mode_words.end(),
                                        [&](const ModeWord& w) { return m.is_word(w.word); });
         if (row == mode_words.end()) syntax_error(m, "Expected: INPUT, OUTPUT, APPEND, RANDOM or BINARY");
-        s.mode = row->mode;
+        mode = row->mode;
     }
     // READ, WRITE or READ WRITE: DOS's access 0, 1 or 2.
     auto read_write = [&]() {
@@ -67,62 +67,65 @@ void Parser::open_statement(const Token& keyword) {
         if (accept_word("WRITE")) return 1;
         syntax_error(peek(), "Expected: READ or WRITE");
     };
-    if (accept_word("ACCESS")) s.access = read_write();
+    if (accept_word("ACCESS")) access = read_write();
     if (accept_word("SHARED")) {
-        s.share = 0x40;
+        share = 0x40;
     } else if (accept_word("LOCK")) {
         // Deny others what is locked: read 30h, write 20h, both 10h.
         constexpr std::array<std::uint8_t, 3> deny = {0x30, 0x20, 0x10};
-        s.share = deny[static_cast<std::size_t>(read_write())];
+        share = deny[static_cast<std::size_t>(read_write())];
     }
     expect_word("AS");
-    s.number = file_number();
+    NodePtr number = file_number();
+    NodePtr length;
     if (accept_word("LEN")) {
         expect_op("=");
-        s.record_length = builder_.convert(expression(), Type::long_, pos);
+        length = builder_.convert(expression(), Type::long_, pos);
     }
+    builder_.open(std::move(first), nullptr, mode, std::move(number), access, share, std::move(length), pos);
 }
 
 // GET|PUT [#]n [',' [record] [',' variable]]
 // (without a variable the record is the file's FIELD buffer)
 void Parser::record_statement(const Token& keyword) {
-    auto& s = builder_.emit<RecordStmt>(keyword.pos);
-    s.put = keyword.text == "PUT";
-    s.number = file_number();
+    NodePtr number = file_number();
+    NodePtr record;
+    LValuePtr target;
     if (accept_op(",")) {
         if (!at_op(",") && !at_statement_end())
-            s.record = builder_.convert(expression(), Type::long_, keyword.pos);
+            record = builder_.convert(expression(), Type::long_, keyword.pos);
         if (accept_op(",")) {
             records_ok_ = true;
-            s.target = lvalue();
-            s.text = s.target->type == Type::string && located(*s.target) == nullptr;
-            if (!s.text) s.size = variable_size(*s.target);
+            target = lvalue();
         }
     }
+    builder_.record_io(keyword.text == "PUT", std::move(number), std::move(record), std::move(target),
+                       keyword.pos);
 }
 
 // SEEK [#]n ',' position
 void Parser::seek_statement(const Token& keyword) {
-    auto& s = builder_.emit<SeekStmt>(keyword.pos);
-    s.number = file_number();
+    NodePtr number = file_number();
     expect_op(",");
-    s.position = builder_.convert(expression(), Type::long_, keyword.pos);
+    builder_.seek(std::move(number), builder_.convert(expression(), Type::long_, keyword.pos), keyword.pos);
 }
 
 // CLOSE [[#]n {',' [#]n}]
 void Parser::close_statement(const Token& keyword) {
-    auto& s = builder_.emit<CloseStmt>(keyword.pos);
-    if (at_statement_end()) return;
-    do s.numbers.push_back(file_number());
-    while (accept_op(","));
+    std::vector<NodePtr> numbers;
+    if (!at_statement_end()) {
+        do numbers.push_back(file_number());
+        while (accept_op(","));
+    }
+    builder_.close(std::move(numbers), keyword.pos);
 }
 
 // NAME old AS new
 void Parser::name_statement(const Token& keyword) {
-    auto& s = builder_.emit<NameStmt>(keyword.pos);
-    s.old_name = builder_.convert(expression(), Type::string, keyword.pos);
+    NodePtr old_name = builder_.convert(expression(), Type::string, keyword.pos);
     expect_word("AS");
-    s.new_name = builder_.convert(expression(), Type::string, keyword.pos);
+    builder_.name_file(std::move(old_name), builder_.convert(expression(), Type::string, keyword.pos),
+                       keyword.pos);
 }
 
 }  // namespace qbcall::host::basic

@@ -1,5 +1,4 @@
 // The statements of the soft keys, key traps and the music trap.
-#include "host/basic/code/trap_statements.hpp"
 #include "host/basic/front/parse.hpp"
 
 namespace qbcall::host::basic {
@@ -14,50 +13,47 @@ KeyTrap::State Parser::trap_state() {
 
 void Parser::key_statement(const Token& keyword) {
     if (accept_op("(")) {
-        auto& s = builder_.emit<KeySwitch>(keyword.pos);
-        s.key = builder_.convert(expression(), Type::long_, keyword.pos);
+        NodePtr key = builder_.convert(expression(), Type::long_, keyword.pos);
         expect_op(")");
-        s.state = trap_state();
+        builder_.key_switch(std::move(key), trap_state(), keyword.pos);
         return;
     }
-    for (const auto& [word, what] : {std::pair{"ON", KeyLine::What::on}, std::pair{"OFF", KeyLine::What::off},
-                                     std::pair{"LIST", KeyLine::What::list}}) {
+    for (const auto& [word, show] : {std::pair{"ON", KeyLineShow::on}, std::pair{"OFF", KeyLineShow::off},
+                                     std::pair{"LIST", KeyLineShow::list}}) {
         if (accept_word(word)) {
-            builder_.emit<KeyLine>(keyword.pos).what = what;
+            builder_.key_line(show, keyword.pos);
             return;
         }
     }
-    auto& s = builder_.emit<KeyDefine>(keyword.pos);
-    s.key = builder_.convert(expression(), Type::long_, keyword.pos);
+    NodePtr key = builder_.convert(expression(), Type::long_, keyword.pos);
     expect_op(",");
-    s.text = expression();
-    if (s.text->type != Type::string) syntax_error(peek(), "Type mismatch");
+    NodePtr text = expression();
+    if (text->type != Type::string) syntax_error(peek(), "Type mismatch");
+    builder_.key_define(std::move(key), std::move(text), keyword.pos);
 }
 
 // ON KEY '(' n ')' GOSUB label | ON PLAY '(' n ')' GOSUB label
-template <class S>
-void Parser::on_trap_statement(const Token& keyword, NodePtr S::*number) {
-    auto& s = builder_.emit<S>(keyword.pos);
+void Parser::on_trap_statement(const Token& keyword, void (Builder::*make)(NodePtr, Builder::Label, Pos)) {
     expect_op("(");
-    s.*number = builder_.convert(expression(), Type::long_, keyword.pos);
+    NodePtr number = builder_.convert(expression(), Type::long_, keyword.pos);
     expect_op(")");
     expect_word("GOSUB");
     const Token l = next();
-    builder_.jump_to_label(s.target, label_name(l), l.pos, true);
+    (builder_.*make)(std::move(number), {label_name(l), l.pos}, keyword.pos);
 }
 
 void Parser::on_key_statement(const Token& keyword) {
-    on_trap_statement(keyword, &OnKey::key);
+    on_trap_statement(keyword, &Builder::on_key);
 }
 
 void Parser::on_play_statement(const Token& keyword) {
-    on_trap_statement(keyword, &OnPlay::notes);
+    on_trap_statement(keyword, &Builder::on_play);
 }
 
 // PLAY (ON | OFF | STOP) | PLAY commands$
 void Parser::play_statement(const Token& keyword) {
     if (at_word("ON") || at_word("OFF") || at_word("STOP")) {
-        builder_.emit<PlaySwitch>(keyword.pos).state = trap_state();
+        builder_.play_switch(trap_state(), keyword.pos);
         return;
     }
     command(*find_command("PLAY"));

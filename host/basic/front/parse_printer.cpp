@@ -1,7 +1,5 @@
 // WIDTH for the printer ports (printer.cpp); WIDTH of the screen stays the
 // command row of pages.cpp.
-#include "host/basic/code/commands.hpp"
-#include "host/basic/code/devices.hpp"
 #include "host/basic/front/parse.hpp"
 
 namespace qbcall::host::basic {
@@ -17,13 +15,13 @@ void Parser::width_statement(const Token& keyword) {
         command(*find_command(keyword.text));
         return;
     }
-    auto& s = builder_.emit<PrinterWidth>(keyword.pos);
+    NodePtr name;
     if (device) {
-        s.device = expression();
-        if (s.device->type != Type::string) syntax_error(t, "Type mismatch");
+        name = expression();
+        if (name->type != Type::string) syntax_error(t, "Type mismatch");
         expect_op(",");
     }
-    s.width = builder_.to_whole(expression(), keyword.pos);
+    builder_.printer_width(std::move(name), builder_.to_whole(expression(), keyword.pos), keyword.pos);
 }
 
 }  // namespace qbcall::host::basic

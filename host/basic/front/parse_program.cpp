@@ -79,9 +79,8 @@ void Parser::parse_program() {
     prescan();
     while (peek().kind != Tok::end_of_file) line();
     if (!blocks_.empty()) throw SyntaxError(blocks_.back().pos, open_block_message());
-    builder_.emit<End>(peek().pos);
-    builder_.resolve_labels();
-    specialise_jumps(*program_);
+    builder_.end(peek().pos);
+    builder_.finish();
     program_->globals_end = scopes_.globals_end();
     scopes_.check_fill(peek().pos);
 }

@@ -1,6 +1,5 @@
 // The statements that start a program again or hand over to another one:
 // RUN, CHAIN and COMMON (programs.cpp).
-#include "host/basic/code/programs.hpp"
 #include "host/basic/front/parse.hpp"
 
 namespace qbcall::host::basic {
@@ -8,21 +7,22 @@ namespace qbcall::host::basic {
 // RUN [line-number | label | file$]
 // (a name without a type suffix is a label; a file is a string expression)
 void Parser::run_statement(const Token& keyword) {
-    auto& s = builder_.emit<RunStmt>(keyword.pos);
-    if (at_statement_end()) return;
+    if (at_statement_end()) {
+        builder_.run_again(std::nullopt, nullptr, keyword.pos);
+        return;
+    }
     const Token t = peek();
     if (t.kind == Tok::number || (t.kind == Tok::name && t.suffix == 0)) {
         next();
-        builder_.jump_to_label(s.target, label_name(t), t.pos, true);
+        builder_.run_again(Builder::Label{label_name(t), t.pos}, nullptr, keyword.pos);
         return;
     }
-    s.file = builder_.convert(expression(), Type::string, keyword.pos);
+    builder_.run_again(std::nullopt, builder_.convert(expression(), Type::string, keyword.pos), keyword.pos);
 }
 
 // CHAIN file$
 void Parser::chain_statement(const Token& keyword) {
-    auto& s = builder_.emit<ChainStmt>(keyword.pos);
-    s.file = builder_.convert(expression(), Type::string, keyword.pos);
+    builder_.chain(builder_.convert(expression(), Type::string, keyword.pos), keyword.pos);
 }
 
 // COMMON [SHARED] ['/' block '/'] common-item {',' common-item}

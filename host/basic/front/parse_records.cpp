@@ -1,7 +1,5 @@
 // Records and the statements built on them: TYPE ... END TYPE, field
 // access, FIELD, LSET and RSET.
-#include "host/basic/code/computed_field.hpp"
-#include "host/basic/code/records.hpp"
 #include "host/basic/front/parse.hpp"
 
 namespace qbcall::host::basic {
@@ -101,15 +99,8 @@ void Parser::type_statement(const Token& keyword) {
 LValuePtr Parser::record_fields(LValuePtr record, const Token& at, std::string_view path) {
     LValuePtr v = std::move(record);
     while (true) {
-        auto* base = located(*v);
-        if (base == nullptr || v->type != Type::record) syntax_error(at, "Type mismatch");
         const std::size_t dot = path.find('.');
-        const std::string_view name = path.substr(0, dot);
-        const Field* f = base->shape.record->find(name);
-        if (f == nullptr) syntax_error(at, "Element not defined");
-        v = std::make_unique<Located>(f->type, f->shape, std::move(base->base),
-                                      static_cast<std::uint16_t>(base->offset + f->offset));
-        v->pos = at.pos;
+        v = Builder::record_field(std::move(v), path.substr(0, dot), at.pos);
         if (dot == std::string_view::npos) break;
         path.remove_prefix(dot + 1);
     }
@@ -150,66 +141,55 @@ LValuePtr Parser::record_path(LValuePtr value) {
 // (computed_field.cpp).
 void Parser::field_statement(const Token& keyword) {
     NodePtr number = file_number();
-    std::vector<NodePtr> widths;
-    std::vector<LValuePtr> variables;
-    std::vector<std::uint16_t> constant_widths;  // 0 for a computed one
+    std::vector<Builder::FieldItem> items;
     bool computed = false;
     std::uint32_t total = 0;
     while (accept_op(",")) {
         const Token w = peek();
         auto width = expression();
-        if (auto* c = dynamic_cast<ConstWhole*>(width.get())) {
-            if (c->value < 0 || c->value > 32767) syntax_error(w, "FIELD overflow");
-            total += static_cast<std::uint32_t>(c->value);
+        std::uint16_t fixed = 0;  // 0 for a computed width
+        if (auto c = Builder::constant_value(*width); c && is_whole(c->type)) {
+            if (c->number < 0 || c->number > 32767) syntax_error(w, "FIELD overflow");
+            total += static_cast<std::uint32_t>(c->number);
             if (total > 32767) syntax_error(w, "FIELD overflow");
-            constant_widths.push_back(static_cast<std::uint16_t>(c->value));
+            fixed = static_cast<std::uint16_t>(c->number);
         } else if (!is_numeric(width->type)) {
             syntax_error(w, "Type mismatch");
         } else {
             computed = true;
-            constant_widths.push_back(0);
         }
-        widths.push_back(builder_.to_whole(std::move(width), w.pos));
+        NodePtr whole = builder_.to_whole(std::move(width), w.pos);
         expect_word("AS");
         const Token at = peek();
         auto v = lvalue("Expected: string variable");
-        if (v->type != Type::string || located(*v) != nullptr)
+        if (v->type != Type::string || Builder::is_fixed_bytes(*v))
             syntax_error(at, "Expected: variable-length string variable");
-        variables.push_back(std::move(v));
+        items.push_back({std::move(whole), fixed, std::move(v)});
     }
-    if (variables.empty()) syntax_error(peek(), "Expected: ,");
-    FieldStmt* s = nullptr;
-    if (computed) {
-        auto& c = builder_.emit<ComputedField>(keyword.pos);
-        c.widths = std::move(widths);
-        c.block = scopes_.reserve(4, keyword.pos);
-        s = &c;
-    } else {
-        s = &builder_.emit<FieldStmt>(keyword.pos);
-        s->size = static_cast<std::uint16_t>(total);
-        s->buffer = scopes_.reserve(s->size, keyword.pos);
-    }
-    s->number = std::move(number);
-    for (std::size_t i = 0; i < variables.size(); ++i)
-        s->fields.push_back({constant_widths[i], std::move(variables[i])});
+    if (items.empty()) syntax_error(peek(), "Expected: ,");
+    const std::uint16_t place = computed ? scopes_.reserve(4, keyword.pos)
+                                         : scopes_.reserve(static_cast<std::uint16_t>(total), keyword.pos);
+    builder_.field(std::move(number), std::move(items), computed, static_cast<std::uint16_t>(total), place,
+                   keyword.pos);
 }
 
 // LSET|RSET string-variable '=' expression
 // LSET record '=' record
 void Parser::justify_statement(const Token& keyword) {
-    auto& s = builder_.emit<JustifyStmt>(keyword.pos);
-    s.right = keyword.text == "RSET";
+    const bool right = keyword.text == "RSET";
     const Token at = peek();
-    records_ok_ = !s.right;
-    s.target = lvalue("Expected: variable");
+    records_ok_ = !right;
+    LValuePtr target = lvalue("Expected: variable");
     expect_op("=");
-    records_ok_ = s.target->type == Type::record;
-    s.value = expression();
-    if (s.target->type == Type::record) {
-        if (s.value->type != Type::record || located(*s.value) == nullptr) syntax_error(at, "Type mismatch");
-        return;
+    records_ok_ = target->type == Type::record;
+    NodePtr value = expression();
+    if (target->type == Type::record) {
+        if (value->type != Type::record || !Builder::is_fixed_bytes(*value))
+            syntax_error(at, "Type mismatch");
+    } else if (target->type != Type::string || value->type != Type::string) {
+        syntax_error(at, "Type mismatch");
     }
-    if (s.target->type != Type::string || s.value->type != Type::string) syntax_error(at, "Type mismatch");
+    builder_.justify(right, std::move(target), std::move(value), keyword.pos);
 }
 
 }  // namespace qbcall::host::basic
@@ -223,20 +203,7 @@ namespace qbcall::host::basic {
 void Parser::interrupt_call(const Token& name, bool parenthesised) {
     auto args = call_argument_list(parenthesised);
     if (args.size() != 3) syntax_error(name, "Argument-count mismatch");
-    auto& s = builder_.emit<InterruptCall>(name.pos);
-    s.extended = name.text == "INTERRUPTX";
-    const std::uint16_t wanted = s.extended ? regtypex_size : regtype_size;
-    auto registers = [&](CallArgument& a) {
-        const Located* r = a.value ? located(*a.value) : nullptr;
-        if (r == nullptr || r->type != Type::record || r->size() < wanted)
-            syntax_error(name, std::string("Parameter type mismatch: ") +
-                                   (s.extended ? "RegTypeX" : "RegType") + " records expected");
-        return LValuePtr(static_cast<LValue*>(a.value.release()));
-    };
-    if (!args[0].value) syntax_error(name, "Parameter type mismatch");
-    s.vector = builder_.to_whole(std::move(args[0].value), name.pos);
-    s.inregs = registers(args[1]);
-    s.outregs = registers(args[2]);
+    builder_.interrupt_call(name.text == "INTERRUPTX", std::move(args), name.pos);
 }
 
 }  // namespace qbcall::host::basic

@@ -6,8 +6,6 @@
 #include <set>
 #include <unordered_map>
 
-#include "host/basic/code/devices.hpp"
-#include "host/basic/code/records.hpp"
 #include "host/basic/front/parse.hpp"
 
 namespace qbcall::host::basic {
@@ -58,8 +56,7 @@ void Parser::command_statement(const Token& keyword) {
 
 void Parser::command(const CommandRule& rule) {
     const Pos pos = peek().pos;
-    auto& s = builder_.emit<Command>(pos);
-    s.run = rule.run;
+    std::vector<NodePtr> args;
     const Forms& forms = *rule.forms;
     const std::size_t required = forms.required;
     std::size_t count = 0;
@@ -69,13 +66,13 @@ void Parser::command(const CommandRule& rule) {
             const char form = count < forms.size() ? forms[count] : 'l';
             if (at_op(",") || at_statement_end()) {
                 if (count < required) missing.push_back(peek().pos);
-                s.args.push_back(nullptr);
+                args.push_back(nullptr);
             } else if (form == 's') {
                 auto e = expression();
                 if (e->type != Type::string) syntax_error(peek(), "Type mismatch");
-                s.args.push_back(std::move(e));
+                args.push_back(std::move(e));
             } else {
-                s.args.push_back(
+                args.push_back(
                     builder_.convert(expression(), form == 'd' ? Type::double_ : Type::long_, pos));
             }
             ++count;
@@ -84,6 +81,7 @@ void Parser::command(const CommandRule& rule) {
     if (count < required || count > forms.size())
         syntax_error(peek(), count < required ? "Expected: expression" : "Syntax error");
     if (!missing.empty()) throw SyntaxError(missing.front(), "Expected: expression");
+    builder_.command(rule.run, std::move(args), pos);
 }
 
 // LET variable '=' expression
@@ -144,7 +142,7 @@ void Parser::print_statement(const Token& keyword) {
 
 // LPRINT [USING format ';'] [items]     (PRINT's items, to the printer)
 void Parser::lprint_statement(const Token& keyword) {
-    print_items(keyword.pos, std::make_unique<PrinterFile>());
+    print_items(keyword.pos, builder_.printer_file());
 }
 
 void Parser::print_items(Pos pos, NodePtr file) {
@@ -152,64 +150,65 @@ void Parser::print_items(Pos pos, NodePtr file) {
         print_using(pos, std::move(file));
         return;
     }
-    auto& p = builder_.emit<Print>(pos);
-    p.file = std::move(file);
-    p.newline = true;
+    std::vector<PrintItem> items;
+    bool newline = true;
     while (!at_statement_end()) {
         if (accept_op(";")) {
-            p.items.push_back({PrintItem::semicolon, nullptr});
-            p.newline = false;
+            items.push_back({PrintItem::semicolon, nullptr});
+            newline = false;
             continue;
         }
         if (accept_op(",")) {
-            p.items.push_back({PrintItem::comma, nullptr});
-            p.newline = false;
+            items.push_back({PrintItem::comma, nullptr});
+            newline = false;
             continue;
         }
-        p.newline = true;
+        newline = true;
         if ((at_word("TAB") || at_word("SPC")) && peek(1).is_op("(")) {
             const bool tab = at_word("TAB");
             next();
             next();
             auto e = builder_.convert(expression(), Type::long_, pos);
             expect_op(")");
-            p.items.push_back({tab ? PrintItem::tab : PrintItem::spc, std::move(e)});
-            p.newline = false;  // TAB and SPC behave like a following ;
-            if (!at_statement_end() && !at_op(";") && !at_op(",")) p.newline = true;
+            items.push_back({tab ? PrintItem::tab : PrintItem::spc, std::move(e)});
+            newline = false;  // TAB and SPC behave like a following ;
+            if (!at_statement_end() && !at_op(";") && !at_op(",")) newline = true;
             continue;
         }
-        p.items.push_back({PrintItem::value, expression()});
+        items.push_back({PrintItem::value, expression()});
     }
     // A trailing TAB/SPC without a separator still ends the line.
-    if (!p.items.empty() && p.items.back().kind != PrintItem::semicolon &&
-        p.items.back().kind != PrintItem::comma)
-        p.newline = true;
+    if (!items.empty() && items.back().kind != PrintItem::semicolon && items.back().kind != PrintItem::comma)
+        newline = true;
+    builder_.print(std::move(file), std::move(items), newline, pos);
 }
 
 // PRINT USING format ';' expression {(';' | ',') expression} [';' | ',']
 void Parser::print_using(Pos pos, NodePtr file) {
-    auto& p = builder_.emit<PrintUsing>(pos);
-    p.file = std::move(file);
     const Token at = peek();
-    p.format = expression();
-    if (p.format->type != Type::string) syntax_error(at, "Type mismatch");
+    NodePtr format = expression();
+    if (format->type != Type::string) syntax_error(at, "Type mismatch");
     expect_op(";");
+    std::vector<NodePtr> values;
+    bool newline = true;
     while (!at_statement_end()) {
-        p.values.push_back(expression());
-        p.newline = true;
-        if (accept_op(";") || accept_op(",")) p.newline = false;
+        values.push_back(expression());
+        newline = true;
+        if (accept_op(";") || accept_op(",")) newline = false;
     }
-    if (p.values.empty()) syntax_error(peek(), "Expected: expression");
+    if (values.empty()) syntax_error(peek(), "Expected: expression");
+    builder_.print_using(std::move(file), std::move(format), std::move(values), newline, pos);
 }
 
 // WRITE [expression {',' expression}]
 void Parser::write_statement(const Token& keyword) {
     NodePtr file = file_prefix();
-    auto& w = builder_.emit<Write>(keyword.pos);
-    w.file = std::move(file);
-    if (at_statement_end()) return;
-    do w.values.push_back(expression());
-    while (accept_op(","));
+    std::vector<NodePtr> values;
+    if (!at_statement_end()) {
+        do values.push_back(expression());
+        while (accept_op(","));
+    }
+    builder_.write(std::move(file), std::move(values), keyword.pos);
 }
 
 // IF expression THEN end-of-line                       (a block IF)
@@ -218,39 +217,35 @@ void Parser::write_statement(const Token& keyword) {
 void Parser::if_statement(const Token& keyword) {
     const Pos pos = keyword.pos;
     auto cond = builder_.condition(expression(), pos);
-    auto& test = builder_.emit<CondJump>(pos);
-    test.cond = std::move(cond);
-    test.when = false;
     if (accept_word("GOTO")) {
         // IF c GOTO label: jump when true.
         const Token l = next();
-        test.when = true;
-        builder_.jump_to_label(test.target, label_name(l), l.pos);
+        builder_.jump_if_to_label(std::move(cond), true, label_name(l), l.pos, pos);
         return;
     }
+    const Builder::Patch test = builder_.jump_if(std::move(cond), false, pos);
     expect_word("THEN");
     if (peek().ends_line()) {
-        open_block(Block::if_, pos).pending = &test.target;
+        open_block(Block::if_, pos).pending = test;
         return;
     }
     const Nesting nesting(*this);
     auto branch = [&] {
         if (peek().kind == Tok::number) {
             const Token l = next();
-            auto& j = builder_.emit<Jump>(l.pos);
-            builder_.jump_to_label(j.target, l.text, l.pos);
+            builder_.goto_label(l.text, l.pos, l.pos);
         } else {
             statements_to_end_of_line(true);
         }
     };
     branch();
     if (accept_word("ELSE")) {
-        auto& over = builder_.emit<Jump>(pos);
-        test.target = builder_.here();
+        const Builder::Patch over = builder_.jump(pos);
+        builder_.patch_here(test);
         branch();
-        over.target = builder_.here();
+        builder_.patch_here(over);
     } else {
-        test.target = builder_.here();
+        builder_.patch_here(test);
     }
 }
 
@@ -258,17 +253,13 @@ void Parser::if_statement(const Token& keyword) {
 void Parser::else_statement(const Token& keyword) {
     Block* b = innermost(Block::if_);
     if (b == nullptr || b->saw_else) syntax_error(keyword, std::string(keyword.text) + " without IF");
-    auto& out = builder_.emit<Jump>(keyword.pos);
-    b->exits.push_back(&out.target);
-    if (b->pending) *b->pending = builder_.here();
+    b->exits.push_back(builder_.jump(keyword.pos));
+    if (b->pending) builder_.patch_here(b->pending);
     b->pending = nullptr;
     if (keyword.text == "ELSEIF") {
         auto cond = builder_.condition(expression(), keyword.pos);
         expect_word("THEN");
-        auto& test = builder_.emit<CondJump>(keyword.pos);
-        test.cond = std::move(cond);
-        test.when = false;
-        b->pending = &test.target;
+        b->pending = builder_.jump_if(std::move(cond), false, keyword.pos);
     } else {
         b->saw_else = true;
     }
@@ -295,15 +286,15 @@ void Parser::case_statement(const Token& keyword) {
     Block* b = innermost(Block::select_);
     if (b == nullptr) syntax_error(keyword, "CASE without SELECT");
     if (b->saw_else) syntax_error(keyword, "CASE after CASE ELSE");
-    if (!b->first_case) b->exits.push_back(&builder_.emit<Jump>(pos).target);
+    if (!b->first_case) b->exits.push_back(builder_.jump(pos));
     b->first_case = false;
-    if (b->pending) *b->pending = builder_.here();
+    if (b->pending) builder_.patch_here(b->pending);
     b->pending = nullptr;
     if (accept_word("ELSE")) {
         b->saw_else = true;
         return;
     }
-    auto selector = [&] { return clone_lvalue(*b->selector); };
+    auto selector = [&] { return Builder::copy_of(*b->selector); };
     NodePtr test;
     do {
         const Pos p = peek().pos;
@@ -327,10 +318,7 @@ void Parser::case_statement(const Token& keyword) {
         }
         test = test ? builder_.binary(Op::or_, std::move(test), std::move(one), p) : std::move(one);
     } while (accept_op(","));
-    auto& j = builder_.emit<CondJump>(pos);
-    j.cond = std::move(test);
-    j.when = false;
-    b->pending = &j.target;
+    b->pending = builder_.jump_if(std::move(test), false, pos);
 }
 
 // FOR variable '=' expression TO expression [STEP expression]
@@ -341,13 +329,13 @@ void Parser::for_statement(const Token& keyword) {
     auto var = variable(name);
     if (!is_numeric(var->type)) syntax_error(name, "Type mismatch");
     // A counter is a simple variable, not a record's element.
-    if (located(*var) != nullptr) syntax_error(name, "Expected: variable");
+    if (Builder::is_fixed_bytes(*var)) syntax_error(name, "Expected: variable");
     expect_op("=");
     auto start = expression();
     expect_word("TO");
     auto limit = expression();
-    NodePtr step = accept_word("STEP") ? expression() : std::make_unique<ConstWhole>(Type::integer, 1);
-    builder_.assign(clone_lvalue(*var), std::move(start), pos);
+    NodePtr step = accept_word("STEP") ? expression() : Builder::number(Type::integer, 1);
+    builder_.assign(Builder::copy_of(*var), std::move(start), pos);
     // The limit and step are worked out once, at entry: a constant is the
     // loop's own, anything else goes into a hidden slot of the compiler's.
     std::vector<Place> hidden;
@@ -362,13 +350,10 @@ void Parser::for_statement(const Token& keyword) {
     };
     NodePtr limit_value = fixed(std::move(limit));
     NodePtr step_value = fixed(std::move(step));
-    auto& entry = builder_.emit<ForStep>(pos);
-    entry.var = std::move(var);
-    entry.limit = std::move(limit_value);
-    entry.step = std::move(step_value);
+    ForStep* entry = builder_.for_entry(std::move(var), std::move(limit_value), std::move(step_value), pos);
     Block& b = open_block(Block::for_, pos);
-    b.for_entry = &entry.target;
-    b.for_loop = &entry;
+    b.for_entry = Builder::for_exit(*entry);
+    b.for_loop = entry;
     b.hidden = std::move(hidden);
 }
 
@@ -378,12 +363,10 @@ void Parser::next_statement(const Token& keyword) {
     auto close = [&](const Token* name) {
         if (innermost(Block::for_) == nullptr) throw SyntaxError(pos, "NEXT without FOR");
         Block b = close_block();
-        if (name != nullptr && !same_variable(*variable(*name), *b.for_loop->var))
+        if (name != nullptr && !Builder::is_for_variable(*b.for_loop, *variable(*name)))
             syntax_error(*name, "NEXT without FOR");
-        auto& step = builder_.emit<ForNext>(pos);
-        step.head = b.for_loop;
-        step.target = b.start;
-        *b.for_entry = builder_.here();
+        builder_.for_next(*b.for_loop, b.start, pos);
+        builder_.patch_here(b.for_entry);
         builder_.patch_here(b.exits);
     };
     if (at_statement_end()) {
@@ -403,10 +386,7 @@ void Parser::do_statement(const Token& keyword) {
     Block& b = open_block(Block::do_, pos);
     if (at_word("WHILE") || at_word("UNTIL")) {
         const bool until = next().text == "UNTIL";
-        auto& test = builder_.emit<CondJump>(pos);
-        test.cond = builder_.condition(expression(), pos);
-        test.when = until;
-        b.pending = &test.target;
+        b.pending = builder_.jump_if(builder_.condition(expression(), pos), until, pos);
     }
 }
 
@@ -417,14 +397,11 @@ void Parser::loop_statement(const Token& keyword) {
     Block b = close_block();
     if (at_word("WHILE") || at_word("UNTIL")) {
         const bool until = next().text == "UNTIL";
-        auto& test = builder_.emit<CondJump>(pos);
-        test.cond = builder_.condition(expression(), pos);
-        test.when = !until;
-        test.target = b.start;
+        builder_.jump_if_to(builder_.condition(expression(), pos), !until, b.start, pos);
     } else {
-        builder_.emit<Jump>(pos).target = b.start;
+        builder_.jump_to(b.start, pos);
     }
-    if (b.pending) *b.pending = builder_.here();
+    if (b.pending) builder_.patch_here(b.pending);
     builder_.patch_here(b.exits);
 }
 
@@ -432,21 +409,19 @@ void Parser::loop_statement(const Token& keyword) {
 void Parser::while_statement(const Token& keyword) {
     const Pos pos = keyword.pos;
     const std::size_t start = builder_.here();
-    auto& test = builder_.emit<CondJump>(pos);
-    test.cond = builder_.condition(expression(), pos);
-    test.when = false;
+    const Builder::Patch test = builder_.jump_if(builder_.condition(expression(), pos), false, pos);
     Block& b = open_block(Block::while_, pos);
     b.start = start;
-    b.pending = &test.target;
+    b.pending = test;
 }
 
 // WEND
 void Parser::wend_statement(const Token& keyword) {
     if (innermost(Block::while_) == nullptr) syntax_error(keyword, "WEND without WHILE");
     Block b = close_block();
-    builder_.emit<Jump>(keyword.pos).target = b.start;
+    builder_.jump_to(b.start, keyword.pos);
     builder_.patch_here(b.exits);
-    if (b.pending) *b.pending = builder_.here();
+    if (b.pending) builder_.patch_here(b.pending);
 }
 
 // EXIT FOR | EXIT DO | EXIT SUB | EXIT FUNCTION
@@ -461,7 +436,7 @@ void Parser::exit_statement(const Token&) {
                                 : !proc->is_def_fn && proc->is_function == (what.text == "FUNCTION"));
         if (!fits)
             syntax_error(what, "EXIT " + std::string(what.text) + " not within " + std::string(what.text));
-        builder_.emit<ProcExit>(pos);
+        builder_.proc_exit(pos);
         return;
     }
     Block::Kind kind;
@@ -474,7 +449,7 @@ void Parser::exit_statement(const Token&) {
     for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it) {
         if (it->kind == Block::proc || it->kind == Block::def_fn) break;
         if (it->kind == kind) {
-            it->exits.push_back(&builder_.emit<Jump>(pos).target);
+            it->exits.push_back(builder_.jump(pos));
             return;
         }
     }
@@ -484,19 +459,20 @@ void Parser::exit_statement(const Token&) {
 // GOTO label | GOSUB label
 void Parser::goto_statement(const Token& keyword) {
     const Token l = next();
-    std::size_t& target = keyword.text == "GOTO" ? builder_.emit<Jump>(keyword.pos).target
-                                                 : builder_.emit<Gosub>(keyword.pos).target;
-    builder_.jump_to_label(target, label_name(l), l.pos);
+    if (keyword.text == "GOTO")
+        builder_.goto_label(label_name(l), l.pos, keyword.pos);
+    else
+        builder_.gosub_label(label_name(l), l.pos, keyword.pos);
 }
 
 // RETURN [label | line-number]
 void Parser::return_statement(const Token& keyword) {
     if (at_statement_end()) {
-        builder_.emit<Return>(keyword.pos);
+        builder_.return_(keyword.pos);
         return;
     }
     const Token l = next();
-    builder_.jump_to_label(builder_.emit<ReturnTo>(keyword.pos).target, label_name(l), l.pos);
+    builder_.return_to_label(label_name(l), l.pos, keyword.pos);
 }
 
 // ON expression GOTO|GOSUB label {',' label}
@@ -520,62 +496,61 @@ void Parser::on_statement(const Token& keyword) {
     }
     for (std::string_view event : {"COM", "PEN", "STRIG", "UEVENT"})
         if (at_word(event)) syntax_error(peek(), "ON " + std::string(event) + " is not supported yet");
-    auto& j = builder_.emit<OnJump>(pos);
-    j.selector = builder_.convert(expression(), Type::long_, pos);
-    if (accept_word("GOSUB"))
-        j.gosub = true;
-    else
-        expect_word("GOTO");
+    NodePtr selector = builder_.convert(expression(), Type::long_, pos);
+    const bool gosub = accept_word("GOSUB");
+    if (!gosub) expect_word("GOTO");
     std::vector<Token> labels;
     do labels.push_back(next());
     while (accept_op(","));
-    j.targets.resize(labels.size());
-    for (std::size_t k = 0; k < labels.size(); ++k)
-        builder_.jump_to_label(j.targets[k], label_name(labels[k]), labels[k].pos);
+    std::vector<Builder::Label> targets;
+    for (const Token& l : labels) targets.push_back({label_name(l), l.pos});
+    builder_.on_jump(std::move(selector), gosub, targets, pos);
 }
 
 // ON ERROR GOTO label | ON ERROR GOTO 0     (the label is the module's)
 void Parser::on_error_statement(const Token& keyword) {
     expect_word("GOTO");
     const Token l = next();
-    auto& s = builder_.emit<OnError>(keyword.pos);
     if (l.kind == Tok::number && l.number == 0)
-        s.off = true;
+        builder_.on_error(std::nullopt, keyword.pos);
     else
-        builder_.jump_to_label(s.target, label_name(l), l.pos, true);
+        builder_.on_error(Builder::Label{label_name(l), l.pos}, keyword.pos);
 }
 
 // RESUME [NEXT | 0 | label]
 void Parser::resume_statement(const Token& keyword) {
-    auto& s = builder_.emit<Resume>(keyword.pos);
-    if (at_statement_end()) return;
+    if (at_statement_end()) {
+        builder_.resume(ResumeTo::again, std::nullopt, keyword.pos);
+        return;
+    }
     if (accept_word("NEXT")) {
-        s.where = Resume::next;
+        builder_.resume(ResumeTo::next, std::nullopt, keyword.pos);
         return;
     }
     const Token l = next();
-    if (l.kind == Tok::number && l.number == 0) return;
-    s.where = Resume::label;
-    builder_.jump_to_label(s.target, label_name(l), l.pos, true);
+    if (l.kind == Tok::number && l.number == 0)
+        builder_.resume(ResumeTo::again, std::nullopt, keyword.pos);
+    else
+        builder_.resume(ResumeTo::label, Builder::Label{label_name(l), l.pos}, keyword.pos);
 }
 
 // ERROR expression
 void Parser::error_statement(const Token& keyword) {
-    builder_.emit<RaiseError>(keyword.pos).code = builder_.convert(expression(), Type::long_, keyword.pos);
+    builder_.raise_error(builder_.convert(expression(), Type::long_, keyword.pos), keyword.pos);
 }
 
 // END | END IF | END SELECT | END SUB | END FUNCTION
 void Parser::end_statement(const Token&) {
     const Pos pos = peek().pos;
     if (at_statement_end()) {
-        builder_.emit<End>(pos);
+        builder_.end(pos);
         return;
     }
     const Token what = next();
     auto close = [&](Block::Kind kind, const char* message) {
         if (innermost(kind) == nullptr) syntax_error(what, message);
         Block b = close_block();
-        if (b.pending) *b.pending = builder_.here();
+        if (b.pending) builder_.patch_here(b.pending);
         builder_.patch_here(b.exits);
     };
     if (what.is_word("IF")) {
@@ -585,8 +560,8 @@ void Parser::end_statement(const Token&) {
     } else if (what.is_word("DEF")) {
         if (innermost(Block::def_fn) == nullptr) syntax_error(what, "END DEF without DEF");
         Block b = close_block();
-        builder_.emit<ProcExit>(pos);
-        *b.skip = builder_.here();
+        builder_.proc_exit(pos);
+        builder_.patch_here(b.skip);
         scopes_.leave();
         scopes_.allow_reuse(reentered_scopes_.count("") == 0);
     } else if (what.is_word("SUB") || what.is_word("FUNCTION")) {
@@ -595,9 +570,9 @@ void Parser::end_statement(const Token&) {
             syntax_error(what, "END " + std::string(what.text) + " without " + std::string(what.text));
         if (innermost(Block::proc) == nullptr) syntax_error(what, open_block_message());
         Block b = close_block();
-        builder_.emit<ProcExit>(pos);
+        builder_.proc_exit(pos);
         builder_.end_procedure_labels();
-        *b.skip = builder_.here();
+        builder_.patch_here(b.skip);
         scopes_.leave();
         scopes_.allow_reuse(reentered_scopes_.count("") == 0);
     } else {
@@ -607,7 +582,7 @@ void Parser::end_statement(const Token&) {
 
 // STOP | SYSTEM
 void Parser::stop_statement(const Token& keyword) {
-    builder_.emit<End>(keyword.pos);
+    builder_.end(keyword.pos);
 }
 
 // DEF SEG ['=' expression]
@@ -617,8 +592,8 @@ void Parser::def_statement(const Token& keyword) {
         return;
     }
     expect_word("SEG");
-    auto& s = builder_.emit<DefSeg>(keyword.pos);
-    if (accept_op("=")) s.segment = builder_.convert(expression(), Type::long_, keyword.pos);
+    builder_.def_seg(accept_op("=") ? builder_.convert(expression(), Type::long_, keyword.pos) : nullptr,
+                     keyword.pos);
 }
 
 // DEF FNname [params] '=' expression
@@ -641,13 +616,13 @@ void Parser::def_fn_statement(const Token& keyword) {
         if (p.is_array || p.by_value) syntax_error(name, "Expected: parameter");
     scopes_.add_procedure(std::move(made));
     // Module-level code flows around the function's body.
-    std::size_t* skip = &builder_.emit<Jump>(name.pos).target;
+    const Builder::Patch skip = builder_.jump(name.pos);
     proc->entry = builder_.here();
     scopes_.enter(proc, false, name.pos);
     if (accept_op("=")) {
         builder_.assign(variable(name), expression(), name.pos);
-        builder_.emit<ProcExit>(name.pos);
-        *skip = builder_.here();
+        builder_.proc_exit(name.pos);
+        builder_.patch_here(skip);
         scopes_.leave();
         scopes_.allow_reuse(reentered_scopes_.count("") == 0);
         return;
@@ -663,18 +638,7 @@ void Parser::swap_statement(const Token& keyword) {
     expect_op(",");
     records_ok_ = true;
     auto b = lvalue();
-    if (a->type != b->type) syntax_error(first, "Type mismatch");
-    if (a->type == Type::record) {
-        if (located(*a)->shape != located(*b)->shape) syntax_error(first, "Type mismatch");
-        auto& s = builder_.emit<SwapBytes>(keyword.pos);
-        s.size = variable_size(*a);
-        s.a = std::move(a);
-        s.b = std::move(b);
-        return;
-    }
-    auto& s = builder_.emit<Swap>(keyword.pos);
-    s.a = std::move(a);
-    s.b = std::move(b);
+    builder_.swap(std::move(a), std::move(b), first.pos, keyword.pos);
 }
 
 // MID$ '(' variable ',' expression [',' expression] ')' '=' expression
@@ -683,36 +647,34 @@ void Parser::mid_statement(const Token& keyword) {
     expect_op("(");
     auto target = lvalue("Expected: string variable");
     if (target->type != Type::string) syntax_error(keyword, "Expected: string variable");
-    auto& s = builder_.emit<MidAssign>(pos);
-    s.target = std::move(target);
     expect_op(",");
-    s.start = builder_.convert(expression(), Type::long_, pos);
-    if (accept_op(",")) s.count = builder_.convert(expression(), Type::long_, pos);
+    NodePtr start = builder_.convert(expression(), Type::long_, pos);
+    NodePtr count = accept_op(",") ? builder_.convert(expression(), Type::long_, pos) : nullptr;
     expect_op(")");
     expect_op("=");
-    s.text = builder_.convert(expression(), Type::string, pos);
+    builder_.mid_assign(std::move(target), std::move(start), std::move(count),
+                        builder_.convert(expression(), Type::string, pos), pos);
 }
 
 // INPUT [';'] ["prompt" (';'|',')] variable {',' variable}
 void Parser::input_statement(const Token& keyword) {
     NodePtr file = file_prefix();
-    auto& s = builder_.emit<Input>(keyword.pos);
-    s.file = std::move(file);
-    if (!s.file) accept_op(";");
-    if (s.file) {
-        do s.targets.push_back(lvalue());
-        while (accept_op(","));
-        return;
+    std::string prompt;
+    bool question = true;
+    std::vector<LValuePtr> targets;
+    if (!file) {
+        accept_op(";");
+        if (peek().kind == Tok::string) {
+            prompt = std::string(next().text);
+            if (accept_op(","))
+                question = false;
+            else
+                expect_op(";");
+        }
     }
-    if (peek().kind == Tok::string) {
-        s.prompt = std::string(next().text);
-        if (accept_op(","))
-            s.question = false;
-        else
-            expect_op(";");
-    }
-    do s.targets.push_back(lvalue());
+    do targets.push_back(lvalue());
     while (accept_op(","));
+    builder_.input(std::move(file), std::move(prompt), question, false, std::move(targets), keyword.pos);
 }
 
 // LINE INPUT [';'] ["prompt" (';'|',')] string-variable
@@ -721,18 +683,17 @@ void Parser::line_statement(const Token& keyword) {
     if (!at_word("INPUT")) graphics_statement(keyword);
     expect_word("INPUT");
     NodePtr file = file_prefix();
-    auto& s = builder_.emit<Input>(keyword.pos);
-    s.file = std::move(file);
-    s.line = true;
-    s.question = false;
-    if (!s.file) accept_op(";");
-    if (!s.file && peek().kind == Tok::string) {
-        s.prompt = std::string(next().text);
+    std::string prompt;
+    if (!file) accept_op(";");
+    if (!file && peek().kind == Tok::string) {
+        prompt = std::string(next().text);
         if (!accept_op(",")) expect_op(";");
     }
     const Token at = peek();
-    s.targets.push_back(lvalue());
-    if (s.targets.back()->type != Type::string) syntax_error(at, "Type mismatch");
+    std::vector<LValuePtr> targets;
+    targets.push_back(lvalue());
+    if (targets.back()->type != Type::string) syntax_error(at, "Type mismatch");
+    builder_.input(std::move(file), std::move(prompt), false, true, std::move(targets), keyword.pos);
 }
 
 // DATA item {',' item}     item := "text" | text as written
@@ -742,7 +703,7 @@ void Parser::data_statement(const Token&) {
     // The statement gives the DATA a place of its own among the labels, so
     // RESTORE to a label just before it finds it.
     program_->data_marks.emplace_back(builder_.here(), program_->data.size());
-    builder_.emit<DataPlace>(raw.pos);
+    builder_.data_place(raw.pos);
     if (raw.text.empty()) return;
     std::size_t i = 0;
     const std::string_view text = raw.text;
@@ -771,18 +732,20 @@ void Parser::data_statement(const Token&) {
 
 // READ variable {',' variable}
 void Parser::read_statement(const Token& keyword) {
-    auto& s = builder_.emit<Read>(keyword.pos);
-    do s.targets.push_back(lvalue());
+    std::vector<LValuePtr> targets;
+    do targets.push_back(lvalue());
     while (accept_op(","));
+    builder_.read(std::move(targets), keyword.pos);
 }
 
 // RESTORE [label]
 void Parser::restore_statement(const Token& keyword) {
-    auto& s = builder_.emit<Restore>(keyword.pos);
-    if (at_statement_end()) return;
+    if (at_statement_end()) {
+        builder_.restore(std::nullopt, keyword.pos);
+        return;
+    }
     const Token l = next();
-    s.to_label = true;
-    builder_.jump_to_label(s.target, label_name(l), l.pos);
+    builder_.restore(Builder::Label{label_name(l), l.pos}, keyword.pos);
 }
 
 void Parser::refused_statement(const Token& keyword) {
@@ -805,12 +768,13 @@ void Parser::screen_statement(const Token& keyword) {
 // VIEW PRINT [top TO bottom] is the text viewport; VIEW (x1, y1)-(x2, y2) is graphics.
 void Parser::view_statement(const Token& keyword) {
     if (!accept_word("PRINT")) graphics_statement(keyword);
-    auto& s = builder_.emit<Command>(keyword.pos);
-    s.run = find_command("VIEW")->run;
-    if (at_statement_end()) return;
-    s.args.push_back(builder_.convert(expression(), Type::long_, keyword.pos));
-    expect_word("TO");
-    s.args.push_back(builder_.convert(expression(), Type::long_, keyword.pos));
+    std::vector<NodePtr> args;
+    if (!at_statement_end()) {
+        args.push_back(builder_.convert(expression(), Type::long_, keyword.pos));
+        expect_word("TO");
+        args.push_back(builder_.convert(expression(), Type::long_, keyword.pos));
+    }
+    builder_.command(find_command("VIEW")->run, std::move(args), keyword.pos);
 }
 
 // GET and PUT with a screen rectangle are graphics; with a file number they

@@ -191,6 +191,19 @@ struct ArrayDesc {
 // as a 16-bit subscript allows; BASIC error 9 otherwise.
 std::int32_t dimension_count(std::int64_t lower, std::int64_t upper);
 
+// Where a scalar lives.
+enum class Scope : std::uint8_t { global, local, param };
+
+// An array as the compiled code names it: its scope, its index among the
+// scope's arrays, its element type.
+struct ArrayRef {
+    Scope scope = Scope::global;
+    std::uint16_t index = 0;
+    Type type = Type::integer;
+    Shape shape{};  // elements of STRING * n or of a record type
+    ArrayDesc& get(Runtime& rt) const;
+};
+
 struct Procedure {
     std::string name;
     bool is_function = false;
