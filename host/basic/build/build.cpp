@@ -132,31 +132,12 @@ bool Builder::is_fixed_bytes(Node& n) {
     return located(n) != nullptr;
 }
 
-NodePtr Builder::fold(NodePtr n) {
-    if (n->is_constant()) return n;
-    auto constant = [](const NodePtr& c) { return c && c->is_constant(); };
-    bool all = false;
-    if (auto* w = dynamic_cast<WholeBinary*>(n.get()))
-        all = constant(w->a) && constant(w->b);
-    else if (auto* r = dynamic_cast<RealBinary*>(n.get()))
-        all = constant(r->a) && constant(r->b);
-    else if (auto* c = dynamic_cast<Compare*>(n.get()))
-        all = constant(c->a) && constant(c->b);
-    else if (auto* s = dynamic_cast<Concat*>(n.get()))
-        all = constant(s->a) && constant(s->b);
-    else if (auto* g = dynamic_cast<Negate*>(n.get()))
-        all = constant(g->a);
-    else if (auto* t = dynamic_cast<Not*>(n.get()))
-        all = constant(t->a);
-    else if (auto* x = dynamic_cast<WholeToReal*>(n.get()))
-        all = constant(x->a);
-    else if (auto* y = dynamic_cast<RealToWhole*>(n.get()))
-        all = constant(y->a);
-    else if (auto* z = dynamic_cast<LongToInteger*>(n.get()))
-        all = constant(z->a);
-    else if (auto* d = dynamic_cast<DoubleToSingle*>(n.get()))
-        all = constant(d->a);
-    if (!all) return n;
+// `operands` says whether every operand of n is a constant, which the
+// caller knew when it made n: then n is worked out now, on a runtime of
+// the folder's own. A constant operand that failed to convert (an
+// overflow) stays a conversion, and n then fails the same way here.
+NodePtr Builder::fold(NodePtr n, bool operands) {
+    if (!operands || n->is_constant()) return n;
     try {
         if (!folder_) folder_ = std::make_unique<Folder>();
         Runtime& rt = folder_->runtime;
@@ -177,6 +158,7 @@ NodePtr Builder::fold(NodePtr n) {
 NodePtr Builder::convert(NodePtr n, Type to, Pos pos) {
     const Type from = n->type;
     if (from == to) return n;
+    const bool operand = n->is_constant();
     if ((from == Type::string) != (to == Type::string) || from == Type::record || to == Type::record)
         throw SyntaxError(pos, "Type mismatch");
     NodePtr out;
@@ -193,7 +175,7 @@ NodePtr Builder::convert(NodePtr n, Type to, Pos pos) {
         out = std::make_unique<DoubleToSingle>(std::move(n));
     }
     out->pos = pos;
-    return fold(std::move(out));
+    return fold(std::move(out), operand);
 }
 
 NodePtr Builder::to_whole(NodePtr n, Pos pos) {
@@ -205,8 +187,9 @@ NodePtr Builder::to_whole(NodePtr n, Pos pos) {
 NodePtr Builder::condition(NodePtr n, Pos pos) {
     if (!is_numeric(n->type)) throw SyntaxError(pos, "Type mismatch");
     if (is_whole(n->type)) return n;
+    const bool operand = n->is_constant();
     auto zero = std::make_unique<ConstReal>(Type::double_, 0.0);
-    return fold(make_compare(Op::ne, Type::double_, std::move(n), std::move(zero)));
+    return fold(make_compare(Op::ne, Type::double_, std::move(n), std::move(zero)), operand);
 }
 
 NodePtr Builder::binary(Op op, NodePtr a, NodePtr b, Pos pos) {
@@ -214,6 +197,7 @@ NodePtr Builder::binary(Op op, NodePtr a, NodePtr b, Pos pos) {
     if (depth > max_expression_depth) throw SyntaxError(pos, "Expression too complex");
     NodePtr out;
     if (a->type == Type::record || b->type == Type::record) throw SyntaxError(pos, "Type mismatch");
+    const bool operands = a->is_constant() && b->is_constant();
     const bool strings = a->type == Type::string || b->type == Type::string;
     const bool compare =
         op == Op::eq || op == Op::ne || op == Op::lt || op == Op::le || op == Op::gt || op == Op::ge;
@@ -273,11 +257,12 @@ NodePtr Builder::binary(Op op, NodePtr a, NodePtr b, Pos pos) {
     }
     out->pos = pos;
     out->depth = depth;
-    return fold(std::move(out));
+    return fold(std::move(out), operands);
 }
 
 NodePtr Builder::unary(Op op, NodePtr a, Pos pos) {
     if (!is_numeric(a->type)) throw SyntaxError(pos, "Type mismatch");
+    const bool operand = a->is_constant();
     const std::uint32_t depth = a->depth + 2;
     if (depth > max_expression_depth) throw SyntaxError(pos, "Expression too complex");
     NodePtr out;
@@ -290,7 +275,7 @@ NodePtr Builder::unary(Op op, NodePtr a, Pos pos) {
     }
     out->pos = pos;
     out->depth = depth;
-    return fold(std::move(out));
+    return fold(std::move(out), operand);
 }
 
 NodePtr Builder::builtin(const BuiltinRule& rule, std::vector<NodePtr> args, std::optional<ArrayRef> array,

@@ -188,7 +188,7 @@ private:
     std::vector<Argument> call_arguments(const Procedure* proc, const frame::RoutineInfo* routine,
                                          std::vector<CallArgument> args, Pos pos);
     Argument make_argument(NodePtr value, std::optional<Type> wanted, Pos pos);
-    NodePtr fold(NodePtr n);
+    NodePtr fold(NodePtr n, bool operands);
 
     struct Fixup {
         std::size_t* target;
