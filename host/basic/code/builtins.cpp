@@ -68,7 +68,7 @@ std::string radix(std::int32_t v, unsigned base) {
 
 [[gnu::always_inline]] inline std::int32_t count_arg(Runtime& rt, const Call& c, std::size_t k) {
     const std::int32_t n = whole_of(*c.args[k], rt);
-    if (n < 0 || n > 32767) fail(5);
+    if (n < 0 || n > 32767) fail(Error::illegal_function_call);
     return n;
 }
 
@@ -89,7 +89,7 @@ std::string_view mid_view(Runtime& rt, Call& c, std::string& keep) {
     const std::string_view s = source_text(rt, c, keep);
     const std::int32_t start = whole_of(*c.args[1], rt);
     const std::int32_t n = whole_arg(rt, c, 2, 32767);
-    if (start < 1 || start > 32767 || n < 0 || n > 32767) fail(5);
+    if (start < 1 || start > 32767 || n < 0 || n > 32767) fail(Error::illegal_function_call);
     const auto from = static_cast<std::size_t>(start - 1);
     if (from >= s.size()) return {};
     return {s.data() + from, std::min(static_cast<std::size_t>(n), s.size() - from)};
@@ -103,7 +103,7 @@ constexpr auto every_character = [] {
 }();
 
 std::string_view character(std::int32_t ch) {
-    if (ch < 0 || ch > 255) fail(5);
+    if (ch < 0 || ch > 255) fail(Error::illegal_function_call);
     return {&every_character[static_cast<std::size_t>(ch)], 1};
 }
 
@@ -156,7 +156,7 @@ std::string case_changed(std::string s, bool to_upper) {
 std::int32_t array_bound(Runtime& rt, const Call& c, bool upper) {
     const ArrayDesc& a = c.array.get(rt);
     const std::int32_t d = whole_arg(rt, c, 1, 1);
-    if (!a.allocated || d < 1 || d > a.dims) fail(9);
+    if (!a.allocated || d < 1 || d > a.dims) fail(Error::subscript_out_of_range);
     const auto i = static_cast<std::size_t>(d - 1);
     return upper ? a.lower[i] + a.count[i] - 1 : a.lower[i];
 }
@@ -185,7 +185,7 @@ const BuiltinCode builtin_INSTR{.whole = [](Runtime& rt, Call& c) -> std::int32_
     std::string_view hay = c.args[1]->view(rt, keep_hay);
     if (!c.args[2]->quiet()) hay = keep_text(hay, keep_hay);
     const std::string_view needle = c.args[2]->view(rt, keep_needle);
-    if (start < 1 || start > 65535) fail(5);
+    if (start < 1 || start > 65535) fail(Error::illegal_function_call);
     if (static_cast<std::size_t>(start) > hay.size()) return 0;
     if (needle.empty()) return start;
     const auto at = hay.find(needle, static_cast<std::size_t>(start - 1));
@@ -197,7 +197,7 @@ const BuiltinCode builtin_CHR_S{.str = copied<chr_view>, .view = chr_view, .shor
 const BuiltinCode builtin_ASC{.whole = [](Runtime& rt, Call& c) -> std::int32_t {
     std::string keep;
     const std::string_view s = view_of(*c.args[0], rt, keep);
-    if (s.empty()) fail(5);
+    if (s.empty()) fail(Error::illegal_function_call);
     return static_cast<unsigned char>(s[0]);
 }};
 
@@ -210,11 +210,11 @@ const BuiltinCode builtin_STRING_S{.str = [](Runtime& rt, Call& c) {
     char ch;
     if (c.args[1]->type == Type::string) {
         const std::string s = c.args[1]->str(rt);
-        if (s.empty()) fail(5);
+        if (s.empty()) fail(Error::illegal_function_call);
         ch = s[0];
     } else {
         const std::int32_t code = c.args[1]->whole(rt);
-        if (code < 0 || code > 255) fail(5);
+        if (code < 0 || code > 255) fail(Error::illegal_function_call);
         ch = static_cast<char>(code);
     }
     return std::string(static_cast<std::size_t>(n), ch);
@@ -282,7 +282,7 @@ const BuiltinCode builtin_SGN{.whole = [](Runtime& rt, Call& c) -> std::int32_t 
 
 const BuiltinCode builtin_SQR{.real = [](Runtime& rt, Call& c) {
     const double v = c.args[0]->real(rt);
-    if (v < 0) fail(5);
+    if (v < 0) fail(Error::illegal_function_call);
     return check_real(std::sqrt(v), c.type);
 }};
 
@@ -303,7 +303,7 @@ const BuiltinCode builtin_EXP{
 
 const BuiltinCode builtin_LOG{.real = [](Runtime& rt, Call& c) {
     const double v = c.args[0]->real(rt);
-    if (v <= 0) fail(5);
+    if (v <= 0) fail(Error::illegal_function_call);
     return check_real(std::log(v), c.type);
 }};
 
@@ -352,7 +352,7 @@ const BuiltinCode builtin_INKEY_S{.str = [](Runtime& rt, Call&) { return rt.cons
 // is two characters, 0 and its scan code, which may span two calls.
 const BuiltinCode builtin_INPUT_S{.str = [](Runtime& rt, Call& c) {
     const std::int32_t n = c.args[0]->whole(rt);
-    if (n < 1 || n > 32767) fail(5);
+    if (n < 1 || n > 32767) fail(Error::illegal_function_call);
     if (c.args.size() > 1 && c.args[1]) return file_read_chars(rt, c.args[1]->whole(rt), n);
     std::string out;
     while (out.size() < static_cast<std::size_t>(n)) {
@@ -396,13 +396,13 @@ const BuiltinCode builtin_UBOUND{.whole = [](Runtime& rt, Call& c) { return arra
 
 const BuiltinCode builtin_PEEK{.whole = [](Runtime& rt, Call& c) -> std::int32_t {
     const std::int32_t address = c.args[0]->whole(rt);
-    if (address < -32768 || address > 65535) fail(5);
+    if (address < -32768 || address > 65535) fail(Error::illegal_function_call);
     return rt.machine->peek(rt.def_seg, static_cast<std::uint16_t>(address));
 }};
 
 const BuiltinCode builtin_INP{.whole = [](Runtime& rt, Call& c) -> std::int32_t {
     const std::int32_t port = c.args[0]->whole(rt);
-    if (port < 0 || port > 65535) fail(5);
+    if (port < 0 || port > 65535) fail(Error::illegal_function_call);
     return rt.machine->in(static_cast<std::uint16_t>(port));
 }};
 

@@ -61,7 +61,8 @@ void wait_port(Runtime& rt, const Args& args) {
     const std::int32_t port = args[0]->whole(rt);
     const std::int32_t mask = args[1]->whole(rt);
     const std::int32_t flip = arg_or(rt, args, 2, 0);
-    if (port < 0 || port > 65535 || mask < 0 || mask > 255 || flip < 0 || flip > 255) fail(5);
+    if (port < 0 || port > 65535 || mask < 0 || mask > 255 || flip < 0 || flip > 255)
+        fail(Error::illegal_function_call);
     auto& m = *rt.machine;
     for (std::uint32_t reads = 0;; ++reads) {
         if ((reads & 0xFFF) == 0) m.check_break();
@@ -73,7 +74,7 @@ void wait_port(Runtime& rt, const Args& args) {
 
 const CommandRun command_CLS = [](Runtime& rt, const Args& args) {
     const std::int32_t what = arg_or(rt, args, 0, 1);
-    if (what < 0 || what > 2) fail(5);
+    if (what < 0 || what > 2) fail(Error::illegal_function_call);
     rt.console.cls(what == 0   ? Console::Clear::screen
                    : what == 2 ? Console::Clear::viewport
                                : Console::Clear::default_);
@@ -84,18 +85,18 @@ const CommandRun command_LOCATE = [](Runtime& rt, const Args& args) {
     c.begin_output();
     const std::int32_t row = arg_or(rt, args, 0, c.row());
     const std::int32_t col = arg_or(rt, args, 1, c.column());
-    if (row < 1 || row > 25 || col < 1 || col > c.width()) fail(5);
+    if (row < 1 || row > 25 || col < 1 || col > c.width()) fail(Error::illegal_function_call);
     // Outside the text viewport only the key line's row can be reached.
-    if ((row < c.view_top() || row > c.view_bottom()) && row != 25) fail(5);
+    if ((row < c.view_top() || row > c.view_bottom()) && row != 25) fail(Error::illegal_function_call);
     if (args.size() > 2 && args[2]) c.set_cursor_visible(args[2]->whole(rt) != 0);
     if (args.size() > 3 && args[3]) {
         // The cursor's scan lines, start and stop, 0 to 31; stop defaults to start.
         const std::int32_t start = args[3]->whole(rt);
         const std::int32_t stop = arg_or(rt, args, 4, start);
-        if (start < 0 || start > 31 || stop < 0 || stop > 31) fail(5);
+        if (start < 0 || start > 31 || stop < 0 || stop > 31) fail(Error::illegal_function_call);
         c.set_cursor_shape(static_cast<std::uint8_t>(start), static_cast<std::uint8_t>(stop));
     } else if (args.size() > 4 && args[4]) {
-        fail(5);
+        fail(Error::illegal_function_call);
     }
     c.locate(static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(col));
 };
@@ -104,7 +105,8 @@ const CommandRun command_COLOR = [](Runtime& rt, const Args& args) {
     const std::int32_t fg = arg_or(rt, args, 0, -1);
     const std::int32_t bg = arg_or(rt, args, 1, -1);
     const std::int32_t border = arg_or(rt, args, 2, -1);
-    if (fg < -1 || fg > 31 || bg < -1 || bg > 15 || border < -1 || border > 15) fail(5);
+    if (fg < -1 || fg > 31 || bg < -1 || bg > 15 || border < -1 || border > 15)
+        fail(Error::illegal_function_call);
     rt.console.color(fg, bg);
     if (border >= 0) {
         // The overscan colour, through the BIOS into the colour-select register.
@@ -131,7 +133,7 @@ const CommandRun command_SLEEP = [](Runtime& rt, const Args& args) {
 const CommandRun command_POKE = [](Runtime& rt, const Args& args) {
     const std::int32_t address = args[0]->whole(rt);
     const std::int32_t value = args[1]->whole(rt);
-    if (address < -32768 || address > 65535 || value < 0 || value > 255) fail(5);
+    if (address < -32768 || address > 65535 || value < 0 || value > 255) fail(Error::illegal_function_call);
     rt.machine->memory().write8(rt.def_seg, static_cast<std::uint16_t>(address),
                                 static_cast<std::uint8_t>(value));
 };
@@ -141,7 +143,7 @@ const CommandRun command_WAIT = wait_port;
 const CommandRun command_OUT = [](Runtime& rt, const Args& args) {
     const std::int32_t port = args[0]->whole(rt);
     const std::int32_t value = args[1]->whole(rt);
-    if (port < 0 || port > 65535 || value < 0 || value > 255) fail(5);
+    if (port < 0 || port > 65535 || value < 0 || value > 255) fail(Error::illegal_function_call);
     rt.machine->out(static_cast<std::uint16_t>(port), static_cast<std::uint8_t>(value));
 };
 

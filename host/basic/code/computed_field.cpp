@@ -20,9 +20,7 @@ namespace qbcall::host::basic {
 
 namespace {
 
-constexpr int illegal_function_call = 5;
 constexpr int field_overflow = 50;
-constexpr int bad_file_mode = 54;
 
 bool in_use(const Runtime& rt, std::uint16_t buffer) {
     for (const BasicFile& f : rt.files.files)
@@ -34,13 +32,13 @@ bool in_use(const Runtime& rt, std::uint16_t buffer) {
 
 void ComputedField::exec(Runtime& rt) {
     BasicFile& f = rt.files.get(number->whole(rt));
-    if (f.mode != FileMode::random) fail(bad_file_mode);
+    if (f.mode != FileMode::random) fail(Error::bad_file_mode);
     std::uint32_t total = 0;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const std::int32_t w = widths[i]->whole(rt);
-        if (w < 0) fail(illegal_function_call);
+        if (w < 0) fail(Error::illegal_function_call);
         total += static_cast<std::uint32_t>(std::min(w, 0x8000));
-        if (total > f.record_length) fail(field_overflow);
+        if (total > f.record_length) fail(Error::field_overflow);
         fields[i].width = static_cast<std::uint16_t>(w);
     }
     const std::uint16_t old = rt.vars.get<std::uint16_t>(block);

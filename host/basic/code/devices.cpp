@@ -22,11 +22,12 @@
 #include <array>
 #include <typeinfo>
 
-#include "files/dos_call.hpp"
 #include "host/basic/code/language.hpp"
 #include "host/basic/code/nodes.hpp"
 #include "host/basic/run/files.hpp"
 #include "host/basic/run/printer.hpp"
+#include "machine/dos/errors.hpp"
+#include "machine/dos/functions.hpp"
 #include "machine/dos/names.hpp"
 #include "machine/machine.hpp"
 #include "machine/serial_ports.hpp"
@@ -35,11 +36,10 @@ namespace qbcall::host::basic {
 
 namespace {
 
-namespace fn = files::dos_fn;
+namespace fn = machine::dos::function;
+namespace dos_error = machine::dos::error;
 
-constexpr int device_timeout = 24;
 constexpr int bad_file_mode = 54;
-constexpr int device_unavailable = 68;
 
 struct DeviceName {
     std::string_view name;  // as OPEN names it, with its colon
@@ -64,7 +64,7 @@ void refuse_serial_device(Runtime& rt, const std::string& name) {
     const std::string device = name.substr(0, 5);
     const bool fitted = rt.machine->serial().port(static_cast<unsigned>(name[3] - '0')) != nullptr;
     throw BasicError(
-        device_unavailable,
+        Error::device_unavailable,
         "Device unavailable: " + device +
             (fitted ? " (the serial port's line is not modelled: nothing can be sent or received)"
                     : " (this machine has no such serial port)"));
@@ -93,7 +93,7 @@ bool open_device(Runtime& rt, const OpenRequest& q, BasicFile& slot) {
     const bool input = row->device == BasicDevice::keyboard;
     const bool mode_fits =
         input ? q.mode == FileMode::input : q.mode == FileMode::output || q.mode == FileMode::append;
-    if (!mode_fits) fail(bad_file_mode);
+    if (!mode_fits) fail(Error::bad_file_mode);
     machine::Machine& m = *rt.machine;
     machine::Registers r = dos_named(m, std::string(row->dos_name));
     r.set_al(input ? 0 : 1);
@@ -111,7 +111,7 @@ bool open_device(Runtime& rt, const OpenRequest& q, BasicFile& slot) {
 
 bool device_write(Runtime& rt, BasicFile& f, std::string_view& text, std::string& scratch) {
     if (f.device == BasicDevice::printer) {
-        if (!printer_on(rt, f.port)) fail(device_timeout);
+        if (!printer_on(rt, f.port)) fail(Error::device_timeout);
         text = printer_text(rt, f.port, text, scratch);
         return false;  // through DOS's device to the printer
     }
@@ -169,7 +169,7 @@ std::int32_t PrinterFile::whole(Runtime& rt) {
         OpenRequest q;
         q.name = "LPT1:";
         q.mode = FileMode::output;
-        if (!open_device(rt, q, slot)) fail(device_unavailable);
+        if (!open_device(rt, q, slot)) fail(Error::device_unavailable);
     }
     return FileTable::printer_number;
 }
@@ -177,7 +177,7 @@ std::int32_t PrinterFile::whole(Runtime& rt) {
 // LPOS(n): n 0 or 1 LPT1, 2 LPT2, 3 LPT3; the head's column, from 1.
 const BuiltinCode builtin_LPOS{.whole = [](Runtime& rt, BuiltinCall& c) -> std::int32_t {
     const std::int32_t n = c.args[0]->whole(rt);
-    if (n < 0 || n > 3) fail(5);
+    if (n < 0 || n > 3) fail(Error::illegal_function_call);
     return static_cast<std::int32_t>(port_of(rt, n).head + 1);
 }};
 
@@ -187,11 +187,11 @@ void PrinterWidth::exec(Runtime& rt) {
         const std::string name = machine::dos::to_upper(trimmed(device->str(rt)));
         if (name.size() != 5 || name.compare(0, 3, "LPT") != 0 || name[3] < '1' || name[3] > '3' ||
             name[4] != ':')
-            fail(64);
+            fail(Error::bad_file_name);
         port = name[3] - '0';
     }
     const std::int32_t w = width->whole(rt);
-    if (w < 1 || w > 255) fail(5);
+    if (w < 1 || w > 255) fail(Error::illegal_function_call);
     port_of(rt, port).width = static_cast<std::uint16_t>(w);
 }
 

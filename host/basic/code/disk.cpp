@@ -7,9 +7,10 @@
 #include <algorithm>
 #include <array>
 
-#include "files/dos_call.hpp"
 #include "host/basic/code/language.hpp"
 #include "host/basic/run/files.hpp"
+#include "machine/dos/errors.hpp"
+#include "machine/dos/functions.hpp"
 #include "machine/machine.hpp"
 #include "machine/memory_map.hpp"
 
@@ -17,7 +18,8 @@ namespace qbcall::host::basic {
 
 namespace {
 
-namespace fn = files::dos_fn;
+namespace fn = machine::dos::function;
+namespace dos_error = machine::dos::error;
 
 constexpr std::uint16_t block = machine::memory_map::caller_code_segment;
 // The search record of FILES and KILL lies where a transfer's data would:
@@ -26,18 +28,10 @@ constexpr std::uint16_t find_record = transfer_data_offset;
 constexpr std::uint16_t second_name = transfer_data_offset + 0x80;  // NAME's new name
 
 // DOS errors of these statements, beyond those every file statement shares.
-constexpr std::uint16_t dos_access_denied = 0x05;
-constexpr std::uint16_t dos_not_same_device = 0x11;
-constexpr std::uint16_t dos_no_more_files = 0x12;
-constexpr std::uint16_t dos_sharing_violation = 0x20;
 
-constexpr int file_already_open = 55;
 constexpr int file_not_found = 53;
-constexpr int file_already_exists = 58;
 constexpr int rename_across_disks = 74;
-constexpr int path_file_access_error = 75;
 constexpr int bad_file_name = 64;
-constexpr int bad_file_mode = 54;
 
 bool has_wildcards(std::string_view name) {
     return name.find_first_of("*?") != std::string_view::npos;
@@ -89,7 +83,7 @@ std::uint16_t find_all(machine::Machine& m, const std::string& spec, std::uint16
     back.ds = saved.es;
     back.dx = saved.bx;
     (void)dos_function(m, back, fn::set_transfer_area);
-    return r.ax == dos_no_more_files ? 0 : r.ax;
+    return r.ax == dos_error::no_more_files ? 0 : r.ax;
 }
 
 // Opened alone (deny all), a file that another handle holds is refused:
@@ -104,7 +98,7 @@ bool is_open_elsewhere(machine::Machine& m, const std::string& name) {
         (void)dos_function(m, c, fn::close);
         return false;
     }
-    return r.ax == dos_sharing_violation;
+    return r.ax == dos_error::sharing_violation;
 }
 
 bool exists(machine::Machine& m, const std::string& name) {
@@ -121,13 +115,14 @@ void kill(Runtime& rt, const std::string& spec) {
     machine::Machine& m = *rt.machine;
     std::vector<Match> matches;
     const auto e = find_all(m, spec, 0, matches);
-    if (matches.empty()) fail(e == 0 || e == 0x02 ? file_not_found : dos_basic_error(e));
+    if (matches.empty())
+        fail(e == 0 || e == dos_error::file_not_found ? Error::file_not_found : dos_basic_error(e));
     const std::string dir = directory_part(spec);
     for (const Match& match : matches) {
         const std::string name = dir + match.name;
         const machine::Registers r = dos_function(m, dos_named(m, name), fn::delete_file);
         if (!r.carry) continue;
-        if (r.ax == dos_access_denied && is_open_elsewhere(m, name)) fail(file_already_open);
+        if (r.ax == dos_error::access_denied && is_open_elsewhere(m, name)) fail(Error::file_already_open);
         fail(dos_basic_error(r.ax));
     }
 }
@@ -141,7 +136,8 @@ void files(Runtime& rt, const std::string& given) {
     const std::string spec = given.empty() ? std::string("*.*") : given;
     std::vector<Match> matches;
     const auto e = find_all(m, spec, 0x10, matches);
-    if (matches.empty()) fail(e == 0 || e == 0x02 ? file_not_found : dos_basic_error(e));
+    if (matches.empty())
+        fail(e == 0 || e == dos_error::file_not_found ? Error::file_not_found : dos_basic_error(e));
     // The drive the specification names, or the current one.
     std::uint8_t drive = dos_function(m, {}, fn::current_disk).al();
     if (spec.size() >= 2 && spec[1] == ':') {
@@ -187,7 +183,7 @@ void files(Runtime& rt, const std::string& given) {
 // form of one above 32767, as POKE takes addresses.
 std::uint16_t word_arg(Runtime& rt, const NodePtr& arg) {
     const std::int32_t v = arg->whole(rt);
-    if (v < -32768 || v > 65535) fail(5);
+    if (v < -32768 || v > 65535) fail(Error::illegal_function_call);
     return static_cast<std::uint16_t>(v);
 }
 
@@ -238,7 +234,7 @@ void bsave(Runtime& rt, const std::vector<NodePtr>& args) {
     bool full = move_bytes(m, handle, fn::write, block, transfer_data_offset, header_size) < header_size;
     if (!full && length > 0) full = move_bytes(m, handle, fn::write, rt.def_seg, offset, length) < length;
     close_handle(m, handle);
-    if (full) fail(61);
+    if (full) fail(Error::disk_full);
 }
 
 // BLOAD file [, offset]: the bytes go to DEF SEG:offset, or without an
@@ -254,7 +250,7 @@ void bload(Runtime& rt, const std::vector<NodePtr>& args) {
     const std::uint16_t got = move_bytes(m, handle, fn::read, block, transfer_data_offset, header_size);
     if (got < header_size || m.memory().read8(block, transfer_data_offset) != bsave_mark) {
         close_handle(m, handle);
-        fail(bad_file_mode);
+        fail(Error::bad_file_mode);
     }
     const std::uint16_t saved_segment = m.memory().read16(block, transfer_data_offset + 1);
     const std::uint16_t saved_offset = m.memory().read16(block, transfer_data_offset + 3);
@@ -282,9 +278,9 @@ void NameStmt::exec(Runtime& rt) {
     machine::Machine& m = *rt.machine;
     const std::string from = old_name->str(rt);
     const std::string to = new_name->str(rt);
-    if (has_wildcards(from) || has_wildcards(to)) fail(bad_file_name);
+    if (has_wildcards(from) || has_wildcards(to)) fail(Error::bad_file_name);
     machine::Registers r = dos_named(m, from);
-    if (to.empty() || to.size() > 127 || to.find('\0') != std::string::npos) fail(bad_file_name);
+    if (to.empty() || to.size() > 127 || to.find('\0') != std::string::npos) fail(Error::bad_file_name);
     for (std::size_t i = 0; i <= to.size(); ++i)
         m.memory().write8(block, static_cast<std::uint16_t>(second_name + i),
                           i < to.size() ? static_cast<std::uint8_t>(to[i]) : 0);
@@ -292,11 +288,11 @@ void NameStmt::exec(Runtime& rt) {
     r.di = second_name;
     r = dos_function(m, r, fn::rename_file);
     if (!r.carry) return;
-    if (r.ax == dos_not_same_device) fail(rename_across_disks);
-    if (r.ax == dos_access_denied) {
-        if (exists(m, to)) fail(file_already_exists);
-        if (is_open_elsewhere(m, from)) fail(file_already_open);
-        fail(path_file_access_error);
+    if (r.ax == dos_error::not_same_device) fail(Error::rename_across_disks);
+    if (r.ax == dos_error::access_denied) {
+        if (exists(m, to)) fail(Error::file_already_exists);
+        if (is_open_elsewhere(m, from)) fail(Error::file_already_open);
+        fail(Error::path_file_access_error);
     }
     fail(dos_basic_error(r.ax));
 }

@@ -32,13 +32,13 @@ std::string environ_function(Runtime& rt, BuiltinCall& c) {
     const auto strings = env::read_environment(rt.machine->memory());
     if (c.args[0]->type == Type::string) {
         const std::string wanted = to_upper(c.args[0]->str(rt));
-        if (wanted.empty()) fail(5);
+        if (wanted.empty()) fail(Error::illegal_function_call);
         for (const auto& s : strings)
             if (name_of(s) == wanted) return s.substr(s.find('=') + 1);
         return {};
     }
     const std::int32_t n = c.args[0]->whole(rt);
-    if (n < 1 || n > 255) fail(5);
+    if (n < 1 || n > 255) fail(Error::illegal_function_call);
     return static_cast<std::size_t>(n) <= strings.size() ? strings[static_cast<std::size_t>(n - 1)]
                                                          : std::string();
 }
@@ -61,10 +61,11 @@ namespace {
 void environ_statement(Runtime& rt, const std::vector<NodePtr>& args) {
     std::string text = args[0]->str(rt);
     const auto eq = text.find('=');
-    if (eq == std::string::npos) fail(5);
+    if (eq == std::string::npos) fail(Error::illegal_function_call);
     const std::string name = to_upper(trimmed(text.substr(0, eq)));
     const std::string value = text.substr(eq + 1);
-    if (name.empty() || name.find(' ') != std::string::npos || text.find('\0') != std::string::npos) fail(5);
+    if (name.empty() || name.find(' ') != std::string::npos || text.find('\0') != std::string::npos)
+        fail(Error::illegal_function_call);
     auto& memory = rt.machine->memory();
     auto strings = env::read_environment(memory);
     const auto program = env::environment_program(memory);
@@ -77,7 +78,7 @@ void environ_statement(Runtime& rt, const std::vector<NodePtr>& args) {
     } else {
         strings.push_back(name + "=" + value);
     }
-    if (!env::write_environment(memory, strings, program)) fail(7);
+    if (!env::write_environment(memory, strings, program)) fail(Error::out_of_memory);
 }
 
 }  // namespace

@@ -4,11 +4,12 @@
 #include <bit>
 #include <cstring>
 
-#include "files/dos_call.hpp"
 #include "host/basic/code/language.hpp"
 #include "host/basic/code/nodes.hpp"
 #include "host/basic/code/records.hpp"
 #include "host/basic/run/files.hpp"
+#include "machine/dos/errors.hpp"
+#include "machine/dos/functions.hpp"
 #include "machine/machine.hpp"
 #include "machine/memory_map.hpp"
 
@@ -17,7 +18,8 @@ namespace qbcall::host::basic {
 namespace {
 
 using Call = BuiltinCall;
-namespace fn = files::dos_fn;
+namespace fn = machine::dos::function;
+namespace dos_error = machine::dos::error;
 constexpr std::uint16_t data_offset = transfer_data_offset;
 
 // The numbers' bytes as MKI$ ... MKD$ make them and CVI ... CVD read them.
@@ -29,7 +31,7 @@ std::string bytes_of(T v) {
 }
 template <class T>
 T value_of(const std::string& bytes) {
-    if (bytes.size() < sizeof(T)) fail(5);
+    if (bytes.size() < sizeof(T)) fail(Error::illegal_function_call);
     T v;
     std::memcpy(&v, bytes.data(), sizeof v);
     return v;
@@ -41,7 +43,7 @@ std::uint32_t single_to_mbf(float v) {
     const auto u = std::bit_cast<std::uint32_t>(v);
     const std::uint32_t e = u >> 23 & 0xFF;
     if (e == 0) return 0;
-    if (e >= 254) fail(6);
+    if (e >= 254) fail(Error::overflow);
     return (e + 2) << 24 | (u >> 31) << 23 | (u & 0x7FFFFF);
 }
 float mbf_to_single(std::uint32_t b) {
@@ -53,7 +55,7 @@ std::uint64_t double_to_mbf(double v) {
     const auto u = std::bit_cast<std::uint64_t>(v);
     const auto e = static_cast<std::int64_t>(u >> 52 & 0x7FF);
     if (e == 0 || e - 894 <= 0) return 0;  // below MBF's range: zero
-    if (e - 894 > 255) fail(6);
+    if (e - 894 > 255) fail(Error::overflow);
     return static_cast<std::uint64_t>(e - 894) << 56 | (u >> 63) << 55 | (u & 0xFFFFFFFFFFFFFULL) << 3;
 }
 double mbf_to_double(std::uint64_t b) {
@@ -141,7 +143,7 @@ const BuiltinCode builtin_CVDMBF{
 const BuiltinCode builtin_FREEFILE{.whole = [](Runtime& rt, Call&) -> std::int32_t {
     for (std::int32_t n = 1; n <= FileTable::max_number; ++n)
         if (!rt.files.files[static_cast<std::size_t>(n)].open) return n;
-    fail(67);
+    fail(Error::too_many_files);
 }};
 
 // FILEATTR(n, 1) is the mode, FILEATTR(n, 2) the DOS handle, which a
@@ -154,7 +156,7 @@ const BuiltinCode builtin_FILEATTR{.whole = [](Runtime& rt, Call& c) -> std::int
         give_back(*rt.machine, f);  // the handle's pointer is where BASIC reads next
         return f.handle;
     }
-    fail(5);
+    fail(Error::illegal_function_call);
 }};
 
 namespace {
@@ -183,7 +185,7 @@ void OpenStmt::exec(Runtime& rt) {
     OpenRequest q;
     q.name = name->str(rt);
     if (mode_text) {
-        if (!mode_from_letter(mode_text->str(rt), q.mode)) fail(54);
+        if (!mode_from_letter(mode_text->str(rt), q.mode)) fail(Error::bad_file_mode);
     } else {
         q.mode = mode;
     }
@@ -248,10 +250,10 @@ namespace {
 // Puts the pointer at a record (RANDOM) or byte (BINARY), counted from 1;
 // "Bad record number" (63) below 1.
 void seek_to(machine::Machine& m, BasicFile& f, std::int32_t where) {
-    if (where < 1) fail(63);
+    if (where < 1) fail(Error::bad_record_number);
     const std::uint64_t unit = f.mode == FileMode::random ? f.record_length : 1;
     const std::uint64_t at = static_cast<std::uint64_t>(where - 1) * unit;
-    if (at > 0x7FFFFFFF) fail(63);
+    if (at > 0x7FFFFFFF) fail(Error::bad_record_number);
     move_pointer(m, f, 0, static_cast<std::int32_t>(at));
 }
 
@@ -269,7 +271,7 @@ void SeekStmt::exec(Runtime& rt) {
 // end reads zeros.
 void RecordStmt::exec(Runtime& rt) {
     BasicFile& f = rt.files.get(number->whole(rt));
-    if (f.mode != FileMode::random && (f.mode != FileMode::binary || !target)) fail(54);
+    if (f.mode != FileMode::random && (f.mode != FileMode::binary || !target)) fail(Error::bad_file_mode);
     machine::Machine& m = *rt.machine;
     machine::Memory& memory = m.memory();
     if (record) seek_to(m, f, record->whole(rt));
@@ -287,7 +289,7 @@ void RecordStmt::exec(Runtime& rt) {
                                          : f.field_size;
     const FarAddress from{where.segment, text ? rt.ds->string_offset(a) : a};
     const std::uint32_t need = (random && text ? 2u : 0u) + bytes;
-    if (random && (put ? need : (text ? 2u : need)) > f.record_length) fail(59);
+    if (random && (put ? need : (text ? 2u : need)) > f.record_length) fail(Error::bad_record_length);
     if (!random) {
         transfer(m, f, put ? fn::write : fn::read, from.segment, from.offset, bytes);
         return;

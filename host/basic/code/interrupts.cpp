@@ -23,7 +23,7 @@ std::uint16_t flags_word(const machine::Registers& r) {
 
 void InterruptCall::exec(Runtime& rt) {
     const std::int32_t n = vector->whole(rt);
-    if (n < 0 || n > 255) fail(5);
+    if (n < 0 || n > 255) fail(Error::illegal_function_call);
     const FarAddress in = inregs->far_address(rt);
     const host::SegmentView in_view = rt.view_of(in.segment);
     auto read = [&](Word w) {

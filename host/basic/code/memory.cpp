@@ -16,11 +16,12 @@ namespace {
 // laid out anew with `stack` bytes (its size so far when left out). The first
 // two arguments are accepted and ignored, as QuickBASIC 4.5 ignores them.
 void clear(Runtime& rt, const std::vector<NodePtr>& args) {
-    if (rt.frame != &rt.module_frame) fail(5);  // only at module level: the stack holds the callers
+    if (rt.frame != &rt.module_frame)
+        fail(Error::illegal_function_call);  // only at module level: the stack holds the callers
     std::uint32_t stack = rt.ds->stack_bytes();
     if (args.size() > 2 && args[2]) {
         const std::int32_t n = args[2]->whole(rt);
-        if (n <= 0 || n > 0xFFFF) fail(5);
+        if (n <= 0 || n > 0xFFFF) fail(Error::illegal_function_call);
         stack = static_cast<std::uint32_t>(n);
     }
     for (std::size_t k = 0; k < 2 && k < args.size(); ++k)

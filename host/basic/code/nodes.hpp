@@ -196,9 +196,9 @@ struct TypedElement : ArrayElement {
     }
     FarAddress locate(Runtime& rt) const {
         const ArrayDesc& a = descriptor(rt);
-        if (!a.allocated || a.dims != 1) fail(9);
+        if (!a.allocated || a.dims != 1) fail(Error::subscript_out_of_range);
         const std::int64_t i = std::int64_t{whole_of(*indices[0], rt)} - a.lower[0];
-        if (i < 0 || i >= a.count[0]) fail(9);
+        if (i < 0 || i >= a.count[0]) fail(Error::subscript_out_of_range);
         return {a.segment,
                 static_cast<std::uint16_t>(a.data + static_cast<std::uint32_t>(i) * a.element_size)};
     }

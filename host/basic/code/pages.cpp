@@ -77,7 +77,7 @@ bool given(const Args& args, std::size_t k) {
 
 std::uint8_t page_argument(Runtime& rt, const NodePtr& node) {
     const std::int32_t page = node->whole(rt);
-    if (page < 0 || page >= rt.console.pages()) fail(5);
+    if (page < 0 || page >= rt.console.pages()) fail(Error::illegal_function_call);
     return static_cast<std::uint8_t>(page);
 }
 
@@ -94,7 +94,8 @@ void select_visible_page(Runtime& rt, std::uint8_t page) {
 void screen(Runtime& rt, const Args& args) {
     const std::int32_t mode = args[0]->whole(rt);
     if (mode != 0)
-        throw BasicError(5, "graphics statements are not supported: SCREEN " + std::to_string(mode));
+        throw BasicError(Error::illegal_function_call,
+                         "graphics statements are not supported: SCREEN " + std::to_string(mode));
     if (given(args, 1)) (void)args[1]->whole(rt);
     const bool has_apage = given(args, 2);
     const std::uint8_t apage = has_apage ? page_argument(rt, args[2]) : rt.console.active_page();
@@ -129,16 +130,16 @@ void width(Runtime& rt, const Args& args) {
     if (given(args, 1)) {
         const std::int32_t lines = args[1]->whole(rt);
         if (lines == 43 || lines == 50)
-            throw BasicError(5,
+            throw BasicError(Error::illegal_function_call,
                              "WIDTH with " + std::to_string(lines) + " lines: the screen has 25 lines only");
-        if (lines != 25) fail(5);
+        if (lines != 25) fail(Error::illegal_function_call);
     }
     if (!given(args, 0)) return;
     const std::int32_t columns = args[0]->whole(rt);
-    if (columns != 40 && columns != 80) fail(5);
-    if (mono && columns == 40) fail(5);
+    if (columns != 40 && columns != 80) fail(Error::illegal_function_call);
+    if (mono && columns == 40) fail(Error::illegal_function_call);
     if (columns == rt.machine->memory().read16(bda::segment, bda::columns)) return;
-    if (!rt.console.set_mode(mono ? 7 : columns == 40 ? 1 : 3)) fail(5);
+    if (!rt.console.set_mode(mono ? 7 : columns == 40 ? 1 : 3)) fail(Error::illegal_function_call);
 }
 
 // VIEW PRINT [top TO bottom]: rows 1 to 25, top not below bottom; without
@@ -151,7 +152,7 @@ void view_print(Runtime& rt, const Args& args) {
     }
     const std::int32_t top = args[0]->whole(rt);
     const std::int32_t bottom = args[1]->whole(rt);
-    if (top < 1 || bottom > 25 || top > bottom) fail(5);
+    if (top < 1 || bottom > 25 || top > bottom) fail(Error::illegal_function_call);
     rt.console.set_view(static_cast<std::uint16_t>(top), static_cast<std::uint16_t>(bottom));
 }
 
@@ -174,7 +175,7 @@ namespace {
 const BuiltinCode builtin_SCREEN{.whole = [](Runtime& rt, BuiltinCall& c) -> std::int32_t {
     const std::int32_t row = c.args[0]->whole(rt);
     const std::int32_t column = c.args[1]->whole(rt);
-    if (row < 1 || row > 25 || column < 1 || column > rt.console.width()) fail(5);
+    if (row < 1 || row > 25 || column < 1 || column > rt.console.width()) fail(Error::illegal_function_call);
     const bool colour = c.args.size() > 2 && c.args[2] && c.args[2]->whole(rt) != 0;
     const auto cell = rt.console.cell(static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column));
     return colour ? cell.attribute : cell.character;

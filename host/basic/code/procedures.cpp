@@ -40,7 +40,7 @@ void release_frame(Runtime& rt, Frame& f) {
 
 template <class Result>
 void ProcCall::invoke(Runtime& rt, Result&& result) const {
-    if (rt.depth >= max_call_depth) throw BasicError(28, "Out of stack space");
+    if (rt.depth >= max_call_depth) throw BasicError(Error::out_of_stack_space);
     auto& ds = *rt.ds;
     const std::uint16_t mark = ds.stack_mark();
     Frame f;

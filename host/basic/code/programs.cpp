@@ -26,25 +26,23 @@ namespace qbcall::host::basic {
 
 namespace {
 
-constexpr int file_not_found = 53;
 constexpr int bad_file_name = 64;
-constexpr int type_mismatch = 13;
 
 // The program text of a file RUN or CHAIN names, read through DOS.
 ProgramSwitch load(Runtime& rt, const std::string& given) {
     std::string name = given;
     const auto base = name.find_last_of("\\/:");
     if (name.find('.', base == std::string::npos ? 0 : base + 1) == std::string::npos) name += ".BAS";
-    if (name.empty() || name.size() > 127 || name.find('\0') != std::string::npos) fail(bad_file_name);
+    if (name.empty() || name.size() > 127 || name.find('\0') != std::string::npos) fail(Error::bad_file_name);
     ProgramSwitch s;
     s.loader = dos_include_loader(*rt.machine, std::nullopt);
     std::optional<std::string> text;
     try {
         text = s.loader(name);
     } catch (const IncludeError&) {
-        fail(bad_file_name);
+        fail(Error::bad_file_name);
     }
-    if (!text) fail(file_not_found);
+    if (!text) fail(Error::file_not_found);
     s.source = std::move(*text);
     s.name = name;
     return s;
@@ -121,10 +119,10 @@ void pass_array(Runtime& rt, const Program::CommonVariable& v, const CommonValue
     if (!value.dimensioned) return;
     ArrayDesc& a = rt.global_arrays[v.array_index];
     if (a.allocated) {
-        if (a.dims != value.dims) fail(type_mismatch);
+        if (a.dims != value.dims) fail(Error::type_mismatch);
         for (int d = 0; d < a.dims; ++d)
             if (a.count[static_cast<std::size_t>(d)] != value.count[static_cast<std::size_t>(d)])
-                fail(type_mismatch);
+                fail(Error::type_mismatch);
     } else {
         ArrayDesc shape;
         shape.type = v.shape.plain() ? v.type : Type::record;
@@ -169,7 +167,7 @@ void pass_common(Runtime& rt, const std::vector<CommonValue>& values) {
         const Program::CommonVariable& v = common[k];
         const CommonValue& value = values[k];
         if (value.type != v.type || value.array != v.array || value.layout != layout_of(v.type, v.shape))
-            fail(type_mismatch);
+            fail(Error::type_mismatch);
         if (v.array)
             pass_array(rt, v, value);
         else if (v.type == Type::string && v.shape.length == 0)

@@ -129,7 +129,7 @@ void mid_assign_fixed(Runtime& rt, MidAssign& s) {
     const std::int32_t most = s.count ? s.count->whole(rt) : 0x7FFF;
     const std::string with = s.text->str(rt);
     const auto length = static_cast<std::int32_t>(now.size());
-    if (first < 1 || first > length || most < 0) fail(5);
+    if (first < 1 || first > length || most < 0) fail(Error::illegal_function_call);
     const std::int32_t n =
         std::min<std::int32_t>({most, static_cast<std::int32_t>(with.size()), length - first + 1});
     now.replace(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(n), with, 0,
@@ -139,8 +139,8 @@ void mid_assign_fixed(Runtime& rt, MidAssign& s) {
 
 void FieldStmt::exec(Runtime& rt) {
     BasicFile& f = rt.files.get(number->whole(rt));
-    if (f.mode != FileMode::random) fail(54);
-    if (size > f.record_length) fail(50);
+    if (f.mode != FileMode::random) fail(Error::bad_file_mode);
+    if (size > f.record_length) fail(Error::field_overflow);
     // Another FIELD of the file sees what the file's buffer held.
     if (f.field_size != 0 && f.field_buffer != buffer)
         copy_bytes(rt, {rt.segment, buffer}, {rt.segment, f.field_buffer}, std::min(size, f.field_size));

@@ -116,17 +116,17 @@ FarAddress LValue::far_address(Runtime& rt) {
 
 FarAddress ArrayElement::far_address(Runtime& rt) {
     ArrayDesc& a = array.get(rt);
-    if (!a.allocated || a.dims != indices.size()) fail(9);
+    if (!a.allocated || a.dims != indices.size()) fail(Error::subscript_out_of_range);
     if (a.dims == 1) {
         const std::int64_t i = std::int64_t{indices[0]->whole(rt)} - a.lower[0];
-        if (i < 0 || i >= a.count[0]) fail(9);
+        if (i < 0 || i >= a.count[0]) fail(Error::subscript_out_of_range);
         return {a.segment,
                 static_cast<std::uint16_t>(a.data + static_cast<std::uint32_t>(i) * a.element_size)};
     }
     std::uint32_t linear = 0;
     for (std::size_t d = 0; d < indices.size(); ++d) {
         const std::int64_t i = std::int64_t{indices[d]->whole(rt)} - a.lower[d];
-        if (i < 0 || i >= a.count[d]) fail(9);
+        if (i < 0 || i >= a.count[d]) fail(Error::subscript_out_of_range);
         linear = linear * static_cast<std::uint32_t>(a.count[d]) + static_cast<std::uint32_t>(i);
     }
     return {a.segment, static_cast<std::uint16_t>(a.data + linear * a.element_size)};
@@ -153,10 +153,10 @@ std::int32_t whole_op(std::int64_t x, std::int64_t y) {
     } else if constexpr (O == Op::mul) {
         r = x * y;
     } else if constexpr (O == Op::idiv) {
-        if (y == 0) fail(11);
+        if (y == 0) fail(Error::division_by_zero);
         r = x / y;
     } else if constexpr (O == Op::mod) {
-        if (y == 0) fail(11);
+        if (y == 0) fail(Error::division_by_zero);
         r = x % y;
     } else if constexpr (O == Op::and_) {
         return static_cast<std::int32_t>(x & y);
@@ -170,7 +170,7 @@ std::int32_t whole_op(std::int64_t x, std::int64_t y) {
         return static_cast<std::int32_t>(~x | y);
     }
     if constexpr (Integer) {
-        if (r < -32768 || r > 32767) fail(6);
+        if (r < -32768 || r > 32767) fail(Error::overflow);
         return static_cast<std::int32_t>(r);
     }
     return check_long(r);
@@ -249,11 +249,11 @@ double real_op(double x, double y) {
     } else if constexpr (O == Op::mul) {
         return x * y;
     } else if constexpr (O == Op::div) {
-        if (y == 0) fail(11);
+        if (y == 0) fail(Error::division_by_zero);
         return x / y;
     } else {
-        if (x == 0 && y < 0) fail(11);
-        if (x < 0 && y != std::floor(y)) fail(5);
+        if (x == 0 && y < 0) fail(Error::division_by_zero);
+        if (x < 0 && y != std::floor(y)) fail(Error::illegal_function_call);
         return std::pow(x, y);
     }
 }
@@ -414,11 +414,11 @@ std::int32_t WholeBinary::whole(Runtime& rt) {
         r = x * y;
         break;
     case Op::idiv:
-        if (y == 0) fail(11);
+        if (y == 0) fail(Error::division_by_zero);
         r = x / y;
         break;
     case Op::mod:
-        if (y == 0) fail(11);
+        if (y == 0) fail(Error::division_by_zero);
         r = x % y;
         break;
     case Op::and_:
@@ -435,7 +435,7 @@ std::int32_t WholeBinary::whole(Runtime& rt) {
         break;
     }
     if (type == Type::integer) {
-        if (r < -32768 || r > 32767) fail(6);
+        if (r < -32768 || r > 32767) fail(Error::overflow);
         return static_cast<std::int32_t>(r);
     }
     return check_long(r);
@@ -456,12 +456,12 @@ double RealBinary::real(Runtime& rt) {
         r = x * y;
         break;
     case Op::div:
-        if (y == 0) fail(11);
+        if (y == 0) fail(Error::division_by_zero);
         r = x / y;
         break;
     case Op::pow:
-        if (x == 0 && y < 0) fail(11);
-        if (x < 0 && y != std::floor(y)) fail(5);
+        if (x == 0 && y < 0) fail(Error::division_by_zero);
+        if (x < 0 && y != std::floor(y)) fail(Error::illegal_function_call);
         r = std::pow(x, y);
         break;
     default:
@@ -518,19 +518,19 @@ std::string Concat::str(Runtime& rt) {
     std::string x = a->str(rt);
     std::string keep;
     x += b->view(rt, keep);
-    if (x.size() > 0x7FFF) fail(15);
+    if (x.size() > 0x7FFF) fail(Error::string_too_long);
     return x;
 }
 
 std::int32_t round_to_integer(double v) {
     const double r = std::nearbyint(v);
-    if (!(r >= -32768.0 && r <= 32767.0)) fail(6);
+    if (!(r >= -32768.0 && r <= 32767.0)) fail(Error::overflow);
     return static_cast<std::int32_t>(r);
 }
 
 std::int32_t round_to_long(double v) {
     const double r = std::nearbyint(v);
-    if (!(r >= -2147483648.0 && r <= 2147483647.0)) fail(6);
+    if (!(r >= -2147483648.0 && r <= 2147483647.0)) fail(Error::overflow);
     return static_cast<std::int32_t>(r);
 }
 

@@ -59,7 +59,7 @@ void AppendString::exec(Runtime& rt) {
     if (rt.ds->append_in_place(d, more)) return;
     std::string whole = rt.load_string(d);
     whole += more;
-    if (whole.size() > 0x7FFF) fail(15);
+    if (whole.size() > 0x7FFF) fail(Error::string_too_long);
     rt.store_string(d, whole);
 }
 
@@ -95,7 +95,7 @@ void ForStep::next_fixed(Runtime& rt, std::size_t to) {
     const std::int64_t step_value = read(fixed_step);
     v += step_value;
     if constexpr (Integer) {
-        if (v < -32768 || v > 32767) fail(6);
+        if (v < -32768 || v > 32767) fail(Error::overflow);
         rt.set_fixed(var_offset, static_cast<std::int16_t>(v));
     } else {
         rt.set_fixed(var_offset, check_long(v));
@@ -140,7 +140,7 @@ void ForStep::advance(Runtime& rt, bool initial, std::size_t to) {
         const std::int64_t step_value = read(fixed_step, *step);
         if (!initial) {
             v += step_value;
-            if (integer && (v < -32768 || v > 32767)) fail(6);
+            if (integer && (v < -32768 || v > 32767)) fail(Error::overflow);
             if (!fixed)
                 rt.store_whole(var->far_address(rt), var->type, check_long(v));
             else if (integer)
@@ -167,29 +167,29 @@ void ForStep::advance(Runtime& rt, bool initial, std::size_t to) {
 
 void OnJump::exec(Runtime& rt) {
     const std::int32_t n = selector->whole(rt);
-    if (n < 0 || n > 255) fail(5);
+    if (n < 0 || n > 255) fail(Error::illegal_function_call);
     if (n == 0 || static_cast<std::size_t>(n) > targets.size()) return;
     if (gosub) {
-        if (rt.gosubs.size() >= 4096) throw BasicError(28, "Out of stack space");
+        if (rt.gosubs.size() >= 4096) throw BasicError(Error::out_of_stack_space);
         rt.gosubs.push_back(rt.pc);
     }
     rt.pc = targets[static_cast<std::size_t>(n - 1)];
 }
 
 void Gosub::exec(Runtime& rt) {
-    if (rt.gosubs.size() >= 4096) throw BasicError(28, "Out of stack space");
+    if (rt.gosubs.size() >= 4096) throw BasicError(Error::out_of_stack_space);
     rt.gosubs.push_back(rt.pc);
     rt.pc = target;
 }
 
 void Return::exec(Runtime& rt) {
-    if (rt.gosubs.size() <= rt.frame->gosub_depth) fail(3);
+    if (rt.gosubs.size() <= rt.frame->gosub_depth) fail(Error::return_without_gosub);
     rt.pc = rt.gosubs.back();
     rt.gosubs.pop_back();
 }
 
 void ReturnTo::exec(Runtime& rt) {
-    if (rt.gosubs.size() <= rt.frame->gosub_depth) fail(3);
+    if (rt.gosubs.size() <= rt.frame->gosub_depth) fail(Error::return_without_gosub);
     rt.gosubs.pop_back();
     rt.pc = target;
 }
@@ -440,7 +440,7 @@ void Erase::exec(Runtime& rt) {
 void DimArray::exec(Runtime& rt) {
     ArrayDesc& a = array.get(rt);
     if (redim) free_array(rt, a);
-    if (a.allocated) fail(10);
+    if (a.allocated) fail(Error::duplicate_definition);
     ArrayDesc shape;
     set_element(shape, array);
     shape.dims = static_cast<std::uint8_t>(bounds.size());
@@ -549,16 +549,17 @@ void store_value(Runtime& rt, LValue& target, const std::string& text) {
         target.store_text(rt, text);
         break;
     case Type::record:
-        fail(13);
+        fail(Error::type_mismatch);
     }
 }
 
 void Read::exec(Runtime& rt) {
     const auto& data = rt.program->data;
     for (const auto& target : targets) {
-        if (rt.data_pos >= data.size()) fail(4);
+        if (rt.data_pos >= data.size()) fail(Error::out_of_data);
         const Program::DataItem& item = data[rt.data_pos++];
-        if (target->type != Type::string && (item.quoted || !is_number_text(item.text))) fail(2);
+        if (target->type != Type::string && (item.quoted || !is_number_text(item.text)))
+            fail(Error::syntax_error);
         store_value(rt, *target, item.text);
     }
 }
@@ -569,11 +570,11 @@ void OnError::exec(Runtime& rt) {
         return;
     }
     rt.error_handler = Runtime::no_handler;
-    if (rt.handling_error) fail(rt.err);
+    if (rt.handling_error) fail_number(rt.err);
 }
 
 void Resume::exec(Runtime& rt) {
-    if (!rt.handling_error) fail(20);
+    if (!rt.handling_error) fail(Error::resume_without_error);
     rt.handling_error = false;
     rt.err = 0;
     switch (where) {
@@ -591,8 +592,8 @@ void Resume::exec(Runtime& rt) {
 
 void RaiseError::exec(Runtime& rt) {
     const std::int32_t n = code->whole(rt);
-    if (n < 1 || n > 255) fail(5);
-    fail(n);
+    if (n < 1 || n > 255) fail(Error::illegal_function_call);
+    fail_number(n);
 }
 
 void Restore::exec(Runtime& rt) {
@@ -645,7 +646,7 @@ void MidAssign::exec(Runtime& rt) {
     const std::int32_t most = count ? count->whole(rt) : 0x7FFF;
     const std::string with = text->str(rt);
     const std::int32_t length = rt.ds->string_length(d);
-    if (first < 1 || first > length || most < 0) fail(5);
+    if (first < 1 || first > length || most < 0) fail(Error::illegal_function_call);
     const std::int32_t n =
         std::min<std::int32_t>({most, static_cast<std::int32_t>(with.size()), length - first + 1});
     const std::uint16_t at = rt.ds->string_offset(d);

@@ -37,7 +37,7 @@ const BuiltinCode builtin_VARPTR_S{.str = [](Runtime& rt, BuiltinCall& c) {
 // ON PLAY(n): n from 1 to 32 notes.
 void OnPlay::exec(Runtime& rt) {
     const std::int32_t n = notes->whole(rt);
-    if (n < 1 || n > static_cast<std::int32_t>(Music::queue_capacity)) fail(5);
+    if (n < 1 || n > static_cast<std::int32_t>(Music::queue_capacity)) fail(Error::illegal_function_call);
     PlayEvent& p = rt.events.play;
     p.trap.has_handler = true;
     p.trap.handler = target;

@@ -12,7 +12,7 @@ constexpr std::uint8_t left_arrow = 0x1B;  // KEY LIST shows a carriage return s
 
 std::int32_t key_number(Runtime& rt, const NodePtr& key) {
     const std::int32_t n = key->whole(rt);
-    if (!KeyTraps::valid(n)) fail(5);
+    if (!KeyTraps::valid(n)) fail(Error::illegal_function_call);
     return n;
 }
 }  // namespace
@@ -21,7 +21,7 @@ std::int32_t key_number(Runtime& rt, const NodePtr& key) {
 // comes n seconds after TIMER ON.
 void OnTimer::exec(Runtime& rt) {
     const std::int32_t n = seconds->whole(rt);
-    if (n < 1 || n > 86400) fail(5);
+    if (n < 1 || n > 86400) fail(Error::illegal_function_call);
     TimerEvent& t = rt.events.timer;
     t.has_handler = true;
     t.handler = target;
@@ -81,7 +81,7 @@ void KeyDefine::exec(Runtime& rt) {
     const std::int32_t n = key->whole(rt);
     std::string value = text->str(rt);
     if (n >= 15 && n <= 25) {
-        if (value.size() != 2) fail(5);
+        if (value.size() != 2) fail(Error::illegal_function_call);
         rt.events.keys.define(n, {static_cast<std::uint8_t>(value[0]), static_cast<std::uint8_t>(value[1])});
         return;
     }
@@ -90,7 +90,7 @@ void KeyDefine::exec(Runtime& rt) {
     else if (n == 30 || n == 31)
         rt.console.set_soft_key(static_cast<std::size_t>(n - 30 + 11), std::move(value));
     else
-        fail(5);
+        fail(Error::illegal_function_call);
 }
 
 }  // namespace qbcall::host::basic

@@ -86,80 +86,17 @@ private:
     std::string file_;
 };
 
-// Run-time errors carry BASIC's own message and number.
+// Run-time errors carry BASIC's own message and number (host/basic_errors.hpp).
 using host::BasicError;
+using host::Error;
+using host::error_message;
 
-// QuickBASIC's message for a run-time error number ("Unprintable error" for
-// a number it has none for).
-inline std::string_view error_message(int code) {
-    struct Row {
-        int code;
-        std::string_view text;
-    };
-    static constexpr Row rows[] = {
-        {1, "NEXT without FOR"},
-        {2, "Syntax error"},
-        {3, "RETURN without GOSUB"},
-        {4, "Out of DATA"},
-        {5, "Illegal function call"},
-        {6, "Overflow"},
-        {7, "Out of memory"},
-        {8, "Label not defined"},
-        {9, "Subscript out of range"},
-        {10, "Duplicate definition"},
-        {11, "Division by zero"},
-        {12, "Illegal in direct mode"},
-        {13, "Type mismatch"},
-        {14, "Out of string space"},
-        {15, "String too long"},
-        {16, "String formula too complex"},
-        {17, "Cannot continue"},
-        {18, "Function not defined"},
-        {19, "No RESUME"},
-        {20, "RESUME without error"},
-        {24, "Device timeout"},
-        {25, "Device fault"},
-        {26, "FOR without NEXT"},
-        {27, "Out of paper"},
-        {28, "Out of stack space"},
-        {29, "WHILE without WEND"},
-        {30, "WEND without WHILE"},
-        {33, "Duplicate label"},
-        {35, "Subprogram not defined"},
-        {37, "Argument-count mismatch"},
-        {38, "Array not defined"},
-        {40, "Variable required"},
-        {50, "FIELD overflow"},
-        {51, "Internal error"},
-        {52, "Bad file name or number"},
-        {53, "File not found"},
-        {54, "Bad file mode"},
-        {55, "File already open"},
-        {56, "FIELD statement active"},
-        {57, "Device I/O error"},
-        {58, "File already exists"},
-        {59, "Bad record length"},
-        {61, "Disk full"},
-        {62, "Input past end of file"},
-        {63, "Bad record number"},
-        {64, "Bad file name"},
-        {67, "Too many files"},
-        {68, "Device unavailable"},
-        {69, "Communication-buffer overflow"},
-        {70, "Permission denied"},
-        {71, "Disk not ready"},
-        {72, "Disk-media error"},
-        {73, "Advanced feature unavailable"},
-        {74, "Rename across disks"},
-        {75, "Path/File access error"},
-        {76, "Path not found"},
-    };
-    for (const Row& r : rows)
-        if (r.code == code) return r.text;
-    return "Unprintable error";
+[[noreturn]] inline void fail(Error e) {
+    throw BasicError(e);
 }
 
-[[noreturn]] inline void fail(int code) {
+// A number the program gave (ERROR n) or a DOS error's BASIC number.
+[[noreturn]] inline void fail_number(int code) {
     throw BasicError(code, std::string(error_message(code)));
 }
 

@@ -24,7 +24,7 @@ void note_play_event(Runtime& rt, std::size_t waiting) {
 }
 
 void run_handler(Runtime& rt, std::size_t handler, std::size_t& running_depth) {
-    if (rt.gosubs.size() >= 4096) throw BasicError(28, "Out of stack space");
+    if (rt.gosubs.size() >= 4096) throw BasicError(Error::out_of_stack_space);
     rt.gosubs.push_back(rt.pc);
     running_depth = rt.gosubs.size();
     rt.pc = handler;

@@ -16,9 +16,10 @@ std::uint32_t FarHeap::available() const {
 
 std::uint16_t FarHeap::allocate(std::uint32_t bytes) {
     const std::uint32_t paragraphs = (bytes + paragraph - 1) / paragraph;
-    if (paragraphs > 0x1000 || held_ + paragraphs * paragraph > limit_) throw BasicError(7, "Out of memory");
+    if (paragraphs > 0x1000 || held_ + paragraphs * paragraph > limit_)
+        throw BasicError(Error::out_of_memory);
     const auto block = arena_->allocate(static_cast<std::uint16_t>(paragraphs));
-    if (!block) throw BasicError(7, "Out of memory");
+    if (!block) throw BasicError(Error::out_of_memory);
     for (std::uint32_t p = 0; p < paragraphs; ++p)
         arena_->memory().fill(static_cast<std::uint16_t>(*block + p), 0, paragraph, 0);
     blocks_.push_back(*block);

@@ -7,9 +7,10 @@
 #include <cstring>
 #include <exception>
 
-#include "files/dos_call.hpp"
 #include "host/basic/run/run.hpp"
 #include "machine/dos/dos.hpp"
+#include "machine/dos/errors.hpp"
+#include "machine/dos/functions.hpp"
 #include "machine/machine.hpp"
 #include "machine/memory_map.hpp"
 
@@ -24,46 +25,48 @@ constexpr std::size_t most_name = 127;
 constexpr std::uint16_t most_transfer = 0xFE00;
 constexpr char end_of_text = 0x1A;  // Ctrl-Z: where a text file's INPUT ends
 
-namespace fn = files::dos_fn;
+namespace fn = machine::dos::function;
+namespace dos_error = machine::dos::error;
 
 machine::Registers dos(machine::Machine& m, machine::Registers r, std::uint8_t function) {
     r.set_ah(function);
-    m.interrupt(0x21, r);
+    m.interrupt(machine::dos::interrupt_vector, r);
     return r;
 }
 
 // QuickBASIC's error for a DOS error code. Access refused is "Permission
 // denied" for a file and "Path/File access error" for a directory.
-int basic_error(std::uint16_t dos_error, bool directory = false) {
-    switch (dos_error) {
-    case 0x02:
-        return 53;  // File not found
-    case 0x03:
-        return 76;  // Path not found
-    case 0x04:
-        return 67;  // Too many files
-    case 0x05:
-        return directory ? 75 : 70;
-    case 0x06:
-        return 52;  // Bad file name or number
-    case 0x0C:
-        return 54;  // Bad file mode
-    case 0x0F:
-        return 68;  // Device unavailable
-    case 0x10:
-        return 75;  // the current directory cannot be removed
-    case 0x20:
-    case 0x21:
-        return 70;  // sharing or lock violation
+Error basic_error(std::uint16_t code, bool directory = false) {
+    switch (code) {
+    case dos_error::file_not_found:
+        return Error::file_not_found;
+    case dos_error::path_not_found:
+        return Error::path_not_found;
+    case dos_error::too_many_open_files:
+        return Error::too_many_files;
+    case dos_error::access_denied:
+        return directory ? Error::path_file_access_error : Error::permission_denied;
+    case dos_error::invalid_handle:
+        return Error::bad_file_name_or_number;
+    case dos_error::invalid_access:
+        return Error::bad_file_mode;
+    case dos_error::invalid_drive:
+        return Error::device_unavailable;
+    case dos_error::current_directory:
+        return Error::path_file_access_error;  // the current directory cannot be removed
+    case dos_error::sharing_violation:
+    case dos_error::lock_violation:
+        return Error::permission_denied;
     default:
-        return 75;
+        return Error::path_file_access_error;
     }
 }
 
 // DS:DX at the name in the transfer block. A name DOS could not be handed
 // (empty, too long or holding CHR$(0)) is "Bad file name".
 machine::Registers named(machine::Machine& m, const std::string& name) {
-    if (name.empty() || name.size() > most_name || name.find('\0') != std::string::npos) fail(64);
+    if (name.empty() || name.size() > most_name || name.find('\0') != std::string::npos)
+        fail(Error::bad_file_name);
     for (std::size_t i = 0; i < name.size(); ++i)
         m.memory().write8(transfer_segment, static_cast<std::uint16_t>(name_offset + i),
                           static_cast<std::uint8_t>(name[i]));
@@ -105,7 +108,7 @@ void write_out(machine::Machine& m, BasicFile& f) {
     r.bx = f.handle;
     r.cx = f.buffered;
     r = dos(m, r, fn::write);
-    if (r.carry) fail(r.ax == 0x05 ? 54 : 57);
+    if (r.carry) fail(r.ax == dos_error::access_denied ? Error::bad_file_mode : Error::device_io_error);
     const std::uint16_t taken = std::min(r.ax, f.buffered);
     const auto left = static_cast<std::uint16_t>(f.buffered - taken);
     if (left != 0) {
@@ -114,7 +117,7 @@ void write_out(machine::Machine& m, BasicFile& f) {
         m.memory().write_block(f.buffer_segment, f.buffer, rest);
     }
     f.buffered = left;
-    if (left != 0) fail(61);
+    if (left != 0) fail(Error::disk_full);
 }
 
 // Reads one byte; -1 at the end of the file. An INPUT file's bytes come
@@ -128,7 +131,7 @@ int read_byte(machine::Machine& m, BasicFile& f) {
     r.bx = f.handle;
     r.cx = buffered ? read_ahead : 1;
     r = dos(m, r, fn::read);
-    if (r.carry) fail(r.ax == 0x05 ? 54 : 57);
+    if (r.carry) fail(r.ax == dos_error::access_denied ? Error::bad_file_mode : Error::device_io_error);
     if (r.ax == 0) return -1;
     if (!buffered) return m.memory().read8(transfer_segment, data_offset);
     f.ahead.resize(r.ax);
@@ -241,7 +244,7 @@ int peek_char(machine::Machine& m, BasicFile& f) {
 
 BasicFile& input_file(Runtime& rt, std::int32_t number) {
     BasicFile& f = rt.files.get(number);
-    if (f.mode == FileMode::output || f.mode == FileMode::append) fail(54);
+    if (f.mode == FileMode::output || f.mode == FileMode::append) fail(Error::bad_file_mode);
     return f;
 }
 
@@ -255,8 +258,8 @@ std::uint16_t transfer(machine::Machine& m, BasicFile& f, std::uint8_t function,
     r.bx = f.handle;
     r.cx = count;
     r = dos(m, r, function);
-    if (r.carry) fail(r.ax == 0x05 ? 54 : 57);
-    if (function == fn::write && r.ax < count) fail(61);
+    if (r.carry) fail(r.ax == dos_error::access_denied ? Error::bad_file_mode : Error::device_io_error);
+    if (function == fn::write && r.ax < count) fail(Error::disk_full);
     return r.ax;
 }
 
@@ -293,7 +296,8 @@ void FileTable::drop_buffers() {
 }
 
 BasicFile& FileTable::get(std::int32_t number) {
-    if (number < 1 || number > max_number || !files[static_cast<std::size_t>(number)].open) fail(52);
+    if (number < 1 || number > max_number || !files[static_cast<std::size_t>(number)].open)
+        fail(Error::bad_file_name_or_number);
     return files[static_cast<std::size_t>(number)];
 }
 
@@ -310,11 +314,12 @@ bool mode_from_letter(std::string_view letter, FileMode& mode) {
 }
 
 void open_file(Runtime& rt, const OpenRequest& q) {
-    if (q.number < 1 || q.number > FileTable::max_number) fail(52);
+    if (q.number < 1 || q.number > FileTable::max_number) fail(Error::bad_file_name_or_number);
     BasicFile& slot = rt.files.files[static_cast<std::size_t>(q.number)];
-    if (slot.open) fail(55);
+    if (slot.open) fail(Error::file_already_open);
     rt.files.flush();  // another handle of the same file sees every byte written
-    if (q.record_length != -1 && (q.record_length < 1 || q.record_length > 32767)) fail(5);
+    if (q.record_length != -1 && (q.record_length < 1 || q.record_length > 32767))
+        fail(Error::illegal_function_call);
     machine::Machine& m = machine_of(rt);
     if (open_device(rt, q, slot)) return;
     machine::Registers r = named(m, q.name);
@@ -349,8 +354,9 @@ void open_file(Runtime& rt, const OpenRequest& q) {
         const int access = q.access >= 0 ? q.access : write_access;
         r = open_with(access);
         // Without ACCESS, a file that cannot be written is still opened to read.
-        if (r.carry && r.ax == 0x05 && q.access < 0 && q.mode != FileMode::append) r = open_with(0);
-        if (r.carry && r.ax == 0x02 && access != 0) r = create(access);
+        if (r.carry && r.ax == dos_error::access_denied && q.access < 0 && q.mode != FileMode::append)
+            r = open_with(0);
+        if (r.carry && r.ax == dos_error::file_not_found && access != 0) r = create(access);
         break;
     }
     }
@@ -417,7 +423,7 @@ void close_all_files(Runtime& rt) {
 }
 
 void file_write_text(Runtime& rt, BasicFile& f, std::string_view text) {
-    if (f.mode == FileMode::input) fail(54);
+    if (f.mode == FileMode::input) fail(Error::bad_file_mode);
     machine::Machine& m = *rt.machine;
     std::string scratch;
     if (f.device != BasicDevice::none && device_write(rt, f, text, scratch)) return;
@@ -439,8 +445,8 @@ void file_write_text(Runtime& rt, BasicFile& f, std::string_view text) {
         r.bx = f.handle;
         r.cx = n;
         r = dos(m, r, fn::write);
-        if (r.carry) fail(r.ax == 0x05 ? 54 : 57);
-        if (r.ax < n) fail(61);  // DOS wrote less: the disk is full
+        if (r.carry) fail(r.ax == dos_error::access_denied ? Error::bad_file_mode : Error::device_io_error);
+        if (r.ax < n) fail(Error::disk_full);  // DOS wrote less: the disk is full
         text.remove_prefix(n);
     }
 }
@@ -454,7 +460,7 @@ std::string file_read_field(Runtime& rt, std::int32_t number, bool numeric) {
     machine::Machine& m = *rt.machine;
     int c = next_char(m, f);
     while (c == ' ' || c == '\r' || c == '\n' || c == '\t') c = next_char(m, f);
-    if (c < 0) fail(62);
+    if (c < 0) fail(Error::input_past_end_of_file);
     std::string text;
     if (c == '"' && !numeric) {
         c = read_run(m, f, text, next_char(m, f), [](int k) { return k == '"'; });
@@ -483,7 +489,7 @@ std::string file_read_line(Runtime& rt, std::int32_t number) {
     if (f.device == BasicDevice::keyboard) return keyboard_line(rt);
     machine::Machine& m = *rt.machine;
     int c = next_char(m, f);
-    if (c < 0) fail(62);
+    if (c < 0) fail(Error::input_past_end_of_file);
     std::string line;
     c = read_run(m, f, line, c, [](int k) { return k == '\r' || k == '\n'; });
     skip_line_end(m, f, c);
@@ -497,7 +503,7 @@ std::string file_read_chars(Runtime& rt, std::int32_t number, std::int32_t count
     std::string out;
     while (out.size() < static_cast<std::size_t>(count)) {
         const int c = f.mode == FileMode::input ? next_char(m, f) : read_byte(m, f);
-        if (c < 0) fail(62);
+        if (c < 0) fail(Error::input_past_end_of_file);
         out += static_cast<char>(c);
     }
     return out;
@@ -509,8 +515,8 @@ machine::Registers dos_function(machine::Machine& m, machine::Registers r, std::
 machine::Registers dos_named(machine::Machine& m, const std::string& name) {
     return named(m, name);
 }
-int dos_basic_error(std::uint16_t dos_error, bool directory) {
-    return basic_error(dos_error, directory);
+Error dos_basic_error(std::uint16_t code, bool directory) {
+    return basic_error(code, directory);
 }
 
 void directory_statement(Runtime& rt, std::uint8_t function, const std::string& path) {

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/basic/lang/types.hpp"
 #include "machine/registers.hpp"
 
 namespace qbcall::machine {
@@ -151,7 +152,7 @@ bool mode_from_letter(std::string_view letter, FileMode& mode);
 // DOS error code.
 machine::Registers dos_function(machine::Machine& m, machine::Registers r, std::uint8_t function);
 machine::Registers dos_named(machine::Machine& m, const std::string& name);
-int dos_basic_error(std::uint16_t dos_error, bool directory = false);
+Error dos_basic_error(std::uint16_t dos_error, bool directory = false);
 // Text without the blanks at either end, as device and variable names are read.
 inline std::string trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(' ');

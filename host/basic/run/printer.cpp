@@ -19,7 +19,6 @@ namespace qbcall::host::basic {
 
 namespace {
 
-constexpr int illegal_function_call = 5;
 constexpr std::uint16_t no_limit = 255;
 
 }  // namespace

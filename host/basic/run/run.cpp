@@ -92,7 +92,7 @@ std::uint16_t Runtime::store_temporary(Type t, Node& value) {
         store_string(at, value.str(*this));
         break;
     case Type::record:
-        fail(13);  // a record is passed by reference, never copied
+        fail(Error::type_mismatch);  // a record is passed by reference, never copied
     }
     return at;
 }
@@ -160,7 +160,7 @@ bool Runtime::trap(const BasicError& e) {
 }
 
 std::int32_t dimension_count(std::int64_t lower, std::int64_t upper) {
-    if (upper < lower || upper - lower >= 0x10000) fail(9);
+    if (upper < lower || upper - lower >= 0x10000) fail(Error::subscript_out_of_range);
     return static_cast<std::int32_t>(upper - lower + 1);
 }
 
@@ -171,11 +171,11 @@ std::int32_t dimension_count(std::int64_t lower, std::int64_t upper) {
 void allocate_array(Runtime& rt, ArrayDesc& desc) {
     const std::uint64_t bytes = desc.bytes();
     if (desc.type == Type::string) {
-        if (bytes > 0xFFFF) fail(7);
+        if (bytes > 0xFFFF) fail(Error::out_of_memory);
         desc.segment = rt.segment;
         desc.data = rt.ds->allocate(static_cast<std::uint16_t>(bytes));
     } else {
-        if (bytes > 0x10000) fail(7);
+        if (bytes > 0x10000) fail(Error::out_of_memory);
         desc.segment = rt.far_heap.allocate(static_cast<std::uint32_t>(bytes));
         desc.data = 0;
     }
@@ -206,7 +206,7 @@ void Runtime::run(std::size_t first, const std::function<void(Runtime&)>& prepar
     global_arrays.assign(program->global_arrays, ArrayDesc{});
     for (const auto& [index, shape] : program->static_arrays)
         data_bytes += (shape.bytes() + 1u) & ~std::uint64_t{1};
-    if (data_bytes > 0xFFFF) fail(7);
+    if (data_bytes > 0xFFFF) fail(Error::out_of_memory);
     std::uint32_t at = ds->lay_out_program(static_cast<std::uint32_t>(data_bytes)) + variables;
     for (const auto& [index, shape] : program->static_arrays) {
         ArrayDesc& a = global_arrays[index];

@@ -38,24 +38,24 @@ struct Runtime;
 std::int32_t round_to_integer(double v);  // INTEGER range
 std::int32_t round_to_long(double v);     // LONG range
 inline std::int32_t check_integer(std::int32_t v) {
-    if (v < -32768 || v > 32767) fail(6);
+    if (v < -32768 || v > 32767) fail(Error::overflow);
     return v;
 }
 inline std::int32_t check_long(std::int64_t v) {
-    if (v < INT32_MIN || v > INT32_MAX) fail(6);
+    if (v < INT32_MIN || v > INT32_MAX) fail(Error::overflow);
     return static_cast<std::int32_t>(v);
 }
-// A real result as its type holds it: overflow (6) past the type's range,
-// an illegal function call (5) for what is not a number.
+// A real result as its type holds it: "Overflow" past the type's range,
+// "Illegal function call" for what is not a number.
 inline double check_real(double v, Type t) {
     if (t == Type::single) {
         const float f = static_cast<float>(v);
         if (!std::isfinite(f)) [[unlikely]]
-            fail(std::isnan(f) ? 5 : 6);
+            fail(std::isnan(f) ? Error::illegal_function_call : Error::overflow);
         return f;
     }
     if (!std::isfinite(v)) [[unlikely]]
-        fail(std::isnan(v) ? 5 : 6);
+        fail(std::isnan(v) ? Error::illegal_function_call : Error::overflow);
     return v;
 }
 

@@ -125,7 +125,7 @@ double variable_value(Runtime& rt, VariablePointer p) {
     case varptr_double:
         return rt.getd(p.offset);
     default:
-        fail(5);
+        fail(Error::illegal_function_call);
     }
 }
 
@@ -174,7 +174,7 @@ private:
     }
     int number_in(int lo, int hi) {
         const int n = number();
-        if (n < lo || n > hi) fail(5);
+        if (n < lo || n > hi) fail(Error::illegal_function_call);
         return n;
     }
     // Each dot lengthens by half again what it lengthened before.
@@ -191,7 +191,7 @@ private:
 
     // The three bytes of a VARPTR$ after "=" or "X".
     VariablePointer pointer() {
-        if (text_.size() - at_ < 3) fail(5);
+        if (text_.size() - at_ < 3) fail(Error::illegal_function_call);
         const VariablePointer p{static_cast<std::uint8_t>(text_[at_]),
                                 static_cast<std::uint16_t>(static_cast<std::uint8_t>(text_[at_ + 1]) |
                                                            (static_cast<std::uint8_t>(text_[at_ + 2]) << 8))};
@@ -220,7 +220,7 @@ private:
             else if (at_ < text_.size() && text_[at_] == '-')
                 --n, ++at_;
             const int l = number();
-            if (l != -1 && (l < 1 || l > 64)) fail(5);
+            if (l != -1 && (l < 1 || l > 64)) fail(Error::illegal_function_call);
             note(std::clamp(n, 1, 84), l == -1 ? music_.length : l);
             return;
         }
@@ -249,7 +249,7 @@ private:
             return;
         }
         case 'M': {
-            if (at_ >= text_.size()) fail(5);
+            if (at_ >= text_.size()) fail(Error::illegal_function_call);
             const char m = upper(text_[at_++]);
             if (m == 'N')
                 music_.articulation = 7.0 / 8.0;
@@ -262,19 +262,19 @@ private:
             else if (m == 'B')
                 music_.background = true;
             else
-                fail(5);
+                fail(Error::illegal_function_call);
             return;
         }
         case 'X': {
             // A substring: the string variable's text is played in place.
             const VariablePointer p = pointer();
-            if (p.type != varptr_string || depth_ >= max_depth) fail(5);
+            if (p.type != varptr_string || depth_ >= max_depth) fail(Error::illegal_function_call);
             const std::string inner = variable_text(rt_, p.offset);
             PlayReader(rt_, music_, inner, depth_ + 1).run();
             return;
         }
         default:
-            fail(5);
+            fail(Error::illegal_function_call);
         }
     }
 
@@ -301,7 +301,7 @@ std::uint8_t varptr_type(Type t) {
     case Type::string:
         return varptr_string;
     default:
-        fail(13);
+        fail(Error::type_mismatch);
     }
 }
 
@@ -309,7 +309,7 @@ std::uint8_t varptr_type(Type t) {
 // 0 ends the sound playing. Under PLAY's MB the tone joins the
 // background queue behind PLAY's notes, as QuickBASIC's SOUND does.
 void sound(Runtime& rt, double f, double ticks) {
-    if (f < 37 || f > 32767 || ticks < 0 || ticks > 65535) fail(5);
+    if (f < 37 || f > 32767 || ticks < 0 || ticks > 65535) fail(Error::illegal_function_call);
     const auto d =
         machine::MachineTime(static_cast<std::int64_t>(std::llround(ticks * machine::timing::tick.count())));
     if (ticks == 0)

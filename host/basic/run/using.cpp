@@ -211,14 +211,14 @@ std::string format_using(std::string_view format, const std::vector<UsingValue>&
         if (next >= values.size()) break;  // the text up to the first field without a value
         const UsingValue& v = values[next++];
         if (numeric) {
-            if (v.is_string) fail(13);
+            if (v.is_string) fail(Error::type_mismatch);
             out += format_number_field(read_number_field(format, i), v.number);
         } else {
-            if (!v.is_string) fail(13);
+            if (!v.is_string) fail(Error::type_mismatch);
             out += format_string_field(format, i, v.text);
         }
     }
-    if (!any_field) fail(5);
+    if (!any_field) fail(Error::illegal_function_call);
     return out;
 }
 
