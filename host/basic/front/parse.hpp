@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "frame/registry.hpp"
-#include "host/basic/build/build.hpp"
-#include "host/basic/build/scopes.hpp"
+#include "host/basic/builder/build.hpp"
+#include "host/basic/builder/scopes.hpp"
 #include "host/basic/code/commands.hpp"
 #include "host/basic/lang/tokens.hpp"
 #include "host/basic/lang/words.hpp"

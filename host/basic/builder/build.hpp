@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "frame/registry.hpp"
-#include "host/basic/build/scopes.hpp"
+#include "host/basic/builder/scopes.hpp"
 #include "host/basic/code/builtins.hpp"
 #include "host/basic/code/commands.hpp"
 #include "host/basic/code/parts.hpp"

@@ -1,4 +1,4 @@
-#include "host/basic/build/build.hpp"
+#include "host/basic/builder/build.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "host/basic/build/scopes.hpp"
+#include "host/basic/builder/scopes.hpp"
 
 namespace qbcall::host::basic {
 
