@@ -91,13 +91,10 @@ using host::BasicError;
 using host::Error;
 using host::error_message;
 
-[[noreturn]] inline void fail(Error e) {
-    throw BasicError(e);
-}
+// Out of line and cold, so that the fast paths that may fail stay small.
+[[noreturn, gnu::cold]] void fail(Error e);
 
 // A number the program gave (ERROR n) or a DOS error's BASIC number.
-[[noreturn]] inline void fail_number(int code) {
-    throw BasicError(code, std::string(error_message(code)));
-}
+[[noreturn, gnu::cold]] void fail_number(int code);
 
 }  // namespace qbcall::host::basic
