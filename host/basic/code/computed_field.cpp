@@ -20,8 +20,6 @@ namespace qbcall::host::basic {
 
 namespace {
 
-constexpr int field_overflow = 50;
-
 bool in_use(const Runtime& rt, std::uint16_t buffer) {
     for (const BasicFile& f : rt.files.files)
         if (f.open && f.field_size != 0 && f.field_buffer == buffer) return true;

@@ -39,8 +39,6 @@ namespace {
 namespace fn = machine::dos::function;
 namespace dos_error = machine::dos::error;
 
-constexpr int bad_file_mode = 54;
-
 struct DeviceName {
     std::string_view name;  // as OPEN names it, with its colon
     BasicDevice device;

@@ -29,10 +29,6 @@ constexpr std::uint16_t second_name = transfer_data_offset + 0x80;  // NAME's ne
 
 // DOS errors of these statements, beyond those every file statement shares.
 
-constexpr int file_not_found = 53;
-constexpr int rename_across_disks = 74;
-constexpr int bad_file_name = 64;
-
 bool has_wildcards(std::string_view name) {
     return name.find_first_of("*?") != std::string_view::npos;
 }

@@ -26,8 +26,6 @@ namespace qbcall::host::basic {
 
 namespace {
 
-constexpr int bad_file_name = 64;
-
 // The program text of a file RUN or CHAIN names, read through DOS.
 ProgramSwitch load(Runtime& rt, const std::string& given) {
     std::string name = given;
