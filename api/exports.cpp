@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "api/session.hpp"
-#include "frame/registry.hpp"
 #include "qbcall/qbcall.h"
+#include "routines/registry.hpp"
 
 namespace {
 
@@ -17,7 +17,7 @@ int call_exported(qbcall_session* session, std::string_view name, const std::uin
                   std::size_t count) {
     if (session == nullptr) return QBCALL_ERROR_NULL;
     // The name comes from the same table as the registry, so it is listed.
-    const auto* routine = qbcall::frame::Registry::standard().find(name);
+    const auto* routine = qbcall::routines::registry().find(name);
     return reinterpret_cast<qbcall::api::Session*>(session)->call(*routine, offsets, count);
 }
 
@@ -48,10 +48,5 @@ int call_exported(qbcall_session* session, std::string_view name, const std::uin
         return call_exported(session, #NAME, offsets + 1, std::size(offsets) - 1); \
     }
 
-#include "bits/routines.def"
-#include "datetime/routines.def"
-#include "devices/routines.def"
-#include "files/routines.def"
-#include "screen/routines.def"
-#include "text/routines.def"
-#include "window/routines.def"
+#define QBCALL_FAMILY(FOLDER, TITLE)
+#include "routines/families.def"

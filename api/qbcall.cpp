@@ -16,6 +16,7 @@
 #include "host/key_script.hpp"
 #include "machine/bios_data_area.hpp"
 #include "machine/bios_keyboard.hpp"
+#include "routines/registry.hpp"
 #include "screen/text_screen.hpp"
 
 using qbcall::api::Session;
@@ -208,14 +209,14 @@ int qbcall_get_string(const qbcall_session* session, uint16_t descriptor, char* 
 
 int qbcall_argument_count(const char* name) {
     if (name == nullptr) return -1;
-    const auto* r = qbcall::frame::Registry::standard().find(name);
+    const auto* r = qbcall::routines::registry().find(name);
     return r == nullptr ? -1 : r->arg_count;
 }
 
 int qbcall_call(qbcall_session* session, const char* name, const uint16_t* offsets, size_t count) {
     if (session == nullptr || name == nullptr || (offsets == nullptr && count != 0)) return QBCALL_ERROR_NULL;
     auto* s = reinterpret_cast<Session*>(session);
-    const auto* routine = qbcall::frame::Registry::standard().find(name);
+    const auto* routine = qbcall::routines::registry().find(name);
     if (routine == nullptr)
         return s->fail(QBCALL_ERROR_UNKNOWN_ROUTINE, std::string("no routine named ") + name);
     return s->call(*routine, offsets, count);

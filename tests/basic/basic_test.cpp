@@ -7,6 +7,7 @@
 #include "frame/library.hpp"
 #include "host/basic/program.hpp"
 #include "host/key_script.hpp"
+#include "routines/registry.hpp"
 
 using namespace qbcall;
 using host::basic::RunStatus;
@@ -21,7 +22,7 @@ struct Outcome {
 Outcome run(std::string_view source, std::string_view keys = {},
             const std::map<std::string, std::string>& includes = {}) {
     machine::Machine m;
-    frame::Library lib(m);
+    frame::Library lib(m, routines::registry());
     host::Caller caller(lib);
     m.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(host::parse_key_script(keys)));
     host::basic::IncludeLoader loader = [&](const std::string& name) -> std::optional<std::string> {

@@ -8,6 +8,7 @@
 #include "frame/library.hpp"
 #include "host/basic/console.hpp"
 #include "host/basic/program.hpp"
+#include "routines/registry.hpp"
 #include "tests/basic/screen_text.hpp"
 
 using namespace qbcall;
@@ -18,7 +19,7 @@ namespace {
 class BasicEnvironment : public ::testing::Test {
 protected:
     machine::Machine m{config()};
-    frame::Library lib{m};
+    frame::Library lib{m, routines::registry()};
     host::Caller caller{lib};
 
     static machine::MachineConfig config() {
