@@ -230,7 +230,7 @@ int run_program(const RunOptions& options) {
         std::cerr << "qbcall run: " << *bad << "\n";
         return exit_status::usage;
     }
-    if (const auto bad = attach_devices(options.devices, machine, batch)) {
+    if (const auto bad = attach_devices(options.devices, machine, batch, &std::cerr)) {
         std::cerr << "qbcall run: " << *bad << "\n";
         return exit_status::usage;
     }
@@ -292,6 +292,7 @@ int run_program(const RunOptions& options) {
         }
     }
     const bool devices_written = outputs->finish(std::cerr);
+    report_line_failures(machine, std::cerr);
     if (result.status == host::basic::RunStatus::interrupted) {
         std::cerr << result.describe() << "\n";
         return exit_status::interrupted;
