@@ -266,9 +266,10 @@ namespace qbcall::api {
 int Session::call(const frame::RoutineInfo& routine, const std::uint16_t* offsets, std::size_t count) {
     last_error.clear();
     if (count != routine.arg_count)
-        return fail(QBCALL_ERROR_ARGUMENT_COUNT, std::string(routine.name) + " takes " +
-                                                     std::to_string(routine.arg_count) + " arguments, not " +
-                                                     std::to_string(count));
+        return fail(QBCALL_ERROR_ARGUMENT_COUNT,
+                    std::string(routine.name) + " takes " + std::to_string(routine.arg_count) +
+                        (routine.arg_count == 1 ? " argument, not " : " arguments, not ") +
+                        std::to_string(count));
     std::vector<host::Arg> args;
     args.reserve(count);
     for (std::size_t k = 0; k < count; ++k) args.push_back(host::Arg::at(offsets[k]));

@@ -60,8 +60,14 @@ struct RunOptions {
 
 // QuickBASIC's own save format is a binary image of its tokens, starting
 // with FCh; a program saved as text never holds a NUL byte.
+// QuickBASIC's binary save format starts with the byte FCh, which no text
+// in the host's encoding or code page 437 starts a program with.
 bool binary_save_format(std::string_view text) {
-    if (!text.empty() && static_cast<unsigned char>(text[0]) == 0xFC) return true;
+    return !text.empty() && static_cast<unsigned char>(text[0]) == 0xFC;
+}
+
+// Any other file with a NUL byte near its start is no program text either.
+bool binary_file(std::string_view text) {
     return text.substr(0, 512).find('\0') != std::string_view::npos;
 }
 
@@ -91,8 +97,9 @@ public:
             std::unique_lock lock(mutex_);
             const auto limit = std::chrono::duration<double>(seconds);
             if (done_cv_.wait_for(lock, limit, [this] { return done_; })) return;
-            const auto message = fmt::format(
-                "qbcall run: {} still running after {} seconds (--timeout); stopped\n", program, seconds);
+            const auto message =
+                fmt::format("qbcall run: {} still running after {} second{} (--timeout); stopped\n", program,
+                            seconds, seconds == 1 ? "" : "s");
             (void)!write(STDERR_FILENO, message.data(), message.size());
             std::_Exit(exit_status::timed_out);
         });
@@ -193,6 +200,11 @@ int run_program(const RunOptions& options) {
                      "as text (Save As, Text), then run that file\n";
         return exit_status::usage;
     }
+    if (binary_file(*source)) {
+        std::cerr << "qbcall run: " << options.program
+                  << " is a binary file (it holds NUL bytes), not a BASIC program's text\n";
+        return exit_status::usage;
+    }
 
     if (!options.png.empty()) {
         std::string error;
@@ -240,7 +252,7 @@ int run_program(const RunOptions& options) {
         std::cerr << "qbcall run: " << *bad << "\n";
         return exit_status::usage;
     }
-    if (const auto bad = attach_devices(options.devices, machine, batch)) {
+    if (const auto bad = attach_devices(options.devices, machine, batch, &std::cerr)) {
         std::cerr << "qbcall run: " << *bad << "\n";
         return exit_status::usage;
     }
@@ -302,6 +314,7 @@ int run_program(const RunOptions& options) {
         }
     }
     const bool devices_written = outputs->finish(std::cerr);
+    report_line_failures(machine, std::cerr);
     if (result.status == host::basic::RunStatus::interrupted) {
         std::cerr << result.describe() << "\n";
         return exit_status::interrupted;
