@@ -134,13 +134,23 @@ host::basic::RunResult run_interactive(machine::Machine& machine, host::Caller& 
     // --png file (qbcall-N.png here without one).
     const std::filesystem::path final_picture(png.empty() ? std::string("qbcall.png") : png);
     int shots = 0;
+    // The font is read when a picture is first wanted, not at start-up.
+    std::optional<ConsoleFont> font;
     TerminalSession::Options session_options;
+    session_options.picture = [&font](const machine::Machine& m) {
+        if (!font) {
+            std::string error;
+            font = ConsoleFont::load_default(error);
+            if (!font) font.emplace();  // blank glyphs; the graphics modes need none
+        }
+        return picture_of(m, *font);
+    };
     session_options.screenshot = [&](const machine::Machine& m) {
         auto path = final_picture;
         path.replace_filename(fmt::format("{}-{}{}", final_picture.stem().string(), ++shots,
                                           final_picture.extension().string()));
         std::string error;
-        save_screen(m, path.string(), error);
+        write_png(path.string(), session_options.picture(m), error);
     };
     TerminalSession session(machine, session_options);
     machine.keyboard().set_source(session.key_source());
