@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "api/session.hpp"
+#include "api/sessions.hpp"
 #include "qbcall/qbcall.h"
 #include "routines/registry.hpp"
 
@@ -15,10 +16,11 @@ namespace {
 
 int call_exported(qbcall_session* session, std::string_view name, const std::uint16_t* offsets,
                   std::size_t count) {
-    if (session == nullptr) return QBCALL_ERROR_NULL;
+    const qbcall::api::Use s(session);
+    if (s.status() != QBCALL_OK) return s.status();
     // The name comes from the same table as the registry, so it is listed.
     const auto* routine = qbcall::routines::registry().find(name);
-    return reinterpret_cast<qbcall::api::Session*>(session)->call(*routine, offsets, count);
+    return s->call(*routine, offsets, count);
 }
 
 }  // namespace
