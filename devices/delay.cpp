@@ -1,5 +1,5 @@
 // Module DELAY: waits on the BIOS tick count, in seconds or in ticks.
-#include "devices/routines.hpp"
+#include "frame/call_context.hpp"
 #include "machine/clock.hpp"
 
 namespace qbcall::routines {

@@ -8,6 +8,7 @@
 #include "frame/library.hpp"
 #include "host/basic/program.hpp"
 #include "machine/speaker.hpp"
+#include "routines/registry.hpp"
 
 using namespace qbcall;
 using host::basic::RunStatus;
@@ -40,7 +41,7 @@ std::vector<Tone> played(machine::Machine& m) {
 
 // Runs a program on m; the result.
 host::basic::RunResult run(machine::Machine& m, std::string_view source) {
-    frame::Library lib(m);
+    frame::Library lib(m, routines::registry());
     host::Caller caller(lib);
     return host::basic::run_source(caller, source, "T.BAS", {});
 }

@@ -9,6 +9,7 @@
 #include "host/basic/program.hpp"
 #include "host/caller.hpp"
 #include "machine/bios_data_area.hpp"
+#include "routines/registry.hpp"
 
 using namespace qbcall;
 
@@ -31,7 +32,7 @@ protected:
     explicit Timing(machine::MachineConfig config = starting()) : m(config) {}
 
     machine::Machine m;
-    frame::Library lib{m};
+    frame::Library lib{m, routines::registry()};
     host::Caller caller{lib};
 
     // Ticks of machine time the call took, as the tick count shows them
@@ -297,7 +298,7 @@ TEST_F(BasicTiming, CtrlBreakEndsTheProgramInItsDelay) {
 
 TEST(TimingInBasic, ARetraceWaitLoopEnds) {
     machine::Machine m;
-    frame::Library lib(m);
+    frame::Library lib(m, routines::registry());
     host::Caller caller(lib);
     const auto result = host::basic::run_source(caller,
                                                 "WHILE (INP(&H3DA) AND 8) = 0: WEND\n"
