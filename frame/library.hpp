@@ -56,6 +56,7 @@ public:
         else
             push_frame(machine::SegmentView(machine_->memory(), cpu.ss), cpu, offsets, n, return_offset);
         const Binding bound{context, n, offsets};
+        machine_->clock().work_cycles() += machine::timing::cost::routine_call;
         routine.entry(context);
     }
 

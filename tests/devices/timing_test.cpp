@@ -81,7 +81,8 @@ TEST_F(Timing, ZeroReturnsAtOnceWithoutReadingTheClock) {
     caller.call("DELAY", {caller.integer(0)});
     caller.call("DELAY18TH", {caller.integer(0)});
     EXPECT_EQ(reads, 0);
-    EXPECT_EQ(m.clock().now(), before);
+    // The two calls cost their own time on the machine clock, and no more.
+    EXPECT_EQ(m.clock().now() - before, machine::MachineTime{2 * machine::timing::cost::routine_call});
     // The same service counts a real wait's readings, so the check can fail.
     caller.call("DELAY18TH", {caller.integer(2)});
     EXPECT_GT(reads, 0);
@@ -196,7 +197,9 @@ TEST_F(Timing, SpeakerPlaysChannel2sToneIntoTheWavFile) {
     ASSERT_EQ(spans.size(), 1u);
     EXPECT_EQ(spans[0].divisor, 1193u);
     EXPECT_NEAR(spans[0].frequency(), 1000.15, 0.01);
-    EXPECT_EQ(spans[0].end - spans[0].start, 18 * machine::timing::tick);
+    // 18 ticks, give or take the few microseconds the calls themselves take.
+    EXPECT_NEAR(std::chrono::duration<double>(spans[0].end - spans[0].start).count(),
+                std::chrono::duration<double>(18 * machine::timing::tick).count(), 50e-6);
 
     std::ostringstream out;
     m.speaker().write_wav(out);
