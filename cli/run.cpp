@@ -39,6 +39,7 @@
 #include "host/key_script.hpp"
 #include "host/source_files.hpp"
 #include "machine/bios_data_area.hpp"
+#include "routines/registry.hpp"
 
 namespace qbcall::cli {
 
@@ -281,7 +282,7 @@ int run_program(const RunOptions& options) {
     // A batch run lives on the virtual clock: its waits take no wall time.
     config.clock = batch ? machine::ClockMode::virtual_time : machine::ClockMode::host_time;
     machine::Machine machine(config);
-    frame::Library library(machine);
+    frame::Library library(machine, routines::registry());
     host::Caller caller(library);
     if (const auto bad = start_program(options.dos, machine)) {
         std::cerr << "qbcall run: " << *bad << "\n";
