@@ -39,6 +39,7 @@ inline constexpr std::uint8_t find_first = 0x4E;
 inline constexpr std::uint8_t find_next = 0x4F;
 inline constexpr std::uint8_t rename_file = 0x56;
 inline constexpr std::uint8_t file_stamp = 0x57;
+inline constexpr std::uint8_t lock_region = 0x5C;
 inline constexpr std::uint8_t true_name = 0x60;
 
 // The first function that reports failure by the carry flag and an error
