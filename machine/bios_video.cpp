@@ -40,7 +40,8 @@ void BiosVideo::service(Registers& regs) {
         switch (regs.ah()) {
         case 0x06:
         case 0x07:
-            graphics_scroll(regs.ah() == 0x06, regs.al(), regs.bh(), {regs.ch(), regs.cl(), regs.dh(), regs.dl()});
+            graphics_scroll(regs.ah() == 0x06, regs.al(), regs.bh(),
+                            {regs.ch(), regs.cl(), regs.dh(), regs.dl()});
             return;
         case 0x08:
             regs.ax = 0;  // a cell of pixels is no character
@@ -149,8 +150,8 @@ void BiosVideo::service(Registers& regs) {
         // Display combination (VGA): 08h a VGA with a colour display, 01h
         // the monochrome adapter, the active one in BL.
         if (regs.al() == 0x00 && card_.adapter() == Adapter::vga) {
-            const bool mono = (memory_.read16(bda::segment, bda::equipment_word) & bda::equipment_video_mask) ==
-                              bda::equipment_video_mono;
+            const bool mono = (memory_.read16(bda::segment, bda::equipment_word) &
+                               bda::equipment_video_mask) == bda::equipment_video_mono;
             regs.set_al(0x1A);
             regs.bx = mono ? 0x0801 : 0x0108;
         }
@@ -241,7 +242,8 @@ bool BiosVideo::set_mode(std::uint8_t requested) {
     if (!mono) {
         const VideoMode& text = *find_video_mode(card_.adapter(), mode);
         card_.load_mode(text, false);
-        if (card_.adapter() != Adapter::cga) memory_.write16(bda::segment, bda::char_height, text.char_height);
+        if (card_.adapter() != Adapter::cga)
+            memory_.write16(bda::segment, bda::char_height, text.char_height);
     }
     ports_.out(static_cast<std::uint16_t>(base + crtc_mode_control_offset), mode_control);
     if (!mono) {
@@ -503,17 +505,20 @@ void BiosVideo::install_rom_fonts() {
 }
 
 bool BiosVideo::set_graphics_mode(const VideoMode& m, bool keep_memory) {
-    if ((memory_.read16(bda::segment, bda::equipment_word) & bda::equipment_video_mask) == bda::equipment_video_mono)
+    if ((memory_.read16(bda::segment, bda::equipment_word) & bda::equipment_video_mask) ==
+        bda::equipment_video_mono)
         return false;  // the monochrome display shows no colour graphics
     memory_.write8(bda::segment, bda::video_mode, m.number);
     memory_.write16(bda::segment, bda::columns, m.columns);
     memory_.write16(bda::segment, bda::page_size, m.page_size);
     memory_.write16(bda::segment, bda::page_start, 0);
     memory_.write8(bda::segment, bda::active_page, 0);
-    for (std::uint8_t p = 0; p < cursor_slots; ++p)
-        memory_.write16(bda::segment, cursor_slot(p), 0);
+    for (std::uint8_t p = 0; p < cursor_slots; ++p) memory_.write16(bda::segment, cursor_slot(p), 0);
     memory_.write16(bda::segment, bda::crtc_base, colour_crtc_base);
-    const std::uint8_t mode_control = m.number == 4 ? 0x2A : m.number == 5 ? 0x2E : m.number == 6 ? 0x1E : 0x29;
+    const std::uint8_t mode_control = m.number == 4   ? 0x2A
+                                      : m.number == 5 ? 0x2E
+                                      : m.number == 6 ? 0x1E
+                                                      : 0x29;
     const std::uint8_t palette = m.number == 6 ? 0x3F : m.number <= 5 ? 0x30 : 0x00;
     memory_.write8(bda::segment, bda::mode_control, mode_control);
     memory_.write8(bda::segment, bda::palette, palette);
@@ -549,7 +554,8 @@ std::uint8_t BiosVideo::read_pixel(std::uint8_t page, std::uint16_t x, std::uint
 // A character cell of a graphics mode: the glyph's rows from the set the
 // vectors point at, each pixel of the cell in the colour or colour 0, or
 // with bit 7 of the colour the glyph's pixels XORed on.
-void BiosVideo::draw_glyph(std::uint16_t page_offset, CursorPosition at, std::uint8_t code, std::uint8_t colour) {
+void BiosVideo::draw_glyph(std::uint16_t page_offset, CursorPosition at, std::uint8_t code,
+                           std::uint8_t colour) {
     const VideoMode* g = graphics_mode();
     if (g == nullptr) return;
     const bool cga = card_.adapter() == Adapter::cga;
@@ -775,9 +781,10 @@ void BiosVideo::palette_service(Registers& regs) {
         if (!vga) break;
         for (std::uint16_t i = 0; i < regs.cx && regs.bx + i < 256; ++i) {
             const auto at = static_cast<std::uint16_t>(regs.dx + 3 * i);
-            card_.set_dac(static_cast<std::uint8_t>(regs.bx + i),
-                          {memory_.read8(regs.es, at), memory_.read8(regs.es, static_cast<std::uint16_t>(at + 1)),
-                           memory_.read8(regs.es, static_cast<std::uint16_t>(at + 2))});
+            card_.set_dac(
+                static_cast<std::uint8_t>(regs.bx + i),
+                {memory_.read8(regs.es, at), memory_.read8(regs.es, static_cast<std::uint16_t>(at + 1)),
+                 memory_.read8(regs.es, static_cast<std::uint16_t>(at + 2))});
         }
         break;
     case 0x13: {

@@ -106,12 +106,12 @@ public:
     // blanks the whole rectangle in the fill attribute.
     void scroll_up(std::uint8_t lines, std::uint8_t fill_attribute, ScreenRect rect);
     void scroll_down(std::uint8_t lines, std::uint8_t fill_attribute, ScreenRect rect);
-    CharAttr read_char_attr(std::uint8_t page) const;                             // 08h
-    void write_char_attr(std::uint8_t page, CharAttr cell, std::uint16_t count);  // 09h
-    void teletype(std::uint8_t page, std::uint8_t character);                     // 0Eh
-    VideoModeInfo video_mode() const;                                             // 0Fh
+    CharAttr read_char_attr(std::uint8_t page) const;                                            // 08h
+    void write_char_attr(std::uint8_t page, CharAttr cell, std::uint16_t count);                 // 09h
+    void teletype(std::uint8_t page, std::uint8_t character);                                    // 0Eh
+    VideoModeInfo video_mode() const;                                                            // 0Fh
     void write_pixel(std::uint8_t page, std::uint16_t x, std::uint16_t y, std::uint8_t colour);  // 0Ch
-    std::uint8_t read_pixel(std::uint8_t page, std::uint16_t x, std::uint16_t y) const;        // 0Dh
+    std::uint8_t read_pixel(std::uint8_t page, std::uint16_t x, std::uint16_t y) const;          // 0Dh
 
     // The screen's geometry as the data area gives it.
     std::uint16_t columns() const;

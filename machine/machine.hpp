@@ -194,9 +194,9 @@ private:
     CrtStatusPort mono_status_;
     CrtStatusPort colour_status_;
     CrtController mono_crtc_{ports_, mono_crtc_base, false};
-    CrtController colour_crtc_{ports_, colour_crtc_base, true,
-                               config_.adapter == Adapter::cga ? CrtController::register_count
-                                                               : CrtController::vga_register_count};
+    CrtController colour_crtc_{
+        ports_, colour_crtc_base, true,
+        config_.adapter == Adapter::cga ? CrtController::register_count : CrtController::vga_register_count};
     VideoCard video_card_{config_.adapter, memory_, ports_, colour_crtc_, colour_status_};
     BiosVideo bios_video_{memory_, ports_, video_card_};
     Keyboard keyboard_{*this};

@@ -78,7 +78,8 @@ public:
     // last `blank_lines` blanked (bit 0 set) and the last `retrace_lines`
     // the vertical retrace (bit 3). The adapters' graphics modes have their
     // own (the VGA's 70 Hz and 60 Hz, the EGA's 350-line scan).
-    void set_scan(MachineTime line, std::int64_t lines, std::int64_t blank_lines, std::int64_t retrace_lines) {
+    void set_scan(MachineTime line, std::int64_t lines, std::int64_t blank_lines,
+                  std::int64_t retrace_lines) {
         line_ = line;
         lines_ = lines;
         blank_lines_ = blank_lines;

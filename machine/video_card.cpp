@@ -81,9 +81,8 @@ struct ModeRegisters {
 
 constexpr std::array<std::uint8_t, 16> text_palette = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
                                                        0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
-constexpr std::array<std::uint8_t, 16> cga_compatible_palette = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05,
-                                                                 0x06, 0x07, 0x10, 0x11, 0x12, 0x13,
-                                                                 0x14, 0x15, 0x16, 0x17};
+constexpr std::array<std::uint8_t, 16> cga_compatible_palette = {
+    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17};
 
 std::array<std::uint8_t, 21> attributes(const std::array<std::uint8_t, 16>& palette, std::uint8_t mode,
                                         std::uint8_t planes, std::uint8_t panning) {
@@ -116,9 +115,9 @@ ModeRegisters registers_for(const VideoMode& m, Adapter adapter) {
     case K::cga_four_colour: {
         r.seq = {0x09, 0x03, 0x00, 0x02};
         r.gc = {0x00, 0x00, 0x00, 0x00, 0x00, 0x30, 0x0F, 0x00, 0xFF};
-        r.attr = attributes({0x00, 0x13, 0x15, 0x17, 0x02, 0x04, 0x06, 0x07, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15,
-                             0x16, 0x17},
-                            0x01, 0x03, 0x00);
+        r.attr = attributes(
+            {0x00, 0x13, 0x15, 0x17, 0x02, 0x04, 0x06, 0x07, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17},
+            0x01, 0x03, 0x00);
         r.max_scan = static_cast<std::uint8_t>(double_scan | 0x41);
         r.offset = 0x14;
         r.crtc_mode = 0xA2;
@@ -152,7 +151,8 @@ ModeRegisters registers_for(const VideoMode& m, Adapter adapter) {
             p[0] = 0x00;
             r.attr = attributes(p, 0x01, 0x0F, 0x00);
         } else {
-            r.attr = attributes(m.scan_lines == 200 ? cga_compatible_palette : text_palette, 0x01, 0x0F, 0x00);
+            r.attr =
+                attributes(m.scan_lines == 200 ? cga_compatible_palette : text_palette, 0x01, 0x0F, 0x00);
         }
         r.max_scan = static_cast<std::uint8_t>(double_scan | 0x40);
         r.offset = static_cast<std::uint8_t>(m.width / 16);
@@ -219,7 +219,8 @@ Dac6 cga_colour(std::uint8_t index) {
 std::array<Dac6, 256> default_256_colours() {
     std::array<Dac6, 256> t{};
     for (std::size_t i = 0; i < 16; ++i) t[i] = cga_colours[i];
-    constexpr std::array<std::uint8_t, 16> greys = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+    constexpr std::array<std::uint8_t, 16> greys = {0,  5,  8,  11, 14, 17, 20, 24,
+                                                    28, 32, 36, 40, 45, 50, 56, 63};
     for (std::size_t i = 0; i < 16; ++i) t[16 + i] = {greys[i], greys[i], greys[i]};
     // Levels low, a, b, c, high of each run.
     constexpr std::array<std::array<std::uint8_t, 5>, 9> runs = {{{0, 16, 31, 47, 63},
@@ -259,7 +260,8 @@ const VideoMode* find_video_mode(Adapter adapter, std::uint8_t number) {
     return nullptr;
 }
 
-VideoCard::VideoCard(Adapter adapter, Memory& memory, PortBus& ports, CrtController& crtc, CrtStatusPort& status)
+VideoCard::VideoCard(Adapter adapter, Memory& memory, PortBus& ports, CrtController& crtc,
+                     CrtStatusPort& status)
     : adapter_(adapter),
       memory_(memory),
       crtc_(crtc),
@@ -296,7 +298,8 @@ void VideoCard::load_default_dac(const VideoMode& mode) {
         }
     } else {
         const bool cga_monitor = mode.scan_lines == 200;
-        for (std::uint8_t i = 0; i < 64; ++i) dac_[i] = cga_monitor ? cga_compatible_colour(i) : ega_colour(i);
+        for (std::uint8_t i = 0; i < 64; ++i)
+            dac_[i] = cga_monitor ? cga_compatible_colour(i) : ega_colour(i);
     }
     pel_mask_ = 0xFF;
 }
@@ -327,7 +330,8 @@ void VideoCard::load_mode(const VideoMode& mode, bool clear) {
     // graphics modes have its 31.5 kHz lines, 449 a frame (70 Hz) or 525 in
     // the 480-line modes (60 Hz); the EGA's 350-line modes 21.8 kHz, 364
     // lines (60 Hz); the 200-line modes of the EGA and CGA the CGA's scan.
-    if (mode.kind == K::text || adapter_ == Adapter::cga || (adapter_ == Adapter::ega && mode.scan_lines == 200))
+    if (mode.kind == K::text || adapter_ == Adapter::cga ||
+        (adapter_ == Adapter::ega && mode.scan_lines == 200))
         status_.set_scan(MachineTime{912}, 262, 20, 20);
     else if (adapter_ == Adapter::ega)
         status_.set_scan(MachineTime{655}, 364, 14, 3);
@@ -374,7 +378,8 @@ void VideoCard::set_attribute(std::uint8_t index, std::uint8_t value) {
 // Where a processor offset lands in the planes: the plane address, the
 // planes a write reaches (after the map mask) and the plane a read in read
 // mode 0 returns.
-std::uint32_t VideoCard::plane_address(std::uint16_t offset, unsigned& plane_select, unsigned& read_plane) const {
+std::uint32_t VideoCard::plane_address(std::uint16_t offset, unsigned& plane_select,
+                                       unsigned& read_plane) const {
     const std::uint8_t memory_mode = seq_[seq::memory_mode];
     const unsigned map_mask = seq_[seq::map_mask] & 0x0Fu;
     if ((memory_mode & 0x08) != 0) {  // chain-4
@@ -406,7 +411,8 @@ std::uint8_t VideoCard::window_read(std::uint16_t offset) {
     std::uint8_t match = 0xFF;
     for (unsigned p = 0; p < 4; ++p)
         if ((care >> p) & 1u)
-            match = static_cast<std::uint8_t>(match & ~(latch_[p] ^ (((colour >> p) & 1u) != 0 ? 0xFF : 0x00)));
+            match =
+                static_cast<std::uint8_t>(match & ~(latch_[p] ^ (((colour >> p) & 1u) != 0 ? 0xFF : 0x00)));
     return match;
 }
 
@@ -589,7 +595,8 @@ void VideoCard::put_pixel(std::uint16_t page_offset, unsigned x, unsigned y, std
     case K::cga_four_colour:
     case K::cga_two_colour: {
         const bool four = mode_.kind == K::cga_four_colour;
-        const auto off = static_cast<std::uint16_t>((y & 1u) * 0x2000u + (y >> 1) * 80u + (four ? x / 4u : x / 8u));
+        const auto off =
+            static_cast<std::uint16_t>((y & 1u) * 0x2000u + (y >> 1) * 80u + (four ? x / 4u : x / 8u));
         const unsigned shift = four ? (3u - (x & 3u)) * 2u : 7u - (x & 7u);
         const unsigned mask = (four ? 3u : 1u) << shift;
         const unsigned bits = (value & (four ? 3u : 1u)) << shift;
@@ -620,7 +627,8 @@ std::uint8_t VideoCard::get_pixel(std::uint16_t page_offset, unsigned x, unsigne
     case K::cga_four_colour:
     case K::cga_two_colour: {
         const bool four = mode_.kind == K::cga_four_colour;
-        const auto off = static_cast<std::uint16_t>((y & 1u) * 0x2000u + (y >> 1) * 80u + (four ? x / 4u : x / 8u));
+        const auto off =
+            static_cast<std::uint16_t>((y & 1u) * 0x2000u + (y >> 1) * 80u + (four ? x / 4u : x / 8u));
         const unsigned shift = four ? (3u - (x & 3u)) * 2u : 7u - (x & 7u);
         return static_cast<std::uint8_t>((memory_.read8(colour_segment, off) >> shift) & (four ? 3u : 1u));
     }

@@ -240,8 +240,8 @@ private:
     std::uint8_t pel_mask_ = 0xFF;
     std::uint8_t dac_read_ = 0;
     std::uint8_t dac_write_ = 0;
-    std::uint8_t dac_step_ = 0;      // red, green, blue
-    bool dac_reading_ = false;       // the state 3C7h reads: the last index written was 3C7h's
+    std::uint8_t dac_step_ = 0;  // red, green, blue
+    bool dac_reading_ = false;   // the state 3C7h reads: the last index written was 3C7h's
     std::array<std::uint8_t, 3> dac_pending_{};
     // Writes that replace the enabled planes' bytes with the processor's
     // byte (write mode 0 with no rotation, set/reset, function or mask):

@@ -92,7 +92,8 @@ bool load(const std::string& path, std::size_t height, Font& font, std::string& 
     const std::string& s = *data;
     std::size_t glyphs = 0, charsize = 0, first = 0;
     bool psf2 = false, has_table = false;
-    if (s.size() >= 4 && static_cast<unsigned char>(s[0]) == 0x36 && static_cast<unsigned char>(s[1]) == 0x04) {
+    if (s.size() >= 4 && static_cast<unsigned char>(s[0]) == 0x36 &&
+        static_cast<unsigned char>(s[1]) == 0x04) {
         const auto mode = static_cast<unsigned char>(s[2]);
         glyphs = (mode & 0x01) != 0 ? 512 : 256;
         has_table = (mode & 0x06) != 0;
@@ -207,7 +208,8 @@ int main(int argc, char** argv) {
             if (!font.glyphs[c].empty() || tall.glyphs[c].empty()) continue;
             const auto& g = tall.glyphs[c];
             for (std::size_t r = 0; r < height; ++r)
-                font.glyphs[c].push_back(height == 8 ? static_cast<std::uint8_t>(g[2 * r] | g[2 * r + 1]) : g[r + 1]);
+                font.glyphs[c].push_back(height == 8 ? static_cast<std::uint8_t>(g[2 * r] | g[2 * r + 1])
+                                                     : g[r + 1]);
         }
         if (height == 16) tall = font;
         std::string missing;
@@ -221,8 +223,8 @@ int main(int argc, char** argv) {
             std::cerr << "make_rom_fonts: no 8x" << height << " glyph for" << missing << "\n";
             return 1;
         }
-        std::string table =
-            "const std::array<std::uint8_t, 256 * " + std::to_string(height) + "> rom_font_8x" + std::to_string(height) + " = {\n";
+        std::string table = "const std::array<std::uint8_t, 256 * " + std::to_string(height) +
+                            "> rom_font_8x" + std::to_string(height) + " = {\n";
         for (unsigned c = 0; c < 256; ++c) {
             table += "   ";
             for (const auto b : font.glyphs[c]) {
