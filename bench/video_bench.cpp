@@ -85,10 +85,12 @@ QBCALL_RATIO(BM_Mode12SetResetFill, BM_PlainBytes38400);
 // A plain lookup of w x h colour indices into RGB.
 void palette_lookup(benchmark::State& state, int w, int h, unsigned colours) {
     std::vector<std::uint8_t> indices(static_cast<std::size_t>(w * h));
-    for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<std::uint8_t>((i * 7) % colours);
+    for (std::size_t i = 0; i < indices.size(); ++i)
+        indices[i] = static_cast<std::uint8_t>((i * 7) % colours);
     std::array<machine::Rgb, 256> table{};
     for (unsigned i = 0; i < 256; ++i)
-        table[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i * 3), static_cast<std::uint8_t>(i * 5)};
+        table[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i * 3),
+                    static_cast<std::uint8_t>(i * 5)};
     std::vector<machine::Rgb> out(indices.size());
     for (auto _ : state) {
         benchmark::DoNotOptimize(indices.data());
@@ -107,7 +109,8 @@ void render(benchmark::State& state, std::uint8_t mode, machine::Adapter adapter
     machine::Registers r;
     const auto& g = m.video_card().mode();
     for (unsigned y = 0; y < g.height; y += 7)
-        for (unsigned x = 0; x < g.width; ++x) m.video_card().put_pixel(0, x, y, static_cast<std::uint8_t>(x));
+        for (unsigned x = 0; x < g.width; ++x)
+            m.video_card().put_pixel(0, x, y, static_cast<std::uint8_t>(x));
     machine::Frame frame;
     for (auto _ : state) {
         machine::render_frame(m.video_card(), m.memory(), frame);
