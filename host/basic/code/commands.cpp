@@ -127,7 +127,9 @@ const CommandRun command_COLOR = [](Runtime& rt, const Args& args) {
 };
 
 const CommandRun command_RANDOMIZE = [](Runtime& rt, const Args& args) {
-    const std::int32_t seed = arg_or(rt, args, 0, static_cast<std::int32_t>(std::time(nullptr)));
+    // Without a seed, the machine's tick count, not the host's clock.
+    const std::int32_t seed =
+        arg_or(rt, args, 0, static_cast<std::int32_t>(rt.machine->clock().observe_ticks()));
     rt.rnd_seed = (rt.rnd_seed & 0xFF) | ((static_cast<std::uint32_t>(seed) & 0xFFFF) << 8);
 };
 
