@@ -1,6 +1,7 @@
 # The installable library: libqbcall.so.N (the 128 routines as C functions
 # and the qbcall_* interface, nothing else exported) and libqbcall.a.
-set(QBCALL_API_SOURCES ${CMAKE_CURRENT_LIST_DIR}/qbcall.cpp ${CMAKE_CURRENT_LIST_DIR}/exports.cpp)
+set(QBCALL_API_SOURCES ${CMAKE_CURRENT_LIST_DIR}/qbcall.cpp ${CMAKE_CURRENT_LIST_DIR}/exports.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sessions.cpp)
 
 # The version script: the exported names, read from the routine tables.
 set(QBCALL_EXPORTED_ROUTINES)
@@ -80,6 +81,8 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "qbcall developers <qbcall@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "BASIC CALL routine library on a model of the PC, with its runner")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# --window loads SDL2 at run time when asked for; everything else runs without it.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libsdl2-2.0-0")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)

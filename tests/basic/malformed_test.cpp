@@ -7,6 +7,7 @@
 #include "frame/library.hpp"
 #include "host/basic/program.hpp"
 #include "host/key_script.hpp"
+#include "routines/registry.hpp"
 
 using namespace qbcall;
 using host::basic::RunLimits;
@@ -22,7 +23,7 @@ struct Run {
 
 Run run(std::string_view source, RunLimits limits = {}) {
     machine::Machine m;
-    frame::Library lib(m);
+    frame::Library lib(m, routines::registry());
     host::Caller caller(lib);
     m.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(std::vector<machine::Keystroke>{}));
     Run out;
@@ -116,8 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
                   RunStatus::endless_wait,
                   "T.BAS:2:6: The program would wait for ever: port 0006h polled 10000000 times in a row "
                   "without change (it reads FFh): nothing will answer"},
+        // 30 seconds of machine time come before 10 million reads: a pass is a
+        // statement's work, 4.5 us.
         Malformed{"InpLoopOnADeadPort", "PRINT 1\nWHILE INP(&H300) = 255: WEND", RunStatus::endless_wait,
-                  "T.BAS:2:1: The program would wait for ever: port 0300h polled 10000000 times in a row "
+                  "T.BAS:2:1: The program would wait for ever: port 0300h polled 2983936 times in a row "
                   "without change (it reads FFh): nothing will answer"}),
     [](const ::testing::TestParamInfo<Malformed>& param_info) { return std::string(param_info.param.name); });
 
@@ -159,7 +162,7 @@ TEST(BasicReliability, ADataSegmentCrossingTheTopOfMemoryIsRefusedBeforeTheRun) 
     // 1 MiB; a host set up otherwise gets its fault named, never a read
     // past the model.
     machine::Machine m;
-    frame::Library lib(m);
+    frame::Library lib(m, routines::registry());
     host::Caller caller(lib, 0xF800);
     const auto result = host::basic::run_source(caller, "x& = 1: PRINT x&", "T.BAS", {}, {});
     EXPECT_EQ(result.status, RunStatus::runtime_error);
