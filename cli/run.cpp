@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/clock_options.hpp"
 #include "cli/commands.hpp"
 #include "cli/device_options.hpp"
 #include "cli/input_keys.hpp"
@@ -49,6 +50,8 @@ struct RunOptions {
     std::string program;
     std::vector<std::string> drives;
     bool mono = false;
+    bool ega = false;
+    bool cga = false;
     bool realtime = false;
     std::string keys;
     bool keys_given = false;
@@ -58,6 +61,7 @@ struct RunOptions {
     double timeout = 0;
     bool window = false;
     DeviceOptions devices;  // --mouse, --serial, --speaker, --printer
+    ClockOptions clock;     // --date, --time
     ProgramOptions dos;     // the command line and --env
 };
 
@@ -259,8 +263,14 @@ int run_program(const RunOptions& options) {
         config.drives.push_back({letter, directory, ""});
     }
     if (options.mono) config.display = machine::Display::monochrome;
+    if (options.ega) config.adapter = machine::Adapter::ega;
+    if (options.cga) config.adapter = machine::Adapter::cga;
     if (options.realtime) config.video_timing = machine::VideoTiming::real_time;
     if (const auto bad = configure_program(options.dos, config)) {
+        std::cerr << "qbcall run: " << *bad << "\n";
+        return exit_status::usage;
+    }
+    if (const auto bad = configure_clock(options.clock, config, std::getenv("SOURCE_DATE_EPOCH"))) {
         std::cerr << "qbcall run: " << *bad << "\n";
         return exit_status::usage;
     }
@@ -391,6 +401,8 @@ void add_run_command(CLI::App& app, int& status) {
         ->required();
     run->add_option("--drive", options.drives, "map a DOS drive onto a directory, e.g. C=DIR (repeatable)");
     run->add_flag("--mono", options.mono, "a monochrome display adapter");
+    auto* ega = run->add_flag("--ega", options.ega, "the colour adapter an EGA (default: a VGA)");
+    run->add_flag("--cga", options.cga, "the colour adapter a CGA (default: a VGA)")->excludes(ega);
     run->add_flag("--realtime", options.realtime, "video timing in real time");
     run->add_option(
            "--keys", options.keys,
@@ -399,6 +411,7 @@ void add_run_command(CLI::App& app, int& status) {
         ->each([](const std::string&) { options.keys_given = true; });
     run->add_flag("--text", options.text, "show the final screen as plain text");
     add_device_options(*run, options.devices);
+    add_clock_options(*run, options.clock);
     add_program_options(*run, options.dos);
     run->add_option("--color", options.color,
                     "colour in the final screen: auto (a terminal, NO_COLOR unset), always, never")
