@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cli/output_files.hpp"
 #include "machine/rom_fonts.hpp"
 #include "machine/video_frame.hpp"
-
-#include "cli/output_files.hpp"
 
 namespace qbcall::cli {
 
