@@ -152,7 +152,7 @@ public:
         path.replace_filename(fmt::format("{}-{}{}", final_picture_.stem().string(), ++shots_,
                                           final_picture_.extension().string()));
         std::string error;
-        write_png(path.string(), picture(m), error);
+        write_png(path.string(), at_display_size(picture(m)), error);  // as --png writes it
     }
 
 private:
