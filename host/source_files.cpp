@@ -346,26 +346,23 @@ std::optional<basic::IncludedFile> read_through_dos(machine::Machine& machine, c
 }
 
 // A host folder searched for included files. Names in it are resolved as
-// DOS resolves them on a drive whose root the folder is.
+// DOS resolves them on a drive whose root the folder is. The folder is
+// opened for each look and closed again: the loader lives as long as the
+// program, whose files need the descriptors.
 struct HostFolder {
     std::filesystem::path path;
-    std::unique_ptr<machine::dos::HostFiles> host = std::make_unique<machine::dos::HostFiles>();
-    std::unique_ptr<machine::dos::Drives> drives;
-
-    explicit HostFolder(std::filesystem::path p)
-        : path(std::move(p)),
-          drives(std::make_unique<machine::dos::Drives>(
-              *host, std::vector<machine::DriveMapping>{{'C', path.string(), ""}})) {}
 
     // `inner` is a DOS directory within the folder ("\\" or "\\SUB\\").
     std::optional<basic::IncludedFile> read(const std::string& inner, const std::string& written,
                                             std::size_t limit, std::string& directory_found) {
+        machine::dos::HostFiles host;
+        machine::dos::Drives drives(host, {{'C', path.string(), ""}});
         machine::dos::Resolved r;
-        if (drives->resolve("C:" + inner + written, r) != 0) return std::nullopt;
+        if (drives.resolve("C:" + inner + written, r) != 0) return std::nullopt;
         if (r.device != machine::dos::Device::none)
             throw basic::IncludeError(written + " is a device, not a file");
         if (!r.exists) return std::nullopt;
-        const machine::dos::HostFd fd = drives->open(r, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        const machine::dos::HostFd fd = drives.open(r, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         struct stat st {};
         if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
         if (static_cast<std::uint64_t>(st.st_size) > limit) throw too_large(written, limit);
@@ -474,9 +471,9 @@ basic::IncludeLoader include_loader(machine::Machine& machine, std::optional<std
         std::make_shared<Search>(Search{machine, std::move(program_directory), std::nullopt, {}, {}, limit});
     if (!search.project.empty()) {
         state->project = 0;
-        state->folders.emplace_back(search.project);
+        state->folders.push_back(HostFolder{search.project});
     }
-    for (auto& folder : search.folders) state->folders.emplace_back(std::move(folder));
+    for (auto& folder : search.folders) state->folders.push_back(HostFolder{std::move(folder)});
     return [state](const basic::IncludeRequest& request) -> std::optional<basic::IncludedFile> {
         return state->find(request);
     };
