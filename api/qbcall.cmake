@@ -1,6 +1,7 @@
 # The installable library: libqbcall.so.N (the 128 routines as C functions
 # and the qbcall_* interface, nothing else exported) and libqbcall.a.
-set(QBCALL_API_SOURCES ${CMAKE_CURRENT_LIST_DIR}/qbcall.cpp ${CMAKE_CURRENT_LIST_DIR}/exports.cpp)
+set(QBCALL_API_SOURCES ${CMAKE_CURRENT_LIST_DIR}/qbcall.cpp ${CMAKE_CURRENT_LIST_DIR}/exports.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sessions.cpp)
 
 # The version script: the exported names, read from the routine tables.
 set(QBCALL_EXPORTED_ROUTINES)
@@ -73,8 +74,12 @@ set_property(SOURCE ${PROJECT_SOURCE_DIR}/cli/program_source.cpp APPEND PROPERTY
     QBCALL_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/man/qbcall.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/routines.md ${PROJECT_SOURCE_DIR}/docs/api.md
+# The documentation keeps the source tree's layout, so that the links
+# between the README, the documents and the pictures hold where installed.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/LICENSE
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
+    FILES_MATCHING PATTERN "*.md" PATTERN "*.png" PATTERN "man" EXCLUDE)
 
 # cpack -G DEB: one package with all of it.
 set(CPACK_PACKAGE_NAME qbcall)

@@ -14,6 +14,7 @@
 #include "cli/terminal.hpp"
 #include "cli/terminal_view.hpp"
 #include "host/caller.hpp"
+#include "routines/registry.hpp"
 
 namespace qbcall::cli {
 
@@ -149,7 +150,7 @@ int run_demo() {
         config.clock = machine::ClockMode::host_time;
     }
     machine::Machine m(config);
-    frame::Library library(m);
+    frame::Library library(m, routines::registry());
     host::Caller caller(library);
 
     if (!options().png.empty()) {

@@ -30,14 +30,16 @@ __attribute__((init_priority(101))) const StartupTerminate startup_terminate;
 
 int main(int argc, char** argv) {
     std::set_terminate(startup_terminate.previous);
-    CLI::App app{"qbcall: routines that QuickBASIC programs CALL, on a modelled IBM PC"};
-    app.set_version_flag("--version", std::string("qbcall ") + QBCALL_VERSION);
+    // Named, so that Usage shows the command and not the path it was run by.
+    CLI::App app{"qbcall: routines that QuickBASIC programs CALL, on a modelled IBM PC", "qbcall"};
+    app.set_version_flag("-V,--version", std::string("qbcall ") + QBCALL_VERSION);
     app.footer(qbcall::cli::exit_status_help);
     app.require_subcommand(0, 1);
     int status = 0;
     qbcall::cli::add_demo_options(app);
     qbcall::cli::add_routines_command(app);
     qbcall::cli::add_run_command(app, status);
+    CLI::App* help = app.add_subcommand("help", "Print this help message and exit");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -48,8 +50,11 @@ int main(int argc, char** argv) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         // CLI11's own codes (106, 109, ...) are its business: a bad command
-        // line is status 2, whatever was wrong with it.
-        app.exit(e);
+        // line is status 2, whatever was wrong with it. The message names the
+        // command (and the subcommand) it comes from, as every other does.
+        std::string who = "qbcall";
+        for (const CLI::App* sub : app.get_subcommands()) who += " " + sub->get_name();
+        std::cerr << who << ": " << e.what() << "\nRun with --help for more information.\n";
         return qbcall::cli::exit_status::usage;
     } catch (const std::bad_alloc&) {
         // A host with too little memory (ulimit -v) ends the run with a
@@ -61,6 +66,10 @@ int main(int argc, char** argv) {
         // descriptor for the character set conversion (ulimit -n).
         std::cerr << "qbcall: " << e.what() << "\n";
         return qbcall::cli::exit_status::host_failure;
+    }
+    if (help->parsed()) {
+        std::cout << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
+        return 0;
     }
     if (app.get_subcommands().empty()) return qbcall::cli::run_demo();
     return status;

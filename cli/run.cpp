@@ -39,6 +39,7 @@
 #include "host/key_script.hpp"
 #include "host/source_files.hpp"
 #include "machine/bios_data_area.hpp"
+#include "routines/registry.hpp"
 
 namespace qbcall::cli {
 
@@ -62,8 +63,14 @@ struct RunOptions {
 
 // QuickBASIC's own save format is a binary image of its tokens, starting
 // with FCh; a program saved as text never holds a NUL byte.
+// QuickBASIC's binary save format starts with the byte FCh, which no text
+// in the host's encoding or code page 437 starts a program with.
 bool binary_save_format(std::string_view text) {
-    if (!text.empty() && static_cast<unsigned char>(text[0]) == 0xFC) return true;
+    return !text.empty() && static_cast<unsigned char>(text[0]) == 0xFC;
+}
+
+// Any other file with a NUL byte near its start is no program text either.
+bool binary_file(std::string_view text) {
     return text.substr(0, 512).find('\0') != std::string_view::npos;
 }
 
@@ -93,8 +100,9 @@ public:
             std::unique_lock lock(mutex_);
             const auto limit = std::chrono::duration<double>(seconds);
             if (done_cv_.wait_for(lock, limit, [this] { return done_; })) return;
-            const auto message = fmt::format(
-                "qbcall run: {} still running after {} seconds (--timeout); stopped\n", program, seconds);
+            const auto message =
+                fmt::format("qbcall run: {} still running after {} second{} (--timeout); stopped\n", program,
+                            seconds, seconds == 1 ? "" : "s");
             (void)!write(STDERR_FILENO, message.data(), message.size());
             std::_Exit(exit_status::timed_out);
         });
@@ -128,13 +136,23 @@ host::basic::RunResult run_interactive(machine::Machine& machine, host::Caller& 
     // --png file (qbcall-N.png here without one).
     const std::filesystem::path final_picture(png.empty() ? std::string("qbcall.png") : png);
     int shots = 0;
+    // The font is read when a picture is first wanted, not at start-up.
+    std::optional<ConsoleFont> font;
     TerminalSession::Options session_options;
+    session_options.picture = [&font](const machine::Machine& m) {
+        if (!font) {
+            std::string error;
+            font = ConsoleFont::load_default(error);
+            if (!font) font.emplace();  // blank glyphs; the graphics modes need none
+        }
+        return picture_of(m, *font);
+    };
     session_options.screenshot = [&](const machine::Machine& m) {
         auto path = final_picture;
         path.replace_filename(fmt::format("{}-{}{}", final_picture.stem().string(), ++shots,
                                           final_picture.extension().string()));
         std::string error;
-        save_screen(m, path.string(), error);
+        write_png(path.string(), session_options.picture(m), error);
     };
     TerminalSession session(machine, session_options);
     machine.keyboard().set_source(session.key_source());
@@ -182,6 +200,11 @@ int run_program(const RunOptions& options) {
         std::cerr << "qbcall run: " << options.program
                   << " is in QuickBASIC's binary save format, not text; open it in QuickBASIC and save it "
                      "as text (Save As, Text), then run that file\n";
+        return exit_status::usage;
+    }
+    if (binary_file(*read.text)) {
+        std::cerr << "qbcall run: " << options.program
+                  << " is a binary file (it holds NUL bytes), not a BASIC program's text\n";
         return exit_status::usage;
     }
     // UTF-8 or code page 437, read as code page 437.
@@ -242,13 +265,13 @@ int run_program(const RunOptions& options) {
     // A batch run lives on the virtual clock: its waits take no wall time.
     config.clock = batch ? machine::ClockMode::virtual_time : machine::ClockMode::host_time;
     machine::Machine machine(config);
-    frame::Library library(machine);
+    frame::Library library(machine, routines::registry());
     host::Caller caller(library);
     if (const auto bad = start_program(options.dos, machine)) {
         std::cerr << "qbcall run: " << *bad << "\n";
         return exit_status::usage;
     }
-    if (const auto bad = attach_devices(options.devices, machine, batch)) {
+    if (const auto bad = attach_devices(options.devices, machine, batch, &std::cerr)) {
         std::cerr << "qbcall run: " << *bad << "\n";
         return exit_status::usage;
     }
@@ -313,6 +336,7 @@ int run_program(const RunOptions& options) {
         }
     }
     const bool devices_written = outputs->finish(std::cerr);
+    report_line_failures(machine, std::cerr);
     const auto report = [&result] {
         std::cerr << located_report(result.describe(), result.source_line, result.line, result.column);
     };

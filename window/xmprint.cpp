@@ -1,8 +1,8 @@
 // Module XMPRINT: one character, translated through the caller's table,
 // printed at the BIOS cursor of page 0 on the fixed area of rows 1 to 24 and
 // columns 1 to 80, which scrolls when printing runs onto row 25.
+#include "frame/call_context.hpp"
 #include "window/cursor_services.hpp"
-#include "window/routines.hpp"
 
 namespace qbcall::routines {
 
@@ -12,6 +12,13 @@ using window::print_page;
 
 constexpr window::ScreenRect print_area{0, 0, 23, 79};
 constexpr std::uint8_t not_printed = 0x00;
+
+// Row (argument 4) before column (argument 3).
+void report(frame::CallContext& call, CursorServices& bios) {
+    const auto at = bios.cursor(print_page);
+    call.result(4, at.row + 1);
+    call.result(3, at.column + 1);
+}
 }  // namespace
 
 // XMPRINT char$, table$, column%, row%
@@ -26,35 +33,32 @@ void XMPRINT(frame::CallContext& call) {
 
     switch (translated) {
     // 00h is the table's "print nothing", and FFh is not output for DOS
-    // function 06h. Neither moves the cursor, so neither scrolls: the scroll
-    // below corrects a cursor that printing took onto row 25, and a cursor
-    // the program left there itself stays where it is.
+    // function 06h. Neither prints, but both still pass the check below:
+    // the routine never leaves the cursor on row 25, whatever put it there.
     case not_printed:
     case window::codes::console_input_request:
         break;
     case window::codes::tab:
         window::tab_in(bios, print_area);
-        break;
+        return report(call, bios);
     case window::codes::backspace:
         window::backspace_in(bios, print_area);
-        break;
+        return report(call, bios);
     case window::codes::form_feed:
         window::clear_area(bios, print_area);
-        break;
-    default: {
+        return report(call, bios);
+    default:
         bios.console_output(translated);
-        auto at = bios.cursor(print_page);
-        if (at.row == print_area.bottom + 1) {
-            at.row = print_area.bottom;
-            window::scroll_area_up(bios, print_area, at);
-        }
         break;
     }
+    // A cursor on row 25, where printing took it or where it already stood,
+    // comes back to row 24 and the area scrolls up under it.
+    auto at = bios.cursor(print_page);
+    if (at.row == print_area.bottom + 1) {
+        at.row = print_area.bottom;
+        window::scroll_area_up(bios, print_area, at);
     }
-    // Row (argument 4) before column (argument 3).
-    const auto at = bios.cursor(print_page);
-    call.result(4, at.row + 1);
-    call.result(3, at.column + 1);
+    report(call, bios);
 }
 
 }  // namespace qbcall::routines

@@ -2,11 +2,14 @@
 // compared with what QuickBASIC shows.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 #include "frame/library.hpp"
 #include "host/basic/program.hpp"
 #include "host/key_script.hpp"
+#include "routines/registry.hpp"
+#include "tests/scratch.hpp"
 
 using namespace qbcall;
 using host::basic::RunStatus;
@@ -20,8 +23,14 @@ struct Outcome {
 
 Outcome run(std::string_view source, std::string_view keys = {},
             const std::map<std::string, std::string>& includes = {}) {
-    machine::Machine m;
-    frame::Library lib(m);
+    // Drive C: is an empty folder of this test's own: the programs that
+    // open files write there, never in the folder the suite runs in.
+    const auto drive = qbcall::test::scratch_root() / "basic";
+    std::filesystem::create_directories(drive);
+    machine::MachineConfig config;
+    config.drives = {{'C', drive.string(), ""}};
+    machine::Machine m(config);
+    frame::Library lib(m, routines::registry());
     host::Caller caller(lib);
     m.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(host::parse_key_script(keys)));
     host::basic::IncludeLoader loader = [&](const std::string& name) -> std::optional<std::string> {

@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "frame/library.hpp"
 #include "host/basic/console.hpp"
 #include "host/basic/program.hpp"
+#include "routines/registry.hpp"
 #include "tests/basic/screen_text.hpp"
+#include "tests/scratch.hpp"
 
 using namespace qbcall;
 using host::basic::RunStatus;
@@ -18,12 +23,18 @@ namespace {
 class BasicEnvironment : public ::testing::Test {
 protected:
     machine::Machine m{config()};
-    frame::Library lib{m};
+    frame::Library lib{m, routines::registry()};
     host::Caller caller{lib};
 
     static machine::MachineConfig config() {
         machine::MachineConfig c;
         c.environment = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\;C:\\DOS", "Lower=kept"};
+        // Drive C: is a folder of this test's own with one file in it, so
+        // that FILES finds something wherever the suite runs.
+        const auto drive = qbcall::test::scratch_root() / "environment";
+        std::filesystem::create_directories(drive);
+        std::ofstream(drive / "ONE.TXT") << "1";
+        c.drives = {{'C', drive.string(), ""}};
         return c;
     }
     std::string run(std::string_view source) {

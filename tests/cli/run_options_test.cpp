@@ -53,7 +53,13 @@ TEST(RunOptions, ExitStatuses) {
         {"a directory", "run /tmp", 2, "/tmp is a directory"},
         {"bad key script", "run --keys \"{Nope}\" " + ok, 2, "unknown key name in key script: {Nope}"},
         {"version", "--version", 0, "qbcall 0."},
+        {"short version", "-V", 0, "qbcall 0."},
         {"help", "run --help", 0, "130 interrupted"},
+        {"help subcommand", "help", 0, "Usage: qbcall [OPTIONS] [SUBCOMMAND]"},
+        {"usage names the command, not its path", "run --help", 0, "Usage: qbcall run [OPTIONS] program"},
+        {"a parse error names the command", "-Z", 2, "qbcall: The following argument was not expected: -Z"},
+        {"a parse error names the subcommand", "run --frobnicate " + ok, 2, "qbcall run: The following"},
+        {"no program, named", "run", 2, "qbcall run: program is required"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -81,6 +87,15 @@ TEST(RunOptions, BinarySaveFormatIsNamed) {
     EXPECT_NE(out.text.find("binary.bas is in QuickBASIC's binary save format"), std::string::npos)
         << out.text;
     EXPECT_NE(out.text.find("save it as text"), std::string::npos);
+    // Other binary files are not taken for it: only the signature byte says so.
+    const std::string binaries[] = {std::string("PRINT\0\1", 7), std::string("\177ELF\2\1\0\0", 8)};
+    for (const auto& bytes : binaries) {
+        const auto other = qbcall("run --text " + program_file("other.bin", bytes));
+        EXPECT_EQ(other.status, 2) << other.text;
+        EXPECT_NE(other.text.find("other.bin is a binary file (it holds NUL bytes)"), std::string::npos)
+            << other.text;
+        EXPECT_EQ(other.text.find("binary save format"), std::string::npos) << other.text;
+    }
 }
 
 TEST(RunOptions, ProgramFromStandardInput) {
@@ -130,6 +145,8 @@ TEST(RunOptions, TimeoutEndsAnEndlessBatchRun) {
     EXPECT_NE(out.text.find("loop.bas still running after 0.3 seconds (--timeout); stopped"),
               std::string::npos)
         << out.text;
+    const auto one = qbcall("run --text --timeout 1 " + loop);
+    EXPECT_NE(one.text.find("still running after 1 second (--timeout)"), std::string::npos) << one.text;
     // A program that ends in time is not touched.
     EXPECT_EQ(qbcall("run --text --timeout 30 " + program_file("quick.bas", "PRINT 1\n")).status, 0);
 }

@@ -10,9 +10,11 @@ int main() {
     s.call("CRC", {s.string("123456789"), high, low});
     std::cout << "crc: " << std::hex << std::uppercase << (s.get_integer(high) * 256 + s.get_integer(low))
               << "\n";
-    try {
-        s.call("CRC", {high});
-    } catch (const qbcall::Error& e) {
-        std::cout << "error " << e.status() << ": " << e.what() << "\n";
+    for (const char* routine : {"CRC", "GETCRT"}) {
+        try {
+            s.call(routine, {high, low});
+        } catch (const qbcall::Error& e) {
+            std::cout << "error " << e.status() << ": " << e.what() << "\n";
+        }
     }
 }

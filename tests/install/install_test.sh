@@ -17,8 +17,13 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 libdir="$prefix/lib"
 [ -d "$libdir/pkgconfig" ] || libdir="$(dirname "$(find "$prefix" -name qbcall.pc | head -1)")/.."
 for f in bin/qbcall include/qbcall/qbcall.h include/qbcall/qbcall.hpp include/qbcall/routines.h \
-         share/qbcall/qblib.bi share/man/man1/qbcall.1; do
+         share/qbcall/qblib.bi share/man/man1/qbcall.1 share/doc/qbcall/README.md share/doc/qbcall/CHANGELOG.md \
+         share/doc/qbcall/LICENSE share/doc/qbcall/examples/README.md share/doc/qbcall/examples/dir.bas; do
   [ -e "$prefix/$f" ] || fail "not installed: $f"
+done
+# Every document, with the pictures the README shows.
+for f in "$source"/docs/*.md "$source"/docs/images/*.png; do
+  [ -e "$prefix/share/doc/qbcall/docs/${f#"$source"/docs/}" ] || fail "not installed: ${f#"$source"/}"
 done
 [ ! -e "$prefix/include/machine" ] || fail "internal headers installed"
 so="$(find "$libdir" -name 'libqbcall.so.*.*' | head -1)"
@@ -61,7 +66,8 @@ cmake --build "$work/cpp" >/dev/null
 LD_LIBRARY_PATH="$libdir" "$work/cpp/consumer" > "$work/cpp.out"
 expected_cpp='screen: Hello from C++
 crc: BEEF
-error 3: not the routine'"'"'s number of arguments: CRC takes 3 arguments, not 1'
+error 3: not the routine'"'"'s number of arguments: CRC takes 3 arguments, not 2
+error 3: not the routine'"'"'s number of arguments: GETCRT takes 1 argument, not 2'
 [ "$(cat "$work/cpp.out")" = "$expected_cpp" ] || fail "C++ consumer printed: $(cat "$work/cpp.out")"
 # The installed command includes its own qblib.bi and qb.bi from any folder
 # (here one outside the source and build trees), and --include folders.

@@ -62,21 +62,39 @@ TEST_F(Xmprint, TheTranslationIsPrintedAndStoredBack) {
 }
 
 // 00h and FFh print nothing; the translation still goes back into the
-// character, and the cursor's own position is reported. A cursor that stands
-// on row 25 stays there and nothing scrolls, since nothing was printed.
-TEST_F(Xmprint, UnprintedTranslationsStoreBackAndScrollNothing) {
-    for (const auto& [translation, start] : std::vector<std::pair<char, Pos>>{
-             {'\0', {7, 20}}, {'\xFF', {7, 20}}, {'\0', {25, 3}}, {'\xFF', {25, 3}}}) {
-        SCOPED_TRACE(std::to_string(static_cast<unsigned char>(translation)) + " at row " +
-                     std::to_string(start.first));
+// character, and the cursor's own position is reported.
+TEST_F(Xmprint, UnprintedTranslationsStoreBackAndPrintNothing) {
+    for (const char translation : {'\0', '\xFF'}) {
+        SCOPED_TRACE(static_cast<unsigned char>(translation));
         auto table = identity_table();
         table['q'] = translation;
-        place(start.first, start.second);
+        place(7, 20);
         std::string ch = "q";
-        EXPECT_EQ(xmprint(ch, table), start);
+        EXPECT_EQ(xmprint(ch, table), Pos(7, 20));
         EXPECT_EQ(ch, std::string(1, translation));
-        EXPECT_EQ(cursor(), start);
+        EXPECT_EQ(cursor(), Pos(7, 20));
         EXPECT_TRUE(changed_rows().empty());
+    }
+}
+
+// A character that prints nothing still never leaves the cursor on row 25:
+// a program that put the cursor there sees rows 1 to 24 scroll up, row 25
+// kept, and the cursor come back to row 24 in its column.
+TEST_F(Xmprint, UnprintedTranslationOnRow25ScrollsRows1To24) {
+    for (const char translation : {'\0', '\xFF'}) {
+        SCOPED_TRACE(static_cast<unsigned char>(translation));
+        SetUp();
+        auto table = identity_table();
+        table['q'] = translation;
+        place(25, 3);
+        std::string ch = "q";
+        EXPECT_EQ(xmprint(ch, table), Pos(24, 3));
+        EXPECT_EQ(ch, std::string(1, translation));
+        for (int r = 1; r <= 23; ++r) EXPECT_EQ(text(r), full_row(r + 1)) << "row " << r;
+        EXPECT_EQ(text(24), blanks(80));
+        EXPECT_EQ(attrs(24, 1, 80), std::vector<int>(80, 3));  // the attribute of row 24, column 3
+        EXPECT_EQ(text(25), full_row(25));
+        EXPECT_EQ(cursor(), Pos(24, 3));
     }
 }
 
