@@ -7,7 +7,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make libgtest-dev libbenchmark-dev libcli11-dev libfmt-dev libboost-dev
-  pkg-config libncurses-dev libtermkey-dev libunibilium-dev libpng-dev zlib1g-dev console-setup-linux tmux clang clang-format)
+  pkg-config libncurses-dev libtermkey-dev libunibilium-dev libpng-dev zlib1g-dev libsdl2-dev console-setup-linux tmux clang clang-format)
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang libfuzzer-14-dev)
 elif [ "${1:-}" = coverage ]; then
