@@ -51,6 +51,8 @@ struct RunOptions {
     std::vector<std::string> drives;
     std::vector<std::string> includes;  // --include: host folders for $INCLUDE files
     bool mono = false;
+    bool ega = false;
+    bool cga = false;
     bool realtime = false;
     std::string keys;
     bool keys_given = false;
@@ -277,6 +279,8 @@ int run_program(const RunOptions& options) {
         config.drives.push_back({letter, directory, ""});
     }
     if (options.mono) config.display = machine::Display::monochrome;
+    if (options.ega) config.adapter = machine::Adapter::ega;
+    if (options.cga) config.adapter = machine::Adapter::cga;
     if (options.realtime) config.video_timing = machine::VideoTiming::real_time;
     if (const auto bad = configure_program(options.dos, config)) {
         std::cerr << "qbcall run: " << *bad << "\n";
@@ -419,6 +423,8 @@ void add_run_command(CLI::App& app, int& status) {
                     "current DOS directory (repeatable)")
         ->type_name("DIR");
     run->add_flag("--mono", options.mono, "a monochrome display adapter");
+    auto* ega = run->add_flag("--ega", options.ega, "the colour adapter an EGA (default: a VGA)");
+    run->add_flag("--cga", options.cga, "the colour adapter a CGA (default: a VGA)")->excludes(ega);
     run->add_flag("--realtime", options.realtime, "video timing in real time");
     run->add_option(
            "--keys", options.keys,
