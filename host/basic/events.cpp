@@ -15,6 +15,9 @@ void rearm_events(Runtime& rt) {
     rt.events.armed = (rt.events.timer.has_handler && rt.events.timer.state != TimerEvent::State::off) ||
                       rt.events.keys.armed() || (play.has_handler && play.state != KeyTrap::State::off) ||
                       music;
+    // A stop asked for while the flag was worked out is not lost: the host
+    // sets the stop before the flag, and this reads the stop after it.
+    if (rt.machine->stop_requested()) rt.events.armed = true;
 }
 
 void note_play_event(Runtime& rt, std::size_t waiting) {
@@ -51,6 +54,12 @@ bool check_play_event(Runtime& rt) {
 }  // namespace
 
 void check_events(Runtime& rt) {
+    if (rt.machine->stop_requested()) [[unlikely]] {
+        // The run stops at the statement it would run next.
+        rt.error_located = true;
+        rt.error_pos = rt.program->code[rt.pc]->pos;
+        throw machine::RunStopped();
+    }
     if (rt.events.keys.armed() && check_key_events(rt)) return;
     if (check_play_event(rt)) return;
     TimerEvent& t = rt.events.timer;

@@ -5,6 +5,7 @@
 // RETURNs.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 #include "host/basic/key_traps.hpp"
@@ -32,7 +33,11 @@ struct PlayEvent {
 };
 
 struct Events {
-    bool armed = false;  // some event is on: the statement loop checks
+    // Some event is on, or the host asks the run to stop: the statement loop
+    // checks. Atomic because the host's stop sets it from another thread
+    // or a signal handler (Machine::set_stop_listener); the loop's relaxed
+    // load is a plain load.
+    std::atomic<bool> armed{false};
     TimerEvent timer;
     KeyTraps keys;
     PlayEvent play;

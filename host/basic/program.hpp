@@ -36,6 +36,7 @@ enum class RunStatus {
     interrupted,      // Ctrl-Break (machine::BreakRequested)
     endless_wait,     // a poll the machine can never end (machine::EndlessWait)
     statement_limit,  // RunLimits::statements ran out
+    stopped,          // the host ended the run from outside (machine::RunStopped)
 };
 
 // Bounds of a run, for hosts that must end whatever the program does.
@@ -61,6 +62,9 @@ struct RunResult {
 // nullopt past the last line.
 std::optional<std::string> line_of(std::string_view text, std::uint32_t line);
 
+// A host out of memory (std::bad_alloc) is no fault of the program: it is
+// never reported as a BASIC error, never trapped by ON ERROR, and leaves
+// compile, run_source and run_program as the exception it is.
 RunResult run_source(host::Caller& caller, std::string_view source, const std::string& file_name,
                      const IncludeLoader& loader, const RunLimits& limits = {});
 RunResult run_program(host::Caller& caller, const Program& program, const RunLimits& limits = {});

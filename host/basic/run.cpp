@@ -31,6 +31,14 @@ Runtime::Runtime(host::Caller& c, const Program& p)
         throw std::logic_error("a BASIC program's data segment must lie below F000h");
     memory_bytes = c.machine().memory().linear_bytes().data();
     fixed_base = memory_bytes + start;
+    // The host's stop reaches the statement loop through the events flag,
+    // which it already looks at before every statement.
+    c.machine().set_stop_listener(&events.armed);
+    if (c.machine().stop_requested()) events.armed = true;
+}
+
+Runtime::~Runtime() {
+    machine->clear_stop_listener(&events.armed);
 }
 
 void LValue::set_whole(Runtime& rt, std::int32_t v) {
@@ -135,7 +143,7 @@ void Runtime::execute() {
         // some tests') takes the loop that does not count.
         if (statement_limit == 0) {
             while (!returning) {
-                if (events.armed) check_events(*this);
+                if (events.armed.load(std::memory_order_relaxed)) check_events(*this);
                 Stmt* s = statements_at[pc++].get();
                 work += machine::timing::cost::statement;
                 try {
@@ -146,7 +154,7 @@ void Runtime::execute() {
             }
         }
         while (!returning) {
-            if (events.armed) check_events(*this);
+            if (events.armed.load(std::memory_order_relaxed)) check_events(*this);
             Stmt* s = statements_at[pc++].get();
             if (++statements > statement_limit) throw StatementLimitReached{};
             work += machine::timing::cost::statement;

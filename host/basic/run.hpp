@@ -296,6 +296,9 @@ struct StatementLimitReached {};
 
 struct Runtime {
     Runtime(host::Caller& caller, const Program& program);
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
 
     host::Caller* caller;
     host::DataSegment* ds;

@@ -29,7 +29,7 @@ machine::MachineConfig starting(std::uint32_t ticks_before_midnight = 0) {
 
 class Timing : public ::testing::Test {
 protected:
-    explicit Timing(machine::MachineConfig config = starting()) : m(config) {}
+    explicit Timing(machine::MachineConfig config = starting()) : m(config) { m.speaker().record_spans(); }
 
     machine::Machine m;
     frame::Library lib{m, routines::registry()};
