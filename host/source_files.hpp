@@ -33,7 +33,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/basic/tokens.hpp"
+#include "host/basic/lang/tokens.hpp"
 #include "machine/machine.hpp"
 
 namespace qbcall::host {
