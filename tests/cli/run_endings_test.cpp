@@ -328,6 +328,11 @@ namespace {
 // happens: here while the program runs (RUN compiles the next program),
 // under ON ERROR, which must not see it.
 TEST_F(Outputs, OutOfMemoryWhileRunningIsAHostFailure) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer reserves terabytes of address space: no run
+    // gets going under a limit of 100 MB.
+    GTEST_SKIP() << "the address sanitizer cannot run under ulimit -v";
+#endif
     std::string huge;
     huge.reserve(16'000'000);
     for (int i = 0; i < 600000; ++i) huge += "a = a + 1: b$ = \"x\" + b$\n";
