@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/colour.hpp"
 #include "cli/commands.hpp"
 #include "cli/device_options.hpp"
 #include "cli/input_keys.hpp"
@@ -69,15 +70,6 @@ bool binary_save_format(std::string_view text) {
 // Any other file with a NUL byte near its start is no program text either.
 bool binary_file(std::string_view text) {
     return text.substr(0, 512).find('\0') != std::string_view::npos;
-}
-
-// Where a batch run's output goes in colour: asked for, or a terminal with
-// NO_COLOR unset or empty.
-bool colour_wanted(const std::string& mode) {
-    if (mode == "always") return true;
-    if (mode == "never") return false;
-    const char* no_color = std::getenv("NO_COLOR");
-    return isatty(STDOUT_FILENO) && (no_color == nullptr || *no_color == '\0');
 }
 
 extern "C" void on_batch_interrupt(int) {
@@ -128,12 +120,14 @@ private:
 // after each BIOS video call (BASIC's own output) and while the program
 // waits for keys.
 host::basic::RunResult run_interactive(machine::Machine& machine, host::Caller& caller,
-                                       const host::basic::Program& program, const std::string& png) {
+                                       const host::basic::Program& program, const std::string& png,
+                                       bool colour) {
     // The screenshot key writes NAME-1.png, NAME-2.png, ... beside the
     // --png file (qbcall-N.png here without one).
     const std::filesystem::path final_picture(png.empty() ? std::string("qbcall.png") : png);
     int shots = 0;
     TerminalSession::Options session_options;
+    session_options.colour = colour;
     session_options.screenshot = [&](const machine::Machine& m) {
         auto path = final_picture;
         path.replace_filename(fmt::format("{}-{}{}", final_picture.stem().string(), ++shots,
@@ -232,7 +226,7 @@ int run_program(const RunOptions& options) {
         return exit_status::usage;
     }
     const bool batch = options.keys_given || options.devices.mouse_given || options.text || from_stdin ||
-                       !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO);
+                       !isatty(STDIN_FILENO) || !terminal_can_draw(STDOUT_FILENO);
     // A batch run lives on the virtual clock: its waits take no wall time.
     config.clock = batch ? machine::ClockMode::virtual_time : machine::ClockMode::host_time;
     machine::Machine machine(config);
@@ -290,10 +284,12 @@ int run_program(const RunOptions& options) {
         Watchdog watchdog(options.timeout, display_name);
         result = host::basic::run_program(caller, *program);
     } else {
-        result = run_interactive(machine, caller, *program, options.png);
+        result = run_interactive(machine, caller, *program, options.png,
+                                 colour_wanted(options.color, STDOUT_FILENO));
     }
-    const bool colour = !options.text && (batch ? colour_wanted(options.color) : options.color != "never");
-    std::cout << (colour ? render_ansi(machine) : render_text(machine)) << std::flush;
+    const auto sgr =
+        !options.text && colour_wanted(options.color, STDOUT_FILENO) ? Sgr::for_output() : std::nullopt;
+    std::cout << (sgr ? render_ansi(machine, *sgr) : render_text(machine)) << std::flush;
     if (!options.png.empty()) {
         std::string error;
         if (!save_screen(machine, options.png, error)) {
@@ -338,7 +334,8 @@ void add_run_command(CLI::App& app, int& status) {
     add_device_options(*run, options.devices);
     add_program_options(*run, options.dos);
     run->add_option("--color", options.color,
-                    "colour in the final screen: auto (a terminal, NO_COLOR unset), always, never")
+                    "colour in the live view and the final screen: auto (a terminal with colours, NO_COLOR "
+                    "unset, TERM not dumb), always, never")
         ->check(CLI::IsMember({"auto", "always", "never"}));
     run->add_option("--png", options.png,
                     "write the final screen to FILE as a PNG picture (interactively, Ctrl+Shift+F12 writes "

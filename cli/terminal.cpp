@@ -241,7 +241,7 @@ TerminalSession::TerminalSession(machine::Machine& machine, Options options)
     def_prog_mode();
     terminal_state.program = t;
 
-    if (has_colors() && start_color() == OK) {
+    if (options_.colour && has_colors() && start_color() == OK) {
         scheme_.colours = COLORS >= 256 ? 256 : COLORS >= 16 ? 16 : COLORS >= 8 ? 8 : 0;
         scheme_.fg_count = scheme_.colours >= 16 && COLOR_PAIRS >= 128 ? 16 : 8;
         if (COLOR_PAIRS < 64) scheme_.colours = 0;

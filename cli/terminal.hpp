@@ -41,6 +41,8 @@ public:
     struct Options {
         // Called with the machine when the screenshot key is pressed.
         std::function<void(const machine::Machine&)> screenshot;
+        // False: no colours, whatever the terminal has (NO_COLOR, --color=never).
+        bool colour = true;
     };
 
     // Takes over the terminal on standard input and output.

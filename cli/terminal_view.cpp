@@ -1,7 +1,5 @@
 #include "cli/terminal_view.hpp"
 
-#include <array>
-
 #include "cli/cp437.hpp"
 #include "machine/bios_data_area.hpp"
 
@@ -9,27 +7,21 @@ namespace qbcall::cli {
 
 namespace {
 
-// The adapter's colour number (IRGB) to the ANSI colour number (BGR).
-constexpr std::array<int, 8> ansi_colour = {0, 4, 2, 6, 1, 5, 3, 7};
-
-std::string sgr(const ScreenGeometry& s, std::uint8_t attribute) {
-    std::string out = "\x1b[0";
+std::string sgr_for(const Sgr& sgr, const ScreenGeometry& s, std::uint8_t attribute) {
+    std::string out = sgr.reset;
     if (s.mono) {
         const MonoLook look = mono_look(attribute);
-        if (look.hidden) return out + ";8m";
-        if (look.reverse) out += ";7";
-        if (look.underline) out += ";4";
-        if (look.bright) out += ";1";
-        if (look.blink) out += ";5";
-        return out + "m";
+        if (look.hidden) return out + sgr.hidden;
+        if (look.reverse) out += sgr.reverse;
+        if (look.underline) out += sgr.underline;
+        if (look.bright) out += sgr.bold;
+        if (look.blink) out += sgr.blink;
+        return out;
     }
-    const int fg = attribute & 0x0F;
-    const int bg = (attribute >> 4) & 0x07;
-    out += fg >= 8 ? ";" + std::to_string(90 + ansi_colour[static_cast<std::size_t>(fg - 8)])
-                   : ";" + std::to_string(30 + ansi_colour[static_cast<std::size_t>(fg)]);
-    out += ";" + std::to_string(40 + ansi_colour[static_cast<std::size_t>(bg)]);
-    if ((attribute & 0x80) != 0) out += ";5";
-    return out + "m";
+    out += sgr.foreground[attribute & 0x0F];
+    out += sgr.background[(attribute >> 4) & 0x07];
+    if ((attribute & 0x80) != 0) out += sgr.blink;
+    return out;
 }
 
 }  // namespace
@@ -96,7 +88,7 @@ std::string render_text(const machine::Machine& m) {
     return out;
 }
 
-std::string render_ansi(const machine::Machine& m) {
+std::string render_ansi(const machine::Machine& m, const Sgr& sgr) {
     const ScreenGeometry s = displayed_screen(m);
     std::string out;
     for (std::uint16_t r = 0; r < s.rows; ++r) {
@@ -104,12 +96,13 @@ std::string render_ansi(const machine::Machine& m) {
         for (std::uint16_t c = 0; c < s.columns; ++c) {
             const Cell cell = shown_cell(m, s, r, c);
             if (cell.attribute != current) {
-                out += sgr(s, cell.attribute);
+                out += sgr_for(sgr, s, cell.attribute);
                 current = cell.attribute;
             }
             out += cp437_glyph(cell.character);
         }
-        out += "\x1b[0m\n";
+        out += sgr.reset;
+        out += '\n';
     }
     return out;
 }
