@@ -8,17 +8,19 @@
 #include <cstdint>
 
 #include "api/session.hpp"
-#include "frame/registry.hpp"
+#include "api/sessions.hpp"
 #include "qbcall/qbcall.h"
+#include "routines/registry.hpp"
 
 namespace {
 
 int call_exported(qbcall_session* session, std::string_view name, const std::uint16_t* offsets,
                   std::size_t count) {
-    if (session == nullptr) return QBCALL_ERROR_NULL;
+    const qbcall::api::Use s(session);
+    if (s.status() != QBCALL_OK) return s.status();
     // The name comes from the same table as the registry, so it is listed.
-    const auto* routine = qbcall::frame::Registry::standard().find(name);
-    return reinterpret_cast<qbcall::api::Session*>(session)->call(*routine, offsets, count);
+    const auto* routine = qbcall::routines::registry().find(name);
+    return s->call(*routine, offsets, count);
 }
 
 }  // namespace
@@ -48,10 +50,5 @@ int call_exported(qbcall_session* session, std::string_view name, const std::uin
         return call_exported(session, #NAME, offsets + 1, std::size(offsets) - 1); \
     }
 
-#include "bits/routines.def"
-#include "datetime/routines.def"
-#include "devices/routines.def"
-#include "files/routines.def"
-#include "screen/routines.def"
-#include "text/routines.def"
-#include "window/routines.def"
+#define QBCALL_FAMILY(FOLDER, TITLE)
+#include "routines/families.def"

@@ -1,6 +1,7 @@
 # The installable library: libqbcall.so.N (the 128 routines as C functions
 # and the qbcall_* interface, nothing else exported) and libqbcall.a.
-set(QBCALL_API_SOURCES ${CMAKE_CURRENT_LIST_DIR}/qbcall.cpp ${CMAKE_CURRENT_LIST_DIR}/exports.cpp)
+set(QBCALL_API_SOURCES ${CMAKE_CURRENT_LIST_DIR}/qbcall.cpp ${CMAKE_CURRENT_LIST_DIR}/exports.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sessions.cpp)
 
 # The version script: the exported names, read from the routine tables.
 set(QBCALL_EXPORTED_ROUTINES)

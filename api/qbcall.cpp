@@ -1,28 +1,31 @@
 // The C interface: a session is a modelled machine, the library loaded into
 // it and a caller with its data segment. Nothing thrown by the model leaves
 // this file; each failure becomes a status code and a message kept in the
-// session.
+// session. Every function that takes a session goes through a Use
+// (api/sessions.hpp): the handle looked up, the session entered for the call.
 #include "qbcall/qbcall.h"
 
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "api/session.hpp"
+#include "api/sessions.hpp"
 #include "host/key_script.hpp"
 #include "machine/bios_data_area.hpp"
 #include "machine/bios_keyboard.hpp"
+#include "routines/registry.hpp"
 #include "screen/text_screen.hpp"
 
 using qbcall::api::Session;
+using qbcall::api::Use;
 
 namespace qbcall::api {
-
-namespace {
 
 machine::MachineConfig machine_config(const qbcall_config& c) {
     machine::MachineConfig config;
@@ -35,12 +38,20 @@ machine::MachineConfig machine_config(const qbcall_config& c) {
         throw ConfigError("the monochrome display has 80 columns");
     config.columns = static_cast<std::uint16_t>(c.columns);
     config.drives.clear();
-    if (c.drive_c != nullptr) config.drives.push_back({'C', c.drive_c, ""});
+    // The drive is checked as the command line checks --drive: a directory
+    // that is not there, or is a file, is refused, not found missing later.
+    if (c.drive_c != nullptr) {
+        const std::string directory = c.drive_c;
+        if (directory.empty())
+            throw ConfigError("drive C: wants a directory (or drive_c NULL for no drive C:)");
+        std::error_code ec;
+        if (!std::filesystem::is_directory(directory, ec))
+            throw ConfigError("drive C: " + directory + " is not a directory");
+        config.drives.push_back({'C', directory, ""});
+    }
     config.clock = c.host_clock ? machine::ClockMode::host_time : machine::ClockMode::virtual_time;
     return config;
 }
-
-}  // namespace
 
 Session::Session(const qbcall_config& config)
     : machine(machine_config(config)), library(machine), caller(library) {
@@ -97,25 +108,47 @@ void qbcall_config_init(qbcall_config* config) {
     config->keys = nullptr;
 }
 
+int qbcall_config_check(const qbcall_config* config, char* message, size_t size) {
+    if (message == nullptr && size != 0) return QBCALL_ERROR_NULL;
+    std::string reason;
+    if (config != nullptr) {
+        try {
+            qbcall::api::machine_config(*config);
+            if (config->keys != nullptr) qbcall::host::parse_key_script(config->keys);
+        } catch (const std::invalid_argument& e) {  // ConfigError, or a bad key script
+            reason = e.what();
+        } catch (const std::bad_alloc&) {
+            return QBCALL_ERROR_INTERNAL;
+        }
+    }
+    if (size != 0) {
+        const std::size_t copied = std::min(reason.size(), size - 1);
+        std::memcpy(message, reason.data(), copied);
+        message[copied] = '\0';
+    }
+    return reason.empty() ? QBCALL_OK : QBCALL_ERROR_CONFIG;
+}
+
 int qbcall_session_new(const qbcall_config* config, qbcall_session** session) {
     if (session == nullptr) return QBCALL_ERROR_NULL;
     *session = nullptr;
     qbcall_config defaults;
     qbcall_config_init(&defaults);
     try {
-        *session = reinterpret_cast<qbcall_session*>(new Session(config != nullptr ? *config : defaults));
+        *session = qbcall::api::Sessions::table().add(
+            std::make_shared<Session>(config != nullptr ? *config : defaults));
         return QBCALL_OK;
-    } catch (const qbcall::api::ConfigError&) {
+    } catch (const std::invalid_argument&) {  // ConfigError, or a bad key script
         return QBCALL_ERROR_CONFIG;
-    } catch (const std::invalid_argument&) {
-        return QBCALL_ERROR_CONFIG;  // a bad key script
     } catch (...) {
         return QBCALL_ERROR_INTERNAL;
     }
 }
 
 void qbcall_session_free(qbcall_session* session) {
-    delete reinterpret_cast<Session*>(session);
+    if (session == nullptr) return;
+    // Dropped here, outside the table's lock; a call still running keeps it.
+    qbcall::api::Sessions::table().remove(session);
 }
 
 const char* qbcall_status_text(int status) {
@@ -138,6 +171,10 @@ const char* qbcall_status_text(int status) {
         return "the routine could not finish";
     case QBCALL_ERROR_INTERNAL:
         return "internal failure";
+    case QBCALL_ERROR_BUSY:
+        return "another thread's call is running on the session";
+    case QBCALL_ERROR_SESSION:
+        return "not a live session";
     default:
         return "unknown status";
     }
@@ -145,30 +182,36 @@ const char* qbcall_status_text(int status) {
 
 const char* qbcall_last_error(const qbcall_session* session) {
     if (session == nullptr) return "no session";
-    return reinterpret_cast<const Session*>(session)->last_error.c_str();
+    const Use s(session);
+    if (s.status() != QBCALL_OK) return qbcall_status_text(s.status());
+    // The session's own text: the table keeps the session, so it outlives this use.
+    return s->last_error.c_str();
 }
 
 int qbcall_data_segment(const qbcall_session* session, uint16_t* segment) {
-    if (session == nullptr || segment == nullptr) return QBCALL_ERROR_NULL;
-    *segment = reinterpret_cast<const Session*>(session)->caller.segment();
+    const Use s(session);
+    if (s.status() != QBCALL_OK) return s.status();
+    if (segment == nullptr) return QBCALL_ERROR_NULL;
+    *segment = s->caller.segment();
     return QBCALL_OK;
 }
 
 int qbcall_new_integer(qbcall_session* session, int16_t value, uint16_t* offset) {
-    if (session == nullptr || offset == nullptr) return QBCALL_ERROR_NULL;
-    auto* s = reinterpret_cast<Session*>(session);
-    return guarded(s, [&] {
+    const Use s(session);
+    if (s.status() != QBCALL_OK) return s.status();
+    if (offset == nullptr) return QBCALL_ERROR_NULL;
+    return guarded(&*s, [&] {
         *offset = s->caller.integer_variable(value).offset();
         return QBCALL_OK;
     });
 }
 
 int qbcall_new_string(qbcall_session* session, const char* text, size_t length, uint16_t* descriptor) {
-    if (session == nullptr || descriptor == nullptr || (text == nullptr && length != 0))
-        return QBCALL_ERROR_NULL;
-    auto* s = reinterpret_cast<Session*>(session);
+    const Use s(session);
+    if (s.status() != QBCALL_OK) return s.status();
+    if (descriptor == nullptr || (text == nullptr && length != 0)) return QBCALL_ERROR_NULL;
     if (length > 0x7FFF) return s->fail(QBCALL_ERROR_RANGE, "a BASIC string holds at most 32767 characters");
-    return guarded(s, [&] {
+    return guarded(&*s, [&] {
         *descriptor =
             s->caller.string_variable(std::string_view(text == nullptr ? "" : text, length)).descriptor();
         return QBCALL_OK;
@@ -176,24 +219,26 @@ int qbcall_new_string(qbcall_session* session, const char* text, size_t length, 
 }
 
 int qbcall_get_integer(const qbcall_session* session, uint16_t offset, int16_t* value) {
-    if (session == nullptr || value == nullptr) return QBCALL_ERROR_NULL;
-    const auto* s = reinterpret_cast<const Session*>(session);
-    *value = static_cast<int16_t>(memory_of(s).read16(s->caller.segment(), offset));
+    const Use s(session);
+    if (s.status() != QBCALL_OK) return s.status();
+    if (value == nullptr) return QBCALL_ERROR_NULL;
+    *value = static_cast<int16_t>(memory_of(&*s).read16(s->caller.segment(), offset));
     return QBCALL_OK;
 }
 
 int qbcall_set_integer(qbcall_session* session, uint16_t offset, int16_t value) {
-    if (session == nullptr) return QBCALL_ERROR_NULL;
-    auto* s = reinterpret_cast<Session*>(session);
+    const Use s(session);
+    if (s.status() != QBCALL_OK) return s.status();
     s->machine.memory().write16(s->caller.segment(), offset, static_cast<std::uint16_t>(value));
     return QBCALL_OK;
 }
 
 int qbcall_get_string(const qbcall_session* session, uint16_t descriptor, char* buffer, size_t size,
                       size_t* length) {
-    if (session == nullptr || (buffer == nullptr && size != 0)) return QBCALL_ERROR_NULL;
-    const auto* s = reinterpret_cast<const Session*>(session);
-    const auto& mem = memory_of(s);
+    const Use s(session);
+    if (s.status() != QBCALL_OK) return s.status();
+    if (buffer == nullptr && size != 0) return QBCALL_ERROR_NULL;
+    const auto& mem = memory_of(&*s);
     const auto segment = s->caller.segment();
     const std::uint16_t n = mem.read16(segment, descriptor);
     const std::uint16_t text = mem.read16(segment, static_cast<std::uint16_t>(descriptor + 2));
@@ -208,22 +253,25 @@ int qbcall_get_string(const qbcall_session* session, uint16_t descriptor, char* 
 
 int qbcall_argument_count(const char* name) {
     if (name == nullptr) return -1;
-    const auto* r = qbcall::frame::Registry::standard().find(name);
+    const auto* r = qbcall::routines::registry().find(name);
     return r == nullptr ? -1 : r->arg_count;
 }
 
 int qbcall_call(qbcall_session* session, const char* name, const uint16_t* offsets, size_t count) {
-    if (session == nullptr || name == nullptr || (offsets == nullptr && count != 0)) return QBCALL_ERROR_NULL;
-    auto* s = reinterpret_cast<Session*>(session);
-    const auto* routine = qbcall::frame::Registry::standard().find(name);
+    const Use s(session);
+    if (s.status() != QBCALL_OK) return s.status();
+    if (name == nullptr || (offsets == nullptr && count != 0)) return QBCALL_ERROR_NULL;
+    const auto* routine = qbcall::routines::registry().find(name);
     if (routine == nullptr)
         return s->fail(QBCALL_ERROR_UNKNOWN_ROUTINE, std::string("no routine named ") + name);
     return s->call(*routine, offsets, count);
 }
 
 int qbcall_screen_size(const qbcall_session* session, int* rows, int* columns) {
-    if (session == nullptr || rows == nullptr || columns == nullptr) return QBCALL_ERROR_NULL;
-    const auto view = reinterpret_cast<const Session*>(session)->screen();
+    const Use s(session);
+    if (s.status() != QBCALL_OK) return s.status();
+    if (rows == nullptr || columns == nullptr) return QBCALL_ERROR_NULL;
+    const auto view = s->screen();
     *rows = view.rows;
     *columns = view.columns;
     return QBCALL_OK;
@@ -231,24 +279,26 @@ int qbcall_screen_size(const qbcall_session* session, int* rows, int* columns) {
 
 int qbcall_screen_cell(const qbcall_session* session, int row, int column, uint8_t* character,
                        uint8_t* attribute) {
-    if (session == nullptr || character == nullptr || attribute == nullptr) return QBCALL_ERROR_NULL;
-    const auto* s = reinterpret_cast<const Session*>(session);
+    const Use s(session);
+    if (s.status() != QBCALL_OK) return s.status();
+    if (character == nullptr || attribute == nullptr) return QBCALL_ERROR_NULL;
     const auto view = s->screen();
     if (row < 1 || row > view.rows || column < 1 || column > view.columns) return QBCALL_ERROR_RANGE;
     const auto at = view.offset_of(row, column);
-    *character = memory_of(s).read8(view.segment, at);
-    *attribute = memory_of(s).read8(view.segment, static_cast<std::uint16_t>(at + 1));
+    *character = memory_of(&*s).read8(view.segment, at);
+    *attribute = memory_of(&*s).read8(view.segment, static_cast<std::uint16_t>(at + 1));
     return QBCALL_OK;
 }
 
 int qbcall_screen_text(const qbcall_session* session, char* buffer, size_t size, size_t* length) {
-    if (session == nullptr || (buffer == nullptr && size != 0)) return QBCALL_ERROR_NULL;
-    const auto* s = reinterpret_cast<const Session*>(session);
+    const Use s(session);
+    if (s.status() != QBCALL_OK) return s.status();
+    if (buffer == nullptr && size != 0) return QBCALL_ERROR_NULL;
     const auto view = s->screen();
     std::string text;
     for (int row = 1; row <= view.rows; ++row) {
         for (int column = 1; column <= view.columns; ++column)
-            text += static_cast<char>(memory_of(s).read8(view.segment, view.offset_of(row, column)));
+            text += static_cast<char>(memory_of(&*s).read8(view.segment, view.offset_of(row, column)));
         text += '\n';
     }
     if (length != nullptr) *length = text.size();

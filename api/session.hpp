@@ -1,6 +1,7 @@
 // A session of the C interface: one machine, the library in it, a caller.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -31,6 +32,10 @@ struct ScreenView {
     }
 };
 
+// The machine a configuration describes, or ConfigError naming the setting
+// that cannot be used, in the words the command line uses for it.
+machine::MachineConfig machine_config(const qbcall_config& config);
+
 struct Session {
     explicit Session(const qbcall_config& config);
 
@@ -44,6 +49,8 @@ struct Session {
     frame::Library library;
     host::Caller caller;
     std::string last_error;
+    // Taken while a function of the interface uses the session (api/sessions.hpp).
+    std::atomic<bool> busy{false};
 };
 
 }  // namespace qbcall::api

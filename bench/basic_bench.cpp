@@ -7,6 +7,7 @@
 #include "bench/ratios.hpp"
 #include "frame/library.hpp"
 #include "host/basic/program.hpp"
+#include "routines/registry.hpp"
 
 using namespace qbcall;
 
@@ -34,7 +35,7 @@ BENCHMARK(BM_NativeLongLoop1000);
 
 void BM_BasicLongLoop1000(benchmark::State& state) {
     machine::Machine m;
-    frame::Library lib(m);
+    frame::Library lib(m, routines::registry());
     for (auto _ : state) {
         state.PauseTiming();
         host::Caller caller(lib);

@@ -10,6 +10,7 @@
 
 #include "bench/ratios.hpp"
 #include "host/caller.hpp"
+#include "routines/registry.hpp"
 
 using namespace qbcall;
 
@@ -30,7 +31,7 @@ BENCHMARK(BM_Memmove32k);
 
 void blockmove(benchmark::State& state, std::int16_t dst_seg, std::int16_t dst_off) {
     machine::Machine m;
-    frame::Library lib(m);
+    frame::Library lib(m, routines::registry());
     host::Caller caller(lib);
     auto src_seg = caller.integer_variable(0x4000);
     auto src_off = caller.integer_variable(0);

@@ -17,6 +17,7 @@
 
 #include "frame/library.hpp"
 #include "host/basic/program.hpp"
+#include "routines/registry.hpp"
 
 using namespace qbcall;
 
@@ -55,7 +56,7 @@ long status_kb(const char* field) {
 long compile_peak_kb(std::size_t bytes) {
     const std::string source = generate(bytes);
     machine::Machine m;
-    frame::Library lib(m);
+    frame::Library lib(m, routines::registry());
     host::Caller caller(lib);
     std::ofstream("/proc/self/clear_refs") << "5";
     const long before = status_kb("VmRSS:");

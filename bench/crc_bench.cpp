@@ -14,6 +14,7 @@
 
 #include "bench/ratios.hpp"
 #include "host/caller.hpp"
+#include "routines/registry.hpp"
 
 using namespace qbcall;
 
@@ -76,7 +77,7 @@ BENCHMARK(BM_ByteSum32k);
 
 void BM_Crc32k(benchmark::State& state) {
     machine::Machine m;
-    frame::Library lib(m);
+    frame::Library lib(m, routines::registry());
     // A near heap large enough to hold the text: 32 KiB is one byte more than
     // a BASIC string variable can be, so the descriptor is made by hand.
     host::Caller caller(lib, machine::memory_map::caller_data_segment, {0x0040, 0x9000, 0xF000});

@@ -25,6 +25,7 @@
 
 #include "bench/ratios.hpp"
 #include "host/caller.hpp"
+#include "routines/registry.hpp"
 
 using namespace qbcall;
 namespace fs = std::filesystem;
@@ -87,7 +88,7 @@ machine::MachineConfig drive_on(const fs::path& dir) {
 
 void find_file_listing(benchmark::State& state, int entries) {
     machine::Machine m{drive_on(Scratch::get().listing(entries))};
-    frame::Library lib(m);
+    frame::Library lib(m, routines::registry());
     host::Caller caller(lib);
     auto status = caller.integer_variable();
     auto name = caller.string_variable("            ");
@@ -196,7 +197,7 @@ void BM_CopyLoop4k64M(benchmark::State& state) {
 
 void BM_CopyFile64M(benchmark::State& state) {
     machine::Machine m{drive_on(Scratch::get().copying())};
-    frame::Library lib(m);
+    frame::Library lib(m, routines::registry());
     host::Caller caller(lib);
     auto status = caller.integer_variable();
     const std::string from = std::string("SOURCE.BIN") + '\0';

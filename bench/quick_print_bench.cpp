@@ -11,6 +11,7 @@
 
 #include "bench/ratios.hpp"
 #include "host/caller.hpp"
+#include "routines/registry.hpp"
 
 using namespace qbcall;
 
@@ -32,7 +33,7 @@ BENCHMARK(BM_Memcpy160);
 
 struct Xqprintd80 {
     machine::Machine m;
-    frame::Library lib{m};
+    frame::Library lib{m, routines::registry()};
     host::Caller caller{lib};
     host::StringVar text = caller.string_variable(std::string(80, 'x'));
     host::IntegerVar row = caller.integer_variable(3);

@@ -8,6 +8,7 @@
 
 #include "bench/ratios.hpp"
 #include "host/caller.hpp"
+#include "routines/registry.hpp"
 
 using namespace qbcall;
 
@@ -43,7 +44,7 @@ BENCHMARK(BM_Memcpy4000);
 
 void run_routine(benchmark::State& state, const char* name, bool rectangle) {
     machine::Machine m;
-    frame::Library lib(m);
+    frame::Library lib(m, routines::registry());
     host::Caller caller(lib);
     auto image = caller.integer_array(2000);
     auto buffer = caller.integer_variable(static_cast<std::int16_t>(image.offset()));

@@ -17,6 +17,7 @@
 
 #include "bench/ratios.hpp"
 #include "host/caller.hpp"
+#include "routines/registry.hpp"
 
 using namespace qbcall;
 
@@ -61,7 +62,7 @@ Prepared text_only(host::Caller& caller, std::vector<host::Arg> rest, bool chang
 
 void run_routine(benchmark::State& state, const char* name, const Prepare& prepare) {
     machine::Machine m;
-    frame::Library lib(m);
+    frame::Library lib(m, routines::registry());
     host::Caller caller(lib);
     const Prepared p = prepare(caller);
     const auto& routine = caller.resolve(name);

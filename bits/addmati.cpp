@@ -1,5 +1,5 @@
 // Module ADDMATI: add a constant to every element of an INTEGER array.
-#include "bits/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

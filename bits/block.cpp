@@ -3,7 +3,7 @@
 #include <cstring>
 #include <span>
 
-#include "bits/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

@@ -1,5 +1,5 @@
 // Module DATASEG: the segment of the caller's data.
-#include "bits/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

@@ -1,7 +1,7 @@
 // Module LROTATE: rotate a string one character to the left.
 #include <algorithm>
 
-#include "bits/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

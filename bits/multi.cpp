@@ -1,5 +1,5 @@
 // Module MULTI: one byte mask applied to every byte of a string.
-#include "bits/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

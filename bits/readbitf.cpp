@@ -1,6 +1,6 @@
 // Module READBITF: read one field of a bit-field array.
 #include "bits/bit_field.hpp"
-#include "bits/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

@@ -1,7 +1,7 @@
 // Module RROTATE: rotate a string one character to the right.
 #include <algorithm>
 
-#include "bits/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

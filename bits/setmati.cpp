@@ -1,5 +1,5 @@
 // Module SETMATI: fill an INTEGER array with one value.
-#include "bits/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

@@ -1,5 +1,5 @@
 // Module SHIFT: logical shifts of an INTEGER.
-#include "bits/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

@@ -15,6 +15,7 @@
 #include "cli/terminal.hpp"
 #include "cli/terminal_view.hpp"
 #include "host/caller.hpp"
+#include "routines/registry.hpp"
 
 namespace qbcall::cli {
 
@@ -157,7 +158,7 @@ int run_demo() {
         config.clock = machine::ClockMode::host_time;
     }
     machine::Machine m(config);
-    frame::Library library(m);
+    frame::Library library(m, routines::registry());
     host::Caller caller(library);
 
     if (!options().png.empty()) {

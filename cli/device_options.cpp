@@ -4,13 +4,16 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "cli/serial_lines.hpp"
+
 namespace qbcall::cli {
 
 namespace {
 
 struct SerialSetting {
     unsigned port = 0;  // 1 to 4
-    enum class State { carrier, present, absent } state = State::present;
+    enum class State { carrier, present, absent, line } state = State::present;
+    LineRequest line;
 };
 
 std::string lower(std::string s) {
@@ -18,27 +21,36 @@ std::string lower(std::string s) {
     return s;
 }
 
-std::optional<SerialSetting> parse_serial(const std::string& text) {
+// nullopt with `error` empty for a value of no known form; with `error`
+// set for a line that is malformed.
+std::optional<SerialSetting> parse_serial(const std::string& text, std::string& error) {
     const auto s = lower(text);
     if (s.size() < 6 || s.compare(0, 3, "com") != 0 || s[4] != '=' || s[3] < '1' || s[3] > '4')
         return std::nullopt;
     SerialSetting setting;
     setting.port = static_cast<unsigned>(s[3] - '0');
     const auto state = s.substr(5);
-    if (state == "carrier")
+    if (state == "carrier") {
         setting.state = SerialSetting::State::carrier;
-    else if (state == "present")
+    } else if (state == "present") {
         setting.state = SerialSetting::State::present;
-    else if (state == "absent")
+    } else if (state == "absent") {
         setting.state = SerialSetting::State::absent;
-    else
+    } else if (auto line = parse_line_request(text.substr(5), error)) {
+        setting.state = SerialSetting::State::line;
+        setting.line = std::move(*line);
+    } else {
+        if (!error.empty()) error = "--serial " + text.substr(0, 4) + ": " + error;
         return std::nullopt;
+    }
     return setting;
 }
 
-std::string serial_message(const std::string& text) {
-    return "--serial wants COMn=carrier, COMn=present or COMn=absent with n from 1 to 4, not \"" + text +
-           "\"";
+std::string serial_message(const std::string& text, const std::string& error) {
+    if (!error.empty()) return error;
+    return "--serial wants COMn=carrier, present, absent, pty, a device such as /dev/ttyS0, tcp:HOST:PORT, "
+           "listen:PORT or file:IN,OUT with n from 1 to 4, not \"" +
+           text + "\"";
 }
 
 }  // namespace
@@ -49,7 +61,8 @@ void add_device_options(CLI::App& run, DeviceOptions& options) {
         ->type_name("SCRIPT")
         ->each([&options](const std::string&) { options.mouse_given = true; });
     run.add_option("--serial", options.serial,
-                   "a serial port: COMn=carrier, COMn=present or COMn=absent (repeatable)")
+                   "a serial port: COMn=carrier, present or absent, or a line: COMn=/dev/ttyS0 (a host "
+                   "device), pty, tcp:HOST:PORT, listen:PORT (on the loopback) or file:IN,OUT (repeatable)")
         ->type_name("COMn=STATE");
     run.add_option("--speaker", options.speaker, "write what the speaker played to FILE.wav")
         ->type_name("FILE.wav");
@@ -61,8 +74,9 @@ void add_device_options(CLI::App& run, DeviceOptions& options) {
 
 std::optional<std::string> configure_devices(const DeviceOptions& options, machine::MachineConfig& config) {
     for (const auto& text : options.serial) {
-        const auto setting = parse_serial(text);
-        if (!setting) return serial_message(text);
+        std::string error;
+        const auto setting = parse_serial(text, error);
+        if (!setting) return serial_message(text, error);
         auto& base = config.serial_ports[setting->port - 1];
         if (setting->state == SerialSetting::State::absent)
             base = 0;
@@ -72,13 +86,24 @@ std::optional<std::string> configure_devices(const DeviceOptions& options, machi
     return std::nullopt;
 }
 
-std::optional<std::string> attach_devices(const DeviceOptions& options, machine::Machine& machine,
-                                          bool batch) {
+std::optional<std::string> attach_devices(const DeviceOptions& options, machine::Machine& machine, bool batch,
+                                          std::ostream* announcements) {
     for (const auto& text : options.serial) {
-        const auto setting = parse_serial(text);
-        if (!setting) return serial_message(text);
+        std::string error;
+        const auto setting = parse_serial(text, error);
+        if (!setting) return serial_message(text, error);
         if (setting->state == SerialSetting::State::carrier)
             machine.serial().set_carrier(setting->port, true);
+        if (setting->state == SerialSetting::State::line) {
+            std::string announce;
+            try {
+                machine.serial().attach(setting->port, open_line(setting->line, announce));
+            } catch (const std::runtime_error& e) {
+                return "--serial COM" + std::to_string(setting->port) + ": " + e.what();
+            }
+            if (!announce.empty() && announcements != nullptr)
+                *announcements << "qbcall run: COM" << setting->port << " " << announce << "\n";
+        }
     }
     if (!batch) {
         machine.mouse().set_idle_poll_limit(0);
@@ -92,6 +117,15 @@ std::optional<std::string> attach_devices(const DeviceOptions& options, machine:
         }
     }
     return std::nullopt;
+}
+
+void report_line_failures(machine::Machine& machine, std::ostream& err) {
+    for (unsigned n = 1; n <= 4; ++n) {
+        const auto* uart = machine.serial().port(n);
+        if (uart == nullptr || uart->line() == nullptr) continue;
+        if (const auto why = uart->line()->failure(); !why.empty())
+            err << "qbcall run: COM" << n << " stopped carrying bytes: " << why << "\n";
+    }
 }
 
 DeviceOutputs::DeviceOutputs(const DeviceOptions& options, machine::Machine& machine)

@@ -6,7 +6,9 @@
 //       time the program next polls the driver; the run is a batch run
 //   --serial COM1=carrier   (repeatable)
 //       COMn=carrier fits the port if need be and turns its carrier on;
-//       COMn=present fits it with the carrier off; COMn=absent removes it
+//       COMn=present fits it with the carrier off; COMn=absent removes it;
+//       COMn=/dev/ttyS0, pty, tcp:HOST:PORT, listen:PORT or file:IN,OUT fit
+//       it with a line that carries its bytes (cli/serial_lines.hpp)
 //   --speaker FILE.wav
 //       what the speaker played, written as a WAV file at the end of the run
 //       (on the machine's clock)
@@ -42,12 +44,17 @@ void add_device_options(CLI::App& run, DeviceOptions& options);
 // message for a bad option, naming it.
 std::optional<std::string> configure_devices(const DeviceOptions& options, machine::MachineConfig& config);
 
-// Once it is built: the carriers, and the mouse script of a batch run (a
-// batch run without one still ends a wait for the mouse that never ends;
-// an interactive run never cuts the mouse off). Returns the message for a
-// bad option.
-std::optional<std::string> attach_devices(const DeviceOptions& options, machine::Machine& machine,
-                                          bool batch);
+// Once it is built: the carriers and serial lines, and the mouse script of a
+// batch run (a batch run without one still ends a wait for the mouse that
+// never ends; an interactive run never cuts the mouse off). Returns the
+// message for a bad option or a line that cannot be opened; what a line has
+// to tell the person (a pseudo-terminal's name) goes to `announcements`.
+std::optional<std::string> attach_devices(const DeviceOptions& options, machine::Machine& machine, bool batch,
+                                          std::ostream* announcements = nullptr);
+
+// Prints why each serial line that failed during the run stopped (a device
+// unplugged, a peer gone).
+void report_line_failures(machine::Machine& machine, std::ostream& err);
 
 // The files of --speaker and --printer, opened and attached to a machine
 // before the run.

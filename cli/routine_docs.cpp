@@ -72,20 +72,6 @@ std::string argument_list(const frame::RoutineInfo& r) {
     return list;
 }
 
-struct Family {
-    std::string_view folder;
-    std::string_view title;
-};
-constexpr Family families[] = {
-    {"screen", "Direct screen output"},
-    {"window", "Windows and cursor output"},
-    {"text", "Strings and text conversion"},
-    {"files", "Files, directories and drives"},
-    {"datetime", "Dates and times"},
-    {"bits", "Integers, bits and memory"},
-    {"devices", "Devices and system information"},
-};
-
 // The two lines of the example: the table's set-up line and the CALL, or,
 // for a routine that needs no set-up, the CALL and a PRINT of its results.
 std::string example(const frame::RoutineInfo& r) {
@@ -141,7 +127,7 @@ std::string reference_manual(const frame::Registry& registry) {
         "Truth values are -1 for true and 0 for false. No routine shows a message or\n"
         "stops the program: failure, where it is reported at all, comes back in an argument.\n"
         "`examples/qblib.bi` holds every `DECLARE` line below.\n";
-    for (const auto& family : families) {
+    for (const auto& family : registry.families()) {
         text += fmt::format("\n## {}\n", family.title);
         for (const auto& r : registry.all()) {
             if (r.folder != family.folder) continue;

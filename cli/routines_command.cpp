@@ -6,6 +6,7 @@
 #include "cli/commands.hpp"
 #include "cli/routine_docs.hpp"
 #include "frame/registry.hpp"
+#include "routines/registry.hpp"
 
 namespace qbcall::cli {
 
@@ -24,7 +25,7 @@ void add_routines_command(CLI::App& app) {
     declare->excludes(manual)->excludes(c_header);
     manual->excludes(c_header);
     cmd->callback([texts] {
-        const auto& registry = frame::Registry::standard();
+        const auto& registry = routines::registry();
         if (texts->declare) return fmt::print("{}", basic_include_file(registry));
         if (texts->manual) return fmt::print("{}", reference_manual(registry));
         if (texts->c_header) return fmt::print("{}", c_declarations(registry));

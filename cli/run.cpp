@@ -39,6 +39,7 @@
 #include "host/key_script.hpp"
 #include "host/source_files.hpp"
 #include "machine/bios_data_area.hpp"
+#include "routines/registry.hpp"
 
 namespace qbcall::cli {
 
@@ -126,14 +127,24 @@ host::basic::RunResult run_interactive(machine::Machine& machine, host::Caller& 
     // --png file (qbcall-N.png here without one).
     const std::filesystem::path final_picture(png.empty() ? std::string("qbcall.png") : png);
     int shots = 0;
+    // The font is read when a picture is first wanted, not at start-up.
+    std::optional<ConsoleFont> font;
     TerminalSession::Options session_options;
     session_options.colour = colour;
+    session_options.picture = [&font](const machine::Machine& m) {
+        if (!font) {
+            std::string error;
+            font = ConsoleFont::load_default(error);
+            if (!font) font.emplace();  // blank glyphs; the graphics modes need none
+        }
+        return picture_of(m, *font);
+    };
     session_options.screenshot = [&](const machine::Machine& m) {
         auto path = final_picture;
         path.replace_filename(fmt::format("{}-{}{}", final_picture.stem().string(), ++shots,
                                           final_picture.extension().string()));
         std::string error;
-        save_screen(m, path.string(), error);
+        write_png(path.string(), session_options.picture(m), error);
     };
     TerminalSession session(machine, session_options);
     machine.keyboard().set_source(session.key_source());
@@ -230,13 +241,13 @@ int run_program(const RunOptions& options) {
     // A batch run lives on the virtual clock: its waits take no wall time.
     config.clock = batch ? machine::ClockMode::virtual_time : machine::ClockMode::host_time;
     machine::Machine machine(config);
-    frame::Library library(machine);
+    frame::Library library(machine, routines::registry());
     host::Caller caller(library);
     if (const auto bad = start_program(options.dos, machine)) {
         std::cerr << "qbcall run: " << *bad << "\n";
         return exit_status::usage;
     }
-    if (const auto bad = attach_devices(options.devices, machine, batch)) {
+    if (const auto bad = attach_devices(options.devices, machine, batch, &std::cerr)) {
         std::cerr << "qbcall run: " << *bad << "\n";
         return exit_status::usage;
     }
@@ -300,6 +311,7 @@ int run_program(const RunOptions& options) {
         }
     }
     const bool devices_written = outputs->finish(std::cerr);
+    report_line_failures(machine, std::cerr);
     if (result.status == host::basic::RunStatus::interrupted) {
         std::cerr << result.describe() << "\n";
         return exit_status::interrupted;

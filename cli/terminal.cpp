@@ -17,6 +17,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "cli/commands.hpp"
 #include "cli/terminal_view.hpp"
@@ -248,6 +249,12 @@ TerminalSession::TerminalSession(machine::Machine& machine, Options options)
         if (scheme_.colours != 0)
             assume_default_colors(terminal_colour(scheme_, 7), terminal_colour(scheme_, 0));
     }
+    // The graphics modes in 24-bit colour where the terminal says it has
+    // it, in the xterm palette's 256 otherwise.
+    const char* colorterm = std::getenv("COLORTERM");
+    const std::string_view ct = colorterm != nullptr ? colorterm : "";
+    if (ct == "truecolor" || ct == "24bit" || tigetflag("RGB") > 0 || tigetflag("Tc") > 0)
+        depth_ = ColourDepth::direct;
     if (mouse) mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
     draw(true);
 }
@@ -279,10 +286,96 @@ void TerminalSession::draw(bool now) {
         repaint_all = true;
     }
     const auto t = std::chrono::steady_clock::now();
-    if (!now && !repaint_all && t - last_draw_ < std::chrono::milliseconds(33)) return;
+    const bool graphics = options_.picture && graphics_mode(machine_);
+    const auto interval = graphics ? std::chrono::microseconds(1'000'000 / frame_rate(machine_))
+                                   : std::chrono::microseconds(33'000);
+    if (!now && !repaint_all && t - last_draw_ < interval) return;
     last_draw_ = t;
     if (repaint_all) clearok(curscr, TRUE);
-    paint();
+    paint(repaint_all);
+}
+
+void TerminalSession::paint_graphics(bool repaint_all) {
+    // One frame in flight at most: while the terminal has not read the
+    // last, this one is skipped, and the newest is drawn when it has.
+    int queued = 0;
+    if (!repaint_all && graphics_shown_ && ioctl(STDOUT_FILENO, TIOCOUTQ, &queued) == 0 && queued > 0) {
+        paint_pending_ = true;
+        return;
+    }
+    paint_pending_ = false;
+    Picture picture = options_.picture(machine_);
+    if (!graphics_shown_ || repaint_all) {
+        erase();
+        if (cursor_visibility_ != 0) {
+            curs_set(0);
+            cursor_visibility_ = 0;
+        }
+        refresh();
+        half_blocks_.forget();
+        last_picture_ = {};
+        sixel_place_ = {};
+        graphics_shown_ = true;
+        // Whether the terminal draws sixel images, asked once; a
+        // multiplexer between us and the terminal would pass on neither
+        // the question nor the image as it is.
+        if (!asked_attributes_) {
+            asked_attributes_ = true;
+            if (std::getenv("TMUX") == nullptr && std::getenv("STY") == nullptr)
+                write_all(STDOUT_FILENO, "\x1b[c");
+        }
+    }
+    if (picture.width == last_picture_.width && picture.height == last_picture_.height &&
+        picture.pixels == last_picture_.pixels)
+        return;
+    if (!sixel_ || !paint_sixel(picture))
+        write_all(STDOUT_FILENO, std::string(half_blocks_.update(picture, COLS, LINES, depth_)));
+    last_picture_ = std::move(picture);
+}
+
+bool TerminalSession::paint_sixel(const Picture& picture) {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_xpixel == 0 || size.ws_ypixel == 0 ||
+        size.ws_col == 0 || size.ws_row < 2)
+        return false;
+    const int cell_w = size.ws_xpixel / size.ws_col;
+    const int cell_h = size.ws_ypixel / size.ws_row;
+    if (cell_w <= 0 || cell_h <= 0) return false;
+    // Within the terminal less its last line, so that the image never
+    // scrolls it; at most the size the monitor shows.
+    const int sw = shown_width(picture), sh = shown_height(picture);
+    const int room_w = size.ws_col * cell_w, room_h = (size.ws_row - 1) * cell_h;
+    const int w = std::max(1, std::min({sw, room_w, room_h * sw / sh}));
+    const int h = std::max(1, w * sh / sw);
+    const int left = (size.ws_col - (w + cell_w - 1) / cell_w) / 2;
+    const int top = (size.ws_row - 1 - (h + cell_h - 1) / cell_h) / 2;
+    if (left != sixel_place_.left || top != sixel_place_.top || w != sixel_place_.width ||
+        h != sixel_place_.height) {
+        clearok(curscr, TRUE);
+        erase();
+        refresh();
+        sixel_place_ = {left, top, w, h, cell_w, cell_h};
+    }
+    write_all(STDOUT_FILENO, fmt::format("\x1b[{};{}H", top + 1, left + 1) + sixel_image(picture, w, h));
+    return true;
+}
+
+void TerminalSession::mouse_in_graphics(const MouseReport& report) {
+    const Picture& p = last_picture_;
+    if (p.width == 0 || p.height == 0) return;
+    int x = 0, y = 0;
+    if (sixel_place_.width > 0) {
+        const auto& s = sixel_place_;
+        x = ((report.column - s.left) * s.cell_width + s.cell_width / 2) * p.width / s.width;
+        y = ((report.row - s.top) * s.cell_height + s.cell_height / 2) * p.height / s.height;
+    } else {
+        const HalfBlockLayout& l = half_blocks_.layout();
+        if (l.columns == 0) return;
+        // The middle of the cell: its lower pixel's top edge.
+        x = (2 * (report.column - l.left) + 1) * p.width / (2 * l.columns);
+        y = (2 * (report.row - l.top) + 1) * p.height / l.pixel_height();
+    }
+    move_mouse_to_pixel(machine_, p, x, y);
 }
 
 unsigned int TerminalSession::cell_look(std::uint8_t attribute, bool mono, short& pair) {
@@ -319,7 +412,19 @@ unsigned int TerminalSession::cell_look(std::uint8_t attribute, bool mono, short
     return a;
 }
 
-void TerminalSession::paint() {
+void TerminalSession::paint(bool repaint_all) {
+    if (options_.picture && graphics_mode(machine_)) {
+        paint_graphics(repaint_all);
+        return;
+    }
+    if (graphics_shown_) {
+        // Back to a text mode: ncurses draws every cell afresh.
+        graphics_shown_ = false;
+        paint_pending_ = false;
+        last_picture_ = {};
+        half_blocks_.forget();
+        clearok(curscr, TRUE);
+    }
     const ScreenGeometry s = displayed_screen(machine_);
     const int term_rows = LINES;
     const int term_cols = COLS;
@@ -386,10 +491,14 @@ void TerminalSession::dispatch(const TerminalEvent& event) {
     case TerminalEvent::Kind::mouse: {
         auto& mouse = machine_.mouse();
         if (!mouse.installed()) break;
-        const ScreenGeometry s = displayed_screen(machine_);
-        const int column = std::clamp((event.mouse.column - left_) / scale_, 0, s.columns - 1);
-        const int row = std::clamp(event.mouse.row - top_, 0, s.rows - 1);
-        mouse.move_to_cell(column, row);
+        if (graphics_shown_) {
+            mouse_in_graphics(event.mouse);
+        } else {
+            const ScreenGeometry s = displayed_screen(machine_);
+            const int column = std::clamp((event.mouse.column - left_) / scale_, 0, s.columns - 1);
+            const int row = std::clamp(event.mouse.row - top_, 0, s.rows - 1);
+            mouse.move_to_cell(column, row);
+        }
         if (event.mouse.action == MouseReport::Action::press) mouse.press(event.mouse.button);
         if (event.mouse.action == MouseReport::Action::release) mouse.release(event.mouse.button);
         draw();
@@ -398,6 +507,20 @@ void TerminalSession::dispatch(const TerminalEvent& event) {
     case TerminalEvent::Kind::screenshot:
         if (options_.screenshot) options_.screenshot(machine_);
         break;
+    case TerminalEvent::Kind::attributes: {
+        // Sixel only where the terminal also says how large its cells are.
+        winsize size{};
+        const bool sized =
+            ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_xpixel != 0 && size.ws_ypixel != 0;
+        if (event.sixel && sized && !sixel_) {
+            sixel_ = true;
+            if (graphics_shown_) {
+                graphics_shown_ = false;  // cleared and drawn again as an image
+                draw(true);
+            }
+        }
+        break;
+    }
     case TerminalEvent::Kind::ignored:
         break;
     }
@@ -433,6 +556,7 @@ bool TerminalSession::read_input(int timeout_ms) {
     auto at_most = [&wait](int ms) { wait = wait < 0 ? ms : std::min(wait, ms); };
     if (decoder_.waiting()) at_most(decoder_.wait_ms());
     if (shifts_held_) at_most(300);
+    if (paint_pending_) at_most(1000 / frame_rate(machine_));
     std::array<pollfd, 2> fds = {{{STDIN_FILENO, POLLIN, 0}, {terminal_state.wake_read, POLLIN, 0}}};
     const int ready = ::poll(fds.data(), fds.size(), wait);
     if (ready < 0 && errno != EINTR) closed_ = true;
@@ -451,6 +575,7 @@ bool TerminalSession::read_input(int timeout_ms) {
         }
         if (n > 0) decoder_.push(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
     }
+    if (paint_pending_) draw(true);
     const std::uint8_t locks = machine_.keyboard().flags() & 0xF0;
     while (const auto event = decoder_.next(locks)) dispatch(*event);
     if (ready == 0 && decoder_.waiting())

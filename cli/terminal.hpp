@@ -22,6 +22,8 @@
 #include <memory>
 #include <string>
 
+#include "cli/graphics_view.hpp"
+#include "cli/screenshot.hpp"
 #include "cli/terminal_keys.hpp"
 #include "machine/machine.hpp"
 
@@ -43,6 +45,9 @@ public:
         std::function<void(const machine::Machine&)> screenshot;
         // False: no colours, whatever the terminal has (NO_COLOR, --color=never).
         bool colour = true;
+        // The picture of the card, for the graphics modes; without it they
+        // are drawn as the text screen the BIOS data area describes.
+        std::function<Picture(const machine::Machine&)> picture;
     };
 
     // Takes over the terminal on standard input and output.
@@ -52,9 +57,16 @@ public:
     TerminalSession(const TerminalSession&) = delete;
     TerminalSession& operator=(const TerminalSession&) = delete;
 
-    // Draws the screen if it changed, at most 30 times a second unless
-    // `now`; handles a resize or a resume that came meanwhile.
+    // Draws the screen if it changed, at most 30 times a second in the
+    // text modes and at the card's frame rate in the graphics modes, unless
+    // `now`; handles a resize or a resume that came meanwhile. A graphics
+    // picture is not drawn while the terminal has not yet taken the last
+    // one: that frame is skipped, and the newest is drawn when it has.
     void draw(bool now = false);
+
+    // How the graphics modes are shown (for tests and the documentation).
+    ColourDepth colour_depth() const { return depth_; }
+    bool sixel() const { return sixel_; }
 
     // Reads what the terminal sends, waiting up to timeout_ms (-1: until
     // something comes), and feeds the keys to the keyboard (one at a time,
@@ -74,7 +86,10 @@ private:
     void dispatch(const TerminalEvent& event);
     bool press_typed();
     void release_shifts_when_due();
-    void paint();
+    void paint(bool repaint_all);
+    void paint_graphics(bool repaint_all);
+    bool paint_sixel(const Picture& picture);
+    void mouse_in_graphics(const MouseReport& report);
     // The terminal attributes and colour pair for an attribute byte.
     unsigned int cell_look(std::uint8_t attribute, bool mono, short& pair);
 
@@ -89,6 +104,18 @@ private:
     int left_ = 0, top_ = 0, scale_ = 1;  // where the PC screen sits on the terminal
     int cursor_visibility_ = -1;
     TerminalColours scheme_;
+    // The graphics view.
+    ColourDepth depth_ = ColourDepth::palette256;
+    HalfBlockScreen half_blocks_;
+    bool graphics_shown_ = false;
+    bool paint_pending_ = false;  // a frame skipped while the terminal was busy
+    Picture last_picture_;
+    bool asked_attributes_ = false;
+    bool sixel_ = false;
+    struct {
+        int left = 0, top = 0, width = 0, height = 0;  // in cells and in pixels
+        int cell_width = 0, cell_height = 0;
+    } sixel_place_;
 };
 
 }  // namespace qbcall::cli

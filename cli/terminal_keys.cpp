@@ -236,6 +236,19 @@ TerminalEvent TerminalDecoder::translate(const TermKeyKey& key, std::uint8_t loc
             e.mouse.action = MouseReport::Action::move;
         return e;
     }
+    case TERMKEY_TYPE_UNKNOWN_CSI: {
+        // The answer to the primary device attributes request, CSI ? Ps ; ... c.
+        std::array<long, 16> args{};
+        std::size_t count = args.size();
+        unsigned long command = 0;
+        if (termkey_interpret_csi(tk_, &key, args.data(), &count, &command) != TERMKEY_RES_KEY) return {};
+        if (command != (static_cast<unsigned long>('?') << 8 | 'c')) return {};
+        TerminalEvent e;
+        e.kind = TerminalEvent::Kind::attributes;
+        for (std::size_t i = 0; i < count && i < args.size(); ++i)
+            if (args[i] == 4) e.sixel = true;
+        return e;
+    }
     default:
         return {};
     }

@@ -34,10 +34,11 @@ struct MouseReport {
 
 // One thing the terminal reported.
 struct TerminalEvent {
-    enum class Kind { key, mouse, screenshot, ignored };
+    enum class Kind { key, mouse, screenshot, attributes, ignored };
     Kind kind = Kind::ignored;
     machine::Keystroke key{};  // kind key
     MouseReport mouse{};       // kind mouse
+    bool sixel = false;        // kind attributes: the terminal's answer to DA1 lists sixel graphics (4)
 };
 
 // The key that writes a picture of the screen in an interactive run:

@@ -1,7 +1,7 @@
 // Module MONTH: the English name of a month.
 #include <string_view>
 
-#include "datetime/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

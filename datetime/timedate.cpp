@@ -6,7 +6,7 @@
 //
 // Nothing is checked: out-of-range fields are packed modulo their widths and
 // texts are read at fixed positions without looking at the characters.
-#include "datetime/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

@@ -1,5 +1,5 @@
 // Module WEEKDAY: the day of the week of the system date.
-#include "datetime/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

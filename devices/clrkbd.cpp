@@ -1,6 +1,6 @@
 // Module CLRKBD: empty the type-ahead buffer.
 #include "devices/keyboard_services.hpp"
-#include "devices/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

@@ -1,5 +1,5 @@
 // Module DELAY: waits on the BIOS tick count, in seconds or in ticks.
-#include "devices/routines.hpp"
+#include "frame/call_context.hpp"
 #include "machine/clock.hpp"
 
 namespace qbcall::routines {
@@ -29,6 +29,11 @@ void wait_ticks(frame::CallContext& call, std::uint32_t ticks) {
     while (elapsed < ticks) {
         call.machine().check_break();
         elapsed = machine::timing::elapsed_ticks(start, tick_count(call));
+        // Until the next tick each poll (a time-of-day service) finds the
+        // same count: the machine clock passes them in one step.
+        if (elapsed < ticks)
+            call.machine().clock().poll_until_next_tick(
+                machine::MachineTime{machine::timing::cost::interrupt});
     }
 }
 }  // namespace

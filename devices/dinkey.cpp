@@ -1,5 +1,5 @@
 // Module DINKEY: read a key through DOS without waiting.
-#include "devices/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

@@ -1,5 +1,5 @@
 // Module EQUIP: installed equipment and conventional memory.
-#include "devices/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

@@ -1,5 +1,5 @@
 // Module GETDOSV: the DOS version.
-#include "devices/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

@@ -1,5 +1,5 @@
 // Module GETEXTM: extended memory.
-#include "devices/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

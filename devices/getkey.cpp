@@ -1,6 +1,6 @@
 // Module GETKEY: wait for one of a set of keys.
 #include "devices/keyboard_services.hpp"
-#include "devices/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

@@ -1,5 +1,5 @@
 // Module GETLIMM: expanded memory pages.
-#include "devices/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

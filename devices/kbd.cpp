@@ -1,5 +1,5 @@
 // Module KBD: the lock states in the BIOS keyboard flag byte (0040:0017).
-#include "devices/routines.hpp"
+#include "frame/call_context.hpp"
 #include "machine/bios_data_area.hpp"
 
 namespace qbcall::routines {

@@ -1,6 +1,6 @@
 // Module KEYPRESS: is a keystroke waiting?
 #include "devices/keyboard_services.hpp"
-#include "devices/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

@@ -1,5 +1,5 @@
 // Module MODEM: the carrier and the modem control lines of a serial port.
-#include "devices/routines.hpp"
+#include "frame/call_context.hpp"
 #include "machine/serial_ports.hpp"
 
 namespace qbcall::routines {

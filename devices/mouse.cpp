@@ -1,6 +1,6 @@
 // Module MOUSE: thin calls of the mouse driver, interrupt 33h. Positions are
 // the driver's own coordinates and pass through unchanged.
-#include "devices/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

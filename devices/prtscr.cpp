@@ -1,5 +1,5 @@
 // Module PRTSCR: prints the screen.
-#include "devices/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

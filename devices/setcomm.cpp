@@ -1,5 +1,5 @@
 // Module SETCOMM: speed and framing of a serial port, programmed into its UART.
-#include "devices/routines.hpp"
+#include "frame/call_context.hpp"
 #include "machine/bios_data_area.hpp"
 #include "machine/serial_ports.hpp"
 

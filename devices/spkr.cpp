@@ -1,5 +1,5 @@
 // Module SPKR: switches the speaker on and off.
-#include "devices/routines.hpp"
+#include "frame/call_context.hpp"
 #include "machine/speaker.hpp"
 
 namespace qbcall::routines {

@@ -1,6 +1,6 @@
 // Module DELSUB: removes an empty directory.
 #include "files/dos_call.hpp"
-#include "files/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

@@ -1,6 +1,6 @@
 // Module DISKSTAT: the space figures of a drive, with its total clusters.
 #include "files/dos_call.hpp"
-#include "files/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

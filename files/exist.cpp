@@ -1,6 +1,6 @@
 // Module EXIST: whether a file can be opened for reading.
 #include "files/dos_call.hpp"
-#include "files/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

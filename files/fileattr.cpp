@@ -1,6 +1,6 @@
 // Module FILEATTR: a file's DOS attribute word, read and set by name.
 #include "files/dos_call.hpp"
-#include "files/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

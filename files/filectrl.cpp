@@ -2,7 +2,7 @@
 // DOS call fed from the caller's variables; handles, pointers and the limit
 // on open files belong to DOS.
 #include "files/dos_call.hpp"
-#include "files/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

@@ -9,7 +9,7 @@
 //   00h-14h  search state kept by DOS     15h  attribute   16h  time word
 //   18h      date word                    1Ah  32-bit size 1Eh  NAME.EXT, CHR$(0)
 #include "files/dos_call.hpp"
-#include "files/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

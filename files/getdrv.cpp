@@ -1,6 +1,6 @@
 // Module GETDRV: the current drive's letter.
 #include "files/dos_call.hpp"
-#include "files/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

@@ -1,6 +1,6 @@
 // Module GETFDATE: a file's date, by name, as month, day and four-digit year.
 #include "files/dos_call.hpp"
-#include "files/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

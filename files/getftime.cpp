@@ -1,6 +1,6 @@
 // Module GETFTIME: a file's time, by name, as hour, minute and even second.
 #include "files/dos_call.hpp"
-#include "files/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

@@ -1,6 +1,6 @@
 // Module GETSUB: the current directory of the current drive.
 #include "files/dos_call.hpp"
-#include "files/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

@@ -1,6 +1,6 @@
 // Module MAKESUB: makes a directory.
 #include "files/dos_call.hpp"
-#include "files/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "files/dos_call.hpp"
-#include "files/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

@@ -1,6 +1,6 @@
 // Module SETFTD: sets a file's time stamp from separate numbers.
 #include "files/dos_call.hpp"
-#include "files/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

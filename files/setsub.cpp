@@ -1,6 +1,6 @@
 // Module SETSUB: makes a directory current on its drive (the current drive stays).
 #include "files/dos_call.hpp"
-#include "files/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

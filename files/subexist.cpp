@@ -6,7 +6,7 @@
 // directory of the drive under test, so that the two together are that
 // directory's absolute path.
 #include "files/dos_call.hpp"
-#include "files/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

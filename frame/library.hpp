@@ -20,7 +20,12 @@ namespace qbcall::frame {
 
 class Library {
 public:
-    explicit Library(machine::Machine& machine, const Registry& registry = Registry::standard());
+    // The routines it holds are the registry's (routines::registry() for the
+    // library's own 128); the registry must outlive the instance.
+    Library(machine::Machine& machine, const Registry& registry);
+    // With the library's own routines. Kept only until the BASIC host's
+    // constant folder hands its registry on; defined in routines/registry.cpp.
+    explicit Library(machine::Machine& machine);
 
     machine::Machine& machine() { return *machine_; }
     const Registry& registry() const { return *registry_; }
@@ -51,6 +56,7 @@ public:
         else
             push_frame(machine::SegmentView(machine_->memory(), cpu.ss), cpu, offsets, n, return_offset);
         const Binding bound{context, n, offsets};
+        machine_->clock().work_cycles() += machine::timing::cost::routine_call;
         routine.entry(context);
     }
 

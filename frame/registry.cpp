@@ -18,18 +18,6 @@ bool Argument::is_string() const {
     }
 }
 
-Registry::Registry() {
-    // Family order: the folders as the library's families follow each other.
-    for (auto folder : {screen_routines(), window_routines(), text_routines(), files_routines(),
-                        datetime_routines(), bits_routines(), devices_routines()})
-        routines_.insert(routines_.end(), folder.begin(), folder.end());
-}
-
-const Registry& Registry::standard() {
-    static const Registry registry;
-    return registry;
-}
-
 const RoutineInfo* Registry::find(std::string_view name) const {
     // Public symbols are upper case; BASIC names are not case sensitive.
     auto same = [name](const RoutineInfo& r) {

@@ -1,15 +1,13 @@
-// The registry of the library's 128 public routines: name, arguments, source
-// module and folder, entry point, and what the reference manual says of each.
-//
-// Each routine folder names its routines once, in <folder>/routines.def; the
-// folder's routines.cpp turns that table into RoutineInfo entries and the
-// registry puts the seven folders together in family order.
+// What the call frame knows of a routine: its name, arguments, source module
+// and folder, entry point, and what the reference manual says of it; and the
+// registry, a constant table of such entries that a library instance is
+// given. The library's own 128 routines are put together above the routine
+// families, in routines/registry.hpp; the frame names none of them.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string_view>
-#include <vector>
 
 namespace qbcall::frame {
 
@@ -61,26 +59,25 @@ struct RoutineInfo {
     bool built() const { return entry != nullptr; }
 };
 
+// A family of routines: its folder and the title the reference manual gives it.
+struct Family {
+    std::string_view folder;
+    std::string_view title;
+};
+
 class Registry {
 public:
-    // The library's routines.
-    static const Registry& standard();
+    // The routines in family order, and the families they belong to.
+    constexpr Registry(std::span<const RoutineInfo> routines, std::span<const Family> families)
+        : routines_(routines), families_(families) {}
 
     const RoutineInfo* find(std::string_view name) const;
     std::span<const RoutineInfo> all() const { return routines_; }
+    std::span<const Family> families() const { return families_; }
 
 private:
-    Registry();
-    std::vector<RoutineInfo> routines_;
+    std::span<const RoutineInfo> routines_;
+    std::span<const Family> families_;
 };
-
-// Each routine folder's table, defined in <folder>/routines.cpp.
-std::span<const RoutineInfo> screen_routines();
-std::span<const RoutineInfo> window_routines();
-std::span<const RoutineInfo> text_routines();
-std::span<const RoutineInfo> files_routines();
-std::span<const RoutineInfo> datetime_routines();
-std::span<const RoutineInfo> bits_routines();
-std::span<const RoutineInfo> devices_routines();
 
 }  // namespace qbcall::frame

@@ -46,14 +46,35 @@ MachineClock::MachineClock(Memory& memory, ClockMode mode, std::chrono::millisec
     memory_.write8(bda::segment, bda::timer_overflow, 0);
 }
 
-MachineTime MachineClock::now() const {
+MachineTime MachineClock::now() {
     if (source_) return source_();
-    if (mode_ == ClockMode::virtual_time) return virtual_now_;
+    if (mode_ == ClockMode::virtual_time) {
+        take_work();
+        return virtual_now_;
+    }
     return std::chrono::duration_cast<MachineTime>(std::chrono::steady_clock::now() - epoch_);
 }
 
+void MachineClock::take_work() {
+    const std::uint64_t pending = work_ - work_taken_;
+    if (pending == 0) return;
+    work_taken_ = work_;
+    if (mode_ == ClockMode::virtual_time && !source_)
+        move_to(virtual_now_ + MachineTime(static_cast<std::int64_t>(pending)));
+}
+
 void MachineClock::advance(MachineTime d) {
-    if (mode_ == ClockMode::virtual_time && !source_ && d > d.zero()) move_to(virtual_now_ + d);
+    if (mode_ != ClockMode::virtual_time || source_) return;
+    take_work();
+    if (d > d.zero()) move_to(virtual_now_ + d);
+}
+
+void MachineClock::poll_until_next_tick(MachineTime per_poll) {
+    if (mode_ != ClockMode::virtual_time || source_ || per_poll <= per_poll.zero()) return;
+    take_work();
+    const MachineTime next = (ticks_since_start_midnight() + 1) * timing::tick - start_of_day_;
+    const std::int64_t polls = (next - virtual_now_ + per_poll - MachineTime(1)) / per_poll;
+    if (polls > 0) move_to(virtual_now_ + polls * per_poll);
 }
 
 void MachineClock::set_alarm(MachineTime when, std::function<void()> hook) {
@@ -81,7 +102,7 @@ void MachineClock::set_source(Source source) {
     last_observed_.reset();
 }
 
-std::int64_t MachineClock::ticks_since_start_midnight() const {
+std::int64_t MachineClock::ticks_since_start_midnight() {
     return (start_of_day_ + now()) / timing::tick;
 }
 
@@ -107,14 +128,12 @@ void MachineClock::update_bios_data_area() {
 }
 
 std::uint32_t MachineClock::observe_ticks() {
+    ++looks_;
     update_bios_data_area();
     const std::uint32_t count = read32(memory_, bda::timer_ticks);
     const std::int64_t seen = delivered_;
     if (last_observed_ == seen) {
-        if (mode_ == ClockMode::virtual_time && !source_) {
-            // Polling: the program would see nothing new until the next tick.
-            move_to((seen + 1) * timing::tick - start_of_day_);
-        } else if (++same_looks_ >= idle_looks) {
+        if (mode_ == ClockMode::host_time && ++same_looks_ >= idle_looks) {
             same_looks_ = 0;
             if (idle_hook_) idle_hook_();
             if (!source_) std::this_thread::sleep_for(idle_pause);

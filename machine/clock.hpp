@@ -10,13 +10,23 @@
 // Two kinds of clock:
 //   - host time (interactive runs): the host's steady clock; a wait takes as
 //     long as on the real machine.
-//   - virtual time (batch runs and tests): time passes only when the model
-//     says so. Devices that take time move it on (each read of a video
-//     status port lasts a fraction of a scan line), and a program that
-//     polls the tick count moves it to the next tick: a read that finds the
-//     count the previous read found lets the clock run to the next tick, so
-//     the program sees every tick arrive in order, no wall time passes and
-//     DELAY 10 lasts exactly 180 ticks of modelled time.
+//   - virtual time (batch runs and tests): time passes with the work the
+//     program does, at a modelled speed of the machine (timing::cost: so
+//     many cycles a BASIC statement, a routine call, an interrupt service,
+//     a port access), and by the waits devices impose (a read of a video
+//     status port lasts part of a scan line, a tone its length); never by
+//     the act of looking. A program that polls the tick count sees it move
+//     because its polling costs time, as on the real machine: a loop of
+//     reads arrives at the next tick after as many reads as fit in a tick,
+//     and a reading of the count's bytes one by one is torn only as rarely
+//     as there. A wait the host models as a whole (SLEEP, the DELAY
+//     routines) goes to the end of the polls that find nothing new in one
+//     step, with the same result as making them one by one. Nothing depends
+//     on the host's speed, load or wall clock.
+//
+// Work is counted cheaply: a host adds a routine's or a statement's cost to
+// work_cycles(), a plain counter, and the clock takes the cycles counted
+// into its time whenever it is asked the time or moved.
 //
 // The BIOS keeps the tick count at 0040:006C (a dword, ticks since
 // midnight) and the midnight flag at 0040:0070, updated by the timer
@@ -62,6 +72,19 @@ inline constexpr double ticks_per_second = 315'000'000.0 / 22.0 / 12.0 / 65536.0
 constexpr std::uint32_t elapsed_ticks(std::uint32_t earlier, std::uint32_t later) {
     return later >= earlier ? later - earlier : later + ticks_per_day - earlier;
 }
+
+// The modelled machine's speed on the virtual clock, in oscillator cycles
+// (70 ns each): what compiled BASIC code and the library's routines cost on
+// an AT-class PC of the late 1980s (a 286 at 10 to 12 MHz). Chosen so that
+// the common busy waits and timing loops last about as long as there: a
+// FOR loop of 1000 empty passes about 4.5 ms, 3000 readings of the tick
+// count with a test and an assignment each about one tick.
+namespace cost {
+inline constexpr std::uint64_t statement = 64;      // one BASIC statement: about 4.5 us
+inline constexpr std::uint64_t routine_call = 256;  // a CALL of a library routine, entry and return: 18 us
+inline constexpr std::uint64_t interrupt = 128;     // an interrupt service (INT, the BIOS's work, IRET): 9 us
+inline constexpr std::uint64_t port_access = 16;    // an IN or OUT on the bus: 1.1 us
+}  // namespace cost
 }  // namespace timing
 
 enum class ClockMode { virtual_time, host_time };
@@ -73,8 +96,22 @@ public:
 
     ClockMode mode() const { return mode_; }
 
-    // How long the machine has been running.
-    MachineTime now() const;
+    // How long the machine has been running (the work counted so far taken in).
+    MachineTime now();
+
+    // Cycles of work done by the program (timing::cost), added by the host
+    // and the devices; on the virtual clock they pass as machine time.
+    std::uint64_t& work_cycles() { return work_; }
+
+    // Looks at the tick count so far (observe_ticks), for a watchdog that
+    // tells a loop which also watches the clock from one that cannot end.
+    std::uint64_t looks() const { return looks_; }
+
+    // A program that polls the clock with nothing else to do until the tick
+    // count moves, each poll costing `per_poll`: on the virtual clock, time
+    // moves on by as many polls as end at or after the next tick, in one
+    // step. On the host's clock it does nothing (time passes by itself).
+    void poll_until_next_tick(MachineTime per_poll);
     // A device that takes time: in virtual time the clock moves on by d; on
     // the host's clock time passes by itself and this does nothing.
     void advance(MachineTime d);
@@ -89,11 +126,11 @@ public:
     void update_bios_data_area();
 
     // A program looks at the tick count (the time-of-day service, a PEEK):
-    // brings it up to date and returns it. A look that finds the count the
-    // previous look found is a program waiting for the next tick: in virtual
-    // time the clock then runs to that tick; on the host's clock, after a
-    // run of such looks, the host is given a moment (the idle hook, and a
-    // short sleep) rather than being spun at full speed.
+    // brings it up to date and returns it. Looking takes no time of its own
+    // (what the program does to look is its work). On the host's clock,
+    // after a run of looks that find the count unchanged, the host is given
+    // a moment (the idle hook, and a short sleep) rather than being spun at
+    // full speed.
     std::uint32_t observe_ticks();
 
     // A device's timer (virtual time only): when the clock is moved past
@@ -128,8 +165,10 @@ public:
 private:
     // Moves virtual time to t, calling the alarms on the way.
     void move_to(MachineTime t);
+    // Takes the work counted since the last time into virtual time.
+    void take_work();
     // Ticks since the midnight before power-on, at the current time.
-    std::int64_t ticks_since_start_midnight() const;
+    std::int64_t ticks_since_start_midnight();
     void timer_interrupts(std::int64_t count);
 
     Memory& memory_;
@@ -145,6 +184,9 @@ private:
     MachineTime alarm_at_{0};
     std::function<void()> alarm_hook_;
     MachineTime time_limit_{0};
+    std::uint64_t work_ = 0;
+    std::uint64_t work_taken_ = 0;
+    std::uint64_t looks_ = 0;
 };
 
 // The host's local time of day, for a clock that starts now.

@@ -99,6 +99,8 @@ Machine::Service Machine::set_service(std::uint8_t vector, Service service) {
 }
 
 void Machine::interrupt(std::uint8_t vector, Registers& regs) {
+    // The INT, the service's own work and the IRET, on the machine clock.
+    clock_.work_cycles() += timing::cost::interrupt;
     if (services_[vector]) services_[vector](regs);
 }
 

@@ -111,9 +111,16 @@ public:
         return memory_.read8(segment, offset);
     }
 
-    // Port I/O as IN and OUT instructions do it.
-    std::uint8_t in(std::uint16_t port) { return ports_.in(port); }
-    void out(std::uint16_t port, std::uint8_t value) { ports_.out(port, value); }
+    // Port I/O as IN and OUT instructions do it; each access costs the
+    // bus's time (timing::cost::port_access) on the machine clock.
+    std::uint8_t in(std::uint16_t port) {
+        clock_.work_cycles() += timing::cost::port_access;
+        return ports_.in(port);
+    }
+    void out(std::uint16_t port, std::uint8_t value) {
+        clock_.work_cycles() += timing::cost::port_access;
+        ports_.out(port, value);
+    }
 
     // The interrupt flag (CLI / STI).
     void disable_interrupts();

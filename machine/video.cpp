@@ -34,12 +34,15 @@ void CrtStatusPort::note_frame(MachineTime t) {
 std::uint8_t CrtStatusPort::read(std::uint16_t) {
     ++reads_;
     bool bit = false;
+    // A read lasts half a scan line (an eighth in real time), the bus's
+    // access (timing::cost::port_access, already counted) included.
+    constexpr MachineTime bus{timing::cost::port_access};
     if (timing_ == VideoTiming::virtual_time) {
-        clock_.advance(line_ / 2);
+        clock_.advance(line_ / 2 - bus);
         virtual_phase_ = !virtual_phase_;
         bit = virtual_phase_;
     } else {
-        clock_.advance(line_ / 8);
+        clock_.advance(line_ / 8 - bus);
     }
     const MachineTime t = clock_.now();
     const bool vertical = in_vertical_retrace(t);

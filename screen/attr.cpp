@@ -1,5 +1,5 @@
 // Module ATTR: the attribute byte from a foreground and a background number.
-#include "screen/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

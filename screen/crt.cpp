@@ -1,5 +1,5 @@
 // Module CRT: is the current video mode the monochrome text mode?
-#include "screen/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

@@ -1,5 +1,5 @@
 // Module IDCHR: one cell deleted from, or a blank opened in, a row of page 0.
-#include "screen/routines.hpp"
+#include "frame/call_context.hpp"
 #include "screen/text_screen.hpp"
 
 namespace qbcall::routines {

@@ -1,7 +1,7 @@
 // Module QPRINT: characters straight into the text buffer, attributes kept.
 #include <cstddef>
 
-#include "screen/routines.hpp"
+#include "frame/call_context.hpp"
 #include "screen/text_screen.hpp"
 
 namespace qbcall::routines {

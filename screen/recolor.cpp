@@ -1,5 +1,5 @@
 // Module RECOLOR: one attribute swapped for another over the whole of page 0.
-#include "screen/routines.hpp"
+#include "frame/call_context.hpp"
 #include "screen/text_screen.hpp"
 
 namespace qbcall::routines {

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "screen/routines.hpp"
+#include "frame/call_context.hpp"
 #include "screen/text_screen.hpp"
 
 namespace qbcall::routines {

@@ -1,6 +1,6 @@
 // Module SCREEN2: a rectangle of cells copied between a display page and a
 // block of the caller's memory, row after row with no gaps.
-#include "screen/routines.hpp"
+#include "frame/call_context.hpp"
 #include "screen/text_screen.hpp"
 
 namespace qbcall::routines {

@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "screen/routines.hpp"
+#include "frame/call_context.hpp"
 #include "screen/text_screen.hpp"
 
 namespace qbcall::routines {

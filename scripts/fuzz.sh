@@ -24,14 +24,27 @@
 #
 # A crash, leak, sanitizer report or hang is saved in build/fuzz/findings/ and
 # fails the script. An input that runs longer than FUZZ_TIMEOUT seconds
-# (default 60) counts as a hang: some legal inputs take seconds, and a slower
-# machine must not call them hangs.
+# (default 60; unit_timeout below for a target of its own) counts as a hang:
+# some legal inputs take seconds, and a slower machine must not call them
+# hangs. So does one that takes more memory than its target's limits.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Executions of each target in a smoke run.
-declare -A smoke_runs=([basic]=20000 [routines]=20000 [dos]=5000)
+# Executions of each target in a smoke run. 0: the seeds alone, nothing
+# mutated. long_runs replays its seeds only while main still keeps every
+# tone the speaker played, waits for ever on bits that never come and
+# compiles TYPE blocks in time that grows with their square: a mutation
+# reaches those at once (docs/fuzzing.md).
+declare -A smoke_runs=([basic]=20000 [routines]=20000 [dos]=5000 [long_runs]=0)
 smoke_seed=1
+# Limits of a target that differ from the others': the slow-unit limit in
+# seconds (an input that runs longer is a finding), the process's memory
+# and any one allocation in MB. The long_runs target's programs run for an
+# hour of the machine's clock and are as big as a few MB of source, so what
+# grows with the length of a run or the size of a program passes these.
+declare -A unit_timeout=([long_runs]=30)
+declare -A rss_limit=([long_runs]=1024)
+declare -A malloc_limit=([long_runs]=256)
 
 mode=timed
 total=""
@@ -100,8 +113,10 @@ for target in "${targets[@]}"; do
   # The scheduler searches a list of the features seen fewer times than
   # this at every hit of one; 16 rather than 255 keeps that list short
   # (docs/fuzzing.md, "What makes an input cheap").
+  limits=(-timeout="${FUZZ_TIMEOUT:-${unit_timeout[$target]:-60}}" -rss_limit_mb="${rss_limit[$target]:-2048}")
+  [ -n "${malloc_limit[$target]:-}" ] && limits+=(-malloc_limit_mb="${malloc_limit[$target]}")
   if ! "${same_addresses[@]}" "$binary" "${run[@]}" "${dictionary[@]}" -entropic_feature_frequency_threshold=16 \
-      -timeout="${FUZZ_TIMEOUT:-60}" -rss_limit_mb=2048 \
+      "${limits[@]}" \
       -print_final_stats=1 -artifact_prefix="build/fuzz/findings/$target-" "$corpus" "$seeds" >"$log" 2>&1; then
     failed+=("$target")
     echo "fuzz.sh: $target found a fault; see $log and build/fuzz/findings/" >&2

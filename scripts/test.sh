@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test (preset release by default; "sanitize" for the
-# AddressSanitizer + UndefinedBehaviorSanitizer build).
+# AddressSanitizer + UndefinedBehaviorSanitizer build, "tsan" for the C
+# interface's tests under ThreadSanitizer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-release}"

@@ -6,7 +6,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "text/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

@@ -8,7 +8,7 @@
 // (a blank followed by a blank); a longer run is the marker and a count.
 #include <cstdint>
 
-#include "text/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

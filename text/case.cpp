@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "text/routines.hpp"
+#include "frame/call_context.hpp"
 #include "text/text_runs.hpp"
 
 namespace qbcall::routines {

@@ -1,7 +1,7 @@
 // Module CHECKSUM: the 8-bit sum of a string's bytes.
 #include <cstdint>
 
-#include "text/routines.hpp"
+#include "frame/call_context.hpp"
 #include "text/text_runs.hpp"
 
 namespace qbcall::routines {

@@ -21,8 +21,8 @@
 #include <span>
 #include <utility>
 
+#include "frame/call_context.hpp"
 #include "text/crc16.hpp"
-#include "text/routines.hpp"
 #include "text/text_runs.hpp"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))

@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "text/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

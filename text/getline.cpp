@@ -5,7 +5,7 @@
 // after the start. Only character bytes are read or copied.
 #include <cstdint>
 
-#include "text/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

@@ -1,5 +1,5 @@
 // Module REVERSE: the characters of a string in reverse order, in place.
-#include "text/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

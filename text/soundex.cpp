@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "text/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "text/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

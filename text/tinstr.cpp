@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "text/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

@@ -1,5 +1,5 @@
 // Module XLATE: every character of a string replaced through a table.
-#include "text/routines.hpp"
+#include "frame/call_context.hpp"
 
 namespace qbcall::routines {
 

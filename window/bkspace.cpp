@@ -1,6 +1,6 @@
 // Module BKSPACE: blank the cell before the cursor on the displayed page.
+#include "frame/call_context.hpp"
 #include "window/cursor_services.hpp"
-#include "window/routines.hpp"
 
 namespace qbcall::routines {
 

@@ -1,6 +1,6 @@
 // Module CLREOL: blank from the cursor to the end of its row.
+#include "frame/call_context.hpp"
 #include "window/cursor_services.hpp"
-#include "window/routines.hpp"
 
 namespace qbcall::routines {
 

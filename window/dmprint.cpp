@@ -1,6 +1,6 @@
 // Module DMPRINT: a whole text through DOS direct console output.
+#include "frame/call_context.hpp"
 #include "window/cursor_services.hpp"
-#include "window/routines.hpp"
 
 namespace qbcall::routines {
 

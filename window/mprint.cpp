@@ -8,8 +8,8 @@
 // to the left column of the next row, left of the window to the left column,
 // and below the bottom row it comes up one row while the window scrolls.
 // Tab, backspace and form feed are the routine's own and act on the window.
+#include "frame/call_context.hpp"
 #include "window/cursor_services.hpp"
-#include "window/routines.hpp"
 
 namespace qbcall::routines {
 

@@ -5,8 +5,8 @@
 // through the BIOS on page 0, and the cursor is put back where it was.
 #include <optional>
 
+#include "frame/call_context.hpp"
 #include "window/cursor_services.hpp"
-#include "window/routines.hpp"
 
 namespace qbcall::routines {
 

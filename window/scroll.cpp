@@ -1,6 +1,6 @@
 // Module SCROLL: scroll a rectangle of the displayed page up.
+#include "frame/call_context.hpp"
 #include "window/cursor_services.hpp"
-#include "window/routines.hpp"
 
 namespace qbcall::routines {
 

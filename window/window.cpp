@@ -4,8 +4,8 @@
 #include <array>
 #include <span>
 
+#include "frame/call_context.hpp"
 #include "screen/text_screen.hpp"
-#include "window/routines.hpp"
 
 namespace qbcall::routines {
 

@@ -1,8 +1,8 @@
 // Module XMPRINT: one character, translated through the caller's table,
 // printed at the BIOS cursor of page 0 on the fixed area of rows 1 to 24 and
 // columns 1 to 80, which scrolls when printing runs onto row 25.
+#include "frame/call_context.hpp"
 #include "window/cursor_services.hpp"
-#include "window/routines.hpp"
 
 namespace qbcall::routines {
 

@@ -28,6 +28,8 @@ void sleep_seconds(Runtime& rt, std::int32_t seconds) {
     auto& m = *rt.machine;
     const double ticks = std::round(seconds * machine::timing::ticks_per_second);
     const bool live = m.clock().mode() == machine::ClockMode::host_time;
+    // Each pass looks at the keyboard and the tick count, as BIOS services do.
+    constexpr machine::MachineTime poll{2 * machine::timing::cost::interrupt};
     std::uint32_t last = m.clock().observe_ticks();
     double elapsed = 0;  // summed a reading at a time, so a wait may pass several midnights
     while (elapsed < ticks) {
@@ -36,6 +38,9 @@ void sleep_seconds(Runtime& rt, std::int32_t seconds) {
         const std::uint32_t now = m.clock().observe_ticks();
         elapsed += machine::timing::elapsed_ticks(last, now);
         last = now;
+        // Nothing else to do until the next tick: the polls that find
+        // nothing new pass in one step.
+        if (elapsed < ticks) m.clock().poll_until_next_tick(poll);
     }
 }
 

@@ -37,6 +37,8 @@ bool check_play_event(Runtime& rt) {
     if (rt.machine->clock().mode() != machine::ClockMode::virtual_time) {
         play_due(rt);
         if (rt.music.notes_left() == 0) rearm_events(rt);
+    } else if (rt.music.machine != nullptr) {
+        rt.machine->clock().now();  // the statements' work moves the music on: its alarms are due
     }
     KeyTrap& t = rt.events.play.trap;
     if (t.running_depth != 0 && rt.gosubs.size() < t.running_depth) t.running_depth = 0;

@@ -128,6 +128,8 @@ void Runtime::copy_back(const FarCopy& copy) {
 void Runtime::execute() {
     const auto& code = program->code;
     const StmtPtr* const statements_at = code.data();  // the list does not change while the program runs
+    // Each statement's work passes on the machine clock (a counter it takes in when asked the time).
+    std::uint64_t& work = machine->clock().work_cycles();
     try {
         // A run without a statement limit (every run but the fuzzer's and
         // some tests') takes the loop that does not count.
@@ -135,6 +137,7 @@ void Runtime::execute() {
             while (!returning) {
                 if (events.armed) check_events(*this);
                 Stmt* s = statements_at[pc++].get();
+                work += machine::timing::cost::statement;
                 try {
                     s->exec(*this);
                 } catch (const BasicError& e) {
@@ -146,6 +149,7 @@ void Runtime::execute() {
             if (events.armed) check_events(*this);
             Stmt* s = statements_at[pc++].get();
             if (++statements > statement_limit) throw StatementLimitReached{};
+            work += machine::timing::cost::statement;
             try {
                 s->exec(*this);
             } catch (const BasicError& e) {

@@ -49,8 +49,11 @@ void wait(Runtime& rt, machine::MachineTime d) {
     }
 }
 
+// The tones' edges fall at their own machine times: the runtime's sound
+// driver reaches the timer and port 61h straight on the bus, without the
+// bus's time (timing::cost::port_access) moving the edges.
 void speaker(Runtime& rt, bool on) {
-    auto& m = *rt.machine;
+    auto& m = rt.machine->ports();
     const std::uint8_t control = m.in(machine::system_control_port);
     m.out(machine::system_control_port,
           static_cast<std::uint8_t>(on ? control | speaker_on : control & ~speaker_on));
@@ -61,7 +64,7 @@ std::uint32_t divisor_of(double frequency) {
 }
 
 void start_tone(Runtime& rt, std::uint32_t divisor) {
-    auto& m = *rt.machine;
+    auto& m = rt.machine->ports();
     m.out(machine::timer_control_port, 0xB6);  // channel 2, low then high byte, square wave
     m.out(machine::timer_channel2_port, static_cast<std::uint8_t>(divisor));
     m.out(machine::timer_channel2_port, static_cast<std::uint8_t>(divisor >> 8));
@@ -340,22 +343,13 @@ const auto sound_commands = std::to_array<CommandRule>({
      .run = [](Runtime& rt, const std::vector<NodePtr>&) { tone(rt, 800, seconds(0.25), {}); }},
 });
 
-// PLAY(n): the notes waiting in the background queue (n is not used). A
-// look that finds the count the previous look found is a program waiting for
-// the music: on the virtual clock time then runs to the next change of tone,
-// as a look at an unchanged tick count runs it to the next tick.
+// PLAY(n): the notes waiting in the background queue (n is not used). The
+// music moves on as machine time passes, with the work of a loop that waits
+// for it as with anything else.
 std::size_t notes_waiting(Runtime& rt) {
-    Music& music = rt.music;
+    rt.machine->clock().now();  // lets the tone changes due by now happen
     play_due(rt);
-    auto& clock = rt.machine->clock();
-    if (clock.mode() == machine::ClockMode::virtual_time && music.playing &&
-        music.last_seen == music.queue.size()) {
-        const auto next = music.playing->sounding ? music.playing->sound_end : music.playing->end;
-        if (next > clock.now()) clock.advance(next - clock.now());
-        play_due(rt);
-    }
-    music.last_seen = music.queue.size();
-    return music.queue.size();
+    return rt.music.queue.size();
 }
 
 // VARPTR$(variable): the variable's type (2 INTEGER, 3 STRING, 4 SINGLE,
@@ -419,8 +413,9 @@ Music::~Music() {
     if (machine == nullptr) return;
     machine->clock().clear_alarm();
     if (playing && playing->sounding) {
-        const std::uint8_t control = machine->in(machine::system_control_port);
-        machine->out(machine::system_control_port, static_cast<std::uint8_t>(control & ~speaker_on));
+        auto& bus = machine->ports();
+        const std::uint8_t control = bus.in(machine::system_control_port);
+        bus.out(machine::system_control_port, static_cast<std::uint8_t>(control & ~speaker_on));
     }
 }
 

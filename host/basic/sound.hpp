@@ -43,7 +43,6 @@ struct Music {
         bool sounding = false;
     };
     std::optional<Playing> playing;
-    std::optional<std::size_t> last_seen;  // what PLAY(n) last answered
 
     Music() = default;
     Music(const Music&) = delete;

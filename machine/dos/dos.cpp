@@ -132,6 +132,9 @@ void Dos::service(Registers& r) {
     case 0x57:
         file_stamp(r);
         break;
+    case 0x5C:
+        lock_region(r);
+        break;
     case 0x60:
         true_name(r);
         break;
@@ -360,6 +363,14 @@ void Dos::move_pointer(Registers& r) {
         r.ax = static_cast<std::uint16_t>(now);
         r.dx = static_cast<std::uint16_t>(now >> 16);
     });
+}
+
+void Dos::lock_region(Registers& r) {
+    // AL 0 locks, 1 unlocks; BX the handle; CX:DX the offset, SI:DI the length.
+    if (r.al() > 1) return fail(r, error::invalid_function);
+    const std::uint32_t offset = (std::uint32_t{r.cx} << 16) | r.dx;
+    const std::uint32_t length = (std::uint32_t{r.si} << 16) | r.di;
+    answer(r, kernel_.lock(r.bx, r.al() == 1, offset, length));
 }
 
 void Dos::file_stamp(Registers& r) {

@@ -84,6 +84,7 @@ private:
     void find_first(Registers& r);         // 4Eh
     void find_next(Registers& r);          // 4Fh
     void rename_file(Registers& r);        // 56h
+    void lock_region(Registers& r);        // 5Ch
     void file_stamp(Registers& r);         // 57h
     void true_name(Registers& r);          // 60h
     void allocate_memory(Registers& r);    // 48h

@@ -20,6 +20,7 @@ inline constexpr std::uint16_t not_same_device = 0x11;
 inline constexpr std::uint16_t no_more_files = 0x12;
 inline constexpr std::uint16_t write_fault = 0x1D;
 inline constexpr std::uint16_t sharing_violation = 0x20;
+inline constexpr std::uint16_t lock_violation = 0x21;
 
 // A host that has run out of descriptors (the process's or the system's)
 // leaves DOS without a handle, whatever DOS was doing: error 4.

@@ -27,6 +27,12 @@ enum class Sharing : std::uint8_t {
     deny_none = 4
 };
 
+// What a handle holds against other machines (locks.hpp).
+struct SharingClaim {
+    bool held = false;
+    bool read = false, write = false, deny_read = false, deny_write = false;
+};
+
 struct OpenFile {
     Device device = Device::none;  // a device, or none for a host file
     HostFd fd;
@@ -37,6 +43,8 @@ struct OpenFile {
     bool archived = false;          // the archive bit was set after a write
     std::optional<DosStamp> stamp;  // set through the handle; the file keeps it when closed
     ReadCache cache;                // the bytes read last
+    SharingClaim claim;             // towards other machines
+    bool host_writable = false;     // the host's descriptor is open for writing
 };
 
 bool can_read(Access a);

@@ -76,6 +76,12 @@ int SystemCalls::chmod(const char* path, mode_t mode) {
 int SystemCalls::futimens(int fd, const struct timespec times[2]) {
     return ::futimens(fd, times);
 }
+int SystemCalls::dup(int fd) {
+    return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+int SystemCalls::lock(int fd, int command, struct flock& lock) {
+    return ::fcntl(fd, command, &lock);
+}
 int SystemCalls::set_blocking(int fd) {
     const int flags = ::fcntl(fd, F_GETFL);
     return flags < 0 ? -1 : ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -188,6 +194,12 @@ bool HostFiles::chmod(const std::string& path, mode_t mode) {
 }
 bool HostFiles::futimens(int fd, const struct timespec times[2]) {
     return again([&] { return calls_->futimens(fd, times); }) == 0;
+}
+HostFd HostFiles::dup(int fd) {
+    return HostFd(*this, again([&] { return calls_->dup(fd); }));
+}
+bool HostFiles::lock(int fd, int command, struct flock& lock) {
+    return again([&] { return calls_->lock(fd, command, lock); }) == 0;
 }
 bool HostFiles::set_blocking(int fd) {
     return again([&] { return calls_->set_blocking(fd); }) == 0;

@@ -13,6 +13,7 @@
 // transfer short) to show what DOS answers when the host lets it down.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/types.h>
@@ -72,6 +73,11 @@ public:
     virtual int setxattr(const char* path, const char* name, const void* value, std::size_t size) = 0;
     // Every entry of the directory but "." and "..": 0, or -1 and errno.
     virtual int list_directory(int dir_fd, std::vector<HostDirEntry>& out) = 0;
+    // A second descriptor of the same open file (fcntl F_DUPFD_CLOEXEC).
+    virtual int dup(int fd) = 0;
+    // An open file description's lock: fcntl with F_OFD_SETLK, F_OFD_SETLKW or
+    // F_OFD_GETLK.
+    virtual int lock(int fd, int command, struct flock& lock) = 0;
 };
 
 // The real thing.
@@ -96,6 +102,8 @@ public:
     ssize_t getxattr(const char* path, const char* name, void* value, std::size_t size, bool follow) override;
     int setxattr(const char* path, const char* name, const void* value, std::size_t size) override;
     int list_directory(int dir_fd, std::vector<HostDirEntry>& out) override;
+    int dup(int fd) override;
+    int lock(int fd, int command, struct flock& lock) override;
 };
 
 class HostFiles;
@@ -167,6 +175,9 @@ public:
     ssize_t getxattr(const std::string& path, const char* name, void* value, std::size_t size, bool follow);
     bool setxattr(const std::string& path, const char* name, const void* value, std::size_t size);
     bool list_directory(int dir_fd, std::vector<HostDirEntry>& out);
+    HostFd dup(int fd);
+    // False with errno set when the lock is refused (EAGAIN) or fails.
+    bool lock(int fd, int command, struct flock& lock);
 
     // Reads at `at` until `into` is full, the file ends or the host fails.
     Transfer read_fully(int fd, std::span<std::uint8_t> into, off_t at);

@@ -61,12 +61,14 @@ Kernel::Kernel(HostFiles& host, Console& console, PrinterPort& printer, const Do
       printer_(printer),
       drives_(host, settings.drives),
       handles_(settings.files),
+      shared_(host),
       properties_(host),
       clock_([] { return std::time(nullptr); }) {}
 
 Kernel::~Kernel() {
-    for (auto& slot : handles_.slots())
-        if (slot) close(*slot);
+    auto& slots = handles_.slots();
+    for (std::size_t h = 0; h < slots.size(); ++h)
+        if (slots[h]) close(*slots[h], static_cast<std::uint16_t>(h));
 }
 
 // ---- drives ----------------------------------------------------------------
@@ -184,17 +186,24 @@ Result<std::uint16_t> Kernel::create(std::string_view name, std::uint16_t attrib
     struct stat st {};
     if (!host_.fstat(fd.get(), st) || !S_ISREG(st.st_mode) || !host_.set_blocking(fd.get()))
         return fail(error::access_denied);
+    OpenFile f;
+    f.id = file_id(st);
+    f.access = Access::read_write;
+    f.archived = true;
+    f.host_writable = true;
+    // Another machine's handle stands against emptying the file as against
+    // opening it.
+    if (const auto e = shared_.claim(f, fd.get(), *h, false)) return fail(e);
     if (n.exists) ++changes_;
-    if (n.exists && !host_.ftruncate(fd.get(), 0)) return fail(error::access_denied);
+    if (n.exists && !host_.ftruncate(fd.get(), 0)) {
+        shared_.release(f, *h, handles_);
+        return fail(error::access_denied);
+    }
     if (!n.exists) drives_.forget(n.parent.get());
     const auto wanted = static_cast<std::uint8_t>((attrib & file_attributes_mask) | attribute::archive);
     const std::string path = fd_path(fd.get());
     if (properties_.attribute(path, true, st) != wanted) properties_.set_attribute(path, st, wanted);
-    OpenFile f;
     f.fd = std::move(fd);
-    f.id = file_id(st);
-    f.access = Access::read_write;
-    f.archived = true;
     handles_.install(*h, std::move(f));
     return *h;
 }
@@ -220,7 +229,18 @@ Result<std::uint16_t> Kernel::open(std::string_view name, std::uint8_t mode) {
     if (can_write(access) && !(st.st_mode & S_IWUSR)) return fail(error::access_denied);
     if (!handles_.may_open(file_id(st), access, sharing)) return fail(error::sharing_violation);
     const int flags = access == Access::read ? O_RDONLY : access == Access::write ? O_WRONLY : O_RDWR;
-    HostFd fd = drives_.open(n, flags | O_NONBLOCK | O_NOCTTY);
+    // The host's descriptor is opened for reading and writing where the host
+    // lets it, whatever DOS's access (which DOS checks itself at every read
+    // and write): the locks that hold the sharing modes against other
+    // machines need a description that can read, and one that can write.
+    HostFd fd;
+    if (flags != O_RDWR && (st.st_mode & S_IRUSR) && (st.st_mode & S_IWUSR)) {
+        fd = drives_.open(n, O_RDWR | O_NONBLOCK | O_NOCTTY);
+        if (!fd && errno != EACCES && errno != EPERM && errno != EROFS && errno != ETXTBSY)
+            return fail(open_error(errno, false));
+    }
+    const bool host_writable = fd ? true : flags != O_RDONLY;
+    if (!fd) fd = drives_.open(n, flags | O_NONBLOCK | O_NOCTTY);
     if (!fd) return fail(open_error(errno, false));
     struct stat again {};
     if (!host_.fstat(fd.get(), again) || file_id(again) != file_id(st) || !host_.set_blocking(fd.get()))
@@ -230,11 +250,14 @@ Result<std::uint16_t> Kernel::open(std::string_view name, std::uint8_t mode) {
     f.id = file_id(st);
     f.access = access;
     f.sharing = sharing;
+    f.host_writable = host_writable;
+    if (const auto e = shared_.claim(f, f.fd.get(), *h, !(again.st_mode & S_IWUSR))) return fail(e);
     handles_.install(*h, std::move(f));
     return *h;
 }
 
-void Kernel::close(OpenFile& file) {
+void Kernel::close(OpenFile& file, std::uint16_t handle) {
+    shared_.release(file, handle, handles_);
     if (file.device == Device::none && file.fd && file.stamp) {
         const timespec times[2] = {{0, UTIME_OMIT}, {host_time(*file.stamp), 0}};
         host_.futimens(file.fd.get(), times);
@@ -247,7 +270,17 @@ void Kernel::close(OpenFile& file) {
 Status Kernel::close(std::uint16_t handle) {
     auto file = handles_.take(handle);
     if (!file) return fail(error::invalid_handle);
-    close(*file);
+    close(*file, handle);
+    return done;
+}
+
+Status Kernel::lock(std::uint16_t handle, bool unlock, std::uint32_t offset, std::uint32_t length) {
+    OpenFile* f = handles_.get(handle);
+    if (!f) return fail(error::invalid_handle);
+    if (f->device != Device::none) return done;  // a device has nothing to lock
+    const auto e =
+        unlock ? shared_.unlock(*f, handle, offset, length) : shared_.lock(*f, handle, offset, length);
+    if (e) return fail(e);
     return done;
 }
 
@@ -264,6 +297,7 @@ Result<std::size_t> Kernel::read(std::uint16_t handle, std::span<std::uint8_t> i
             if (*c == '\r') break;
         }
     } else if (f->device == Device::none) {
+        if (!shared_.may_touch(*f, f->position, into.size(), false)) return fail(error::lock_violation);
         // A host read error fails the whole call, even after some bytes came:
         // a short count would say the file ends there, and a copy would
         // stop early and call itself done. The pointer stays where it was.
@@ -311,6 +345,7 @@ Result<std::size_t> Kernel::write(std::uint16_t handle, std::span<const std::uin
             return fail(error::write_fault);
         return bytes.size();  // other devices swallow what they are given
     }
+    if (!shared_.may_touch(*f, f->position, bytes.size(), true)) return fail(error::lock_violation);
     std::size_t put = 0;
     ++changes_;
     if (bytes.empty()) {

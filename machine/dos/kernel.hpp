@@ -22,6 +22,7 @@
 #include "machine/dos/drives.hpp"
 #include "machine/dos/handles.hpp"
 #include "machine/dos/host_files.hpp"
+#include "machine/dos/locks.hpp"
 #include "machine/dos/result.hpp"
 #include "machine/dos/search.hpp"
 
@@ -92,6 +93,9 @@ public:
     Result<std::size_t> write(std::uint16_t handle, std::span<const std::uint8_t> bytes);
     // Moves the pointer (method 0 start, 1 pointer, 2 end) by a signed 32-bit offset.
     Result<std::uint32_t> seek(std::uint16_t handle, std::uint8_t method, std::uint32_t offset);
+    // Function 5Ch: locks (or unlocks) `length` bytes at `offset` against
+    // other machines.
+    Status lock(std::uint16_t handle, bool unlock, std::uint32_t offset, std::uint32_t length);
     Result<DosStamp> stamp(std::uint16_t handle);
     Status set_stamp(std::uint16_t handle, DosStamp stamp);
 
@@ -126,7 +130,7 @@ private:
     Result<std::uint16_t> open_device(Device device, Access access);
     // A descriptor of a named file or directory whose attributes are wanted, and its stat.
     Result<HostFd> open_for_attributes(std::string_view name, struct stat& st);
-    void close(OpenFile& file);
+    void close(OpenFile& file, std::uint16_t handle);
     // The resolved existing file or directory a delete or rename works on, with its stat.
     Status existing_entry(std::string_view name, Resolved& n, struct stat& st);
     // The match an index entry gives, false when DOS does not show it;
@@ -139,6 +143,7 @@ private:
     PrinterPort& printer_;
     Drives drives_;
     HandleTable handles_;
+    SharedFiles shared_;
     Searches searches_;
     FileProperties properties_;
     std::function<std::time_t()> clock_;

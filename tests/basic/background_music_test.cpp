@@ -7,6 +7,7 @@
 #include "frame/library.hpp"
 #include "host/basic/program.hpp"
 #include "machine/speaker.hpp"
+#include "routines/registry.hpp"
 
 using namespace qbcall;
 using host::basic::RunStatus;
@@ -24,7 +25,7 @@ struct MusicRun {
     host::basic::RunResult result;
     std::vector<std::string> rows;
     explicit MusicRun(std::string_view source) {
-        frame::Library lib(m);
+        frame::Library lib(m, routines::registry());
         host::Caller caller(lib);
         result = host::basic::run_source(caller, source, "T.BAS", {});
         rows = host::basic::screen_rows(m);

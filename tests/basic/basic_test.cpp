@@ -8,6 +8,7 @@
 #include "frame/library.hpp"
 #include "host/basic/program.hpp"
 #include "host/key_script.hpp"
+#include "routines/registry.hpp"
 #include "tests/scratch.hpp"
 
 using namespace qbcall;
@@ -29,7 +30,7 @@ Outcome run(std::string_view source, std::string_view keys = {},
     machine::MachineConfig config;
     config.drives = {{'C', drive.string(), ""}};
     machine::Machine m(config);
-    frame::Library lib(m);
+    frame::Library lib(m, routines::registry());
     host::Caller caller(lib);
     m.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(host::parse_key_script(keys)));
     host::basic::IncludeLoader loader = [&](const std::string& name) -> std::optional<std::string> {

@@ -7,6 +7,7 @@
 #include "host/basic/console.hpp"
 #include "host/basic/program.hpp"
 #include "host/key_script.hpp"
+#include "routines/registry.hpp"
 #include "tests/basic/screen_text.hpp"
 
 using namespace qbcall;
@@ -17,7 +18,7 @@ namespace {
 class BasicDevices : public ::testing::Test {
 protected:
     machine::Machine m;
-    frame::Library lib{m};
+    frame::Library lib{m, routines::registry()};
     host::Caller caller{lib};
     std::string printed;
 

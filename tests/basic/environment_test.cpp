@@ -11,6 +11,7 @@
 #include "frame/library.hpp"
 #include "host/basic/console.hpp"
 #include "host/basic/program.hpp"
+#include "routines/registry.hpp"
 #include "tests/basic/screen_text.hpp"
 #include "tests/scratch.hpp"
 
@@ -22,7 +23,7 @@ namespace {
 class BasicEnvironment : public ::testing::Test {
 protected:
     machine::Machine m{config()};
-    frame::Library lib{m};
+    frame::Library lib{m, routines::registry()};
     host::Caller caller{lib};
 
     static machine::MachineConfig config() {

@@ -4,6 +4,7 @@
 
 #include "frame/library.hpp"
 #include "host/basic/program.hpp"
+#include "routines/registry.hpp"
 
 using namespace qbcall;
 using host::basic::RunStatus;
@@ -12,7 +13,7 @@ namespace {
 
 std::vector<std::string> run_rows(std::string_view source) {
     machine::Machine m;
-    frame::Library lib(m);
+    frame::Library lib(m, routines::registry());
     host::Caller caller(lib);
     const auto result = host::basic::run_source(caller, source, "T.BAS", {});
     EXPECT_EQ(result.status, RunStatus::ended) << result.describe();
@@ -41,7 +42,7 @@ TEST(OnTimer, AHandlerIsNotReenteredBeforeItReturns) {
 
 TEST(OnTimer, BadIntervalIsAnIllegalFunctionCall) {
     machine::Machine m;
-    frame::Library lib(m);
+    frame::Library lib(m, routines::registry());
     host::Caller caller(lib);
     const auto result = host::basic::run_source(caller, "ON TIMER(0) GOSUB t\nt: RETURN", "T.BAS", {});
     EXPECT_EQ(result.status, RunStatus::runtime_error);

@@ -10,6 +10,7 @@
 #include "frame/library.hpp"
 #include "host/basic/program.hpp"
 #include "host/key_script.hpp"
+#include "routines/registry.hpp"
 #include "tests/basic/read_file.hpp"
 
 using namespace qbcall;
@@ -45,7 +46,7 @@ std::vector<std::string> run_example(const std::filesystem::path& file, host::ba
                                      machine::Machine* on = nullptr) {
     machine::Machine fresh;
     machine::Machine& m = on != nullptr ? *on : fresh;
-    frame::Library lib(m);
+    frame::Library lib(m, routines::registry());
     host::Caller caller(lib);
     m.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(host::parse_key_script(input.keys)));
     m.mouse().set_source(std::make_unique<machine::ScriptedMouse>(input.mouse));

@@ -11,6 +11,7 @@
 
 #include "frame/library.hpp"
 #include "host/basic/program.hpp"
+#include "routines/registry.hpp"
 #include "tests/basic/screen_text.hpp"
 
 using namespace qbcall;
@@ -25,7 +26,7 @@ struct Outcome {
 
 Outcome run(const std::string& source) {
     machine::Machine m;
-    frame::Library lib(m);
+    frame::Library lib(m, routines::registry());
     host::Caller caller(lib);
     Outcome out;
     out.result = host::basic::run_source(caller, source, "T.BAS", {});

@@ -7,6 +7,7 @@
 #include "frame/library.hpp"
 #include "host/basic/program.hpp"
 #include "host/key_script.hpp"
+#include "routines/registry.hpp"
 
 using namespace qbcall;
 using host::basic::RunLimits;
@@ -22,7 +23,7 @@ struct Run {
 
 Run run(std::string_view source, RunLimits limits = {}) {
     machine::Machine m;
-    frame::Library lib(m);
+    frame::Library lib(m, routines::registry());
     host::Caller caller(lib);
     m.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(std::vector<machine::Keystroke>{}));
     Run out;
@@ -159,7 +160,7 @@ TEST(BasicReliability, ADataSegmentCrossingTheTopOfMemoryIsRefusedBeforeTheRun) 
     // 1 MiB; a host set up otherwise gets its fault named, never a read
     // past the model.
     machine::Machine m;
-    frame::Library lib(m);
+    frame::Library lib(m, routines::registry());
     host::Caller caller(lib, 0xF800);
     const auto result = host::basic::run_source(caller, "x& = 1: PRINT x&", "T.BAS", {}, {});
     EXPECT_EQ(result.status, RunStatus::runtime_error);

@@ -9,6 +9,7 @@
 #include "frame/library.hpp"
 #include "host/basic/program.hpp"
 #include "machine/dos/dos.hpp"
+#include "routines/registry.hpp"
 #include "tests/files/files_fixture.hpp"
 
 using namespace qbcall;
@@ -23,7 +24,7 @@ struct MemoryRun {
 
 MemoryRun run(std::string_view source) {
     machine::Machine m;
-    frame::Library lib(m);
+    frame::Library lib(m, routines::registry());
     host::Caller caller(lib);
     MemoryRun out;
     out.result = host::basic::run_source(caller, source, "M.BAS", {});
@@ -185,7 +186,7 @@ TEST(BasicMemory, TheRunGivesItsBlocksBackToDos) {
     // Two programs on one machine: the second finds all the memory the
     // first held, though the first ended on an error with its arrays made.
     machine::Machine m;
-    frame::Library lib(m);
+    frame::Library lib(m, routines::registry());
     host::Caller caller(lib);
     const auto first = host::basic::run_source(caller, "n = 9999: DIM a(n), b(n)\nERROR 5", "A.BAS", {});
     EXPECT_EQ(first.status, RunStatus::runtime_error);

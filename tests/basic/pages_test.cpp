@@ -8,6 +8,7 @@
 #include "frame/library.hpp"
 #include "host/basic/program.hpp"
 #include "machine/bios_data_area.hpp"
+#include "routines/registry.hpp"
 
 using namespace qbcall;
 using host::basic::RunStatus;
@@ -42,7 +43,7 @@ class Pages : public ::testing::TestWithParam<Case> {};
 TEST_P(Pages, VideoMemoryAndDataArea) {
     const Case& c = GetParam();
     machine::Machine m;
-    frame::Library lib(m);
+    frame::Library lib(m, routines::registry());
     host::Caller caller(lib);
     const auto result = host::basic::run_source(caller, c.source, "T.BAS", {});
     ASSERT_EQ(result.status, RunStatus::ended) << result.describe();
@@ -140,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Screen0, Pages, ::testing::ValuesIn(page_cases),
 
 TEST(Pages, ControllerFollowsTheDisplayedPageAndBorder) {
     machine::Machine m;
-    frame::Library lib(m);
+    frame::Library lib(m, routines::registry());
     host::Caller caller(lib);
     const auto result = host::basic::run_source(
         caller, "COLOR 7, 0, 9: SCREEN 0, , 3, 3: LOCATE 2, 5: PRINT \"\";", "T.BAS", {});
@@ -163,7 +164,7 @@ class PagesRefused : public ::testing::TestWithParam<Refused> {};
 
 TEST_P(PagesRefused, WithAClearMessage) {
     machine::Machine m;
-    frame::Library lib(m);
+    frame::Library lib(m, routines::registry());
     host::Caller caller(lib);
     const auto result = host::basic::run_source(caller, GetParam().source, "T.BAS", {});
     EXPECT_NE(result.status, RunStatus::ended);

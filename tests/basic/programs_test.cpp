@@ -11,6 +11,7 @@
 #include "frame/library.hpp"
 #include "host/basic/program.hpp"
 #include "host/key_script.hpp"
+#include "routines/registry.hpp"
 #include "tests/basic/read_file.hpp"
 #include "tests/scratch.hpp"
 
@@ -51,7 +52,7 @@ TEST_P(BasicProgramFiles, FinalScreenMatches) {
     machine::MachineConfig config;
     config.drives = {{'C', drive.string(), ""}};
     machine::Machine m(config);
-    frame::Library lib(m);
+    frame::Library lib(m, routines::registry());
     host::Caller caller(lib);
     const auto printer = read_file(base.string() + ".printer");
     std::string printed;

@@ -10,6 +10,7 @@
 #include "frame/library.hpp"
 #include "host/basic/program.hpp"
 #include "host/key_script.hpp"
+#include "routines/registry.hpp"
 
 namespace qbcall::testing_support {
 
@@ -27,7 +28,7 @@ struct ProgramRun {
 };
 
 inline ProgramRun run_with_keys(machine::Machine& m, std::string_view source, std::string_view keys = {}) {
-    frame::Library lib(m);
+    frame::Library lib(m, routines::registry());
     host::Caller caller(lib);
     m.keyboard().set_source(std::make_unique<machine::ScriptedKeys>(host::parse_key_script(keys)));
     ProgramRun out{host::basic::run_source(caller, source, "T.BAS", {}), {}};

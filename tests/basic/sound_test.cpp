@@ -8,6 +8,7 @@
 #include "frame/library.hpp"
 #include "host/basic/program.hpp"
 #include "machine/speaker.hpp"
+#include "routines/registry.hpp"
 
 using namespace qbcall;
 using host::basic::RunStatus;
@@ -24,11 +25,14 @@ double seconds_of(machine::MachineTime t) {
 }
 
 // What the speaker played, each span and each gap between spans a Tone.
+// The statements before and between tones take microseconds of machine
+// time (timing::cost), which are not pauses of the music.
 std::vector<Tone> played(machine::Machine& m) {
     std::vector<Tone> out;
+    constexpr auto work = std::chrono::microseconds(100);
     machine::MachineTime last{0};
     for (const auto& s : m.speaker().spans()) {
-        if (s.start > last) out.push_back({0, seconds_of(s.start - last)});
+        if (s.start - last > work) out.push_back({0, seconds_of(s.start - last)});
         out.push_back({s.frequency(), seconds_of(s.end - s.start)});
         last = s.end;
     }
@@ -37,7 +41,7 @@ std::vector<Tone> played(machine::Machine& m) {
 
 // Runs a program on m; the result.
 host::basic::RunResult run(machine::Machine& m, std::string_view source) {
-    frame::Library lib(m);
+    frame::Library lib(m, routines::registry());
     host::Caller caller(lib);
     return host::basic::run_source(caller, source, "T.BAS", {});
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/caller.hpp"
+#include "routines/registry.hpp"
 
 using namespace qbcall;
 
@@ -14,7 +15,7 @@ namespace {
 class IntegerArrays : public ::testing::Test {
 protected:
     machine::Machine m;
-    frame::Library lib{m};
+    frame::Library lib{m, routines::registry()};
     host::Caller caller{lib};
     host::IntegerVar status = caller.integer_variable();
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/caller.hpp"
+#include "routines/registry.hpp"
 
 using namespace qbcall;
 
@@ -12,7 +13,7 @@ namespace {
 class BitFields : public ::testing::Test {
 protected:
     machine::Machine m;
-    frame::Library lib{m};
+    frame::Library lib{m, routines::registry()};
     host::Caller caller{lib};
     host::IntegerVar width = caller.integer_variable();
     host::IntegerVar value = caller.integer_variable();

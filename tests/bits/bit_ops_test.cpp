@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/caller.hpp"
+#include "routines/registry.hpp"
 
 using namespace qbcall;
 
@@ -13,7 +14,7 @@ namespace {
 class BitOps : public ::testing::Test {
 protected:
     machine::Machine m;
-    frame::Library lib{m};
+    frame::Library lib{m, routines::registry()};
     host::Caller caller{lib};
     host::StringVar text = caller.string_variable();
     host::IntegerVar value = caller.integer_variable();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/caller.hpp"
+#include "routines/registry.hpp"
 
 using namespace qbcall;
 
@@ -13,7 +14,7 @@ namespace {
 class BlockMove : public ::testing::Test {
 protected:
     machine::Machine m;
-    frame::Library lib{m};
+    frame::Library lib{m, routines::registry()};
     host::Caller caller{lib};
     machine::Memory& mem = m.memory();
 

@@ -12,6 +12,7 @@
 
 #include "command_line.hpp"
 #include "frame/registry.hpp"
+#include "routines/registry.hpp"
 
 namespace {
 
@@ -42,7 +43,7 @@ class CheckedInCopy : public ::testing::TestWithParam<Generated> {};
 
 TEST_P(CheckedInCopy, IsWhatTheTablesMake) {
     const auto& g = GetParam();
-    EXPECT_EQ(read_file(g.path), g.make(Registry::standard()))
+    EXPECT_EQ(read_file(g.path), g.make(qbcall::routines::registry()))
         << g.path << " is out of date: build/release/qbcall routines " << g.option << " > " << g.path;
 }
 
@@ -50,7 +51,7 @@ TEST_P(CheckedInCopy, IsWhatTheCommandPrints) {
     const auto& g = GetParam();
     const auto out = qbcall::test::qbcall(std::string("routines ") + g.option);
     EXPECT_EQ(out.status, 0);
-    EXPECT_EQ(out.text, g.make(Registry::standard()));
+    EXPECT_EQ(out.text, g.make(qbcall::routines::registry()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, CheckedInCopy, ::testing::ValuesIn(generated),
@@ -77,7 +78,7 @@ const std::set<std::string_view> refused_names = {
 };
 
 TEST(RoutineTables, ArgumentsAreNamedOnceAsIdentifiersAndCountedRight) {
-    for (const auto& r : Registry::standard().all()) {
+    for (const auto& r : qbcall::routines::registry().all()) {
         EXPECT_EQ(r.args.size(), r.arg_count) << r.name;
         EXPECT_FALSE(r.summary.empty()) << r.name;
         EXPECT_FALSE(r.reports.empty()) << r.name;
@@ -93,7 +94,7 @@ TEST(RoutineTables, ArgumentsAreNamedOnceAsIdentifiersAndCountedRight) {
 }
 
 TEST(RoutineTables, KindsAgreeWithDirections) {
-    for (const auto& r : Registry::standard().all()) {
+    for (const auto& r : qbcall::routines::registry().all()) {
         for (const auto& a : r.args) {
             switch (a.kind) {
             case ArgKind::result:
@@ -116,7 +117,7 @@ TEST(RoutineTables, KindsAgreeWithDirections) {
 }
 
 TEST(RoutineDocs, DeclareAndCallLines) {
-    const auto& reg = Registry::standard();
+    const auto& reg = qbcall::routines::registry();
     EXPECT_EQ(qbcall::cli::declare_line(*reg.find("QPRINT")), "DECLARE SUB QPRINT (text$, row%, column%)");
     EXPECT_EQ(qbcall::cli::declare_line(*reg.find("CLREOL")), "DECLARE SUB CLREOL ()");
     EXPECT_EQ(qbcall::cli::call_line(*reg.find("GETSIZEF")), "CALL GETSIZEF(sizelow%, sizehigh%)");
@@ -124,8 +125,8 @@ TEST(RoutineDocs, DeclareAndCallLines) {
 }
 
 TEST(RoutineDocs, ManualHasEveryRoutineWithItsDeclareAndExample) {
-    const auto manual = qbcall::cli::reference_manual(Registry::standard());
-    for (const auto& r : Registry::standard().all()) {
+    const auto manual = qbcall::cli::reference_manual(qbcall::routines::registry());
+    for (const auto& r : qbcall::routines::registry().all()) {
         EXPECT_NE(manual.find("\n### " + std::string(r.name) + "\n"), std::string::npos) << r.name;
         EXPECT_NE(manual.find(qbcall::cli::declare_line(r)), std::string::npos) << r.name;
         EXPECT_NE(manual.find(qbcall::cli::call_line(r) + "\n"), std::string::npos) << r.name;

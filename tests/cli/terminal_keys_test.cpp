@@ -125,4 +125,19 @@ TEST(TerminalKeys, MouseReports) {
     EXPECT_EQ(events[4].kind, TerminalEvent::Kind::ignored);  // the wheel
 }
 
+// The answer to the device attributes request says whether the terminal
+// draws sixel images (attribute 4); it is never taken for a key.
+TEST(TerminalKeys, DeviceAttributesAnswer) {
+    cli::TerminalDecoder decoder("xterm", "UTF-8");
+    const auto events = decoder.decode("\x1b[?62;4;22c\x1b[?1;2cx\x1b[?64;1;2;6;9;15;18;21;22c");
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].kind, TerminalEvent::Kind::attributes);
+    EXPECT_TRUE(events[0].sixel);
+    EXPECT_EQ(events[1].kind, TerminalEvent::Kind::attributes);
+    EXPECT_FALSE(events[1].sixel);
+    EXPECT_EQ(events[2].kind, TerminalEvent::Kind::key);
+    EXPECT_EQ(events[3].kind, TerminalEvent::Kind::attributes);
+    EXPECT_FALSE(events[3].sixel);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "host/caller.hpp"
+#include "routines/registry.hpp"
 
 using namespace qbcall;
 
@@ -11,7 +12,7 @@ namespace {
 class Calendar : public ::testing::Test {
 protected:
     machine::Machine m;
-    frame::Library lib{m};
+    frame::Library lib{m, routines::registry()};
     host::Caller caller{lib};
     host::StringVar name = caller.string_variable();
     host::IntegerVar length = caller.integer_variable();

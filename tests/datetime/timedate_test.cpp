@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/caller.hpp"
+#include "routines/registry.hpp"
 
 using namespace qbcall;
 
@@ -21,7 +22,7 @@ void PrintTo(const Triple& t, std::ostream* os) {
 class TimeDate : public ::testing::Test {
 protected:
     machine::Machine m;
-    frame::Library lib{m};
+    frame::Library lib{m, routines::registry()};
     host::Caller caller{lib};
 
     // Variables made once: the caller's near heap holds only so many.

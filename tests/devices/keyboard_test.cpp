@@ -6,6 +6,7 @@
 #include "host/caller.hpp"
 #include "host/key_script.hpp"
 #include "machine/bios_data_area.hpp"
+#include "routines/registry.hpp"
 
 using namespace qbcall;
 
@@ -14,7 +15,7 @@ namespace {
 class KeyboardRoutines : public ::testing::Test {
 protected:
     machine::Machine m;
-    frame::Library lib{m};
+    frame::Library lib{m, routines::registry()};
     host::Caller caller{lib};
 
     void script(std::string_view keys) {

@@ -3,6 +3,7 @@
 
 #include "host/caller.hpp"
 #include "machine/bios_data_area.hpp"
+#include "routines/registry.hpp"
 
 using namespace qbcall;
 
@@ -11,7 +12,7 @@ namespace {
 class MouseRoutines : public ::testing::Test {
 protected:
     machine::Machine m;
-    frame::Library lib{m};
+    frame::Library lib{m, routines::registry()};
     host::Caller caller{lib};
     host::IntegerVar a = caller.integer_variable(99);
     host::IntegerVar b = caller.integer_variable(99);
@@ -25,7 +26,7 @@ TEST(MouseCheck, GivesTheButtonsOrZeroWithoutADriver) {
         machine::MachineConfig config;
         config.mouse = settings;
         machine::Machine m(config);
-        frame::Library lib(m);
+        frame::Library lib(m, routines::registry());
         host::Caller caller(lib);
         auto count = caller.integer_variable(-5);
         caller.call("MMCHECK", {count});
@@ -100,7 +101,7 @@ TEST_F(MouseRoutines, ButtonGivesWhatIsHeldNow) {
     machine::MachineConfig config;
     config.mouse.buttons = 3;
     machine::Machine m3(config);
-    frame::Library lib3(m3);
+    frame::Library lib3(m3, routines::registry());
     host::Caller c3(lib3);
     auto l = c3.integer_variable(5), r = c3.integer_variable(5);
     for (const auto& c : {Case{false, false, true, 0, 0}, Case{true, false, false, -1, 0},

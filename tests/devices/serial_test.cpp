@@ -3,6 +3,7 @@
 
 #include "host/caller.hpp"
 #include "machine/bios_data_area.hpp"
+#include "routines/registry.hpp"
 
 using namespace qbcall;
 
@@ -40,7 +41,7 @@ private:
 class SerialRoutines : public ::testing::Test {
 protected:
     machine::Machine m;
-    frame::Library lib{m};
+    frame::Library lib{m, routines::registry()};
     host::Caller caller{lib};
 
     void setcomm(host::IntegerVar port, int baud, int parity, int data, int stop) {
@@ -158,7 +159,7 @@ TEST(SerialDtr, Port3RaisesCom2EvenWhenCom3IsFitted) {
     machine::MachineConfig config;
     config.serial_ports = {0x3F8, 0x2F8, 0x3E8, 0};
     machine::Machine m(config);
-    frame::Library lib(m);
+    frame::Library lib(m, routines::registry());
     host::Caller caller(lib);
     caller.call("DTR", {caller.integer(3), caller.integer(1)});
     EXPECT_TRUE(m.serial().port(2)->dtr());

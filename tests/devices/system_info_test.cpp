@@ -7,6 +7,7 @@
 
 #include "host/caller.hpp"
 #include "machine/bios_data_area.hpp"
+#include "routines/registry.hpp"
 
 using namespace qbcall;
 
@@ -17,7 +18,7 @@ protected:
     explicit SystemInfo(machine::MachineConfig config = {}) : m(config) {}
 
     machine::Machine m;
-    frame::Library lib{m};
+    frame::Library lib{m, routines::registry()};
     host::Caller caller{lib};
     host::IntegerVar a = caller.integer_variable(-99);
     host::IntegerVar b = caller.integer_variable(-99);
@@ -142,7 +143,7 @@ TEST(GetDosVersion, MajorZeroIsReportedAsOnePointZero) {
         config.dos_version_major = v.major;
         config.dos_version_minor = v.minor;
         machine::Machine m(config);
-        frame::Library lib(m);
+        frame::Library lib(m, routines::registry());
         host::Caller caller(lib);
         auto major = caller.integer_variable(-1);
         auto minor = caller.integer_variable(-1);

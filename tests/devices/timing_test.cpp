@@ -9,6 +9,7 @@
 #include "host/basic/program.hpp"
 #include "host/caller.hpp"
 #include "machine/bios_data_area.hpp"
+#include "routines/registry.hpp"
 
 using namespace qbcall;
 
@@ -31,7 +32,7 @@ protected:
     explicit Timing(machine::MachineConfig config = starting()) : m(config) {}
 
     machine::Machine m;
-    frame::Library lib{m};
+    frame::Library lib{m, routines::registry()};
     host::Caller caller{lib};
 
     // Ticks of machine time the call took, as the tick count shows them
@@ -80,7 +81,8 @@ TEST_F(Timing, ZeroReturnsAtOnceWithoutReadingTheClock) {
     caller.call("DELAY", {caller.integer(0)});
     caller.call("DELAY18TH", {caller.integer(0)});
     EXPECT_EQ(reads, 0);
-    EXPECT_EQ(m.clock().now(), before);
+    // The two calls cost their own time on the machine clock, and no more.
+    EXPECT_EQ(m.clock().now() - before, machine::MachineTime{2 * machine::timing::cost::routine_call});
     // The same service counts a real wait's readings, so the check can fail.
     caller.call("DELAY18TH", {caller.integer(2)});
     EXPECT_GT(reads, 0);
@@ -195,7 +197,9 @@ TEST_F(Timing, SpeakerPlaysChannel2sToneIntoTheWavFile) {
     ASSERT_EQ(spans.size(), 1u);
     EXPECT_EQ(spans[0].divisor, 1193u);
     EXPECT_NEAR(spans[0].frequency(), 1000.15, 0.01);
-    EXPECT_EQ(spans[0].end - spans[0].start, 18 * machine::timing::tick);
+    // 18 ticks, give or take the few microseconds the calls themselves take.
+    EXPECT_NEAR(std::chrono::duration<double>(spans[0].end - spans[0].start).count(),
+                std::chrono::duration<double>(18 * machine::timing::tick).count(), 50e-6);
 
     std::ostringstream out;
     m.speaker().write_wav(out);
@@ -294,7 +298,7 @@ TEST_F(BasicTiming, CtrlBreakEndsTheProgramInItsDelay) {
 
 TEST(TimingInBasic, ARetraceWaitLoopEnds) {
     machine::Machine m;
-    frame::Library lib(m);
+    frame::Library lib(m, routines::registry());
     host::Caller caller(lib);
     const auto result = host::basic::run_source(caller,
                                                 "WHILE (INP(&H3DA) AND 8) = 0: WEND\n"

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "machine/memory_map.hpp"
+#include "routines/registry.hpp"
 #include "tests/files/files_fixture.hpp"
 
 namespace qbcall::testing {
@@ -134,7 +135,7 @@ TEST_F(CopyFile, OntoItselfThroughAnotherDriveOnTheSameDirectory) {
     machine::MachineConfig cfg;
     cfg.drives = {{'C', root.string(), ""}, {'E', (root / "SUB").string(), ""}};
     machine::Machine two{cfg};
-    frame::Library other{two};
+    frame::Library other{two, routines::registry()};
     host::Caller c{other};
     auto result = c.integer_variable(-99);
     const std::string from = std::string("E:\\FILE.TXT") + '\0';

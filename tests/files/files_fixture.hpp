@@ -20,6 +20,7 @@
 #include "host/caller.hpp"
 #include "machine/dos/dos.hpp"
 #include "machine/machine.hpp"
+#include "routines/registry.hpp"
 #include "tests/machine/dos_fixture.hpp"
 
 namespace qbcall::testing {
@@ -32,7 +33,7 @@ protected:
     fs::path root = make(temp.path / "c");
     fs::path drive_d = make(temp.path / "d");
     machine::Machine m{config(root, drive_d)};
-    frame::Library lib{m};
+    frame::Library lib{m, routines::registry()};
     host::Caller caller{lib};
 
     static fs::path make(const fs::path& p) {

@@ -1,6 +1,7 @@
 #include <functional>
 #include <string>
 
+#include "routines/registry.hpp"
 #include "tests/files/files_fixture.hpp"
 
 namespace qbcall::testing {
@@ -158,7 +159,7 @@ TEST_F(FindFile, TwoLibrariesKeepTwoSearches) {
     machine::MachineConfig cfg;
     cfg.drives = {{'C', root.string(), ""}};
     machine::Machine other_machine{cfg};
-    frame::Library other_library{other_machine};
+    frame::Library other_library{other_machine, routines::registry()};
     host::Caller other{other_library};
     auto other_status = other.integer_variable(-9);
     ASSERT_EQ(first("*.TXT"), 0);

@@ -3,13 +3,14 @@
 #include "frame/call_context.hpp"
 #include "frame/library.hpp"
 #include "host/caller.hpp"
+#include "routines/registry.hpp"
 
 using namespace qbcall;
 
 // The frame a routine sees: argument k of n at BP + 6 + 2(n - k).
 TEST(CallFrame, ArgumentsLieAboveTheFramePointerInCallOrder) {
     machine::Machine m;
-    frame::Library lib(m);
+    frame::Library lib(m, routines::registry());
     machine::Registers cpu;
     cpu.ss = cpu.ds = 0x2000;
     cpu.bp = 0xFFF0 - 2;  // after PUSH BP; MOV BP,SP
@@ -34,7 +35,7 @@ TEST(CallFrame, ArgumentsLieAboveTheFramePointerInCallOrder) {
 
 TEST(CallFrame, StringTextWrapsWithinTheDataSegment) {
     machine::Machine m;
-    frame::Library lib(m);
+    frame::Library lib(m, routines::registry());
     machine::Registers cpu;
     cpu.ss = cpu.ds = 0x2000;
     cpu.bp = 0xFF00;
@@ -58,7 +59,7 @@ TEST(CallFrame, StringTextWrapsWithinTheDataSegment) {
 class CallerTest : public ::testing::Test {
 protected:
     machine::Machine m;
-    frame::Library lib{m};
+    frame::Library lib{m, routines::registry()};
     host::Caller caller{lib};
 };
 
@@ -188,7 +189,7 @@ TEST_P(LibraryCallFrame, OffsetsAndReturnAddressLieAboveBpAndTheRegistersComeBac
     for (const bool kept_context : {false, true}) {
         SCOPED_TRACE(kept_context ? "kept context" : "context of the call");
         machine::Machine m;
-        frame::Library lib(m);
+        frame::Library lib(m, routines::registry());
         machine::Registers cpu;
         cpu.ss = GetParam().ss;
         cpu.ds = 0x2000;
@@ -241,7 +242,7 @@ protected:
         seen = {};
     }
     machine::Machine m;
-    frame::Library lib{m};
+    frame::Library lib{m, routines::registry()};
     machine::Registers cpu;
 };
 
@@ -307,7 +308,7 @@ class ArgumentWords : public ::testing::TestWithParam<ValuesCase> {};
 
 TEST_P(ArgumentWords, ReadTogetherAsEachAlone) {
     machine::Machine m;
-    frame::Library lib(m);
+    frame::Library lib(m, routines::registry());
     auto& mem = m.memory();
     for (std::uint32_t i = 0; i < machine::memory_size; i += 251)
         mem.linear_bytes()[i] = static_cast<std::uint8_t>(i / 251);

@@ -14,6 +14,7 @@
 #include "host/basic/program.hpp"
 #include "host/caller.hpp"
 #include "machine/machine.hpp"
+#include "routines/registry.hpp"
 #include "tests/fuzz/fuzz_support.hpp"
 
 using namespace qbcall;
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Besides the statements (RunLimits below): two seconds of the display,
     // 20000 interrupts and ten minutes of the machine's clock per program.
     fuzz::WorkBudget budget(m, {.frames = 120, .interrupts = 20'000, .time = std::chrono::minutes(10)});
-    frame::Library library(m);
+    frame::Library library(m, routines::registry());
     host::Caller caller(library);
     // Every included file is a one-line program of its own.
     const host::basic::IncludeLoader loader = [](const std::string& name) -> std::optional<std::string> {

@@ -32,6 +32,7 @@
 #include "machine/endless_wait.hpp"
 #include "machine/machine.hpp"
 #include "machine/memory_map.hpp"
+#include "routines/registry.hpp"
 #include "tests/fuzz/fuzz_support.hpp"
 
 using namespace qbcall;
@@ -88,7 +89,7 @@ void fill(machine::Memory& mem, std::uint16_t segment, std::uint32_t seed) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzz::ScratchDrive drive;
-    const auto routines = frame::Registry::standard().all();
+    const auto routines = routines::registry().all();
     Input in(data, size);
     const frame::RoutineInfo& routine = routines[in.byte() % routines.size()];
     if (!routine.built()) return -1;  // not worth keeping in the corpus
@@ -112,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // data area that puts the cursor below the last row scrolls the whole
     // screen at every character).
     fuzz::WorkBudget budget(m, {.frames = 30, .interrupts = 1024});
-    frame::Library library(m);
+    frame::Library library(m, routines::registry());
     host::Caller caller(library);
     auto& mem = m.memory();
     const std::uint16_t ds = caller.segment();

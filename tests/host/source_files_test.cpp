@@ -9,6 +9,7 @@
 
 #include "frame/library.hpp"
 #include "host/basic/program.hpp"
+#include "routines/registry.hpp"
 #include "tests/machine/dos_fixture.hpp"
 
 using namespace qbcall;
@@ -148,7 +149,7 @@ TEST_F(IncludeFiles, DevicesAndLargeFilesAreRefusedByName) {
         }
     }
     // The program's compile reports it at the metacommand.
-    frame::Library lib(*machine);
+    frame::Library lib(*machine, routines::registry());
     host::Caller caller(lib);
     const auto result = host::basic::run_source(caller, "PRINT 1\n'$INCLUDE: 'CON'\n", "T.BAS", load);
     EXPECT_EQ(result.describe(), "T.BAS:2:1: CON is a device, not a file");

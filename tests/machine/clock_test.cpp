@@ -113,23 +113,51 @@ TEST(MachineClock, AJumpingSourceDeliversAllTheTicksAtOnce) {
     EXPECT_EQ(b - a, 5u);
 }
 
-TEST(MachineClock, PeekOfTheTickCountSeesItAdvance) {
+TEST(MachineClock, LookingTakesNoTimeAndTheWorkOfPollingDoes) {
     Machine m(at(0ms));
-    // WHILE PEEK(&H46C) = t: WEND, with DEF SEG = 0.
+    // Looks alone (a PEEK of the count, the clock's own look) move nothing.
+    const auto before = m.clock().now();
+    for (int i = 0; i < 1000; ++i) {
+        (void)m.peek(0x0000, 0x046C);
+        (void)m.clock().observe_ticks();
+    }
+    EXPECT_EQ(m.clock().now(), before);
+    // WHILE PEEK(&H46C) = t: WEND, with DEF SEG = 0: the WHILE statement is
+    // the loop's work, and the tick arrives after a tick's worth of it.
     const std::uint8_t first = m.peek(0x0000, 0x046C);
     std::uint8_t now = first;
-    int looks = 0;
-    while (now == first && looks < 10) {
+    std::int64_t passes = 0;
+    while (now == first && passes < 100'000) {
+        m.clock().work_cycles() += timing::cost::statement;
         now = m.peek(0x0000, 0x046C);
-        ++looks;
+        ++passes;
     }
     EXPECT_EQ(now, static_cast<std::uint8_t>(first + 1));
-    EXPECT_LE(looks, 2);
+    EXPECT_EQ(passes, (timing::tick.count() + static_cast<std::int64_t>(timing::cost::statement) - 1) /
+                          static_cast<std::int64_t>(timing::cost::statement));
     // A byte elsewhere is read as it is and moves no clock.
-    const auto before = m.clock().now();
+    const auto at = m.clock().now();
     m.memory().write8(0x2000, 0, 0x5A);
     EXPECT_EQ(m.peek(0x2000, 0), 0x5A);
-    EXPECT_EQ(m.clock().now(), before);
+    EXPECT_EQ(m.clock().now(), at);
+}
+
+TEST(MachineClock, PollingUntilTheNextTickGoesThereInWholePolls) {
+    Machine m(at(0ms));
+    m.clock().advance(MachineTime{1000});
+    const MachineTime per_poll{300};
+    m.clock().poll_until_next_tick(per_poll);
+    // The first whole poll at or after the tick, as polling one by one ends.
+    const auto polls = (timing::tick - MachineTime{1000} + per_poll - MachineTime{1}) / per_poll;
+    EXPECT_EQ(m.clock().now(), MachineTime{1000} + polls * per_poll);
+    EXPECT_EQ(m.clock().ticks(), 1u);
+    // The host's clock passes by itself: nothing to do there.
+    MachineConfig live = at(0ms);
+    live.clock = ClockMode::host_time;
+    Machine h(live);
+    const auto t = h.clock().ticks();
+    h.clock().poll_until_next_tick(per_poll);
+    EXPECT_LE(h.clock().ticks() - t, 1u);
 }
 
 struct RetraceCase {
@@ -187,10 +215,11 @@ TEST(MachineClock, ATimeLimitEndsPollingAndRetraceWaitsAtIt) {
     const auto limit = m.clock().now() + 10 * timing::tick;
     m.clock().set_time_limit(limit);
     const std::uint32_t start = m.clock().ticks();
-    // A poll of the tick count runs the clock to the next tick, up to the limit.
+    // Polling the tick count (each poll a time-of-day service, which takes
+    // machine time) goes up to the limit.
     std::uint32_t count = start;
     const auto poll_ticks = [&] {
-        for (;;) count = m.clock().observe_ticks();
+        for (;;) count = int1a_read(m).count;
     };
     EXPECT_THROW(poll_ticks(), EndlessWait);
     EXPECT_EQ(count, start + 10);

@@ -10,6 +10,7 @@
 #include "host/caller.hpp"
 #include "machine/bios_data_area.hpp"
 #include "machine/machine.hpp"
+#include "routines/registry.hpp"
 
 using namespace qbcall;
 using machine::PortBus;
@@ -103,7 +104,7 @@ TEST(PortWatchdog, RetraceWaitOnAStatusPortNobodyAnswersEndsTheCall) {
     };
     for (const auto& c : cases) {
         machine::Machine m;
-        frame::Library lib(m);
+        frame::Library lib(m, routines::registry());
         host::Caller caller(lib);
         m.memory().write16(machine::bda::segment, machine::bda::crtc_base, 0);
         std::vector<host::Arg> args;

@@ -41,6 +41,8 @@ enum class HostOp : std::size_t {
     get_xattr,
     set_xattr,
     list,
+    dup,
+    lock,
     count_
 };
 
@@ -48,7 +50,7 @@ inline const char* host_op_name(HostOp op) {
     static constexpr const char* names[] = {"open",      "close",  "read",      "write",        "truncate",
                                             "stat",      "statfs", "mkdir",     "unlink",       "rename",
                                             "readlink",  "chmod",  "set_times", "set_blocking", "get_xattr",
-                                            "set_xattr", "list"};
+                                            "set_xattr", "list",   "dup",       "lock"};
     return names[static_cast<std::size_t>(op)];
 }
 
@@ -134,6 +136,10 @@ public:
         return faulty(HostOp::set_times) ? -1 : real_.futimens(fd, times);
     }
     int set_blocking(int fd) override { return faulty(HostOp::set_blocking) ? -1 : real_.set_blocking(fd); }
+    int dup(int fd) override { return faulty(HostOp::dup) ? -1 : real_.dup(fd); }
+    int lock(int fd, int command, struct flock& lock) override {
+        return faulty(HostOp::lock) ? -1 : real_.lock(fd, command, lock);
+    }
     ssize_t getxattr(const char* path, const char* name, void* value, std::size_t size,
                      bool follow) override {
         return faulty(HostOp::get_xattr) ? -1 : real_.getxattr(path, name, value, size, follow);

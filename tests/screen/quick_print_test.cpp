@@ -3,6 +3,7 @@
 #include <string>
 
 #include "host/caller.hpp"
+#include "routines/registry.hpp"
 #include "screen/text_screen.hpp"
 
 using namespace qbcall;
@@ -35,7 +36,7 @@ protected:
     }
 
     machine::Machine m;
-    frame::Library lib{m};
+    frame::Library lib{m, routines::registry()};
     host::Caller caller{lib};
 };
 
@@ -218,7 +219,7 @@ class QuickPrintOverlap : public ::testing::TestWithParam<OverlapCase> {};
 
 TEST_P(QuickPrintOverlap, TextUnderItsOwnCellsIsReadAsEachCellIsStored) {
     machine::Machine m;
-    frame::Library lib(m);
+    frame::Library lib(m, routines::registry());
     auto& mem = m.memory();
     const std::uint16_t video = machine::colour_segment;
     for (std::uint16_t i = 0; i < 4; ++i) mem.write8(video, i, static_cast<std::uint8_t>('A' + i));
@@ -234,7 +235,7 @@ TEST_P(QuickPrintOverlap, TextUnderItsOwnCellsIsReadAsEachCellIsStored) {
     cpu.ds = cpu.es = video;
     cpu.ss = 0x2000;
     cpu.sp = 0xFF00;
-    const auto& routine = *frame::Registry::standard().find(GetParam().routine);
+    const auto& routine = *routines::registry().find(GetParam().routine);
     ASSERT_EQ(routine.arg_count, GetParam().arg_count);
     lib.call(routine, cpu, offsets, 0x0100);
     for (std::uint16_t i = 0; i < 8; ++i)

@@ -11,6 +11,7 @@
 
 #include "host/caller.hpp"
 #include "machine/bios_data_area.hpp"
+#include "routines/registry.hpp"
 
 namespace qbcall::testing {
 
@@ -22,7 +23,7 @@ inline std::string display_name(machine::Display d) {
 
 struct ScreenRig {
     machine::Machine m;
-    frame::Library lib{m};
+    frame::Library lib{m, routines::registry()};
     host::Caller caller{lib};
 
     explicit ScreenRig(machine::Display display = machine::Display::colour, std::uint16_t columns = 80)

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "host/caller.hpp"
+#include "routines/registry.hpp"
 
 namespace qbcall::text_test {
 
@@ -24,7 +25,7 @@ protected:
     static constexpr host::DataSegmentLayout layout{0x0040, 0x1000, 0xF000};
 
     machine::Machine m;
-    frame::Library lib{m};
+    frame::Library lib{m, routines::registry()};
     host::Caller caller{lib, machine::memory_map::caller_data_segment, layout};
 
     machine::Memory& memory() { return m.memory(); }

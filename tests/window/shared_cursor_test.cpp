@@ -8,6 +8,7 @@
 
 #include "frame/library.hpp"
 #include "host/basic/program.hpp"
+#include "routines/registry.hpp"
 
 using namespace qbcall;
 
@@ -15,7 +16,7 @@ namespace {
 
 struct BasicRun {
     machine::Machine m;
-    frame::Library lib{m};
+    frame::Library lib{m, routines::registry()};
     host::Caller caller{lib};
     std::vector<int> scroll_calls;  // AH of every INT 10h scroll, in order
 

@@ -37,7 +37,9 @@ enum qbcall_status {
     QBCALL_ERROR_NO_SPACE = 5,        /* the data segment has no room left */
     QBCALL_ERROR_RANGE = 6,           /* a row, column or size outside what it can be */
     QBCALL_ERROR_ROUTINE = 7,         /* the routine could not finish (its wait cannot end) */
-    QBCALL_ERROR_INTERNAL = 8         /* anything else; qbcall_last_error says what */
+    QBCALL_ERROR_INTERNAL = 8,        /* anything else; qbcall_last_error says what */
+    QBCALL_ERROR_BUSY = 9,            /* another thread's call is running on the session */
+    QBCALL_ERROR_SESSION = 10         /* not a live session: freed already, or never made */
 };
 
 enum qbcall_display { QBCALL_DISPLAY_COLOUR = 0, QBCALL_DISPLAY_MONOCHROME = 1 };
@@ -50,16 +52,34 @@ typedef struct qbcall_config {
     const char* keys;    /* keys typed for the routines to read, e.g. "Y{Enter}", or NULL */
 } qbcall_config;
 
+/* A session is a handle, never the address of memory: a call with the
+ * handle of a session that has been freed returns QBCALL_ERROR_SESSION.
+ * A session serves one call at a time: use it from one thread at a time
+ * (handing it from thread to thread between calls is fine); a call made on
+ * it while another thread's call runs returns QBCALL_ERROR_BUSY and does
+ * nothing. Different sessions are independent and may be used at the same
+ * time from different threads. See docs/api.md. */
 typedef struct qbcall_session qbcall_session;
 
 /* The defaults: colour display, 80 columns, no drive, virtual time, no keys. */
 QBCALL_API void qbcall_config_init(qbcall_config* config);
 
-/* A new session; config may be NULL for the defaults. */
+/* QBCALL_OK when a session can be made with config, otherwise
+ * QBCALL_ERROR_CONFIG and the reason (up to size - 1 characters and a 0)
+ * in message, which may be NULL when size is 0. */
+QBCALL_API int qbcall_config_check(const qbcall_config* config, char* message, size_t size);
+
+/* A new session; config may be NULL for the defaults. A configuration that
+ * cannot be used (a drive_c that is missing, not a directory or empty, ...)
+ * is QBCALL_ERROR_CONFIG; qbcall_config_check says why. */
 QBCALL_API int qbcall_session_new(const qbcall_config* config, qbcall_session** session);
+/* Ends the session; its handle then names no session. NULL, or a session
+ * freed already, does nothing. Freed while another thread's call runs on
+ * it, the session goes when that call ends. */
 QBCALL_API void qbcall_session_free(qbcall_session* session);
 
-/* What an error code means, and what went wrong last in the session. */
+/* What an error code means, and what went wrong last in the session. The
+ * text is the session's: it stays until the session's next call or its end. */
 QBCALL_API const char* qbcall_status_text(int status);
 QBCALL_API const char* qbcall_last_error(const qbcall_session* session);
 

@@ -1,7 +1,8 @@
 // qbcall for C++: the C interface of qbcall.h wrapped in a class that owns
 // its session and throws qbcall::Error where the C functions return a code.
 // Header only, so nothing of the library's C++ insides crosses the shared
-// library's boundary.
+// library's boundary. A Session, like the C session it owns, serves one
+// call at a time: use it from one thread at a time.
 //
 //   qbcall::Session s;
 //   auto text = s.string("Hello");
@@ -54,7 +55,11 @@ public:
         c.host_clock = config.host_clock ? 1 : 0;
         c.keys = config.keys.empty() ? nullptr : config.keys.c_str();
         const int status = qbcall_session_new(&c, &session_);
-        if (status != QBCALL_OK) throw Error(status, qbcall_status_text(status));
+        if (status != QBCALL_OK) {
+            char reason[256] = "";
+            if (status == QBCALL_ERROR_CONFIG) qbcall_config_check(&c, reason, sizeof reason);
+            throw Error(status, std::string(qbcall_status_text(status)) + (*reason ? ": " : "") + reason);
+        }
     }
     ~Session() { qbcall_session_free(session_); }
     Session(const Session&) = delete;

@@ -1,0 +1,259 @@
+// The terminal session in a graphics mode on a real pseudo-terminal: the
+// session draws a picture into the pty as it would into a terminal; what it
+// sent is then played into tmux, a terminal emulator of its own, whose
+// screen shows the half blocks and their colours as a person would see them.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/terminal.hpp"
+#include "machine/bios_data_area.hpp"
+#include "tests/cli/command_line.hpp"
+
+using namespace qbcall;
+using cli::Picture;
+using cli::Rgb;
+
+namespace {
+
+constexpr Rgb red{0xAA, 0, 0}, green{0, 0xAA, 0}, blue{0, 0, 0xAA};
+constexpr const char* drawn_mark = "\x1b]2;QBCALL-DRAWN\x07";
+
+// Mode 13h's shape: above the middle red on the left, blue on the right;
+// below it green.
+Picture quarters() {
+    Picture p;
+    p.width = 320;
+    p.height = 200;
+    p.display_width = 640;
+    p.display_height = 400;
+    p.pixels.resize(320 * 200);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            p.pixels[static_cast<std::size_t>(y * 320 + x)] = y >= 100 ? green : x < 160 ? red : blue;
+    return p;
+}
+
+struct Environment {
+    const char* colorterm;  // nullptr: unset
+    const char* term;
+    bool in_tmux;
+};
+
+// A terminal type of our own that says it has 24-bit colour (the RGB flag)
+// and is xterm-256color otherwise, compiled into a directory of its own.
+std::string rgb_terminfo() {
+    static const std::string dir = [] {
+        const std::string source = test::test_file("qbcall_terminal_graphics_test", "rgb.terminfo",
+                                                   "qbcall-rgb|xterm-256color that says it has RGB,\n"
+                                                   "\tRGB, use=xterm-256color,\n");
+        const auto d = std::filesystem::path(source).parent_path() / "terminfo";
+        test::shell("tic -x -o " + d.string() + " " + source + " 2>&1");
+        return d.string();
+    }();
+    return dir;
+}
+
+// What a session on a pty of the given size sends until it has drawn the
+// machine's screen once, in mode 13h, with `picture` as the card's picture.
+std::string session_output(int columns, int rows, const Environment& env, const Picture& picture) {
+    (void)rgb_terminfo();  // made before the fork
+    int master = -1;
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid < 0) return "forkpty failed";
+    if (pid == 0) {
+        setenv("TERM", env.term, 1);
+        setenv("TERMINFO", rgb_terminfo().c_str(), 1);
+        setenv("LANG", "C.UTF-8", 1);
+        if (env.colorterm != nullptr)
+            setenv("COLORTERM", env.colorterm, 1);
+        else
+            unsetenv("COLORTERM");
+        unsetenv("STY");
+        if (env.in_tmux)
+            setenv("TMUX", "/tmp/tmux-test,1,0", 1);
+        else
+            unsetenv("TMUX");
+        machine::Machine m;
+        m.memory().write8(machine::bda::segment, machine::bda::video_mode, 0x13);
+        cli::TerminalSession::Options options;
+        options.picture = [&picture](const machine::Machine&) { return picture; };
+        cli::TerminalSession session(m, options);
+        const std::string mark = drawn_mark;
+        (void)!::write(STDOUT_FILENO, mark.data(), mark.size());
+        std::this_thread::sleep_for(std::chrono::seconds(30));
+        std::_Exit(0);
+    }
+    std::string out;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (out.find(drawn_mark) == std::string::npos && std::chrono::steady_clock::now() < give_up) {
+        pollfd fd{master, POLLIN, 0};
+        if (::poll(&fd, 1, 200) <= 0) continue;
+        char buffer[65536];
+        const auto n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0) break;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(master);
+    const auto at = out.find(drawn_mark);
+    return at == std::string::npos ? std::string() : out.substr(0, at);
+}
+
+// One cell of a terminal's screen: its character and its colours as SGR
+// gives them ("2;R;G;B", "5;N", or "" for the default).
+struct ScreenCell {
+    std::string text, fg, bg;
+};
+
+// tmux's screen after it has shown `bytes`, row by row.
+std::vector<std::vector<ScreenCell>> shown_by_tmux(int columns, int rows, const std::string& bytes) {
+    static int count = 0;
+    const std::string file =
+        test::test_file("qbcall_terminal_graphics_test", "bytes" + std::to_string(++count), bytes);
+    const std::string server = "-L qbcall-graphics-" + std::to_string(getpid()) + " -f /dev/null ";
+    const std::string tmux = "tmux " + server;
+    // Echo off: the answer tmux gives to a device attributes request must
+    // not show on the screen.
+    test::shell(tmux + "new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+                " 'stty -echo; env LANG=C.UTF-8 cat " + file + "; tmux " + server +
+                "wait-for -S shown; sleep 60' 2>&1");
+    test::shell("timeout 30 " + tmux + "wait-for shown 2>&1");
+    const std::string screen = test::shell(tmux + "capture-pane -p -e -N 2>&1").text;
+    test::shell(tmux + "kill-server 2>&1");
+    // Each line: SGR sequences and characters.
+    std::vector<std::vector<ScreenCell>> out;
+    std::vector<ScreenCell> line;
+    std::string fg, bg;
+    for (std::size_t i = 0; i < screen.size();) {
+        const unsigned char c = static_cast<unsigned char>(screen[i]);
+        if (c == '\n') {
+            out.push_back(line);
+            line.clear();
+            ++i;
+        } else if (c == 0x1b && i + 1 < screen.size() && screen[i + 1] == '[') {
+            const auto end = screen.find_first_of("ABCDEFGHJKSTfmhl", i + 2);
+            if (end == std::string::npos) break;
+            if (screen[end] == 'm') {
+                std::vector<std::string> params;
+                std::string p;
+                for (std::size_t k = i + 2; k <= end; ++k) {
+                    if (screen[k] == ';' || k == end) {
+                        params.push_back(p);
+                        p.clear();
+                    } else {
+                        p += screen[k];
+                    }
+                }
+                for (std::size_t k = 0; k < params.size(); ++k) {
+                    const std::string& v = params[k];
+                    if (v.empty() || v == "0") {
+                        fg.clear();
+                        bg.clear();
+                    } else if (v == "39") {
+                        fg.clear();
+                    } else if (v == "49") {
+                        bg.clear();
+                    } else if ((v == "38" || v == "48") && k + 1 < params.size()) {
+                        const std::size_t n = params[k + 1] == "2" ? 4 : 2;
+                        std::string colour;
+                        for (std::size_t j = 1; j <= n && k + j < params.size(); ++j)
+                            colour += (j > 1 ? ";" : "") + params[k + j];
+                        (v == "38" ? fg : bg) = colour;
+                        k += n;
+                    }
+                }
+            }
+            i = end + 1;
+        } else {
+            std::size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+            line.push_back({screen.substr(i, len), fg, bg});
+            i += len;
+        }
+    }
+    return out;
+}
+
+const std::string half_block = "\u2580";
+
+struct DepthCase {
+    const char* name;
+    Environment env;
+    std::string red, green, blue;  // as SGR names them
+};
+
+class TerminalGraphics : public ::testing::TestWithParam<DepthCase> {};
+
+TEST_P(TerminalGraphics, PictureIsShownAsHalfBlocks) {
+    const auto& c = GetParam();
+    const std::string bytes = session_output(80, 25, c.env, quarters());
+    ASSERT_FALSE(bytes.empty()) << "the session drew nothing";
+    // Inside tmux the session never asks for sixel.
+    EXPECT_EQ(bytes.find("\x1b[c") != std::string::npos, !c.env.in_tmux);
+    const auto screen = shown_by_tmux(80, 25, bytes);
+    ASSERT_GE(screen.size(), 25u);
+    for (const auto& row : screen) ASSERT_GE(row.size(), 80u);
+    // A cell of one colour is a blank in it.
+    EXPECT_EQ(screen[0][0].text, " ");
+    EXPECT_EQ(screen[0][0].bg, c.red);
+    EXPECT_EQ(screen[11][79].bg, c.blue);
+    EXPECT_EQ(screen[24][40].bg, c.green);
+    // The middle row: the upper half block, the upper pixel's colour over
+    // the lower one's, across the whole width.
+    for (int column = 0; column < 80; ++column) {
+        const auto& cell = screen[12][static_cast<std::size_t>(column)];
+        SCOPED_TRACE(column);
+        EXPECT_EQ(cell.text, half_block);
+        EXPECT_EQ(cell.fg, column < 40 ? c.red : c.blue);
+        EXPECT_EQ(cell.bg, c.green);
+    }
+    // Not a cell is written in another colour.
+    std::map<std::string, int> backgrounds;
+    for (const auto& row : screen)
+        for (const auto& cell : row) ++backgrounds[cell.bg];
+    EXPECT_EQ(backgrounds.size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Depths, TerminalGraphics,
+    ::testing::Values(
+        DepthCase{"colorterm_truecolor",
+                  {"truecolor", "xterm-256color", true},
+                  "2;170;0;0",
+                  "2;0;170;0",
+                  "2;0;0;170"},
+        DepthCase{"terminfo_rgb", {nullptr, "qbcall-rgb", false}, "2;170;0;0", "2;0;170;0", "2;0;0;170"},
+        DepthCase{"palette_256", {nullptr, "xterm-256color", true}, "5;124", "5;34", "5;19"},
+        DepthCase{"palette_256_outside_tmux", {nullptr, "xterm-256color", false}, "5;124", "5;34", "5;19"}),
+    [](const ::testing::TestParamInfo<DepthCase>& p) { return std::string(p.param.name); });
+
+TEST(TerminalGraphicsFront, PictureIsCentredInALargerTerminal) {
+    const std::string bytes = session_output(120, 30, {"24bit", "xterm-256color", true}, quarters());
+    const auto screen = shown_by_tmux(120, 30, bytes);
+    ASSERT_GE(screen.size(), 30u);
+    ASSERT_GE(screen[0].size(), 108u);  // tmux leaves out the cells never written at the end
+    // 96 columns wide (the 640x400 shape in 60 pixels down), from column 12;
+    // around it the session's black (the palette's 16).
+    EXPECT_EQ(screen[0][11].bg, "5;16");
+    EXPECT_EQ(screen[0][12].bg, "2;170;0;0");
+    EXPECT_EQ(screen[0][107].bg, "2;0;0;170");
+    EXPECT_TRUE(screen[0].size() == 108 || screen[0][108].bg == "5;16");
+    EXPECT_EQ(screen[29][60].bg, "2;0;170;0");
+}
+
+}  // namespace
