@@ -97,6 +97,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS console-setup-linux)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "BASIC CALL routine library on a model of the PC, with its runner")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# --window loads SDL2 at run time when asked for; everything else runs without it.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libsdl2-2.0-0")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)

@@ -34,6 +34,7 @@
 #include "cli/screenshot.hpp"
 #include "cli/terminal.hpp"
 #include "cli/terminal_view.hpp"
+#include "cli/window.hpp"
 #include "frame/library.hpp"
 #include "host/basic/program.hpp"
 #include "host/key_script.hpp"
@@ -56,6 +57,7 @@ struct RunOptions {
     std::string color = "auto";
     std::string png;
     double timeout = 0;
+    bool window = false;
     DeviceOptions devices;  // --mouse, --serial, --speaker, --printer
     ProgramOptions dos;     // the command line and --env
 };
@@ -116,37 +118,44 @@ private:
     std::thread thread_;
 };
 
-// The program runs with the terminal's keys and mouse; the screen is shown
-// as it changes: at every frame of a routine that waits for the retrace,
-// after each BIOS video call (BASIC's own output) and while the program
-// waits for keys.
-host::basic::RunResult run_interactive(machine::Machine& machine, host::Caller& caller,
-                                       const host::basic::Program& program, const std::string& png,
-                                       bool colour) {
-    // The screenshot key writes NAME-1.png, NAME-2.png, ... beside the
-    // --png file (qbcall-N.png here without one).
-    const std::filesystem::path final_picture(png.empty() ? std::string("qbcall.png") : png);
-    int shots = 0;
-    // The font is read when a picture is first wanted, not at start-up.
-    std::optional<ConsoleFont> font;
-    TerminalSession::Options session_options;
-    session_options.colour = colour;
-    session_options.picture = [&font](const machine::Machine& m) {
-        if (!font) {
+// The pictures of a live view: the card's picture, drawn with the VGA
+// font (read when a picture is first wanted, not at start-up), and the
+// screenshot key's files NAME-1.png, NAME-2.png, ... beside the --png file
+// (qbcall-N.png here without one).
+class LivePictures {
+public:
+    explicit LivePictures(const std::string& png)
+        : final_picture_(png.empty() ? std::string("qbcall.png") : png) {}
+
+    Picture picture(const machine::Machine& m) {
+        if (!font_) {
             std::string error;
-            font = ConsoleFont::load_default(error);
-            if (!font) font.emplace();  // blank glyphs; the graphics modes need none
+            font_ = ConsoleFont::load_default(error);
+            if (!font_) font_.emplace();  // blank glyphs; the graphics modes need none
         }
-        return picture_of(m, *font);
-    };
-    session_options.screenshot = [&](const machine::Machine& m) {
-        auto path = final_picture;
-        path.replace_filename(fmt::format("{}-{}{}", final_picture.stem().string(), ++shots,
-                                          final_picture.extension().string()));
+        return picture_of(m, *font_);
+    }
+    void screenshot(const machine::Machine& m) {
+        auto path = final_picture_;
+        path.replace_filename(fmt::format("{}-{}{}", final_picture_.stem().string(), ++shots_,
+                                          final_picture_.extension().string()));
         std::string error;
-        write_png(path.string(), session_options.picture(m), error);
-    };
-    TerminalSession session(machine, session_options);
+        write_png(path.string(), picture(m), error);
+    }
+
+private:
+    std::filesystem::path final_picture_;
+    int shots_ = 0;
+    std::optional<ConsoleFont> font_;
+};
+
+// The program runs with the keys and mouse of a live view (the terminal or
+// a window); the screen is shown as it changes: at every frame of a routine
+// that waits for the retrace, after each BIOS video call (BASIC's own
+// output) and while the program waits for keys.
+template <class Session>
+host::basic::RunResult run_live(machine::Machine& machine, host::Caller& caller,
+                                const host::basic::Program& program, Session& session) {
     machine.keyboard().set_source(session.key_source());
     machine.keyboard().set_idle_poll_limit(0);
     machine.mouse().set_source(session.mouse_source());
@@ -165,15 +174,32 @@ host::basic::RunResult run_interactive(machine::Machine& machine, host::Caller& 
         (*bios)(r);
         redraw();
     });
-    auto result = host::basic::run_program(caller, program);
-    // Nothing may reach the session once it is gone.
-    machine.clock().on_idle({});
-    machine.crt_status(machine::Display::colour).on_frame({});
-    machine.crt_status(machine::Display::monochrome).on_frame({});
-    machine.set_service(0x10, *bios);
-    machine.keyboard().set_source(nullptr);
-    machine.mouse().set_source(nullptr);
-    return result;
+    // Nothing may reach the session once it is gone, however the run ends.
+    struct Detach {
+        machine::Machine& machine;
+        std::shared_ptr<machine::Machine::Service> bios;
+        ~Detach() {
+            machine.clock().on_idle({});
+            machine.crt_status(machine::Display::colour).on_frame({});
+            machine.crt_status(machine::Display::monochrome).on_frame({});
+            machine.set_service(0x10, *bios);
+            machine.keyboard().set_source(nullptr);
+            machine.mouse().set_source(nullptr);
+        }
+    } detach{machine, bios};
+    return host::basic::run_program(caller, program);
+}
+
+host::basic::RunResult run_interactive(machine::Machine& machine, host::Caller& caller,
+                                       const host::basic::Program& program, const std::string& png,
+                                       bool colour) {
+    LivePictures pictures(png);
+    TerminalSession::Options session_options;
+    session_options.colour = colour;
+    session_options.picture = [&pictures](const machine::Machine& m) { return pictures.picture(m); };
+    session_options.screenshot = [&pictures](const machine::Machine& m) { pictures.screenshot(m); };
+    TerminalSession session(machine, session_options);
+    return run_live(machine, caller, program, session);
 }
 
 int run_program(const RunOptions& options) {
@@ -236,8 +262,17 @@ int run_program(const RunOptions& options) {
         std::cerr << "qbcall run: " << *bad << "\n";
         return exit_status::usage;
     }
-    const bool batch = options.keys_given || options.devices.mouse_given || options.text || from_stdin ||
-                       !isatty(STDIN_FILENO) || !terminal_can_draw(STDOUT_FILENO);
+    if (options.window && (options.keys_given || options.devices.mouse_given || options.text)) {
+        std::cerr << "qbcall run: --window takes its keys and mouse from the window; it does not go with "
+                  << (options.keys_given            ? "--keys"
+                      : options.devices.mouse_given ? "--mouse"
+                                                    : "--text")
+                  << "\n";
+        return exit_status::usage;
+    }
+    const bool batch =
+        !options.window && (options.keys_given || options.devices.mouse_given || options.text || from_stdin ||
+                            !isatty(STDIN_FILENO) || !terminal_can_draw(STDOUT_FILENO));
     // A batch run lives on the virtual clock: its waits take no wall time.
     config.clock = batch ? machine::ClockMode::virtual_time : machine::ClockMode::host_time;
     machine::Machine machine(config);
@@ -294,6 +329,21 @@ int run_program(const RunOptions& options) {
     if (batch) {
         Watchdog watchdog(options.timeout, display_name);
         result = host::basic::run_program(caller, *program);
+    } else if (options.window) {
+        LivePictures pictures(options.png);
+        WindowSession::Options window_options;
+        window_options.title = "qbcall - " + display_name;
+        window_options.picture = [&pictures](const machine::Machine& m) { return pictures.picture(m); };
+        window_options.screenshot = [&pictures](const machine::Machine& m) { pictures.screenshot(m); };
+        std::optional<WindowSession> window;
+        try {
+            window.emplace(machine, window_options);
+        } catch (const WindowUnavailable& e) {
+            std::cerr << "qbcall run: --window: " << e.what() << "\n";
+            return exit_status::usage;
+        }
+        std::signal(SIGINT, on_batch_interrupt);
+        result = run_live(machine, caller, *program, *window);
     } else {
         result = run_interactive(machine, caller, *program, options.png,
                                  colour_wanted(options.color, STDOUT_FILENO));
@@ -353,6 +403,9 @@ void add_run_command(CLI::App& app, int& status) {
                     "write the final screen to FILE as a PNG picture (interactively, Ctrl+Shift+F12 writes "
                     "FILE-1.png, FILE-2.png, ... of the screen as it is)")
         ->type_name("FILE");
+    run->add_flag("--window", options.window,
+                  "show the screen in a window (SDL2, loaded only then) at the card's shape, scaled by whole "
+                  "multiples, with its keys and mouse; closing it ends the run as a Break");
     run->add_option("--timeout", options.timeout, "end a batch run after SECONDS (status 124)")
         ->type_name("SECONDS")
         ->check(CLI::PositiveNumber);

@@ -55,6 +55,13 @@ MachineTime MachineClock::now() {
     return std::chrono::duration_cast<MachineTime>(std::chrono::steady_clock::now() - epoch_);
 }
 
+MachineTime MachineClock::current() const {
+    if (source_) return source_();
+    if (mode_ == ClockMode::virtual_time)
+        return virtual_now_ + MachineTime(static_cast<std::int64_t>(work_ - work_taken_));
+    return std::chrono::duration_cast<MachineTime>(std::chrono::steady_clock::now() - epoch_);
+}
+
 void MachineClock::take_work() {
     const std::uint64_t pending = work_ - work_taken_;
     if (pending == 0) return;

@@ -99,6 +99,10 @@ public:
     // How long the machine has been running (the work counted so far taken in).
     MachineTime now();
 
+    // The time now as now() gives it, without taking the work in or calling
+    // an alarm, for a watchdog that must not set devices going.
+    MachineTime current() const;
+
     // Cycles of work done by the program (timing::cost), added by the host
     // and the devices; on the virtual clock they pass as machine time.
     std::uint64_t& work_cycles() { return work_; }

@@ -22,6 +22,7 @@ Machine::Machine(MachineConfig config)
       clock_(memory_, config_.clock, config_.time_of_day ? *config_.time_of_day : host_time_of_day()),
       mono_status_(ports_, clock_, mono_crtc_base, mono_line, mono_lines, mono_idle_bits),
       colour_status_(ports_, clock_, colour_crtc_base, colour_line, colour_lines, colour_idle_bits) {
+    ports_.watchdog().attach(clock_);
     set_video_timing(config_.video_timing);
     initialise_bios_data_area();
     // BIOS services (video 10h, keyboard 16h) are installed here.
@@ -101,6 +102,7 @@ Machine::Service Machine::set_service(std::uint8_t vector, Service service) {
 void Machine::interrupt(std::uint8_t vector, Registers& regs) {
     // The INT, the service's own work and the IRET, on the machine clock.
     clock_.work_cycles() += timing::cost::interrupt;
+    ports_.watchdog().activity();
     if (services_[vector]) services_[vector](regs);
 }
 

@@ -105,10 +105,19 @@ public:
     // device keeps up to date in the background on the real machine (the
     // BIOS tick count and midnight flag) are brought up to date first;
     // other bytes are read as they are.
+    // The read passes the watchdog (machine/port_watchdog.hpp), which ends a
+    // poll of a byte that can never change.
     std::uint8_t peek(std::uint16_t segment, std::uint16_t offset) {
         const std::uint32_t at = linear(segment, offset);
         if (at - clock_fields_start <= clock_fields_end - clock_fields_start) update_clock_field(at);
-        return memory_.read8(segment, offset);
+        const std::uint8_t value = memory_.read8(segment, offset);
+        ports_.watchdog().read_memory(at, value);
+        return value;
+    }
+    // A program's store of a byte (BASIC's POKE).
+    void poke(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
+        ports_.watchdog().wrote();
+        memory_.write8(segment, offset, value);
     }
 
     // Port I/O as IN and OUT instructions do it; each access costs the

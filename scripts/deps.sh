@@ -9,9 +9,10 @@
 set -euo pipefail
 
 # What the command needs to build and run (the main job, scripts/qbcall.sh;
-# --png reads its glyphs from console-setup-linux's fonts).
+# --png reads its glyphs from console-setup-linux's fonts; SDL2's headers
+# give --window the types of the library it loads when asked for).
 packages=(cmake g++ make pkg-config libcli11-dev libfmt-dev libncurses-dev libtermkey-dev libpng-dev zlib1g-dev
-  console-setup-linux)
+  libsdl2-dev console-setup-linux)
 # The tests, the benchmarks and the static build (libunibilium-dev has the
 # archive libtermkey's needs), the clang build and the format check.
 [ "${1:-}" = command ] ||

@@ -59,8 +59,9 @@ void sleep_for_key(Runtime& rt) {
 }
 
 // WAIT port, and [, xor]: reads the port until (value XOR xor) AND and is
-// not 0. A port that never gives that is a wait the machine cannot end: a
-// batch run's port watchdog stops it, naming the port; interactively it goes
+// not 0. A port whose awaited bits never come is a wait the machine cannot
+// end: a batch run's port watchdog, told the bits awaited, stops it after
+// its limit of reads or machine time, naming the port; interactively it goes
 // on until Ctrl-Break.
 void wait_port(Runtime& rt, const Args& args) {
     const std::int32_t port = args[0]->whole(rt);
@@ -68,10 +69,13 @@ void wait_port(Runtime& rt, const Args& args) {
     const std::int32_t flip = arg_or(rt, args, 2, 0);
     if (port < 0 || port > 65535 || mask < 0 || mask > 255 || flip < 0 || flip > 255) fail(5);
     auto& m = *rt.machine;
+    auto& watchdog = m.ports().watchdog();
+    watchdog.await(static_cast<std::uint16_t>(port), static_cast<std::uint8_t>(mask));
     for (std::uint32_t reads = 0;; ++reads) {
         if ((reads & 0xFFF) == 0) m.check_break();
-        if (((m.in(static_cast<std::uint16_t>(port)) ^ flip) & mask) != 0) return;
+        if (((m.in(static_cast<std::uint16_t>(port)) ^ flip) & mask) != 0) break;
     }
+    watchdog.wrote();  // the wait ended: what follows is a run of its own
 }
 
 const auto table = std::to_array<CommandRule>({
@@ -149,8 +153,8 @@ const auto table = std::to_array<CommandRule>({
              const std::int32_t address = args[0]->whole(rt);
              const std::int32_t value = args[1]->whole(rt);
              if (address < -32768 || address > 65535 || value < 0 || value > 255) fail(5);
-             rt.machine->memory().write8(rt.def_seg, static_cast<std::uint16_t>(address),
-                                         static_cast<std::uint8_t>(value));
+             rt.machine->poke(rt.def_seg, static_cast<std::uint16_t>(address),
+                              static_cast<std::uint8_t>(value));
          }},
     {.word = "WAIT", .args = "ll|l", .run = wait_port},
     {.word = "OUT",

@@ -117,8 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
                   RunStatus::endless_wait,
                   "T.BAS:2:6: The program would wait for ever: port 0006h polled 10000000 times in a row "
                   "without change (it reads FFh): nothing will answer"},
+        // 30 seconds of machine time come before 10 million reads: a pass is a
+        // statement's work, 4.5 us.
         Malformed{"InpLoopOnADeadPort", "PRINT 1\nWHILE INP(&H300) = 255: WEND", RunStatus::endless_wait,
-                  "T.BAS:2:1: The program would wait for ever: port 0300h polled 10000000 times in a row "
+                  "T.BAS:2:1: The program would wait for ever: port 0300h polled 2983936 times in a row "
                   "without change (it reads FFh): nothing will answer"}),
     [](const ::testing::TestParamInfo<Malformed>& param_info) { return std::string(param_info.param.name); });
 

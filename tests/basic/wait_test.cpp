@@ -49,11 +49,101 @@ TEST(Wait, TheWatchdogEndsAWaitThatCannotEndNamingThePortAndLine) {
     EXPECT_EQ(out.result.status, RunStatus::endless_wait);
     const std::string told = out.result.describe();
     EXPECT_NE(told.find("T.BAS:2:"), std::string::npos) << told;
-    EXPECT_NE(told.find("port 0300h polled 1000 times in a row without change (it reads FFh)"),
+    EXPECT_NE(told.find("port 0300h polled 1000 times in a row without change in the awaited bits 01h "
+                        "(it reads FFh)"),
               std::string::npos)
         << told;
     EXPECT_EQ(out.rows[0], "before");
     EXPECT_EQ(out.rows[1], "");
+}
+
+// A WAIT whose awaited bits never come although other bits of the port
+// keep changing (the retrace bits 0 and 3 of the colour card's status
+// port, 0 and 3 of the monochrome card's too, whose bits 4-7 read 1).
+TEST(Wait, AWaitForBitsThatNeverComeEndsAfterItsMachineTime) {
+    struct Row {
+        const char* wait;
+        const char* bits;
+        const char* reads;
+    };
+    const Row rows[] = {
+        {"&H3DA, 16", "10h", "01h"},    {"&H3DA, 32", "20h", "01h"},       {"&H3DA, 64", "40h", "01h"},
+        {"&H3DA, 128", "80h", "01h"},   {"&H3DA, 240", "F0h", "01h"},      {"&H3DA, 0", "00h", "01h"},
+        {"&H3DA, 16, 0", "10h", "01h"}, {"&H3BA, 240, 240", "F0h", "F1h"}, {"&H3BA, 6", "06h", "F1h"},
+    };
+    for (const Row& c : rows) {
+        SCOPED_TRACE(c.wait);
+        machine::Machine m;
+        const auto t0 = m.clock().now();
+        const auto out =
+            run_with_keys(m, std::string("PRINT \"before\"\nWAIT ") + c.wait + "\nPRINT \"after\"");
+        ASSERT_EQ(out.result.status, RunStatus::endless_wait) << out.result.describe();
+        const std::string told = out.result.describe();
+        EXPECT_NE(told.find("T.BAS:2:6: The program would wait for ever: port "), std::string::npos) << told;
+        EXPECT_NE(told.find(std::string("times in a row without change in the awaited bits ") + c.bits +
+                            " (it reads " + c.reads + "): nothing will answer"),
+                  std::string::npos)
+            << told;
+        EXPECT_EQ(out.rows[0], "before");
+        EXPECT_EQ(out.rows[1], "");
+        // The watchdog's bound of machine time, 30 seconds, ended it.
+        const double took = std::chrono::duration<double>(m.clock().now() - t0).count();
+        EXPECT_NEAR(took, 30.0, 0.1);
+    }
+}
+
+TEST(Wait, WaitsWhoseBitsComeEnd) {
+    for (const char* wait : {"&H3DA, 1", "&H3DA, 8", "&H3DA, 9", "&H3DA, 1, 1", "&H3DA, 16, 16", "&H3DA, 255",
+                             "&H3BA, 8", "&H3BA, 16", "&H3BA, 128, 0"}) {
+        SCOPED_TRACE(wait);
+        machine::Machine m;
+        const auto out =
+            run_with_keys(m, std::string("FOR i = 1 TO 100: WAIT ") + wait + ": NEXT: PRINT \"ok\"");
+        ASSERT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
+        EXPECT_EQ(out.rows[0], "ok");
+    }
+}
+
+// Loops that poll a port or a byte of memory in BASIC, whose awaited pattern
+// can or cannot come.
+TEST(Wait, PollingLoopsEndWhenTheyCanAndAreEndedWhenTheyCannot) {
+    struct Row {
+        const char* name;
+        const char* source;
+        const char* told;  // nullptr: the program ends
+    };
+    const Row rows[] = {
+        {"inp_and_a_bit_the_card_never_sets", "PRINT 1\nDO: LOOP UNTIL INP(&H3DA) AND 16\nPRINT 2",
+         "T.BAS:2:5: The program would wait for ever: port 03DAh polled 826368 times in a row without a "
+         "value it "
+         "had not given before (it reads 01h, one of 4 values that come round): nothing will answer"},
+        {"peek_of_a_flag_nothing_sets", "PRINT 1\nDEF SEG = 0: WHILE (PEEK(&H417) AND 64) = 0: WEND\nPRINT 2",
+         "T.BAS:2:14: The program would wait for ever: memory at 00417h read 3356672 times in a row without "
+         "change "
+         "(it holds 00h): nothing will answer"},
+        // 2000 frames (33 s) synchronised to the retrace with work between
+        // the waits, and the same with WAIT: each wait ends.
+        {"retrace_synchronised_loop",
+         "FOR f = 1 TO 2000: DO: LOOP UNTIL INP(&H3DA) AND 8: DO: LOOP WHILE INP(&H3DA) AND 8\n"
+         "LOCATE 1, 1: PRINT f: NEXT",
+         nullptr},
+        {"retrace_synchronised_waits", "FOR f = 1 TO 2000: WAIT &H3DA, 8: WAIT &H3DA, 8, 8: NEXT", nullptr},
+        // A poll that also watches the clock ends by time, after longer than the watchdog's bound.
+        {"poll_with_a_timeout", "t = TIMER: DO: LOOP UNTIL (INP(&H3DA) AND 16) OR TIMER - t > 40", nullptr},
+        {"poll_of_the_tick_count", "DEF SEG = 0: t = PEEK(&H46C): DO: LOOP WHILE PEEK(&H46C) = t", nullptr},
+    };
+    for (const Row& c : rows) {
+        SCOPED_TRACE(c.name);
+        machine::Machine m;
+        const auto out = run_with_keys(m, c.source);
+        if (c.told == nullptr) {
+            EXPECT_EQ(out.result.status, RunStatus::ended) << out.result.describe();
+        } else {
+            EXPECT_EQ(out.result.status, RunStatus::endless_wait);
+            EXPECT_EQ(out.result.describe(), c.told);
+            EXPECT_EQ(out.rows[0], " 1");
+        }
+    }
 }
 
 TEST(Sleep, ALimitOfMachineTimeEndsASleepOfYears) {

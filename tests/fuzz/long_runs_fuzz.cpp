@@ -1,17 +1,17 @@
-// Fuzz target: long runs and big programs. Each input is a recipe, a few
-// pieces of a BASIC program, each a kind byte and its parameters, that the
-// target writes out at full size: loops of BEEP, SOUND and PLAY over many
-// machine seconds, WAITs and polling loops on ports and the tick count,
-// SLEEP, tens of thousands of TYPE blocks, a record of thousands of fields used
-// hundreds of thousands of times, hundreds of thousands of statements, and
-// the rest of the input as program text of its own. The program is compiled
-// and run on a fresh machine with budgets far above the basic target's
-// (5 million statements, an hour of the machine's clock), so what grows with
-// the length of a run or the size of a program shows: scripts/fuzz.sh gives
-// this target a slow-unit limit and limits on the process's memory and on
-// any one allocation, and a run that goes past them is a finding. As in the
-// basic target, the host must come back with a report, never an internal
-// error.
+// Fuzz target: long runs and big programs. Each input is a recipe, up to
+// eight pieces of a BASIC program, each a kind byte and its parameters,
+// that the target writes out at full size: loops of BEEP, SOUND and PLAY
+// over many machine seconds, WAITs and polling loops on ports and on the
+// tick count, SLEEP, loops on TIMER, up to 65536 TYPE blocks, a record of
+// up to 16384 fields whose last is used up to 131073 times, up to 65535
+// statements, and the rest of the input as program text of its own. The
+// program is compiled and run on a fresh machine with budgets far above the
+// basic target's (400 000 statements, a month of the machine's clock), so
+// that what grows with the length of a run or the size of a program shows:
+// scripts/fuzz.sh gives this target a slow-unit limit and limits on the
+// process's memory and on any one allocation, and the target checks what
+// the machine still holds once the run is over. As in the basic target, the
+// host must come back with a report, never an internal error.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -138,7 +138,7 @@ void piece(Recipe& in, std::string& program, unsigned number) {
     }
     case 9: {  // one record of many fields, its last used over and over
         const unsigned fields = 1 + in.word() % 16384;
-        const unsigned long uses = 1 + in.word() * 8ul;
+        const unsigned long uses = 1 + in.word() * 2ul;
         const std::string t = "R" + std::to_string(number) + "x";
         const std::string r = "r" + std::to_string(number);
         program += "TYPE " + t + "\n";
@@ -149,10 +149,10 @@ void piece(Recipe& in, std::string& program, unsigned number) {
         break;
     }
     case 10: {  // many statements, one after another
-        const unsigned long lines = in.word() * 8ul;
-        for (unsigned long k = 0; k < lines; ++k)
-            program += "a% = (a% + " + std::to_string(k % 97) +
-                       ") MOD 1000: s$ = LEFT$(s$ + CHR$(65 + a% MOD 26), 40)\n";
+        const unsigned lines = in.word();
+        for (unsigned k = 0; k < lines; ++k)
+            program += k % 8 == 7 ? "s$ = LEFT$(s$ + CHR$(65 + a% MOD 26), 40)\n"
+                                  : "a% = (a% + " + std::to_string(k % 97) + ") MOD 1000\n";
         break;
     }
     default:  // the rest is program text of its own
@@ -165,7 +165,7 @@ void piece(Recipe& in, std::string& program, unsigned number) {
 // What a machine may hold beyond its megabyte once a run is over: its
 // devices, DOS's handles and read windows, the host's files. A run's own
 // data lies in the modelled memory, which is one megabyte whatever it does.
-constexpr std::size_t kept_limit = 8u << 20;
+constexpr std::size_t kept_limit = 2u << 20;
 
 }  // namespace
 
@@ -173,7 +173,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static fuzz::ScratchDrive drive;
     Recipe recipe(data, size);
     std::string program;
-    for (unsigned number = 0; number < 8 && !recipe.done(); ++number) piece(recipe, program, number);
+    // Up to eight pieces, none begun past 2 MB of text (a piece adds at most
+    // 3.3 MB): what is slow per byte shows at that size, and what is not
+    // stays well inside the slow-unit limit under the sanitizers.
+    for (unsigned number = 0; number < 8 && !recipe.done() && program.size() < (2u << 20); ++number)
+        piece(recipe, program, number);
     program += "PRINT \"end\"\n";
     // LONG_RUNS_PROGRAM=FILE writes the program out (to run a finding with
     // qbcall run) and prints its report.
@@ -211,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return std::nullopt;
     };
     const auto result = host::basic::run_source(caller, program, "LONG.BAS", loader,
-                                                host::basic::RunLimits{.statements = 1'000'000});
+                                                host::basic::RunLimits{.statements = 400'000});
     const std::string report = result.describe();
     if (keep != nullptr)
         std::fprintf(stderr, "%zu bytes of program: %s\n", program.size(),
@@ -228,6 +232,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // what the run shows (its screen, files, devices), not by how long it
     // ran: a history kept of every tone, key or step grows with the run.
     const std::size_t kept = QBCALL_HEAP_IN_USE() - heap_before;
+    if (keep != nullptr)
+        std::fprintf(stderr, "kept %zu bytes after %.0f machine seconds\n", kept,
+                     std::chrono::duration<double>(m.clock().now()).count());
     if (kept > kept_limit) {
         std::fprintf(stderr, "the machine holds %zu bytes after %.0f seconds of its clock (%s)\n", kept,
                      std::chrono::duration<double>(m.clock().now()).count(),

@@ -186,3 +186,75 @@ TEST(EndlessWait, AProgramFeedingTheRingItselfIsNotStopped) {
         ASSERT_NO_THROW(m.interrupt(0x16, r)) << "key " << i;
     }
 }
+
+// A device whose value goes round a few values while the loop waits for
+// another (the retrace bits of a status port) is no change once each value
+// has come: the run ends `limit` reads after the last new one.
+TEST(PortWatchdog, ValuesThatComeRoundAgainAreNoChange) {
+    struct Cycle final : machine::PortHandler {
+        std::uint8_t n = 0;
+        std::uint8_t read(std::uint16_t) override { return static_cast<std::uint8_t>(n++ % 4 * 3); }
+        void write(std::uint16_t, std::uint8_t) override {}
+    } cycle;
+    PortBus bus;
+    auto reg = bus.attach(0x300, 0x300, cycle);
+    bus.watchdog().set_limit(100);
+    // Reads 1 to 4 each bring a new value, then 99 more end it.
+    EXPECT_EQ(reads_until_stalled(bus, 0x300, 1000), 103u);
+    try {
+        for (;;) bus.in(0x300);
+    } catch (const PortStalled& e) {
+        EXPECT_NE(std::string(e.what()).find("without a value it had not given before"), std::string::npos)
+            << e.what();
+        EXPECT_NE(std::string(e.what()).find("one of 4 values"), std::string::npos) << e.what();
+    }
+}
+
+// On a machine the watchdog also sees the program's work on the clock: more
+// than a poll loop's pass between two reads, an interrupt service or a look
+// at the tick count start the run again, and a bound of machine time ends it.
+TEST(PortWatchdog, WorkBetweenReadsAndLooksAtTheClockStartTheRunAgain) {
+    struct Case {
+        const char* name;
+        void (*between)(machine::Machine&);
+        bool ends;
+    };
+    const Case cases[] = {
+        {"a statement of work", [](machine::Machine& m) { m.clock().work_cycles() += 64; }, true},
+        {"more than a poll's work",
+         [](machine::Machine& m) { m.clock().work_cycles() += 2 * machine::PortWatchdog::poll_work; }, false},
+        {"a look at the tick count", [](machine::Machine& m) { (void)m.clock().observe_ticks(); }, false},
+        {"an interrupt service",
+         [](machine::Machine& m) {
+             machine::Registers r;
+             m.interrupt(0x11, r);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        machine::Machine m;
+        m.ports().watchdog().set_limit(100);
+        int reads = 0;
+        try {
+            for (; reads < 10'000; ++reads) {
+                c.between(m);
+                (void)m.in(0x300);
+            }
+        } catch (const PortStalled&) {
+        }
+        EXPECT_EQ(reads < 10'000, c.ends) << c.name << ": " << reads;
+    }
+    // Without a limit of reads, machine time alone ends a run.
+    machine::Machine m;
+    m.ports().watchdog().set_limit(1'000'000'000);
+    m.ports().watchdog().set_time_limit(
+        std::chrono::duration_cast<machine::MachineTime>(std::chrono::seconds(1)));
+    const auto t0 = m.clock().now();
+    EXPECT_THROW(
+        for (;;) {
+            m.clock().work_cycles() += 64;
+            (void)m.in(0x300);
+        },
+        PortStalled);
+    EXPECT_NEAR(std::chrono::duration<double>(m.clock().now() - t0).count(), 1.0, 0.01);
+}
