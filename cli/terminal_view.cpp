@@ -71,18 +71,30 @@ MonoLook mono_look(std::uint8_t attribute) {
 }
 
 std::string render_text(const machine::Machine& m) {
+    // Characters only: the mouse cursor changes a cell's attribute, never
+    // its character.
     const ScreenGeometry s = displayed_screen(m);
+    const auto& memory = m.memory();
     std::string out;
+    out.reserve(static_cast<std::size_t>(s.rows) * (s.columns + 1U));
+    const auto character = [&](std::uint16_t r, std::uint16_t c) {
+        return memory.read8(s.segment, static_cast<std::uint16_t>(s.start + 2 * (r * s.columns + c)));
+    };
     for (std::uint16_t r = 0; r < s.rows; ++r) {
-        std::string line;
-        std::size_t keep = 0;
-        for (std::uint16_t c = 0; c < s.columns; ++c) {
-            const std::uint8_t ch = shown_cell(m, s, r, c).character;
-            line += cp437_glyph(ch);
-            if (ch != 0x00 && ch != 0x20 && ch != 0xFF) keep = line.size();
+        // Up to the last character that is not blank (NUL, space, FFh).
+        std::uint16_t end = s.columns;
+        while (end > 0) {
+            const std::uint8_t ch = character(r, static_cast<std::uint16_t>(end - 1));
+            if (ch != 0x00 && ch != 0x20 && ch != 0xFF) break;
+            --end;
         }
-        line.resize(keep);
-        out += line;
+        for (std::uint16_t c = 0; c < end; ++c) {
+            const std::uint8_t ch = character(r, c);
+            if (ch >= 0x20 && ch < 0x7F)
+                out += static_cast<char>(ch);  // printable ASCII is its own glyph
+            else
+                out += cp437_glyph(ch);
+        }
         out += '\n';
     }
     return out;
@@ -90,16 +102,22 @@ std::string render_text(const machine::Machine& m) {
 
 std::string render_ansi(const machine::Machine& m, const Sgr& sgr) {
     const ScreenGeometry s = displayed_screen(m);
+    const auto& memory = m.memory();
+    const auto mouse = m.mouse().cursor_cell();
     std::string out;
     for (std::uint16_t r = 0; r < s.rows; ++r) {
         int current = -1;
         for (std::uint16_t c = 0; c < s.columns; ++c) {
-            const Cell cell = shown_cell(m, s, r, c);
-            if (cell.attribute != current) {
-                out += sgr_for(sgr, s, cell.attribute);
-                current = cell.attribute;
+            const auto offset = static_cast<std::uint16_t>(s.start + 2 * (r * s.columns + c));
+            const std::uint8_t character = memory.read8(s.segment, offset);
+            std::uint8_t attribute = memory.read8(s.segment, static_cast<std::uint16_t>(offset + 1));
+            if (mouse && mouse->row == r && mouse->column == c)
+                attribute = machine::MouseDriver::cursor_attribute(attribute);
+            if (attribute != current) {
+                out += sgr_for(sgr, s, attribute);
+                current = attribute;
             }
-            out += cp437_glyph(cell.character);
+            out += cp437_glyph(character);
         }
         out += sgr.reset;
         out += '\n';

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
-#include <set>
+#include <string_view>
 
 #include "host/basic/devices.hpp"
 #include "host/basic/parse.hpp"
@@ -13,34 +13,40 @@ namespace qbcall::host::basic {
 
 namespace {
 
-// Words that cannot be labels or variables.
-const std::set<std::string, std::less<>> reserved = {
-    "ABS",     "AND",    "AS",     "ASC",    "ATN",    "BASE",      "BEEP",   "CALL",   "CASE",   "CDBL",
-    "CHR",     "CINT",   "CLNG",   "CLS",    "COLOR",  "CONST",     "COS",    "CSNG",   "CSRLIN", "DATE",
-    "DECLARE", "DEF",    "DEFDBL", "DEFINT", "DEFLNG", "DEFSNG",    "DEFSTR", "DIM",    "DO",     "DOUBLE",
-    "ELSE",    "ELSEIF", "END",    "EQV",    "EXIT",   "EXP",       "FIX",    "FOR",    "FRE",    "FUNCTION",
-    "GOSUB",   "GOTO",   "HEX",    "IF",     "IMP",    "INKEY",     "INP",    "INPUT",  "INSTR",  "INT",
-    "INTEGER", "IS",     "LBOUND", "LCASE",  "LEFT",   "LEN",       "LET",    "LINE",   "LOCATE", "LOG",
-    "LONG",    "LOOP",   "LTRIM",  "MID",    "MOD",    "NEXT",      "NOT",    "OCT",    "OPTION", "OR",
-    "OUT",     "PEEK",   "POKE",   "POS",    "PRINT",  "RANDOMIZE", "REDIM",  "RETURN", "RIGHT",  "RND",
-    "RTRIM",   "SADD",   "SEG",    "SELECT", "SGN",    "SHARED",    "SIN",    "SINGLE", "SLEEP",  "SPACE",
-    "SPC",     "SQR",    "STATIC", "STEP",   "STOP",   "STR",       "STRING", "SUB",    "SWAP",   "SYSTEM",
-    "TAB",     "TAN",    "THEN",   "TIME",   "TIMER",  "TO",        "UBOUND", "UCASE",  "UNTIL",  "VAL",
-    "VARPTR",  "VARSEG", "WEND",   "WHILE",  "XOR",    "KEY",       "SCREEN", "WIDTH",  "ON",     "USING"};
+// Words that cannot be labels or variables. These tables are sorted, for a
+// binary search, and constant: nothing is built when the program starts.
+constexpr std::array<std::string_view, 120> reserved = {
+    "ABS",     "AND",    "AS",     "ASC",    "ATN",    "BASE",   "BEEP",   "CALL",      "CASE",   "CDBL",
+    "CHR",     "CINT",   "CLNG",   "CLS",    "COLOR",  "CONST",  "COS",    "CSNG",      "CSRLIN", "DATE",
+    "DECLARE", "DEF",    "DEFDBL", "DEFINT", "DEFLNG", "DEFSNG", "DEFSTR", "DIM",       "DO",     "DOUBLE",
+    "ELSE",    "ELSEIF", "END",    "EQV",    "EXIT",   "EXP",    "FIX",    "FOR",       "FRE",    "FUNCTION",
+    "GOSUB",   "GOTO",   "HEX",    "IF",     "IMP",    "INKEY",  "INP",    "INPUT",     "INSTR",  "INT",
+    "INTEGER", "IS",     "KEY",    "LBOUND", "LCASE",  "LEFT",   "LEN",    "LET",       "LINE",   "LOCATE",
+    "LOG",     "LONG",   "LOOP",   "LTRIM",  "MID",    "MOD",    "NEXT",   "NOT",       "OCT",    "ON",
+    "OPTION",  "OR",     "OUT",    "PEEK",   "POKE",   "POS",    "PRINT",  "RANDOMIZE", "REDIM",  "RETURN",
+    "RIGHT",   "RND",    "RTRIM",  "SADD",   "SCREEN", "SEG",    "SELECT", "SGN",       "SHARED", "SIN",
+    "SINGLE",  "SLEEP",  "SPACE",  "SPC",    "SQR",    "STATIC", "STEP",   "STOP",      "STR",    "STRING",
+    "SUB",     "SWAP",   "SYSTEM", "TAB",    "TAN",    "THEN",   "TIME",   "TIMER",     "TO",     "UBOUND",
+    "UCASE",   "UNTIL",  "USING",  "VAL",    "VARPTR", "VARSEG", "WEND",   "WHILE",     "WIDTH",  "XOR"};
 
 // Statements of QuickBASIC this host does not run yet: reported by name
 // rather than misread as assignments.
-const std::set<std::string, std::less<>> not_yet = {"SHELL", "LOCK",  "UNLOCK", "IOCTL",
-                                                    "TRON",  "TROFF", "UEVENT", "CALLS"};
+constexpr std::array<std::string_view, 8> not_yet = {"CALLS", "IOCTL", "LOCK",   "SHELL",
+                                                     "TROFF", "TRON",  "UEVENT", "UNLOCK"};
 
 // Statements of the graphics modes: there is only the text screen.
-const std::set<std::string, std::less<>> graphics = {"PSET", "PRESET",  "CIRCLE", "PAINT",
-                                                     "DRAW", "PALETTE", "WINDOW"};
+constexpr std::array<std::string_view, 7> graphics = {"CIRCLE", "DRAW", "PAINT", "PALETTE",
+                                                      "PRESET", "PSET", "WINDOW"};
+
+template <std::size_t N>
+bool listed(const std::array<std::string_view, N>& words, std::string_view word) {
+    return std::binary_search(words.begin(), words.end(), word);
+}
 
 }  // namespace
 
 bool is_reserved_word(std::string_view word) {
-    return reserved.count(word) != 0;
+    return listed(reserved, word);
 }
 
 Parser::StatementParser Parser::statement_parser(std::string_view word) {
@@ -86,8 +92,8 @@ Parser::StatementParser Parser::statement_parser(std::string_view word) {
     });
     for (const auto& r : rows)
         if (r.word == word) return r.parse;
-    if (not_yet.count(word) != 0) return &Parser::unsupported_statement;
-    if (graphics.count(word) != 0) return &Parser::graphics_statement;
+    if (listed(not_yet, word)) return &Parser::unsupported_statement;
+    if (listed(graphics, word)) return &Parser::graphics_statement;
     return nullptr;
 }
 
