@@ -50,6 +50,8 @@ struct RunOptions {
     std::string program;
     std::vector<std::string> drives;
     bool mono = false;
+    bool ega = false;
+    bool cga = false;
     bool realtime = false;
     std::string keys;
     bool keys_given = false;
@@ -253,6 +255,8 @@ int run_program(const RunOptions& options) {
         config.drives.push_back({letter, directory, ""});
     }
     if (options.mono) config.display = machine::Display::monochrome;
+    if (options.ega) config.adapter = machine::Adapter::ega;
+    if (options.cga) config.adapter = machine::Adapter::cga;
     if (options.realtime) config.video_timing = machine::VideoTiming::real_time;
     if (const auto bad = configure_program(options.dos, config)) {
         std::cerr << "qbcall run: " << *bad << "\n";
@@ -386,6 +390,8 @@ void add_run_command(CLI::App& app, int& status) {
         ->required();
     run->add_option("--drive", options.drives, "map a DOS drive onto a directory, e.g. C=DIR (repeatable)");
     run->add_flag("--mono", options.mono, "a monochrome display adapter");
+    auto* ega = run->add_flag("--ega", options.ega, "the colour adapter an EGA (default: a VGA)");
+    run->add_flag("--cga", options.cga, "the colour adapter a CGA (default: a VGA)")->excludes(ega);
     run->add_flag("--realtime", options.realtime, "video timing in real time");
     run->add_option(
            "--keys", options.keys,

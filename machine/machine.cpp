@@ -25,6 +25,7 @@ Machine::Machine(MachineConfig config)
     ports_.watchdog().attach(clock_);
     set_video_timing(config_.video_timing);
     initialise_bios_data_area();
+    bios_video_.install_rom_fonts();
     // BIOS services (video 10h, keyboard 16h) are installed here.
     set_service(0x10, [this](Registers& r) { bios_video_.service(r); });
     set_service(0x16, [this](Registers& r) { keyboard_.service(r); });
@@ -165,6 +166,11 @@ void Machine::configure_display(Display display, std::uint16_t columns) {
     m.write8(bda::segment, bda::mode_control, 0x29);           // text mode, video on, blink on (both cards)
     m.write8(bda::segment, bda::palette, mono ? 0x00 : 0x30);  // the colour select register's value: border 0
     m.write8(bda::segment, bda::rows_minus_one, static_cast<std::uint8_t>(config_.rows - 1));
+    if (!mono) {
+        const VideoMode& text = *find_video_mode(config_.adapter, mode);
+        video_card_.load_mode(text, false);
+        if (config_.adapter != Adapter::cga) m.write16(bda::segment, bda::char_height, text.char_height);
+    }
     // The display shows from the start of its buffer.
     const auto base = mono ? mono_crtc_base : colour_crtc_base;
     for (const std::uint8_t reg : {crtc_start_high, crtc_start_low}) {

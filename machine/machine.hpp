@@ -33,6 +33,7 @@
 #include "machine/serial_ports.hpp"
 #include "machine/speaker.hpp"
 #include "machine/video.hpp"
+#include "machine/video_card.hpp"
 
 namespace qbcall::machine {
 
@@ -72,6 +73,8 @@ struct MachineConfig {
     // outlives the machine, cleared when the machine is made; none: the
     // machine has memory of its own. See Memory.
     std::uint8_t* memory_storage = nullptr;
+    // The colour display's adapter: a VGA, an EGA (256 KiB) or a CGA.
+    Adapter adapter = Adapter::vga;
 };
 
 // The user pressed Ctrl-Break and the program stops, as a BASIC program
@@ -153,6 +156,9 @@ public:
     const CrtController& crtc(Display which) const {
         return which == Display::monochrome ? mono_crtc_ : colour_crtc_;
     }
+    // The colour adapter's graphics hardware: planes, registers, DAC.
+    VideoCard& video_card() { return video_card_; }
+    const VideoCard& video_card() const { return video_card_; }
     // The offset in the display's buffer of the first cell it shows: the
     // controller's start address.
     std::uint16_t displayed_start() const { return crtc(display()).start_offset(); }
@@ -204,8 +210,11 @@ private:
     CrtStatusPort mono_status_;
     CrtStatusPort colour_status_;
     CrtController mono_crtc_{ports_, mono_crtc_base, false};
-    CrtController colour_crtc_{ports_, colour_crtc_base, true};
-    BiosVideo bios_video_{memory_, ports_};
+    CrtController colour_crtc_{
+        ports_, colour_crtc_base, true,
+        config_.adapter == Adapter::cga ? CrtController::register_count : CrtController::vga_register_count};
+    VideoCard video_card_{config_.adapter, memory_, ports_, colour_crtc_, colour_status_};
+    BiosVideo bios_video_{memory_, ports_, video_card_};
     Keyboard keyboard_{*this};
     Speaker speaker_{ports_, clock_};
     BiosEquipment equipment_{memory_};
