@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "cli/colour.hpp"
+#include "cli/clock_options.hpp"
 #include "cli/commands.hpp"
 #include "cli/device_options.hpp"
 #include "cli/input_keys.hpp"
@@ -61,6 +62,7 @@ struct RunOptions {
     double timeout = 0;
     bool window = false;
     DeviceOptions devices;  // --mouse, --serial, --speaker, --printer
+    ClockOptions clock;     // --date, --time
     ProgramOptions dos;     // the command line and --env
 };
 
@@ -262,6 +264,10 @@ int run_program(const RunOptions& options) {
         std::cerr << "qbcall run: " << *bad << "\n";
         return exit_status::usage;
     }
+    if (const auto bad = configure_clock(options.clock, config, std::getenv("SOURCE_DATE_EPOCH"))) {
+        std::cerr << "qbcall run: " << *bad << "\n";
+        return exit_status::usage;
+    }
     if (const auto bad = configure_devices(options.devices, config)) {
         std::cerr << "qbcall run: " << *bad << "\n";
         return exit_status::usage;
@@ -400,6 +406,7 @@ void add_run_command(CLI::App& app, int& status) {
         ->each([](const std::string&) { options.keys_given = true; });
     run->add_flag("--text", options.text, "show the final screen as plain text");
     add_device_options(*run, options.devices);
+    add_clock_options(*run, options.clock);
     add_program_options(*run, options.dos);
     run->add_option("--color", options.color,
                     "colour in the live view and the final screen: auto (a terminal with colours, NO_COLOR "

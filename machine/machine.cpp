@@ -1,6 +1,10 @@
 #include "machine/machine.hpp"
 
+#include <algorithm>
+#include <ctime>
+
 #include "machine/bios_data_area.hpp"
+#include "machine/calendar.hpp"
 #include "machine/dos/dos.hpp"
 
 namespace qbcall::machine {
@@ -47,6 +51,12 @@ Machine::Machine(MachineConfig config)
     // DOS services (21h) are installed here.
     dos_ = std::make_unique<dos::Dos>(*this, dos::DosSettings{config_.drives, config_.dos_version_major,
                                                               config_.dos_version_minor, config_.dos_files});
+    // DOS keeps the machine's date and time (its date, new files' stamps).
+    start_days_ = config_.date ? *config_.date : host_date();
+    dos_->kernel().set_clock([this] {
+        std::tm tm = local_time();
+        return std::mktime(&tm);
+    });
     set_service(0x21, [this](Registers& r) { dos_->service(r); });
     // What does not fit in the block is left out, as DOS leaves out what
     // exceeds its environment size.
@@ -71,6 +81,25 @@ void Machine::update_clock_field(std::uint32_t at) {
     } else {
         clock_.update_bios_data_area();
     }
+}
+
+std::tm Machine::local_time() {
+    // DOS's reading of the count: 1193180 / 65536 ticks a second, in hundredths.
+    const std::uint64_t hundredths =
+        std::min<std::uint64_t>(std::uint64_t{clock_.ticks()} * 6'553'600 / 1'193'180, 8'639'999);
+    const std::int64_t days = start_days_ + clock_.days_passed();
+    const auto date = calendar::civil_from_days(days);
+    std::tm tm{};
+    tm.tm_year = date.year - 1900;
+    tm.tm_mon = date.month - 1;
+    tm.tm_mday = date.day;
+    tm.tm_wday = calendar::weekday(days);
+    const auto seconds = static_cast<int>(hundredths / 100);
+    tm.tm_hour = seconds / 3600;
+    tm.tm_min = seconds / 60 % 60;
+    tm.tm_sec = seconds % 60;
+    tm.tm_isdst = -1;
+    return tm;
 }
 
 void Machine::ctrl_break() {

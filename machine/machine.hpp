@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -64,6 +65,10 @@ struct MachineConfig {
     // The time of day at power-on, where the BIOS tick count starts; unset:
     // the host's local time.
     std::optional<std::chrono::milliseconds> time_of_day = std::nullopt;
+    // The date at power-on, in days from 1970-01-01 (machine/calendar.hpp);
+    // unset: the host's local date. DOS's date and BASIC's DATE$ go on from
+    // it a day at each midnight the clock passes.
+    std::optional<std::int64_t> date = std::nullopt;
     // Memory above 1 MiB (INT 15h function 88h): an AT with 1 MiB of RAM,
     // 640 KB of it conventional, has the other 384 KB there.
     std::uint16_t extended_kb = 384;
@@ -170,6 +175,10 @@ public:
 
     // The one clock of the machine, with the BIOS tick count and INT 1Ah.
     MachineClock& clock() { return clock_; }
+    // The machine's local date and time now: the power-on date and the days
+    // the clock has passed since, and the time of day of the BIOS tick count
+    // as DOS reads it (tm_year from 1900, tm_mon from 0, tm_wday from Sunday).
+    std::tm local_time();
     // Timer channel 2 and port 61h, and what the speaker played.
     Speaker& speaker() { return speaker_; }
     // INT 05h and the printer the host attaches to it.
@@ -206,6 +215,7 @@ private:
     MachineConfig config_;
     Memory memory_ = config_.memory_storage ? Memory(config_.memory_storage) : Memory();
     MachineClock clock_;
+    std::int64_t start_days_ = 0;  // the power-on date, days from 1970-01-01
     PortBus ports_;
     CrtStatusPort mono_status_;
     CrtStatusPort colour_status_;

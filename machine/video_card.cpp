@@ -28,7 +28,7 @@ constexpr std::array<VideoMode, 14> vga_modes = {{
     {0x10, K::planar, 640, 350, 80, 25, 14, 0x8000, 2, 0xA000, 16, 350},
     {0x11, K::planar, 640, 480, 80, 30, 16, 0xA000, 1, 0xA000, 2, 480},
     {0x12, K::planar, 640, 480, 80, 30, 16, 0xA000, 1, 0xA000, 16, 480},
-    {0x13, K::chained, 320, 200, 40, 25, 8, 0xFA00, 1, 0xA000, 256, 200},
+    {0x13, K::chained, 320, 200, 40, 25, 8, 0x2000, 1, 0xA000, 256, 200},
 }};
 
 // The EGA's text cells are 8 x 14 on its 350-line monitor.
@@ -145,7 +145,6 @@ ModeRegisters registers_for(const VideoMode& m, Adapter adapter) {
                                  0x18, 0x00, 0x00},
                                 0x0B, 0x05, 0x00);
         } else if (m.number == 0x11) {
-            r.gc[gc::colour_dont_care] = 0x01;
             std::array<std::uint8_t, 16> p{};
             p.fill(0x3F);
             p[0] = 0x00;
@@ -156,7 +155,8 @@ ModeRegisters registers_for(const VideoMode& m, Adapter adapter) {
         }
         r.max_scan = static_cast<std::uint8_t>(double_scan | 0x40);
         r.offset = static_cast<std::uint8_t>(m.width / 16);
-        r.crtc_mode = 0xE3;
+        r.underline = m.scan_lines == 350 ? 0x0F : 0x00;
+        r.crtc_mode = m.number == 0x11 ? 0xC3 : 0xE3;
         break;
     }
     case K::chained: {

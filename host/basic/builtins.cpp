@@ -30,13 +30,6 @@ std::int32_t as_integer_result(std::int32_t v) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
 }
 
-std::tm local_now() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return tm;
-}
-
 std::string radix(std::int32_t v, unsigned base) {
     // Negative INTEGERs print as their 16-bit pattern, LONGs as 32-bit.
     std::uint32_t u = v < 0 && v >= -32768 ? static_cast<std::uint16_t>(v) : static_cast<std::uint32_t>(v);
@@ -303,15 +296,15 @@ const auto table = std::to_array<BuiltinRule>({
          return static_cast<float>(rt.machine->clock().observe_ticks() / machine::timing::ticks_per_second);
      }},
     {.name = "DATE$", .result = 's', .args = "",
-     .str = [](Runtime&, Call&) -> std::string {
-         const std::tm tm = local_now();
+     .str = [](Runtime& rt, Call&) -> std::string {
+         const std::tm tm = rt.machine->local_time();
          char buf[48];
          std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", tm.tm_mon + 1, tm.tm_mday, tm.tm_year + 1900);
          return buf;
      }},
     {.name = "TIME$", .result = 's', .args = "",
-     .str = [](Runtime&, Call&) -> std::string {
-         const std::tm tm = local_now();
+     .str = [](Runtime& rt, Call&) -> std::string {
+         const std::tm tm = rt.machine->local_time();
          char buf[48];
          std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
          return buf;

@@ -133,7 +133,9 @@ const auto table = std::to_array<CommandRule>({
      .args = "|l",
      .run =
          [](Runtime& rt, const Args& args) {
-             const std::int32_t seed = arg_or(rt, args, 0, static_cast<std::int32_t>(std::time(nullptr)));
+             // Without a seed, the machine's tick count, not the host's clock.
+             const std::int32_t seed =
+                 arg_or(rt, args, 0, static_cast<std::int32_t>(rt.machine->clock().observe_ticks()));
              rt.rnd_seed = (rt.rnd_seed & 0xFF) | ((static_cast<std::uint32_t>(seed) & 0xFFFF) << 8);
          }},
     {.word = "SLEEP",

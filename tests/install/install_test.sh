@@ -39,6 +39,11 @@ diff "$work/routines" "$work/exported_routines" || fail "exported routines diffe
 [ "$(wc -l < "$work/routines")" -eq 128 ] || fail "registry does not list 128 routines"
 others="$(nm -D --defined-only "$so" | awk '$2 != "A" { print $3 }' | sed 's/@.*//' | grep -v '^qbcall_' | grep -vxFf "$work/routines" || true)"
 [ -z "$others" ] || fail "exported besides the public interface: $others"
+# Debian's symbols file names exactly these (a new function goes there too,
+# with the version that brings it, or the package's symbols check fails).
+sed -n 's/^ \([A-Za-z0-9_]*\)@QBCALL_[0-9]* .*/\1/p' "$source/debian/libqbcall0.symbols" | grep -vx 'QBCALL_[0-9]*' |
+  sort > "$work/symbols"
+sort -u "$work/exported" | diff - "$work/symbols" || fail "debian/libqbcall0.symbols differs from the exports"
 
 # Run as a program, the library says what it is and fails.
 set +e
