@@ -26,8 +26,8 @@
 #include <thread>
 #include <vector>
 
-#include "cli/colour.hpp"
 #include "cli/clock_options.hpp"
+#include "cli/colour.hpp"
 #include "cli/commands.hpp"
 #include "cli/device_options.hpp"
 #include "cli/input_keys.hpp"
