@@ -94,7 +94,6 @@ set(CPACK_PACKAGE_CONTACT "qbcall maintainers <maintainers@users.noreply.c-seed-
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS console-setup-linux)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "BASIC CALL routine library on a model of the PC, with its runner")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # --window loads SDL2 at run time when asked for; everything else runs without it.

@@ -49,7 +49,7 @@ grep -v 'running with root privileges' "$work/lintian.log" || true
 
 # What dpkg worked out: the command's shared libraries from their packages.
 depends="$(dpkg-deb -f "$work/qbcall_${version}_${arch}.deb" Depends)"
-for lib in libncursesw6 libtinfo6 libtermkey1 libpng16-16 zlib1g libc6 console-setup-linux; do
+for lib in libncursesw6 libtinfo6 libtermkey1 libpng16-16 zlib1g libc6; do
   grep -qE "(^|, )$lib( |,|$)" <<<"$depends" || fail "qbcall does not depend on $lib: $depends"
 done
 grep -q "libc6" <<<"$(dpkg-deb -f "$work/libqbcall0_${version}_${arch}.deb" Depends)" ||

@@ -11,7 +11,8 @@
 set -euo pipefail
 
 # What the command needs to build and run (the main job, scripts/qbcall.sh;
-# --png reads its glyphs from console-setup-linux's fonts; SDL2's headers
+# the build makes the video ROM's character sets from console-setup-linux's
+# fonts; SDL2's headers
 # give --window the types of the library it loads when asked for).
 packages=(cmake g++ make pkg-config libcli11-dev libfmt-dev libncurses-dev libtermkey-dev libpng-dev zlib1g-dev
   libsdl2-dev console-setup-linux)
