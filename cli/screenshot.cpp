@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cli/output_files.hpp"
 #include "machine/rom_fonts.hpp"
 #include "machine/video_frame.hpp"
 
@@ -123,11 +124,19 @@ bool write_png(const std::string& path, const Picture& picture, std::string& err
     image.height = static_cast<png_uint_32>(picture.height);
     image.format = PNG_FORMAT_RGB;
     static_assert(sizeof(Rgb) == 3);
-    if (png_image_write_to_file(&image, path.c_str(), 0, picture.pixels.data(), 0, nullptr) == 0) {
-        error = "cannot write " + path + ": " + image.message;
+    // Through a temporary file put in place when whole (libpng's own file
+    // writer removes the target when it fails).
+    try {
+        OutputFile out(path);
+        if (png_image_write_to_stdio(&image, out.stream(), 0, picture.pixels.data(), 0, nullptr) == 0) {
+            error = "cannot write " + path + ": " + image.message;
+            return false;
+        }
+        return out.replace(error);
+    } catch (const std::runtime_error& e) {
+        error = e.what();
         return false;
     }
-    return true;
 }
 
 Picture at_display_size(const Picture& picture) {

@@ -109,7 +109,22 @@ void Machine::ctrl_break() {
     interrupt(0x1B, r);
 }
 
+void Machine::request_stop() noexcept {
+    ++stopping_;
+    stop_requested_.store(true);
+    if (std::atomic<bool>* flag = stop_listener_.load()) flag->store(true);
+    --stopping_;
+}
+
+void Machine::clear_stop_listener(std::atomic<bool>* flag) noexcept {
+    std::atomic<bool>* expected = flag;
+    stop_listener_.compare_exchange_strong(expected, nullptr);
+    while (stopping_.load() != 0) {
+    }
+}
+
 void Machine::check_break() {
+    if (stop_requested()) throw RunStopped();
     if (break_pending_.exchange(false)) throw BreakRequested();
 }
 

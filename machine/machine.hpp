@@ -89,6 +89,13 @@ public:
     BreakRequested() : std::runtime_error("Break") {}
 };
 
+// The host ended the run from outside (a time limit ran out, a signal came):
+// not the program's doing, and nothing the program can trap.
+class RunStopped : public std::runtime_error {
+public:
+    RunStopped() : std::runtime_error("stopped by the host") {}
+};
+
 // Counters of the interrupt flag: how often it was cleared and set again.
 struct InterruptFlagCounts {
     std::uint64_t disables = 0;
@@ -192,7 +199,22 @@ public:
     // with check_break(), which throws BreakRequested once per break.
     void ctrl_break();
     bool break_pending() const { return break_pending_.load(); }
+    // Throws BreakRequested after a Ctrl-Break, RunStopped after a stop.
     void check_break();
+
+    // A host's request to end the run where it is (a time limit, a signal):
+    // safe from any thread and from a signal handler. Every wait that checks
+    // for a break looks at it and throws RunStopped, and so does the BASIC
+    // host before its next statement; it stays requested, so the program
+    // cannot go on.
+    void request_stop() noexcept;
+    bool stop_requested() const noexcept { return stop_requested_.load(std::memory_order_relaxed); }
+    // A flag that request_stop also sets (after the stop itself): the flag
+    // an interpreter already tests before each statement, so that looking
+    // for a stop costs it nothing. One at a time; cleared by its owner
+    // (clear_stop_listener waits for a request_stop under way to be done).
+    void set_stop_listener(std::atomic<bool>* flag) noexcept { stop_listener_.store(flag); }
+    void clear_stop_listener(std::atomic<bool>* flag) noexcept;
 
     // The ROM BIOS services the machine answers with.
     BiosVideo& bios_video() { return bios_video_; }
@@ -237,6 +259,10 @@ private:
     bool interrupts_enabled_ = true;
     InterruptFlagCounts flag_counts_{};
     std::atomic<bool> break_pending_{false};
+    std::atomic<bool> stop_requested_{false};
+    std::atomic<std::atomic<bool>*> stop_listener_{nullptr};
+    std::atomic<int> stopping_{0};  // request_stops under way
+    static_assert(std::atomic<bool>::is_always_lock_free);
     std::unique_ptr<dos::Dos> dos_;
 };
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -172,6 +173,9 @@ struct ScreenCell {
     std::string text, fg, bg;
 };
 
+// A screen tmux captured with its colours (capture-pane -e), as cells.
+std::vector<std::vector<ScreenCell>> parse_screen(const std::string& screen);
+
 // tmux's screen after it has shown `bytes`, row by row.
 std::vector<std::vector<ScreenCell>> shown_by_tmux(int columns, int rows, const std::string& bytes) {
     static int count = 0;
@@ -187,6 +191,10 @@ std::vector<std::vector<ScreenCell>> shown_by_tmux(int columns, int rows, const 
     test::shell("timeout 30 " + tmux + "wait-for shown 2>&1");
     const std::string screen = test::shell(tmux + "capture-pane -p -e -N 2>&1").text;
     test::shell(tmux + "kill-server 2>&1");
+    return parse_screen(screen);
+}
+
+std::vector<std::vector<ScreenCell>> parse_screen(const std::string& screen) {
     // Each line: SGR sequences and characters.
     std::vector<std::vector<ScreenCell>> out;
     std::vector<ScreenCell> line;
@@ -388,6 +396,49 @@ TEST(TerminalGraphicsFront, SlowTerminalSkipsFramesAndNeverHoldsUpTheProgram) {
     // The last picture sent is the newest one.
     const auto last = bytes.rfind("\x1b[1;5H");
     EXPECT_NE(bytes.find("48;2;139;100;0m", last), std::string::npos);
+}
+
+// The whole way: a program sets mode 13h through the BIOS and writes the
+// picture into video memory; the command, in a tmux window, shows the
+// card's picture as half blocks in the default palette's colours.
+TEST(TerminalGraphicsFront, ProgramInMode13hIsShownLive) {
+    std::ifstream bi(std::string(QBCALL_SOURCE_DIR) + "/examples/qb.bi", std::ios::binary);
+    const std::string qb_bi((std::istreambuf_iterator<char>(bi)), std::istreambuf_iterator<char>());
+    test::test_file("qbcall_terminal_graphics_test", "QB.BI", qb_bi);
+    const std::string program = test::test_file(
+        "qbcall_terminal_graphics_test", "MODE13.BAS",
+        "'$INCLUDE: 'qb.bi'\nDIM r AS RegType\nr.ax = &H13: CALL INTERRUPT(&H10, r, r)\nDEF SEG = &HA000\n"
+        "FOR y = 0 TO 199: FOR x = 0 TO 319\n"
+        "  IF y >= 100 THEN c = 2 ELSE IF x < 160 THEN c = 4 ELSE c = 1\n"
+        "  POKE y * 320& + x, c\nNEXT: NEXT\n"
+        "DO: LOOP UNTIL INKEY$ = \"q\"\n");
+    const std::string dir = std::filesystem::path(program).parent_path().string();
+    const std::string server = "-L qbcall-graphics-live-" + std::to_string(getpid()) + " -f /dev/null ";
+    const std::string tmux = "tmux " + server;
+    test::shell(tmux + "new-session -d -x 80 -y 25 'cd " + dir + " && env LANG=C.UTF-8 COLORTERM=truecolor " +
+                QBCALL_CLI_PATH + " run MODE13.BAS; echo EXIT=$?; sleep 60' 2>&1");
+    std::vector<std::vector<ScreenCell>> screen;
+    for (int i = 0; i < 1200; ++i) {
+        screen = parse_screen(test::shell(tmux + "capture-pane -p -e -N 2>&1").text);
+        if (screen.size() >= 25 && screen[24].size() >= 80 && screen[24][79].bg == "2;0;170;0") break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    test::shell(tmux + "send-keys q 2>&1");
+    std::string after;
+    for (int i = 0; i < 200 && after.find("EXIT=") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        after = test::shell(tmux + "capture-pane -p 2>&1").text;
+    }
+    test::shell(tmux + "kill-server 2>&1");
+    ASSERT_GE(screen.size(), 25u);
+    ASSERT_GE(screen[12].size(), 80u);
+    EXPECT_EQ(screen[0][0].bg, "2;170;0;0");
+    EXPECT_EQ(screen[0][79].bg, "2;0;0;170");
+    EXPECT_EQ(screen[12][0].text, half_block);
+    EXPECT_EQ(screen[12][0].fg, "2;170;0;0");
+    EXPECT_EQ(screen[12][0].bg, "2;0;170;0");
+    EXPECT_EQ(screen[24][79].bg, "2;0;170;0");
+    EXPECT_NE(after.find("EXIT=0"), std::string::npos) << after;
 }
 
 }  // namespace
