@@ -47,9 +47,10 @@ lintian --fail-on error,warning "$work/qbcall_${version}_${arch}.changes" >"$wor
 grep -v 'running with root privileges' "$work/lintian.log" || true
 [ "$status" -eq 0 ] || fail "lintian reports errors or warnings"
 
-# What dpkg worked out: the command's shared libraries from their packages.
+# What dpkg worked out: the command's shared libraries from their packages
+# (zlib comes with libpng; the command calls none of it itself).
 depends="$(dpkg-deb -f "$work/qbcall_${version}_${arch}.deb" Depends)"
-for lib in libncursesw6 libtinfo6 libtermkey1 libpng16-16 zlib1g libc6; do
+for lib in libncursesw6 libtinfo6 libtermkey1 libpng16-16 libc6; do
   grep -qE "(^|, )$lib( |,|$)" <<<"$depends" || fail "qbcall does not depend on $lib: $depends"
 done
 grep -q "libc6" <<<"$(dpkg-deb -f "$work/libqbcall0_${version}_${arch}.deb" Depends)" ||
@@ -78,7 +79,7 @@ for f in "$bin" "$libdir/libqbcall.so.0"; do
   id="$(readelf -n "$f" | awk '/Build ID/ { print $3 }')"
   [ -e "$root/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" ] || fail "no debug symbols for $f"
 done
-for lib in libncursesw.so.6 libtermkey.so.1 libpng16.so.16 libz.so.1; do
+for lib in libncursesw.so.6 libtermkey.so.1 libpng16.so.16; do
   readelf -d "$bin" | grep -q "NEEDED.*\[$lib\]" || fail "the command does not link $lib dynamically"
 done
 [ -e "$root/usr/share/man/man1/qbcall.1.gz" ] || fail "no man page"
