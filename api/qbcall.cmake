@@ -49,6 +49,12 @@ set_target_properties(qbcall_shared PROPERTIES EXPORT_NAME qbcall)
 set_target_properties(qbcall_static PROPERTIES EXPORT_NAME qbcall_static)
 # A static consumer links the C++ runtime that the library is written in.
 target_link_libraries(qbcall_static INTERFACE $<INSTALL_INTERFACE:stdc++> $<INSTALL_INTERFACE:m>)
+# The command finds these two from its own place: installed, this folder
+# seen from the bin folder; in the build tree, the source's examples/.
+file(RELATIVE_PATH QBCALL_INCLUDE_FROM_BIN "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_DATADIR}/qbcall")
+set_property(SOURCE ${PROJECT_SOURCE_DIR}/cli/program_source.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+    QBCALL_INCLUDE_FROM_BIN="${QBCALL_INCLUDE_FROM_BIN}" QBCALL_BUILD_DIR="${PROJECT_BINARY_DIR}"
+    QBCALL_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
 if(NOT QBCALL_INSTALL)
   return()
 endif()
