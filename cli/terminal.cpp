@@ -602,6 +602,7 @@ bool TerminalSession::press_typed() {
     const machine::Keystroke stroke = typed_.front();
     typed_.pop_front();
     machine_.keyboard().press(stroke);
+    if (options_.typed) options_.typed(stroke);
     shifts_held_ = stroke.shifts != 0;
     shifts_since_ = std::chrono::steady_clock::now();
     return true;
