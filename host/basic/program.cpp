@@ -3,8 +3,8 @@
 #include <new>
 #include <utility>
 
-#include "host/basic/parse.hpp"
-#include "host/basic/programs.hpp"
+#include "host/basic/code/programs.hpp"
+#include "host/basic/front/parse.hpp"
 #include "machine/endless_wait.hpp"
 
 namespace qbcall::host::basic {

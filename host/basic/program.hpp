@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "frame/registry.hpp"
-#include "host/basic/run.hpp"
-#include "host/basic/tokens.hpp"
+#include "host/basic/lang/tokens.hpp"
+#include "host/basic/run/run.hpp"
 #include "host/caller.hpp"
 
 namespace qbcall::host::basic {

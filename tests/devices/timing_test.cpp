@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
-#include "host/basic/console.hpp"
 #include "host/basic/program.hpp"
+#include "host/basic/run/console.hpp"
 #include "host/caller.hpp"
 #include "machine/bios_data_area.hpp"
 #include "routines/registry.hpp"

@@ -3,7 +3,7 @@
 // BIOS keeps it, the data area and the buffer in step.
 #include <gtest/gtest.h>
 
-#include "host/basic/console.hpp"
+#include "host/basic/run/console.hpp"
 #include "machine/bios_data_area.hpp"
 #include "machine/machine.hpp"
 
