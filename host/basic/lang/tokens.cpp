@@ -230,12 +230,26 @@ void TokenCursor::include(const std::string& name) {
     sources_.push_back(Source{*files_.included[index - 1], static_cast<std::uint32_t>(index)});
 }
 
+namespace {
+
+// The statements whose file number may follow the keyword with no blank
+// (PRINT#1, x), as QuickBASIC's own documentation writes them: the '#' is
+// the file number's, since a keyword can have no type suffix.
+bool takes_file_number(std::string_view word) {
+    for (std::string_view w : {"PRINT", "WRITE", "INPUT", "CLOSE", "GET", "PUT", "FIELD", "SEEK", "WIDTH"})
+        if (word == w) return true;
+    return false;
+}
+
+}  // namespace
+
 void TokenCursor::name() {
     Source& s = sources_.back();
     std::string word;
     while (s.i < s.text.size() && is_name_char(s.text[s.i])) word += upper(s.text[s.i++]);
     char suffix = 0;
-    if (s.i < s.text.size() && std::string_view("%&!#$").find(s.text[s.i]) != std::string_view::npos)
+    if (s.i < s.text.size() && std::string_view("%&!#$").find(s.text[s.i]) != std::string_view::npos &&
+        !(s.text[s.i] == '#' && takes_file_number(word)))
         suffix = s.text[s.i++];
     if (word == "REM" && suffix == 0) {
         comment(s.i);
