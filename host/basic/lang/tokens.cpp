@@ -216,15 +216,23 @@ void TokenCursor::include(const std::string& name) {
     if (sources_.size() > max_include_depth) throw SyntaxError(token_pos_, "Too many nested $INCLUDE files");
     const std::size_t index = ++includes_met_;  // file numbers follow the order the includes are met
     if (index > files_.included.size()) {
-        std::optional<std::string> content;
+        std::optional<IncludedFile> content;
+        const std::uint32_t from = sources_.back().file;
         try {
-            if (loader_) content = loader_(name);
+            if (loader_)
+                content = loader_(IncludeRequest{name, from == 0 ? std::string() : files_.names[from]});
         } catch (const IncludeError& e) {
-            throw SyntaxError(token_pos_, e.what());
+            if (!e.where()) throw SyntaxError(token_pos_, e.what());
+            // A fault in the file's own text: at its place there.
+            files_.names.push_back(e.where()->file);
+            SyntaxError fault(Pos{static_cast<std::uint32_t>(index), e.where()->line, e.where()->column},
+                              e.what());
+            fault.set_source_line(e.where()->line_text);
+            throw fault;
         }
         if (!content) throw SyntaxError(token_pos_, "File not found: " + name);
-        files_.names.push_back(name);
-        files_.included.push_back(std::make_unique<const std::string>(std::move(*content)));
+        files_.names.push_back(std::move(content->name));
+        files_.included.push_back(std::make_unique<const std::string>(std::move(content->text)));
     }
     end_line_if_open();
     sources_.push_back(Source{*files_.included[index - 1], static_cast<std::uint32_t>(index)});
