@@ -13,13 +13,14 @@ inline constexpr int usage = 2;          // a bad command line, or a file that c
 inline constexpr int host_failure = 2;   // the host ran out of memory or refused a resource
 inline constexpr int timed_out = 124;    // --timeout ran out before the program ended
 inline constexpr int interrupted = 130;  // Ctrl-C (or Ctrl-Break), or SIGINT
+inline constexpr int terminated = 143;   // SIGTERM, in a batch run
 }  // namespace exit_status
 
 inline constexpr const char* exit_status_help =
     "Exit status: 0 the program ended; 1 a program error (syntax or run time);\n"
     "2 a bad command line, a file that cannot be read or a host out of resources;\n"
     "124 --timeout ran out; "
-    "130 interrupted (Ctrl-C).";
+    "130 interrupted (Ctrl-C); 143 a batch run ended by SIGTERM.";
 
 // The demonstration, the default when no subcommand is given.
 void add_demo_options(CLI::App& app);

@@ -1,6 +1,9 @@
 #include "cli/device_options.hpp"
 
+#include <fmt/core.h>
+
 #include <cctype>
+#include <filesystem>
 #include <ostream>
 #include <stdexcept>
 
@@ -128,33 +131,87 @@ void report_line_failures(machine::Machine& machine, std::ostream& err) {
     }
 }
 
-DeviceOutputs::DeviceOutputs(const DeviceOptions& options, machine::Machine& machine)
-    : options_(options), machine_(machine) {
+std::optional<std::string> check_device_outputs(const DeviceOptions& options) {
+    if (!options.speaker.empty())
+        if (const auto problem = output_target_problem(options.speaker)) return "--speaker: " + *problem;
+    if (!options.printer.empty())
+        if (const auto problem = output_target_problem(options.printer)) return "--printer: " + *problem;
+    if (!options.speaker.empty() && !options.printer.empty() &&
+        std::filesystem::weakly_canonical(options.speaker) ==
+            std::filesystem::weakly_canonical(options.printer))
+        return "--speaker and --printer name the same file, " + options.speaker;
+    return std::nullopt;
+}
+
+DeviceOutputs::DeviceOutputs(const DeviceOptions& options, machine::Machine& machine,
+                             std::function<bool()> keep_recording)
+    : machine_(machine) {
     if (!options.printer.empty()) {
-        // Appended, never truncated: a file named as the printer keeps what it had.
-        printer_ = std::make_shared<std::ofstream>(options.printer, std::ios::binary | std::ios::app);
-        if (!*printer_) throw std::runtime_error("--printer: cannot write " + options.printer);
-        machine.print_screen().attach_printer([printer = printer_](std::string_view page) {
-            printer->write(page.data(), static_cast<std::streamsize>(page.size()));
-            printer->flush();
-            return printer->good();
-        });
+        try {
+            printer_ = std::make_shared<OutputFile>(options.printer);
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error(std::string("--printer: ") + e.what());
+        }
+        machine.print_screen().attach_printer(
+            [printer = printer_](std::string_view page) { return printer->write(page.data(), page.size()); });
     }
     if (!options.speaker.empty()) {
-        speaker_.open(options.speaker, std::ios::binary | std::ios::trunc);
-        if (!speaker_) throw std::runtime_error("--speaker: cannot write " + options.speaker);
+        try {
+            speaker_ = std::make_unique<OutputFile>(options.speaker);
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error(std::string("--speaker: ") + e.what());
+        }
+        const auto header = machine::Speaker::wav_header(0);  // filled in at the end
+        speaker_->write(header.data(), header.size());
+        machine.speaker().stream_wav(
+            [file = speaker_.get(), keep = std::move(keep_recording)](
+                const std::uint8_t* bytes, std::size_t size) { return keep() && file->write(bytes, size); });
     }
 }
 
+DeviceOutputs::~DeviceOutputs() {
+    if (printer_) machine_.print_screen().attach_printer({});
+    if (speaker_) machine_.speaker().stream_wav({});
+}
+
+namespace {
+
+std::string clock_time(std::uint64_t seconds) {
+    return fmt::format("{}:{:02}:{:02}", seconds / 3600, seconds / 60 % 60, seconds % 60);
+}
+
+}  // namespace
+
 bool DeviceOutputs::finish(std::ostream& err) {
-    if (!speaker_.is_open()) return true;
-    machine_.speaker().write_wav(speaker_);
-    speaker_.close();
-    if (speaker_.fail()) {
-        err << "qbcall run: --speaker: could not write all of " << options_.speaker << "\n";
-        return false;
+    bool ok = true;
+    std::string error;
+    if (speaker_) {
+        auto& speaker = machine_.speaker();
+        speaker.flush_wav();
+        const std::uint64_t bytes = speaker.wav_data_bytes();
+        const auto header = machine::Speaker::wav_header(static_cast<std::uint32_t>(bytes));
+        speaker_->write_at(0, header.data(), header.size());
+        const auto recorded = clock_time(bytes / 2 / machine::Speaker::wav_sample_rate);
+        if (speaker.wav_full())
+            err << "qbcall run: --speaker: the recording stops after " << recorded
+                << ", the most a WAV file holds; the rest of the run was not recorded\n";
+        else if (speaker.wav_ended() && speaker_->good())
+            err << "qbcall run: --speaker: the time limit ran out while the sound was written; "
+                << speaker_->target() << " holds its first " << recorded << "\n";
+        speaker.stream_wav({});
+        if (!speaker_->replace(error)) {
+            err << "qbcall run: --speaker: " << error << "\n";
+            ok = false;
+        }
     }
-    return true;
+    if (printer_) {
+        machine_.print_screen().attach_printer({});
+        if (!printer_->append(error)) {
+            err << "qbcall run: --printer: " << error << "\n";
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 }  // namespace qbcall::cli

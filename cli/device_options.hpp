@@ -10,22 +10,22 @@
 //       COMn=/dev/ttyS0, pty, tcp:HOST:PORT, listen:PORT or file:IN,OUT fit
 //       it with a line that carries its bytes (cli/serial_lines.hpp)
 //   --speaker FILE.wav
-//       what the speaker played, written as a WAV file at the end of the run
-//       (on the machine's clock)
+//       what the speaker played, on the machine's clock, as a WAV file
 //   --printer FILE
 //       the printer on LPT1, of the print-screen service and of DOS's PRN
 //       and LPT1 (BASIC's LPRINT); what it prints is appended to FILE as
-//       UTF-8 text
+//       UTF-8 text when the run ends
 #pragma once
 
 #include <CLI/CLI.hpp>
-#include <fstream>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/output_files.hpp"
 #include "machine/machine.hpp"
 
 namespace qbcall::cli {
@@ -56,23 +56,39 @@ std::optional<std::string> attach_devices(const DeviceOptions& options, machine:
 // unplugged, a peer gone).
 void report_line_failures(machine::Machine& machine, std::ostream& err);
 
-// The files of --speaker and --printer, opened and attached to a machine
-// before the run.
+// Whether the files of --speaker and --printer may be written (see
+// OutputFile): the message for the first that may not, naming its option.
+// Asked before the program compiles, so that a bad target is told at once.
+std::optional<std::string> check_device_outputs(const DeviceOptions& options);
+
+// The files of --speaker and --printer, made once the program has compiled
+// (nothing is opened for writing before) and attached to the machine:
+// each a temporary file beside its target. The speaker's sound streams into
+// its file as the machine plays it (the header is filled in at the end);
+// the printer's pages go into theirs as they are printed, and are added to
+// the printer file when the run is over.
 class DeviceOutputs {
 public:
-    // Throws std::runtime_error naming the option and the file that cannot
-    // be opened; nothing is written then.
-    DeviceOutputs(const DeviceOptions& options, machine::Machine& machine);
+    // `keep_recording` is asked before each second of sound is written; false
+    // ends the recording there (the run's time limit has run out). Throws
+    // std::runtime_error naming the option and the file that cannot be
+    // written; nothing is written then.
+    DeviceOutputs(const DeviceOptions& options, machine::Machine& machine,
+                  std::function<bool()> keep_recording);
+    ~DeviceOutputs();
+    DeviceOutputs(const DeviceOutputs&) = delete;
+    DeviceOutputs& operator=(const DeviceOutputs&) = delete;
 
-    // Writes what is written at the end (the speaker's sound). False, with a
-    // message on err, when a file could not be written.
+    // Writes the rest of the sound, and puts each file in place: the WAV
+    // replaces its target, the pages are appended to the printer file. False,
+    // with a message on err, when a file could not be written; that target
+    // is as it was.
     bool finish(std::ostream& err);
 
 private:
-    const DeviceOptions& options_;
     machine::Machine& machine_;
-    std::ofstream speaker_;
-    std::shared_ptr<std::ofstream> printer_;
+    std::unique_ptr<OutputFile> speaker_;
+    std::shared_ptr<OutputFile> printer_;
 };
 
 }  // namespace qbcall::cli

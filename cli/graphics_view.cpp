@@ -18,31 +18,20 @@ bool graphics_mode(const machine::Machine& machine) {
 
 int frame_rate(const machine::Machine& machine) {
     if (machine.display() == machine::Display::monochrome) return 50;
+    if (machine.config().adapter != machine::Adapter::vga) return 60;  // the CGA and the EGA
     const std::uint8_t mode = machine.memory().read8(machine::bda::segment, machine::bda::video_mode);
     // The VGA draws its 480-line modes at 60 frames a second, the others
     // (200 lines doubled, 350, 400) at 70.
     return mode == 0x11 || mode == 0x12 ? 60 : 70;
 }
 
-VirtualScreen mouse_screen(std::uint8_t mode) {
-    switch (mode) {
-    case 0x0F:
-    case 0x10:
-        return {640, 350};
-    case 0x11:
-    case 0x12:
-        return {640, 480};
-    default:
-        return {640, 200};
-    }
-}
-
 void move_mouse_to_pixel(machine::Machine& machine, const Picture& picture, int x, int y) {
-    const std::uint8_t mode = machine.memory().read8(machine::bda::segment, machine::bda::video_mode);
-    const VirtualScreen v = mouse_screen(mode);
+    const auto screen = machine.mouse().graphics_screen();
+    if (!screen) return;
     const int w = std::max(picture.width, 1);
     const int h = std::max(picture.height, 1);
-    machine.mouse().move_to(std::clamp(x, 0, w - 1) * v.width / w, std::clamp(y, 0, h - 1) * v.height / h);
+    machine.mouse().move_to(std::clamp(x, 0, w - 1) * screen->width / w,
+                            std::clamp(y, 0, h - 1) * screen->height / h);
 }
 
 HalfBlockLayout fit_half_blocks(const Picture& picture, int columns, int rows) {

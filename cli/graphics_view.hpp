@@ -26,18 +26,13 @@ namespace qbcall::cli {
 bool graphics_mode(std::uint8_t mode);
 bool graphics_mode(const machine::Machine& machine);
 
-// The frames a second of the card that shows the mode: the VGA's 70, the
-// CGA's and EGA's 60, the monochrome adapter's 50.
+// The frames a second of the card that shows the mode: the VGA's 70 (60
+// in its 480-line modes), the CGA's and EGA's 60, the monochrome
+// adapter's 50.
 int frame_rate(const machine::Machine& machine);
 
-// The mouse driver's virtual screen in a graphics mode: 640 points across
-// in every mode but the 640-pixel-wide ones' own width, and the mode's lines
-// down (200, 350 or 480).
-struct VirtualScreen {
-    int width, height;
-};
-VirtualScreen mouse_screen(std::uint8_t mode);
-// The driver's point under a pixel of the picture of a graphics mode.
+// The driver's point under a pixel of the picture of a graphics mode, on
+// the mode's virtual screen (machine::MouseDriver::graphics_screen).
 void move_mouse_to_pixel(machine::Machine& machine, const Picture& picture, int x, int y);
 
 // The shape the monitor shows a picture in.

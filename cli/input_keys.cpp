@@ -59,6 +59,8 @@ bool StreamKeys::press_queued(machine::Machine& machine) {
 
 bool StreamKeys::supply(machine::Machine& machine) {
     while (!press_queued(machine)) {
+        // A wait for the next line of input ends when the host stops the run.
+        if (machine.stop_requested()) throw machine::RunStopped();
         if (!read_some(-1) && next_ == queue_.size()) return false;
     }
     return true;

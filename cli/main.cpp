@@ -54,7 +54,11 @@ int main(int argc, char** argv) {
         // command (and the subcommand) it comes from, as every other does.
         std::string who = "qbcall";
         for (const CLI::App* sub : app.get_subcommands()) who += " " + sub->get_name();
-        std::cerr << who << ": " << e.what() << "\nRun with --help for more information.\n";
+        // A value the option refuses is said in one line; anything else
+        // points at the help.
+        std::cerr << who << ": " << e.what() << "\n";
+        if (dynamic_cast<const CLI::ValidationError*>(&e) == nullptr)
+            std::cerr << "Run with --help for more information.\n";
         return qbcall::cli::exit_status::usage;
     } catch (const std::bad_alloc&) {
         // A host with too little memory (ulimit -v) ends the run with a

@@ -10,26 +10,24 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "cli/clock_options.hpp"
 #include "cli/commands.hpp"
 #include "cli/device_options.hpp"
 #include "cli/input_keys.hpp"
+#include "cli/output_files.hpp"
 #include "cli/program_options.hpp"
+#include "cli/run_control.hpp"
 #include "cli/screenshot.hpp"
 #include "cli/terminal.hpp"
 #include "cli/terminal_view.hpp"
@@ -49,6 +47,8 @@ struct RunOptions {
     std::string program;
     std::vector<std::string> drives;
     bool mono = false;
+    bool ega = false;
+    bool cga = false;
     bool realtime = false;
     std::string keys;
     bool keys_given = false;
@@ -58,6 +58,7 @@ struct RunOptions {
     double timeout = 0;
     bool window = false;
     DeviceOptions devices;  // --mouse, --serial, --speaker, --printer
+    ClockOptions clock;     // --date, --time
     ProgramOptions dos;     // the command line and --env
 };
 
@@ -82,49 +83,6 @@ bool colour_wanted(const std::string& mode) {
     const char* no_color = std::getenv("NO_COLOR");
     return isatty(STDOUT_FILENO) && (no_color == nullptr || *no_color == '\0');
 }
-
-extern "C" void on_batch_interrupt(int) {
-    const char message[] = "qbcall run: interrupted\n";
-    (void)!write(STDERR_FILENO, message, sizeof message - 1);
-    std::_Exit(exit_status::interrupted);
-}
-
-// Ends a batch run that goes on past its time limit. The program cannot be
-// stopped between two statements from outside, so the process ends here,
-// with the message and the status of a timeout.
-class Watchdog {
-public:
-    Watchdog(double seconds, std::string program) {
-        if (seconds <= 0) return;
-        thread_ = std::thread([this, seconds, program = std::move(program)] {
-            std::unique_lock lock(mutex_);
-            const auto limit = std::chrono::duration<double>(seconds);
-            if (done_cv_.wait_for(lock, limit, [this] { return done_; })) return;
-            const auto message =
-                fmt::format("qbcall run: {} still running after {} second{} (--timeout); stopped\n", program,
-                            seconds, seconds == 1 ? "" : "s");
-            (void)!write(STDERR_FILENO, message.data(), message.size());
-            std::_Exit(exit_status::timed_out);
-        });
-    }
-    ~Watchdog() {
-        if (!thread_.joinable()) return;
-        {
-            std::lock_guard lock(mutex_);
-            done_ = true;
-        }
-        done_cv_.notify_one();
-        thread_.join();
-    }
-    Watchdog(const Watchdog&) = delete;
-    Watchdog& operator=(const Watchdog&) = delete;
-
-private:
-    std::mutex mutex_;
-    std::condition_variable done_cv_;
-    bool done_ = false;
-    std::thread thread_;
-};
 
 // The pictures of a live view: the card's picture, drawn with the VGA
 // font (read when a picture is first wanted, not at start-up), and the
@@ -208,11 +166,66 @@ host::basic::RunResult run_interactive(machine::Machine& machine, host::Caller& 
     return run_live(machine, caller, program, session);
 }
 
+// The end of every run, however it ended: the final screen, the picture,
+// the sound and the printed pages, then the status.
+int finish_run(const RunOptions& options, machine::Machine& machine, const host::basic::RunResult& result,
+               DeviceOutputs& outputs, const RunControl* control, bool batch) {
+    using host::basic::RunStatus;
+    const bool colour =
+        !options.text && (batch || options.window ? colour_wanted(options.color) : options.color != "never");
+    std::cout << (colour ? render_ansi(machine) : render_text(machine)) << std::flush;
+    bool written = true;
+    if (!options.png.empty()) {
+        std::string error;
+        if (!save_screen(machine, options.png, error)) {
+            std::cerr << "qbcall run: --png: " << error << "\n";
+            written = false;
+        }
+    }
+    written = outputs.finish(std::cerr) && written;
+    report_line_failures(machine, std::cerr);
+    if (control != nullptr) {
+        if (const auto status = control->stopped_status()) {
+            std::cerr << control->stopped_message(result) << "\n";
+            return *status;
+        }
+    }
+    if (result.status == RunStatus::interrupted) {
+        std::cerr << result.describe() << "\n";
+        return exit_status::interrupted;
+    }
+    if (result.status == RunStatus::keys_used_up) {
+        // A program that polls the keyboard for ever has been given every
+        // scripted key: the batch run is over, and that is no fault.
+        std::cerr << result.describe() << "\n";
+    } else if (result.status != RunStatus::ended) {
+        std::cerr << result.describe() << "\n";
+        return exit_status::program_error;
+    }
+    return written ? exit_status::ended : exit_status::usage;
+}
+
 int run_program(const RunOptions& options) {
     // The program: a file, or standard input for "-".
     const bool from_stdin = options.program == "-";
     const std::filesystem::path path(from_stdin ? std::string("-") : options.program);
     const std::string display_name = from_stdin ? std::string("<stdin>") : path.filename().string();
+    if (options.window && (options.keys_given || options.devices.mouse_given || options.text)) {
+        std::cerr << "qbcall run: --window takes its keys and mouse from the window; it does not go with "
+                  << (options.keys_given            ? "--keys"
+                      : options.devices.mouse_given ? "--mouse"
+                                                    : "--text")
+                  << "\n";
+        return exit_status::usage;
+    }
+    const bool batch =
+        !options.window && (options.keys_given || options.devices.mouse_given || options.text || from_stdin ||
+                            !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO));
+    // A batch run's time limit and signals, from the first byte read to the
+    // last output written; a window's run takes Ctrl-C and SIGTERM in its
+    // terminal the same way.
+    std::optional<RunControl> control;
+    if (batch || options.window) control.emplace(batch ? options.timeout : 0.0, display_name);
     // A regular file (or standard input) of at most 16 MiB, read once.
     const host::SourceText read =
         from_stdin ? host::read_program_input(STDIN_FILENO, display_name) : host::read_program_file(path);
@@ -239,6 +252,14 @@ int run_program(const RunOptions& options) {
             std::cerr << "qbcall run: --png: " << error << "\n";
             return exit_status::usage;
         }
+        if (const auto problem = output_target_problem(options.png)) {
+            std::cerr << "qbcall run: --png: " << *problem << "\n";
+            return exit_status::usage;
+        }
+    }
+    if (const auto problem = check_device_outputs(options.devices)) {
+        std::cerr << "qbcall run: " << *problem << "\n";
+        return exit_status::usage;
     }
 
     machine::MachineConfig config;
@@ -259,8 +280,14 @@ int run_program(const RunOptions& options) {
         config.drives.push_back({letter, directory, ""});
     }
     if (options.mono) config.display = machine::Display::monochrome;
+    if (options.ega) config.adapter = machine::Adapter::ega;
+    if (options.cga) config.adapter = machine::Adapter::cga;
     if (options.realtime) config.video_timing = machine::VideoTiming::real_time;
     if (const auto bad = configure_program(options.dos, config)) {
+        std::cerr << "qbcall run: " << *bad << "\n";
+        return exit_status::usage;
+    }
+    if (const auto bad = configure_clock(options.clock, config, std::getenv("SOURCE_DATE_EPOCH"))) {
         std::cerr << "qbcall run: " << *bad << "\n";
         return exit_status::usage;
     }
@@ -268,17 +295,6 @@ int run_program(const RunOptions& options) {
         std::cerr << "qbcall run: " << *bad << "\n";
         return exit_status::usage;
     }
-    if (options.window && (options.keys_given || options.devices.mouse_given || options.text)) {
-        std::cerr << "qbcall run: --window takes its keys and mouse from the window; it does not go with "
-                  << (options.keys_given            ? "--keys"
-                      : options.devices.mouse_given ? "--mouse"
-                                                    : "--text")
-                  << "\n";
-        return exit_status::usage;
-    }
-    const bool batch =
-        !options.window && (options.keys_given || options.devices.mouse_given || options.text || from_stdin ||
-                            !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO));
     // A batch run lives on the virtual clock: its waits take no wall time.
     config.clock = batch ? machine::ClockMode::virtual_time : machine::ClockMode::host_time;
     machine::Machine machine(config);
@@ -292,14 +308,6 @@ int run_program(const RunOptions& options) {
         std::cerr << "qbcall run: " << *bad << "\n";
         return exit_status::usage;
     }
-    std::optional<DeviceOutputs> outputs;
-    try {
-        outputs.emplace(options.devices, machine);
-    } catch (const std::runtime_error& e) {
-        std::cerr << "qbcall run: " << e.what() << "\n";
-        return exit_status::usage;
-    }
-
     if (batch) {
         if (options.keys_given) {
             try {
@@ -315,7 +323,6 @@ int run_program(const RunOptions& options) {
             machine.keyboard().set_source(
                 std::make_unique<machine::ScriptedKeys>(std::vector<machine::Keystroke>{}));
         }
-        std::signal(SIGINT, on_batch_interrupt);
     }
 
     // Included files are read through the machine's drives, from the DOS
@@ -324,6 +331,7 @@ int run_program(const RunOptions& options) {
     const host::basic::IncludeLoader loader =
         host::dos_include_loader(machine, from_stdin ? std::nullopt : host::dos_directory_of(machine, path));
     std::unique_ptr<host::basic::Program> program;
+    if (control) control->compiling();
     try {
         program = host::basic::compile(*source, display_name, loader, library.registry(),
                                        caller.data().heap_mark());
@@ -331,9 +339,25 @@ int run_program(const RunOptions& options) {
         std::cerr << e.file() << ":" << e.pos().line << ":" << e.pos().column << ": " << e.what() << "\n";
         return exit_status::program_error;
     }
+
+    // Only now is anything opened for writing.
+    std::optional<DeviceOutputs> outputs;
+    try {
+        outputs.emplace(options.devices, machine, &RunControl::keep_recording);
+    } catch (const std::runtime_error& e) {
+        std::cerr << "qbcall run: " << e.what() << "\n";
+        return exit_status::usage;
+    }
     host::basic::RunResult result;
+    // Nothing may stop the machine once it is gone, however the run ends.
+    struct Ran {
+        RunControl* control;
+        ~Ran() {
+            if (control != nullptr) control->writing_outputs();
+        }
+    } ran{control ? &*control : nullptr};
+    if (control) control->running(machine);
     if (batch) {
-        Watchdog watchdog(options.timeout, display_name);
         result = host::basic::run_program(caller, *program);
     } else if (options.window) {
         LivePictures pictures(options.png);
@@ -348,38 +372,11 @@ int run_program(const RunOptions& options) {
             std::cerr << "qbcall run: --window: " << e.what() << "\n";
             return exit_status::usage;
         }
-        std::signal(SIGINT, on_batch_interrupt);
         result = run_live(machine, caller, *program, *window);
     } else {
         result = run_interactive(machine, caller, *program, options.png);
     }
-    const bool colour =
-        !options.text && (batch || options.window ? colour_wanted(options.color) : options.color != "never");
-    std::cout << (colour ? render_ansi(machine) : render_text(machine)) << std::flush;
-    if (!options.png.empty()) {
-        std::string error;
-        if (!save_screen(machine, options.png, error)) {
-            std::cerr << "qbcall run: --png: " << error << "\n";
-            if (result.status == host::basic::RunStatus::ended ||
-                result.status == host::basic::RunStatus::keys_used_up)
-                return exit_status::usage;
-        }
-    }
-    const bool devices_written = outputs->finish(std::cerr);
-    report_line_failures(machine, std::cerr);
-    if (result.status == host::basic::RunStatus::interrupted) {
-        std::cerr << result.describe() << "\n";
-        return exit_status::interrupted;
-    }
-    if (result.status == host::basic::RunStatus::keys_used_up) {
-        // A program that polls the keyboard for ever has been given every
-        // scripted key: the batch run is over, and that is no fault.
-        std::cerr << result.describe() << "\n";
-    } else if (result.status != host::basic::RunStatus::ended) {
-        std::cerr << result.describe() << "\n";
-        return exit_status::program_error;
-    }
-    return devices_written ? exit_status::ended : exit_status::usage;
+    return finish_run(options, machine, result, *outputs, control ? &*control : nullptr, batch);
 }
 
 }  // namespace
@@ -391,6 +388,8 @@ void add_run_command(CLI::App& app, int& status) {
         ->required();
     run->add_option("--drive", options.drives, "map a DOS drive onto a directory, e.g. C=DIR (repeatable)");
     run->add_flag("--mono", options.mono, "a monochrome display adapter");
+    auto* ega = run->add_flag("--ega", options.ega, "the colour adapter an EGA (default: a VGA)");
+    run->add_flag("--cga", options.cga, "the colour adapter a CGA (default: a VGA)")->excludes(ega);
     run->add_flag("--realtime", options.realtime, "video timing in real time");
     run->add_option(
            "--keys", options.keys,
@@ -399,6 +398,7 @@ void add_run_command(CLI::App& app, int& status) {
         ->each([](const std::string&) { options.keys_given = true; });
     run->add_flag("--text", options.text, "show the final screen as plain text");
     add_device_options(*run, options.devices);
+    add_clock_options(*run, options.clock);
     add_program_options(*run, options.dos);
     run->add_option("--color", options.color,
                     "colour in the final screen: auto (a terminal, NO_COLOR unset), always, never")
@@ -410,9 +410,13 @@ void add_run_command(CLI::App& app, int& status) {
     run->add_flag("--window", options.window,
                   "show the screen in a window (SDL2, loaded only then) at the card's shape, scaled by whole "
                   "multiples, with its keys and mouse; closing it ends the run as a Break");
-    run->add_option("--timeout", options.timeout, "end a batch run after SECONDS (status 124)")
+    run->add_option("--timeout", options.timeout,
+                    "end a batch run SECONDS after it starts, reading, compiling, running and writing "
+                    "outputs (status 124); the outputs show where it stopped")
         ->type_name("SECONDS")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Validator(
+            [](const std::string& text) { return timeout_problem(text).value_or(std::string()); },
+            "SECONDS"));
     run->footer(exit_status_help);
     run->callback([&status] { status = run_program(options); });
 }

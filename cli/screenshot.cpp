@@ -1,188 +1,21 @@
 #include "cli/screenshot.hpp"
 
 #include <png.h>
-#include <zlib.h>
 
-#include <map>
+#include <algorithm>
+#include <cstring>
+
+#include "cli/output_files.hpp"
+#include "machine/rom_fonts.hpp"
+#include "machine/video_frame.hpp"
 
 namespace qbcall::cli {
 
-namespace {
-
-// Where the VGA console fonts are, best first: the full VGA set where a
-// system has it, then Debian's console-setup fonts, whose Greek set has
-// the double lines and the symbols of 01h-1Fh and whose Latin sets have
-// the accented letters the Greek one leaves out.
-constexpr std::array<const char*, 5> font_places = {
-    "/usr/share/consolefonts/default8x16.psfu.gz",    "/usr/share/kbd/consolefonts/default8x16.psfu.gz",
-    "/usr/share/consolefonts/FullGreek-VGA16.psf.gz", "/usr/share/consolefonts/Uni2-VGA16.psf.gz",
-    "/usr/share/consolefonts/Lat15-VGA16.psf.gz",
-};
-
-// Characters some fonts draw under a near twin's name.
-char32_t twin(char32_t c) {
-    switch (c) {
-    case U'►':
-        return U'▶';
-    case U'◄':
-        return U'◀';
-    default:
-        return 0;
-    }
-}
-
-// A console font file is small; more than this is not one.
-constexpr std::size_t max_font_bytes = 1 << 20;
-
-std::optional<std::string> read_gzip(const std::string& path) {
-    gzFile f = gzopen(path.c_str(), "rb");
-    if (f == nullptr) return std::nullopt;
-    std::string out;
-    std::array<char, 16384> buffer{};
-    int n;
-    while ((n = gzread(f, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
-        out.append(buffer.data(), static_cast<std::size_t>(n));
-        if (out.size() > max_font_bytes) break;
-    }
-    const bool ok = n == 0;
-    gzclose(f);
-    if (!ok) return std::nullopt;
-    return out;
-}
-
-std::uint32_t le32(const std::string& s, std::size_t at) {
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        v |= static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + i])) << (8 * i);
-    return v;
-}
-
-// Decodes one UTF-8 character of a PSF2 table at `at`, moving past it.
-char32_t next_utf8(const std::string& s, std::size_t& at, std::size_t end) {
-    const auto b0 = static_cast<unsigned char>(s[at++]);
-    int more = b0 >= 0xF0 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC0 ? 1 : 0;
-    char32_t cp = more == 3 ? (b0 & 0x07) : more == 2 ? (b0 & 0x0F) : more == 1 ? (b0 & 0x1F) : b0;
-    while (more-- > 0 && at < end) cp = (cp << 6) | (static_cast<unsigned char>(s[at++]) & 0x3F);
-    return cp;
-}
-
-}  // namespace
-
-std::optional<ConsoleFont> ConsoleFont::load_default(std::string& error) {
-    std::string tried;
-    std::optional<ConsoleFont> font;
-    for (const char* place : font_places) {
-        std::string why;
-        if (auto more = load(place, why)) {
-            if (!font)
-                font = std::move(more);
-            else
-                font->fill_from(*more);
-            if (font->have_.count() == 256) break;
-        }
-        tried += std::string(tried.empty() ? "" : ", ") + place;
-    }
-    if (!font)
-        error = "no VGA console font found (Debian's console-setup-linux has them); looked for " + tried;
-    return font;
-}
-
-void ConsoleFont::fill_from(const ConsoleFont& other) {
-    for (std::size_t c = 0; c < 256; ++c)
-        if (!have_[c] && other.have_[c]) {
-            cp437_[c] = other.cp437_[c];
-            have_[c] = true;
-        }
-}
-
-std::optional<ConsoleFont> ConsoleFont::load(const std::string& path, std::string& error) {
-    const auto data = read_gzip(path);
-    if (!data) {
-        error = "cannot read the font " + path;
-        return std::nullopt;
-    }
-    const std::string& s = *data;
-    std::size_t glyphs = 0, charsize = 0, first = 0, table = 0;
-    bool psf2 = false, has_table = false;
-    if (s.size() >= 4 && static_cast<unsigned char>(s[0]) == 0x36 &&
-        static_cast<unsigned char>(s[1]) == 0x04) {
-        const auto mode = static_cast<unsigned char>(s[2]);
-        glyphs = (mode & 0x01) != 0 ? 512 : 256;
-        has_table = (mode & 0x06) != 0;
-        charsize = static_cast<unsigned char>(s[3]);
-        first = 4;
-    } else if (s.size() >= 32 && le32(s, 0) == 0x864AB572) {
-        psf2 = true;
-        first = le32(s, 8);
-        has_table = (le32(s, 12) & 1) != 0;
-        glyphs = le32(s, 16);
-        charsize = le32(s, 20);
-        if (le32(s, 24) != 16 || le32(s, 28) != 8) {
-            error = path + " is not an 8x16 font";
-            return std::nullopt;
-        }
-    } else {
-        error = path + " is not a console font";
-        return std::nullopt;
-    }
-    if (charsize != 16 || glyphs == 0 || glyphs > 4096 || first + glyphs * charsize > s.size()) {
-        error = path + " is not an 8x16 font, or is cut short";
-        return std::nullopt;
-    }
-    table = first + glyphs * charsize;
-
-    // Which glyph draws each Unicode character.
-    std::map<char32_t, std::size_t> by_char;
-    if (has_table) {
-        std::size_t at = table;
-        for (std::size_t g = 0; g < glyphs && at < s.size(); ++g) {
-            bool in_sequence = false;  // combining sequences name no single character
-            while (at < s.size()) {
-                if (psf2) {
-                    const auto b = static_cast<unsigned char>(s[at]);
-                    if (b == 0xFF) {
-                        ++at;
-                        break;
-                    }
-                    if (b == 0xFE) {
-                        ++at;
-                        in_sequence = true;
-                        continue;
-                    }
-                    const char32_t cp = next_utf8(s, at, s.size());
-                    if (!in_sequence) by_char.emplace(cp, g);
-                } else {
-                    if (at + 2 > s.size()) {
-                        at = s.size();
-                        break;
-                    }
-                    const auto v = static_cast<char32_t>(static_cast<unsigned char>(s[at]) |
-                                                         (static_cast<unsigned char>(s[at + 1]) << 8));
-                    at += 2;
-                    if (v == 0xFFFF) break;
-                    if (v == 0xFFFE) {
-                        in_sequence = true;
-                        continue;
-                    }
-                    if (!in_sequence) by_char.emplace(v, g);
-                }
-            }
-        }
-    }
+std::optional<ConsoleFont> ConsoleFont::load_default(std::string&) {
     ConsoleFont font;
     for (unsigned c = 0; c < 256; ++c) {
-        std::size_t g = c;
-        if (has_table) {
-            const char32_t wanted = cp437_code_point(static_cast<std::uint8_t>(c));
-            auto it = by_char.find(wanted);
-            if (it == by_char.end() && twin(wanted) != 0) it = by_char.find(twin(wanted));
-            if (it == by_char.end()) continue;  // stays blank
-            g = it->second;
-        }
-        if (g >= glyphs) continue;
-        for (std::size_t row = 0; row < 16; ++row)
-            font.cp437_[c][row] = static_cast<std::uint8_t>(s[first + g * charsize + row]);
-        font.have_[c] = true;
+        const auto rows = machine::rom_glyph(16, static_cast<std::uint8_t>(c));
+        std::copy(rows.begin(), rows.end(), font.cp437_[c].begin());
     }
     return font;
 }
@@ -209,7 +42,45 @@ Look look_of(std::uint8_t attribute, bool mono) {
 
 }  // namespace
 
+// The mouse driver's graphics cursor over a graphics mode's picture: where
+// its screen mask is 0 the pixel goes black, where its cursor mask is 1 the
+// colour is inverted (on black: white), as the AND and XOR do to the colour
+// bits in video memory.
+void overlay_mouse_cursor(const machine::Machine& machine, Picture& p) {
+    const auto at = machine.mouse().cursor_pixel();
+    if (!at) return;
+    const auto& masks = machine.mouse().cursor_masks();
+    for (int row = 0; row < 16; ++row) {
+        const int y = at->y + row;
+        if (y < 0 || y >= p.height) continue;
+        for (int col = 0; col < 16; ++col) {
+            const int x = at->x + col;
+            if (x < 0 || x >= p.width) continue;
+            const unsigned bit = 0x8000u >> col;
+            Rgb& px = p.pixels[static_cast<std::size_t>(y * p.width + x)];
+            if ((masks[static_cast<std::size_t>(row)] & bit) == 0) px = Rgb{0, 0, 0};
+            if ((masks[static_cast<std::size_t>(16 + row)] & bit) != 0)
+                px = Rgb{static_cast<std::uint8_t>(~px.r), static_cast<std::uint8_t>(~px.g),
+                         static_cast<std::uint8_t>(~px.b)};
+        }
+    }
+}
+
 Picture picture_of(const machine::Machine& machine, const ConsoleFont& font) {
+    machine::Frame frame;
+    if (machine.display() == machine::Display::colour &&
+        machine::render_frame(machine.video_card(), machine.memory(), frame)) {
+        Picture p;
+        p.width = frame.width;
+        p.height = frame.height;
+        p.display_width = frame.display_width;
+        p.display_height = frame.display_height;
+        p.pixels.resize(frame.pixels.size());
+        static_assert(sizeof(Rgb) == sizeof(machine::Rgb));
+        std::memcpy(p.pixels.data(), frame.pixels.data(), frame.pixels.size() * sizeof(Rgb));
+        overlay_mouse_cursor(machine, p);
+        return p;
+    }
     const ScreenGeometry s = displayed_screen(machine);
     const int scale = s.columns <= 40 ? 2 : 1;
     const int cell_w = 9 * scale;
@@ -253,16 +124,40 @@ bool write_png(const std::string& path, const Picture& picture, std::string& err
     image.height = static_cast<png_uint_32>(picture.height);
     image.format = PNG_FORMAT_RGB;
     static_assert(sizeof(Rgb) == 3);
-    if (png_image_write_to_file(&image, path.c_str(), 0, picture.pixels.data(), 0, nullptr) == 0) {
-        error = "cannot write " + path + ": " + image.message;
+    // Through a temporary file put in place when whole (libpng's own file
+    // writer removes the target when it fails).
+    try {
+        OutputFile out(path);
+        if (png_image_write_to_stdio(&image, out.stream(), 0, picture.pixels.data(), 0, nullptr) == 0) {
+            error = "cannot write " + path + ": " + image.message;
+            return false;
+        }
+        return out.replace(error);
+    } catch (const std::runtime_error& e) {
+        error = e.what();
         return false;
     }
-    return true;
+}
+
+Picture at_display_size(const Picture& picture) {
+    const int w = picture.display_width > 0 ? picture.display_width : picture.width;
+    const int h = picture.display_height > 0 ? picture.display_height : picture.height;
+    if (w == picture.width && h == picture.height) return picture;
+    Picture out;
+    out.width = w;
+    out.height = h;
+    out.pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y) {
+        const int from_y = y * picture.height / h;
+        for (int x = 0; x < w; ++x)
+            out.pixels[static_cast<std::size_t>(y * w + x)] = picture.at(x * picture.width / w, from_y);
+    }
+    return out;
 }
 
 bool save_screen(const machine::Machine& machine, const std::string& path, std::string& error) {
     const auto font = ConsoleFont::load_default(error);
-    return font && write_png(path, picture_of(machine, *font), error);
+    return font && write_png(path, at_display_size(picture_of(machine, *font)), error);
 }
 
 std::optional<Picture> read_png(const std::string& path, std::string& error) {

@@ -2,17 +2,18 @@
 //
 // A character cell is 9 by 16 pixels, as on the VGA in its text modes, so
 // an 80x25 screen is 720x400 (a 40-column screen has cells twice as wide).
-// The glyphs are the VGA font of the console fonts (read at run time); the
+// The glyphs are the video ROM's 8x16 set (machine/rom_fonts.hpp); the
 // ninth column repeats the eighth for the line-drawing codes C0h-DFh, so
 // that frames join, and is background for the rest. The colour adapter's
 // cells are in its 16 colours; the monochrome adapter's in the green of its
 // monitor: normal, bright, underlined, reversed and hidden. Blinking text is
 // drawn in its visible phase, and the cursor is drawn where the BIOS has it,
-// in the shape the program set.
+// in the shape the program set. A graphics mode's picture is the
+// adapter's frame (machine/video_frame.hpp) with the mouse driver's cursor
+// drawn over it.
 #pragma once
 
 #include <array>
-#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,28 +24,19 @@
 
 namespace qbcall::cli {
 
-// The code page 437 glyphs of console fonts of 8-pixel-wide, 16-line
-// glyphs (PSF, version 1 or 2, gzip-compressed or not), found through each
-// font's table of which glyph draws which Unicode character.
+// The code page 437 glyphs of 8-pixel-wide, 16-line cells: the video ROM's
+// 8x16 set, made at build time from the console fonts Debian packages.
 class ConsoleFont {
 public:
-    // The VGA glyphs from the console fonts Debian installs. No one of them
-    // has all 256 (each leaves out a few symbols, or draws the double lines
-    // single), so each code is taken from the first in a list that has it.
-    // nullopt, with `error` saying where it looked, when none is there.
+    // Always there (the optional and the error stay for callers that once
+    // had to look for fonts on the host).
     static std::optional<ConsoleFont> load_default(std::string& error);
-    static std::optional<ConsoleFont> load(const std::string& path, std::string& error);
 
-    // The 16 rows of the glyph for a code page 437 code (bit 7 leftmost);
-    // blank for a code the font has no glyph for.
+    // The 16 rows of the glyph for a code page 437 code (bit 7 leftmost).
     const std::array<std::uint8_t, 16>& glyph(std::uint8_t code) const { return cp437_[code]; }
-    bool has(std::uint8_t code) const { return have_[code]; }
-    // Takes the glyphs this font lacks from another.
-    void fill_from(const ConsoleFont& other);
 
 private:
     std::array<std::array<std::uint8_t, 16>, 256> cp437_{};
-    std::bitset<256> have_{};
 };
 
 struct Picture {
@@ -59,12 +51,21 @@ struct Picture {
     Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
 };
 
-// The displayed screen as the monitor shows it.
+// The displayed screen as the monitor shows it: a text mode's cells, or a
+// graphics mode's frame (at the mode's own size, with the display size set)
+// with the mouse cursor over it.
 Picture picture_of(const machine::Machine& machine, const ConsoleFont& font);
+// The mouse driver's graphics cursor drawn over a graphics mode's picture.
+void overlay_mouse_cursor(const machine::Machine& machine, Picture& picture);
+
+// The picture scaled to the size the monitor shows it at (display_width x
+// display_height), each pixel repeated; the same picture when it has none.
+Picture at_display_size(const Picture& picture);
 
 // Writes a picture as an 8-bit RGB PNG; false with `error` set on failure.
 bool write_png(const std::string& path, const Picture& picture, std::string& error);
-// The displayed screen written to `path` with the default font.
+// The displayed screen written to `path` with the default font, at the
+// size the monitor shows it.
 bool save_screen(const machine::Machine& machine, const std::string& path, std::string& error);
 
 // Reads an 8-bit RGB PNG (for checking pictures).

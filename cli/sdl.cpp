@@ -4,9 +4,10 @@
 
 namespace qbcall::cli {
 
-Sdl::~Sdl() {
-    if (handle_ != nullptr) dlclose(handle_);
-}
+// The library stays loaded to the end of the process: what it loads in
+// turn (the display's client libraries, the GL drivers) may have left
+// handlers that run at exit.
+Sdl::~Sdl() = default;
 
 std::unique_ptr<Sdl> Sdl::load(std::string& error) {
     void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <fmt/core.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "cli/commands.hpp"
 #include "cli/terminal_view.hpp"
@@ -200,6 +202,59 @@ short terminal_colour(const TerminalColours& scheme, int irgb) {
 
 }  // namespace
 
+FrameWriter::FrameWriter() {
+    // The signals are the main thread's to take: this one only writes.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    thread_ = std::thread([this] {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            cv_.wait(lock, [this] { return busy_ || stop_; });
+            if (busy_) {
+                const std::string bytes = std::move(bytes_);
+                lock.unlock();
+                write_all(STDOUT_FILENO, bytes);
+                lock.lock();
+                busy_ = false;
+                cv_.notify_all();
+            } else if (stop_) {
+                return;
+            }
+        }
+    });
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+FrameWriter::~FrameWriter() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+}
+
+bool FrameWriter::busy() {
+    std::lock_guard lock(mutex_);
+    return busy_;
+}
+
+void FrameWriter::send(std::string bytes) {
+    if (bytes.empty()) return;
+    {
+        std::lock_guard lock(mutex_);
+        bytes_ = std::move(bytes);
+        busy_ = true;
+    }
+    cv_.notify_all();
+}
+
+void FrameWriter::wait_idle() {
+    std::unique_lock lock(mutex_);
+    cv_.wait(lock, [this] { return !busy_; });
+}
+
 TerminalSession::TerminalSession(machine::Machine& machine, Options options)
     : machine_(machine), options_(std::move(options)), decoder_(std::getenv("TERM"), input_charset()) {
     std::setlocale(LC_ALL, "");
@@ -260,6 +315,7 @@ TerminalSession::TerminalSession(machine::Machine& machine, Options options)
 }
 
 TerminalSession::~TerminalSession() {
+    writer_.wait_idle();
     terminal_state.active = 0;
     if (machine_.mouse().installed()) mousemask(0, nullptr);
     curs_set(1);
@@ -295,15 +351,26 @@ void TerminalSession::draw(bool now) {
     paint(repaint_all);
 }
 
+void TerminalSession::finish_drawing() {
+    writer_.wait_idle();
+    while (paint_pending_) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the terminal reads what it has
+        draw(true);
+        writer_.wait_idle();
+    }
+}
+
 void TerminalSession::paint_graphics(bool repaint_all) {
     // One frame in flight at most: while the terminal has not read the
     // last, this one is skipped, and the newest is drawn when it has.
     int queued = 0;
-    if (!repaint_all && graphics_shown_ && ioctl(STDOUT_FILENO, TIOCOUTQ, &queued) == 0 && queued > 0) {
+    if (!repaint_all && graphics_shown_ &&
+        (writer_.busy() || (ioctl(STDOUT_FILENO, TIOCOUTQ, &queued) == 0 && queued > 0))) {
         paint_pending_ = true;
         return;
     }
     paint_pending_ = false;
+    writer_.wait_idle();
     Picture picture = options_.picture(machine_);
     if (!graphics_shown_ || repaint_all) {
         erase();
@@ -329,7 +396,7 @@ void TerminalSession::paint_graphics(bool repaint_all) {
         picture.pixels == last_picture_.pixels)
         return;
     if (!sixel_ || !paint_sixel(picture))
-        write_all(STDOUT_FILENO, std::string(half_blocks_.update(picture, COLS, LINES, depth_)));
+        writer_.send(std::string(half_blocks_.update(picture, COLS, LINES, depth_)));
     last_picture_ = std::move(picture);
 }
 
@@ -356,7 +423,7 @@ bool TerminalSession::paint_sixel(const Picture& picture) {
         refresh();
         sixel_place_ = {left, top, w, h, cell_w, cell_h};
     }
-    write_all(STDOUT_FILENO, fmt::format("\x1b[{};{}H", top + 1, left + 1) + sixel_image(picture, w, h));
+    writer_.send(fmt::format("\x1b[{};{}H", top + 1, left + 1) + sixel_image(picture, w, h));
     return true;
 }
 
@@ -417,6 +484,7 @@ void TerminalSession::paint(bool repaint_all) {
         paint_graphics(repaint_all);
         return;
     }
+    writer_.wait_idle();
     if (graphics_shown_) {
         // Back to a text mode: ncurses draws every cell afresh.
         graphics_shown_ = false;

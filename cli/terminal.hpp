@@ -16,11 +16,14 @@
 
 #include <bitset>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "cli/graphics_view.hpp"
 #include "cli/screenshot.hpp"
@@ -36,6 +39,32 @@ struct TerminalColours {
     int colours = 0;
     int fg_count = 16;        // foregrounds with colour pairs of their own
     std::bitset<128> made{};  // pairs set up so far
+};
+
+// Sends the graphics pictures to the terminal from a thread of its own, one
+// at a time, so that a slow terminal never holds up the program: a picture
+// made while the last is still being written is not made at all.
+class FrameWriter {
+public:
+    FrameWriter();
+    ~FrameWriter();
+    FrameWriter(const FrameWriter&) = delete;
+    FrameWriter& operator=(const FrameWriter&) = delete;
+
+    bool busy();
+    // Hands bytes over to be written; only when not busy.
+    void send(std::string bytes);
+    // Waits until what was handed over is written (before anything else
+    // writes to the terminal).
+    void wait_idle();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::string bytes_;
+    bool busy_ = false;
+    bool stop_ = false;
+    std::thread thread_;
 };
 
 class TerminalSession {
@@ -61,6 +90,10 @@ public:
     // picture is not drawn while the terminal has not yet taken the last
     // one: that frame is skipped, and the newest is drawn when it has.
     void draw(bool now = false);
+
+    // Waits until the terminal has been sent the newest picture, drawing
+    // the one skipped while it was busy.
+    void finish_drawing();
 
     // How the graphics modes are shown (for tests and the documentation).
     ColourDepth colour_depth() const { return depth_; }
@@ -114,6 +147,7 @@ private:
         int left = 0, top = 0, width = 0, height = 0;  // in cells and in pixels
         int cell_width = 0, cell_height = 0;
     } sixel_place_;
+    FrameWriter writer_;  // last: it goes first, before the terminal is given back
 };
 
 }  // namespace qbcall::cli

@@ -155,7 +155,12 @@ WindowSession::~WindowSession() {
     if (texture_ != nullptr) sdl_->SDL_DestroyTexture(texture_);
     sdl_->SDL_DestroyRenderer(renderer_);
     sdl_->SDL_DestroyWindow(window_);
-    sdl_->SDL_Quit();
+    // The video subsystem stays up to the end of the process, as the
+    // library does (cli/sdl.cpp): shutting it down unloads the display's
+    // libraries, which leave what they allocated behind.
+    SDL_Event e;
+    while (sdl_->SDL_PollEvent(&e) != 0) {
+    }
 }
 
 void WindowSession::resize(int width, int height) {

@@ -1,12 +1,8 @@
 // Module DINKEY: read a key through DOS without waiting.
 #include "frame/call_context.hpp"
+#include "machine/dos/functions.hpp"
 
 namespace qbcall::routines {
-
-namespace {
-constexpr std::uint8_t dos_interrupt = 0x21;
-constexpr std::uint8_t dos_direct_console = 0x06;  // DL = FFh: read; zero flag set when nothing is ready
-}  // namespace
 
 // DOSINKEY code%, kind%
 // Reads characters while DOS has them and the last one read was 0 (the lead
@@ -18,9 +14,10 @@ void DOSINKEY(frame::CallContext& call) {
     std::uint8_t code = 0;
     for (;;) {
         auto regs = call.service_registers();
-        regs.set_ah(dos_direct_console);
+        regs.set_ah(
+            machine::dos::function::direct_console);  // DL = FFh: read; zero flag set when nothing is ready
         regs.set_dl(0xFF);
-        call.interrupt(dos_interrupt, regs);
+        call.interrupt(machine::dos::interrupt_vector, regs);
         if (regs.zero) break;
         ++count;
         code = regs.al();

@@ -13,34 +13,12 @@
 
 #include "frame/call_context.hpp"
 #include "frame/module_data.hpp"
+#include "machine/dos/functions.hpp"
 #include "machine/memory_map.hpp"
 
 namespace qbcall::files {
 
-namespace dos_fn {
-inline constexpr std::uint8_t select_disk = 0x0E;
-inline constexpr std::uint8_t current_disk = 0x19;
-inline constexpr std::uint8_t set_transfer_area = 0x1A;
-inline constexpr std::uint8_t get_transfer_area = 0x2F;
-inline constexpr std::uint8_t free_space = 0x36;
-inline constexpr std::uint8_t make_directory = 0x39;
-inline constexpr std::uint8_t remove_directory = 0x3A;
-inline constexpr std::uint8_t change_directory = 0x3B;
-inline constexpr std::uint8_t create = 0x3C;
-inline constexpr std::uint8_t open = 0x3D;
-inline constexpr std::uint8_t close = 0x3E;
-inline constexpr std::uint8_t read = 0x3F;
-inline constexpr std::uint8_t write = 0x40;
-inline constexpr std::uint8_t delete_file = 0x41;
-inline constexpr std::uint8_t move_pointer = 0x42;
-inline constexpr std::uint8_t attributes = 0x43;
-inline constexpr std::uint8_t current_directory = 0x47;
-inline constexpr std::uint8_t find_first = 0x4E;
-inline constexpr std::uint8_t find_next = 0x4F;
-inline constexpr std::uint8_t rename_file = 0x56;
-inline constexpr std::uint8_t file_stamp = 0x57;
-inline constexpr std::uint8_t true_name = 0x60;
-}  // namespace dos_fn
+namespace dos_fn = machine::dos::function;
 
 // Open modes: access in bits 0-1, sharing in bits 4-6; 0 is read only in
 // compatibility mode, 1 write only.
@@ -55,7 +33,7 @@ inline constexpr std::uint16_t library_segment = machine::memory_map::library_se
 // Raises interrupt 21h with AH = function and the rest of r as loaded.
 inline machine::Registers& dos(frame::CallContext& call, machine::Registers& r, std::uint8_t function) {
     r.set_ah(function);
-    call.interrupt(0x21, r);
+    call.interrupt(machine::dos::interrupt_vector, r);
     return r;
 }
 

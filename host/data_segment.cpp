@@ -54,12 +54,12 @@ std::uint16_t DataSegment::allocate(std::uint16_t bytes) {
         return at;
     }
     if (heap_top_ + size > strings_base_) {
-        if (!shared_) throw BasicError(7, "Out of memory");
+        if (!shared_) throw BasicError(Error::out_of_memory);
         // The string space makes room: compacted down onto the heap, then moved
         // up by what the block needs.
         compact();
         const std::uint32_t need = heap_top_ + size - strings_base_;
-        if (string_top_ + need > stack_base_) throw BasicError(7, "Out of memory");
+        if (string_top_ + need > stack_base_) throw BasicError(Error::out_of_memory);
         move_strings_up(need);
     }
     const std::uint16_t at = heap_top_;
@@ -110,7 +110,7 @@ std::uint16_t DataSegment::lay_out_program(std::uint32_t data_bytes, std::uint32
     stack_bytes = word_aligned(stack_bytes);
     if (stack_bytes < call_frame_reserve ||
         std::uint64_t{heap_top_} + data_bytes + min_string_space + stack_bytes > 0x10000u)
-        throw BasicError(7, "Out of memory");
+        throw BasicError(Error::out_of_memory);
     // Strings made before (by the caller, or by a program run earlier on this
     // segment) stay; the program's data is taken from the heap's top, and the
     // string space moves up for it.
@@ -118,7 +118,7 @@ std::uint16_t DataSegment::lay_out_program(std::uint32_t data_bytes, std::uint32
     free_blocks_.clear();
     const std::uint32_t new_stack_base = 0x10000u - stack_bytes;
     if (string_top_ > new_stack_base) compact();
-    if (string_top_ > new_stack_base) throw BasicError(7, "Out of memory");
+    if (string_top_ > new_stack_base) throw BasicError(Error::out_of_memory);
     stack_base_ = stack_top_ = new_stack_base;
     const std::uint16_t at = heap_top_;
     if (data_bytes != 0) allocate(static_cast<std::uint16_t>(data_bytes));
@@ -131,7 +131,7 @@ void DataSegment::clear_program(std::uint32_t stack_bytes) {
     if (!shared_) throw std::logic_error("CLEAR without a program's layout");
     stack_bytes = word_aligned(stack_bytes);
     if (stack_bytes < call_frame_reserve || data_end_ + min_string_space + stack_bytes > 0x10000u)
-        throw BasicError(7, "Out of memory");
+        throw BasicError(Error::out_of_memory);
     memory_->fill(segment_, layout_.heap_base, data_end_ - layout_.heap_base, 0);
     heap_top_ = data_end_;
     free_blocks_.clear();
@@ -141,7 +141,7 @@ void DataSegment::clear_program(std::uint32_t stack_bytes) {
 
 std::uint16_t DataSegment::push(std::uint16_t bytes) {
     const std::uint32_t size = word_aligned(bytes);
-    if (stack_top_ + size > stack_limit()) throw BasicError(28, "Out of stack space");
+    if (stack_top_ + size > stack_limit()) throw BasicError(Error::out_of_stack_space);
     const auto at = static_cast<std::uint16_t>(stack_top_);
     // Frames are small and pushed on every call: zeroed where the segment's
     // bytes lie in host memory (always, but at the top of the 1 MiB), the
@@ -216,7 +216,7 @@ void DataSegment::assign(std::uint16_t descriptor, std::string_view text) {
 
 void DataSegment::assign(std::uint16_t descriptor, std::string_view head, std::string_view tail) {
     const std::size_t total = head.size() + tail.size();
-    if (total > 0x7FFF) throw BasicError(15, "String too long");
+    if (total > 0x7FFF) throw BasicError(Error::string_too_long);
     const auto length = static_cast<std::uint16_t>(total);
     const std::uint16_t old_length = read16(descriptor);
     const std::uint16_t old_text = read16(static_cast<std::uint16_t>(descriptor + 2));
@@ -283,7 +283,7 @@ void DataSegment::assign_copy(std::uint16_t descriptor, std::string_view text) {
         if (string_top_ + need > stack_base_) {
             const std::uint16_t old_length = string_length(descriptor);
             if (old_length == 0 || string_top_ - block_size(old_length) + need > stack_base_)
-                throw BasicError(14, "Out of string space");
+                throw BasicError(Error::out_of_string_space);
             release_string(descriptor);
             compact();
         } else {

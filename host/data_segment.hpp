@@ -30,19 +30,10 @@
 #include <string_view>
 #include <type_traits>
 
+#include "host/basic_errors.hpp"
 #include "machine/memory.hpp"
 
 namespace qbcall::host {
-
-// A failure of the BASIC run-time, with its BASIC error message and number.
-class BasicError : public std::runtime_error {
-public:
-    BasicError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
-    int code() const { return code_; }
-
-private:
-    int code_;
-};
 
 // Typed access to the variables of one segment of the modelled memory:
 // INTEGER, LONG, SINGLE and DOUBLE values and string descriptors at an

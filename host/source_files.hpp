@@ -20,7 +20,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/basic/tokens.hpp"
+#include "host/basic/lang/tokens.hpp"
 #include "machine/machine.hpp"
 
 namespace qbcall::host {

@@ -40,6 +40,7 @@ inline constexpr std::uint16_t break_flag = 0x71;        // byte: bit 7 set by C
 inline constexpr std::uint16_t keyboard_buffer_start_ptr = 0x80;  // word: offset of the type-ahead buffer
 inline constexpr std::uint16_t keyboard_buffer_end_ptr = 0x82;    // word: offset just past it
 inline constexpr std::uint16_t rows_minus_one = 0x84;             // byte: text rows - 1 (EGA and later)
+inline constexpr std::uint16_t char_height = 0x85;  // word: character cell height (EGA and later)
 inline constexpr std::uint16_t print_screen_status =
     0x100;  // byte (0050:0000): 00h done, 01h busy, FFh failed
 

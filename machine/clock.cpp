@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "machine/bios_data_area.hpp"
+#include "machine/calendar.hpp"
 #include "machine/endless_wait.hpp"
 
 namespace qbcall::machine {
@@ -34,12 +35,22 @@ std::chrono::milliseconds host_time_of_day() {
     return std::chrono::milliseconds((tm.tm_hour * 3600LL + tm.tm_min * 60LL + tm.tm_sec) * 1000LL + ms);
 }
 
+std::int64_t host_date() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    ::localtime_r(&t, &tm);
+    return calendar::days_from_civil(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+}
+
 MachineClock::MachineClock(Memory& memory, ClockMode mode, std::chrono::milliseconds time_of_day)
     : memory_(memory), mode_(mode), epoch_(std::chrono::steady_clock::now()) {
     const auto day =
         std::chrono::duration_cast<std::chrono::milliseconds>(timing::tick * timing::ticks_per_day);
-    auto t = time_of_day % day;
-    if (t < t.zero()) t += day;
+    auto t = time_of_day % std::chrono::milliseconds(std::chrono::hours(24));
+    if (t < t.zero()) t += std::chrono::hours(24);
+    // The BIOS's day of 1800B0h ticks ends some 0.12 s before 24:00: a time
+    // after its end is its last moment, not the start of the same day.
+    if (t >= day) t = day - std::chrono::milliseconds(1);
     start_of_day_ = std::chrono::duration_cast<MachineTime>(t);
     delivered_ = ticks_since_start_midnight();
     write32(memory_, bda::timer_ticks, static_cast<std::uint32_t>(delivered_));

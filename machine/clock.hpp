@@ -156,6 +156,9 @@ public:
     // only): the host may read its terminal meanwhile, e.g. for Ctrl-Break.
     void on_idle(std::function<void()> hook) { idle_hook_ = std::move(hook); }
 
+    // Midnights passed since power-on.
+    std::int64_t days_passed() { return ticks_since_start_midnight() / timing::ticks_per_day; }
+
     // Interrupt 1Ah: dispatches on AH.
     void service(Registers& regs);
     void read_tick_count(Registers& regs);  // 00h
@@ -195,5 +198,7 @@ private:
 
 // The host's local time of day, for a clock that starts now.
 std::chrono::milliseconds host_time_of_day();
+// The host's local date, in days from 1970-01-01.
+std::int64_t host_date();
 
 }  // namespace qbcall::machine

@@ -1,6 +1,10 @@
 #include "machine/machine.hpp"
 
+#include <algorithm>
+#include <ctime>
+
 #include "machine/bios_data_area.hpp"
+#include "machine/calendar.hpp"
 #include "machine/dos/dos.hpp"
 
 namespace qbcall::machine {
@@ -25,6 +29,7 @@ Machine::Machine(MachineConfig config)
     ports_.watchdog().attach(clock_);
     set_video_timing(config_.video_timing);
     initialise_bios_data_area();
+    bios_video_.install_rom_fonts();
     // BIOS services (video 10h, keyboard 16h) are installed here.
     set_service(0x10, [this](Registers& r) { bios_video_.service(r); });
     set_service(0x16, [this](Registers& r) { keyboard_.service(r); });
@@ -46,6 +51,12 @@ Machine::Machine(MachineConfig config)
     // DOS services (21h) are installed here.
     dos_ = std::make_unique<dos::Dos>(*this, dos::DosSettings{config_.drives, config_.dos_version_major,
                                                               config_.dos_version_minor, config_.dos_files});
+    // DOS keeps the machine's date and time (its date, new files' stamps).
+    start_days_ = config_.date ? *config_.date : host_date();
+    dos_->kernel().set_clock([this] {
+        std::tm tm = local_time();
+        return std::mktime(&tm);
+    });
     set_service(0x21, [this](Registers& r) { dos_->service(r); });
     // What does not fit in the block is left out, as DOS leaves out what
     // exceeds its environment size.
@@ -72,6 +83,25 @@ void Machine::update_clock_field(std::uint32_t at) {
     }
 }
 
+std::tm Machine::local_time() {
+    // DOS's reading of the count: 1193180 / 65536 ticks a second, in hundredths.
+    const std::uint64_t hundredths =
+        std::min<std::uint64_t>(std::uint64_t{clock_.ticks()} * 6'553'600 / 1'193'180, 8'639'999);
+    const std::int64_t days = start_days_ + clock_.days_passed();
+    const auto date = calendar::civil_from_days(days);
+    std::tm tm{};
+    tm.tm_year = date.year - 1900;
+    tm.tm_mon = date.month - 1;
+    tm.tm_mday = date.day;
+    tm.tm_wday = calendar::weekday(days);
+    const auto seconds = static_cast<int>(hundredths / 100);
+    tm.tm_hour = seconds / 3600;
+    tm.tm_min = seconds / 60 % 60;
+    tm.tm_sec = seconds % 60;
+    tm.tm_isdst = -1;
+    return tm;
+}
+
 void Machine::ctrl_break() {
     memory_.write8(bda::segment, bda::break_flag,
                    static_cast<std::uint8_t>(memory_.read8(bda::segment, bda::break_flag) | 0x80));
@@ -79,7 +109,22 @@ void Machine::ctrl_break() {
     interrupt(0x1B, r);
 }
 
+void Machine::request_stop() noexcept {
+    ++stopping_;
+    stop_requested_.store(true);
+    if (std::atomic<bool>* flag = stop_listener_.load()) flag->store(true);
+    --stopping_;
+}
+
+void Machine::clear_stop_listener(std::atomic<bool>* flag) noexcept {
+    std::atomic<bool>* expected = flag;
+    stop_listener_.compare_exchange_strong(expected, nullptr);
+    while (stopping_.load() != 0) {
+    }
+}
+
 void Machine::check_break() {
+    if (stop_requested()) throw RunStopped();
     if (break_pending_.exchange(false)) throw BreakRequested();
 }
 
@@ -165,6 +210,11 @@ void Machine::configure_display(Display display, std::uint16_t columns) {
     m.write8(bda::segment, bda::mode_control, 0x29);           // text mode, video on, blink on (both cards)
     m.write8(bda::segment, bda::palette, mono ? 0x00 : 0x30);  // the colour select register's value: border 0
     m.write8(bda::segment, bda::rows_minus_one, static_cast<std::uint8_t>(config_.rows - 1));
+    if (!mono) {
+        const VideoMode& text = *find_video_mode(config_.adapter, mode);
+        video_card_.load_mode(text, false);
+        if (config_.adapter != Adapter::cga) m.write16(bda::segment, bda::char_height, text.char_height);
+    }
     // The display shows from the start of its buffer.
     const auto base = mono ? mono_crtc_base : colour_crtc_base;
     for (const std::uint8_t reg : {crtc_start_high, crtc_start_low}) {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,6 +34,7 @@
 #include "machine/serial_ports.hpp"
 #include "machine/speaker.hpp"
 #include "machine/video.hpp"
+#include "machine/video_card.hpp"
 
 namespace qbcall::machine {
 
@@ -63,6 +65,10 @@ struct MachineConfig {
     // The time of day at power-on, where the BIOS tick count starts; unset:
     // the host's local time.
     std::optional<std::chrono::milliseconds> time_of_day = std::nullopt;
+    // The date at power-on, in days from 1970-01-01 (machine/calendar.hpp);
+    // unset: the host's local date. DOS's date and BASIC's DATE$ go on from
+    // it a day at each midnight the clock passes.
+    std::optional<std::int64_t> date = std::nullopt;
     // Memory above 1 MiB (INT 15h function 88h): an AT with 1 MiB of RAM,
     // 640 KB of it conventional, has the other 384 KB there.
     std::uint16_t extended_kb = 384;
@@ -72,6 +78,8 @@ struct MachineConfig {
     // outlives the machine, cleared when the machine is made; none: the
     // machine has memory of its own. See Memory.
     std::uint8_t* memory_storage = nullptr;
+    // The colour display's adapter: a VGA, an EGA (256 KiB) or a CGA.
+    Adapter adapter = Adapter::vga;
 };
 
 // The user pressed Ctrl-Break and the program stops, as a BASIC program
@@ -79,6 +87,13 @@ struct MachineConfig {
 class BreakRequested : public std::runtime_error {
 public:
     BreakRequested() : std::runtime_error("Break") {}
+};
+
+// The host ended the run from outside (a time limit ran out, a signal came):
+// not the program's doing, and nothing the program can trap.
+class RunStopped : public std::runtime_error {
+public:
+    RunStopped() : std::runtime_error("stopped by the host") {}
 };
 
 // Counters of the interrupt flag: how often it was cleared and set again.
@@ -153,6 +168,9 @@ public:
     const CrtController& crtc(Display which) const {
         return which == Display::monochrome ? mono_crtc_ : colour_crtc_;
     }
+    // The colour adapter's graphics hardware: planes, registers, DAC.
+    VideoCard& video_card() { return video_card_; }
+    const VideoCard& video_card() const { return video_card_; }
     // The offset in the display's buffer of the first cell it shows: the
     // controller's start address.
     std::uint16_t displayed_start() const { return crtc(display()).start_offset(); }
@@ -164,6 +182,10 @@ public:
 
     // The one clock of the machine, with the BIOS tick count and INT 1Ah.
     MachineClock& clock() { return clock_; }
+    // The machine's local date and time now: the power-on date and the days
+    // the clock has passed since, and the time of day of the BIOS tick count
+    // as DOS reads it (tm_year from 1900, tm_mon from 0, tm_wday from Sunday).
+    std::tm local_time();
     // Timer channel 2 and port 61h, and what the speaker played.
     Speaker& speaker() { return speaker_; }
     // INT 05h and the printer the host attaches to it.
@@ -177,7 +199,22 @@ public:
     // with check_break(), which throws BreakRequested once per break.
     void ctrl_break();
     bool break_pending() const { return break_pending_.load(); }
+    // Throws BreakRequested after a Ctrl-Break, RunStopped after a stop.
     void check_break();
+
+    // A host's request to end the run where it is (a time limit, a signal):
+    // safe from any thread and from a signal handler. Every wait that checks
+    // for a break looks at it and throws RunStopped, and so does the BASIC
+    // host before its next statement; it stays requested, so the program
+    // cannot go on.
+    void request_stop() noexcept;
+    bool stop_requested() const noexcept { return stop_requested_.load(std::memory_order_relaxed); }
+    // A flag that request_stop also sets (after the stop itself): the flag
+    // an interpreter already tests before each statement, so that looking
+    // for a stop costs it nothing. One at a time; cleared by its owner
+    // (clear_stop_listener waits for a request_stop under way to be done).
+    void set_stop_listener(std::atomic<bool>* flag) noexcept { stop_listener_.store(flag); }
+    void clear_stop_listener(std::atomic<bool>* flag) noexcept;
 
     // The ROM BIOS services the machine answers with.
     BiosVideo& bios_video() { return bios_video_; }
@@ -200,12 +237,16 @@ private:
     MachineConfig config_;
     Memory memory_ = config_.memory_storage ? Memory(config_.memory_storage) : Memory();
     MachineClock clock_;
+    std::int64_t start_days_ = 0;  // the power-on date, days from 1970-01-01
     PortBus ports_;
     CrtStatusPort mono_status_;
     CrtStatusPort colour_status_;
     CrtController mono_crtc_{ports_, mono_crtc_base, false};
-    CrtController colour_crtc_{ports_, colour_crtc_base, true};
-    BiosVideo bios_video_{memory_, ports_};
+    CrtController colour_crtc_{
+        ports_, colour_crtc_base, true,
+        config_.adapter == Adapter::cga ? CrtController::register_count : CrtController::vga_register_count};
+    VideoCard video_card_{config_.adapter, memory_, ports_, colour_crtc_, colour_status_};
+    BiosVideo bios_video_{memory_, ports_, video_card_};
     Keyboard keyboard_{*this};
     Speaker speaker_{ports_, clock_};
     BiosEquipment equipment_{memory_};
@@ -218,6 +259,10 @@ private:
     bool interrupts_enabled_ = true;
     InterruptFlagCounts flag_counts_{};
     std::atomic<bool> break_pending_{false};
+    std::atomic<bool> stop_requested_{false};
+    std::atomic<std::atomic<bool>*> stop_listener_{nullptr};
+    std::atomic<int> stopping_{0};  // request_stops under way
+    static_assert(std::atomic<bool>::is_always_lock_free);
     std::unique_ptr<dos::Dos> dos_;
 };
 

@@ -19,6 +19,10 @@ void Memory::read_block(std::uint16_t segment, std::uint16_t offset, std::span<s
     std::size_t done = 0;
     while (done < out.size()) {
         const auto chunk = run(segment, offset, out.size() - done);
+        if (chunk.empty()) {  // a byte of the video window
+            out[done++] = read8(segment, offset++);
+            continue;
+        }
         std::memcpy(out.data() + done, chunk.data(), chunk.size());
         done += chunk.size();
         offset = static_cast<std::uint16_t>(offset + chunk.size());
@@ -29,6 +33,10 @@ void Memory::write_block(std::uint16_t segment, std::uint16_t offset, std::span<
     std::size_t done = 0;
     while (done < in.size()) {
         auto chunk = run(segment, offset, in.size() - done);
+        if (chunk.empty()) {
+            write8(segment, offset++, in[done++]);
+            continue;
+        }
         std::memcpy(chunk.data(), in.data() + done, chunk.size());
         done += chunk.size();
         offset = static_cast<std::uint16_t>(offset + chunk.size());
@@ -39,6 +47,11 @@ void Memory::fill(std::uint16_t segment, std::uint16_t offset, std::size_t count
     std::size_t done = 0;
     while (done < count) {
         auto chunk = run(segment, offset, count - done);
+        if (chunk.empty()) {
+            write8(segment, offset++, value);
+            ++done;
+            continue;
+        }
         std::fill(chunk.begin(), chunk.end(), value);
         done += chunk.size();
         offset = static_cast<std::uint16_t>(offset + chunk.size());

@@ -46,6 +46,23 @@ constexpr std::uint32_t linear(std::uint16_t segment, std::uint16_t offset) {
     }
 }
 
+// Memory that is not RAM: the EGA/VGA planes the 64 KiB window A0000h-AFFFFh
+// reaches in the graphics modes. Every access to the window, from any path
+// into the memory, is one byte handed to the device, as the processor's bus
+// cycles hand it to the card: a read loads the card's latches, a write goes
+// through its write logic.
+class MemoryWindow {
+public:
+    virtual std::uint8_t window_read(std::uint16_t offset) = 0;
+    virtual void window_write(std::uint16_t offset, std::uint8_t value) = 0;
+
+protected:
+    ~MemoryWindow() = default;
+};
+
+inline constexpr std::uint32_t window_start = 0xA0000;
+inline constexpr std::uint32_t window_size = 0x10000;
+
 class Memory {
 public:
     // A megabyte of its own, zeroed.
@@ -59,25 +76,45 @@ public:
     Memory(const Memory&) = delete;
     Memory& operator=(const Memory&) = delete;
 
+    // The device behind A0000h-AFFFFh, or none (nullptr): while none is
+    // attached the window is plain RAM like the rest, as in the text modes.
+    void attach_window(MemoryWindow* window) {
+        window_ = window;
+        window_tag_ = window != nullptr ? window_start : no_window;
+    }
+    MemoryWindow* window() const { return window_; }
+    // Whether a linear address reaches the attached device: one compare.
+    bool in_window(std::uint32_t at) const { return (at ^ window_tag_) < window_size; }
+
     std::uint8_t read8(std::uint16_t segment, std::uint16_t offset) const {
-        return bytes_[linear(segment, offset)];
+        const std::uint32_t at = linear(segment, offset);
+        if (in_window(at)) [[unlikely]]
+            return window_->window_read(static_cast<std::uint16_t>(at));
+        return bytes_[at];
     }
     void write8(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
-        bytes_[linear(segment, offset)] = value;
+        const std::uint32_t at = linear(segment, offset);
+        if (in_window(at)) [[unlikely]] {
+            window_->window_write(static_cast<std::uint16_t>(at), value);
+            return;
+        }
+        bytes_[at] = value;
     }
     // Words are little endian; the high byte of a word at offset FFFFh is at
     // offset 0000h of the same segment, and that of a word at linear FFFFFh
-    // is at linear 00000h. Every other word is two neighbouring host bytes.
+    // is at linear 00000h. Every other word is two neighbouring host bytes,
+    // but for one with a byte in an attached window, which is two byte
+    // cycles of the device, low byte first.
     std::uint16_t read16(std::uint16_t segment, std::uint16_t offset) const {
         const std::uint32_t at = linear(segment, offset);
-        if (offset != 0xFFFF && at != address_mask) [[likely]]
+        if (offset != 0xFFFF && at != address_mask && plain_word(at)) [[likely]]
             return load16(bytes_.get() + at);
         return static_cast<std::uint16_t>(read8(segment, offset) |
                                           (read8(segment, static_cast<std::uint16_t>(offset + 1)) << 8));
     }
     void write16(std::uint16_t segment, std::uint16_t offset, std::uint16_t value) {
         const std::uint32_t at = linear(segment, offset);
-        if (offset != 0xFFFF && at != address_mask) [[likely]] {
+        if (offset != 0xFFFF && at != address_mask && plain_word(at)) [[likely]] {
             store16(bytes_.get() + at, value);
             return;
         }
@@ -92,10 +129,18 @@ public:
     void fill(std::uint16_t segment, std::uint16_t offset, std::size_t count, std::uint8_t value);
 
     // The longest run starting at seg:off that is contiguous in host memory:
-    // it ends where the offset would wrap or the linear address would pass 1 MiB.
+    // it ends where the offset would wrap or the linear address would pass 1 MiB,
+    // or at an attached window, where it is 0 long: the window's bytes are
+    // the device's and go through the byte accessors. Callers fall back to
+    // them for a run shorter than they asked.
     std::size_t contiguous_run(std::uint16_t segment, std::uint16_t offset) const {
+        const std::uint32_t at = linear(segment, offset);
         const std::uint32_t to_offset_wrap = 0x10000u - offset;
-        const std::uint32_t to_top = memory_size - linear(segment, offset);
+        std::uint32_t to_top = memory_size - at;
+        if (window_tag_ != no_window) [[unlikely]] {
+            if (in_window(at)) return 0;
+            if (at < window_start && window_start - at < to_top) to_top = window_start - at;
+        }
         return to_offset_wrap < to_top ? to_offset_wrap : to_top;
     }
     // Direct view of such a run, for fast paths. The span never reaches past
@@ -116,6 +161,11 @@ public:
     std::span<const std::uint8_t> linear_bytes() const { return {bytes_.get(), memory_size}; }
 
 private:
+    // No linear address matches this tag: the window is RAM.
+    static constexpr std::uint32_t no_window = 0x100000;
+    // Neither byte of the word at `at` is in an attached window.
+    bool plain_word(std::uint32_t at) const { return (at + 1u - window_tag_) > window_size; }
+
     // Zeroed by the allocator, which for a block this size maps fresh zero
     // pages: memory a program never touches costs nothing at start-up.
     // Storage the host keeps is not freed.
@@ -126,22 +176,24 @@ private:
         }
     };
     std::unique_ptr<std::uint8_t[], Free> bytes_;
+    MemoryWindow* window_ = nullptr;
+    std::uint32_t window_tag_ = no_window;
 };
 
 // One segment of the memory, for a run of accesses that all use it (a
 // routine's DS, its stack): where the segment stops below the top of the
-// 1 MiB is worked out once, when the view is made. An access that stays
-// below that point is then one host access at the segment's base plus the
-// offset; any other (a word at offset FFFFh, a segment above F000h that
-// passes the top) goes through Memory's wrapping accessors, so the view
-// reads and writes exactly what they do.
+// 1 MiB, or below the video window A0000h-AFFFFh, is worked out once, when
+// the view is made. An access that stays below that point is then one host
+// access at the segment's base plus the offset; any other (a word at offset
+// FFFFh, a segment above F000h that passes the top, anything in the window,
+// whether a device is attached there now or later) goes through Memory's
+// accessors, so the view reads and writes exactly what they do.
 class SegmentView {
 public:
     SegmentView(Memory& memory, std::uint16_t segment)
         : memory_(&memory),
           base_(memory.linear_bytes().data() + linear(segment, 0)),
-          below_top_(memory_size - linear(segment, 0) < 0x10000u ? memory_size - linear(segment, 0)
-                                                                 : 0x10000u),
+          below_top_(plain_bytes(linear(segment, 0))),
           segment_(segment) {}
 
     std::uint16_t segment() const { return segment_; }
@@ -228,6 +280,15 @@ public:
     }
 
 private:
+    // How far from a segment's base its bytes are plain RAM: to the end of
+    // the segment, the top of the 1 MiB or the start of the video window.
+    static std::uint32_t plain_bytes(std::uint32_t base) {
+        std::uint32_t n = memory_size - base < 0x10000u ? memory_size - base : 0x10000u;
+        if (base >= window_start && base < window_start + window_size) return 0;
+        if (base < window_start && window_start - base < n) n = window_start - base;
+        return n;
+    }
+
     // The accesses that wrap or pass the top of the 1 MiB, out of line and
     // marked cold: the inline fast path then stays a compare and a host
     // access, and the function holding it keeps its registers for itself.
@@ -262,7 +323,7 @@ private:
 
     Memory* memory_;
     std::uint8_t* base_;
-    std::uint32_t below_top_;  // bytes of the segment below the top of the 1 MiB
+    std::uint32_t below_top_;  // bytes of the segment that are plain RAM (see plain_bytes)
     std::uint16_t segment_;
 };
 

@@ -120,7 +120,17 @@ bool ScriptedMouse::poll(Machine& machine) {
     return true;
 }
 
-MouseDriver::MouseDriver(Machine& machine, MouseSettings settings) : machine_(machine), settings_(settings) {
+namespace {
+// The arrow: its outline black (screen mask 0, cursor mask 0), its inside white.
+constexpr std::array<std::uint16_t, 32> arrow = {
+    0x3FFF, 0x1FFF, 0x0FFF, 0x07FF, 0x03FF, 0x01FF, 0x00FF, 0x007F, 0x003F, 0x001F, 0x01FF,
+    0x10FF, 0x30FF, 0xF87F, 0xF87F, 0xFC3F, 0x0000, 0x4000, 0x6000, 0x7000, 0x7800, 0x7C00,
+    0x7E00, 0x7F00, 0x7F80, 0x7C00, 0x6C00, 0x4600, 0x0600, 0x0300, 0x0300, 0x0000,
+};
+}  // namespace
+
+MouseDriver::MouseDriver(Machine& machine, MouseSettings settings)
+    : machine_(machine), settings_(settings), masks_(arrow) {
     settings_.buttons = std::clamp<std::uint16_t>(settings_.buttons, 2, 3);
 }
 
@@ -153,9 +163,46 @@ void MouseDriver::service(Registers& regs) {
     case 8:
         set_vertical_range(regs);
         break;
+    case 9:
+        set_graphics_cursor(regs);
+        break;
     default:
         break;
     }
+}
+
+std::optional<MouseScreen> MouseDriver::graphics_screen() const {
+    switch (machine_.memory().read8(bda::segment, bda::video_mode)) {
+    case 0x04:
+    case 0x05:
+    case 0x0D:
+    case 0x13:
+        return MouseScreen{640, 200, 2};
+    case 0x06:
+    case 0x0E:
+        return MouseScreen{640, 200, 1};
+    case 0x0F:
+    case 0x10:
+        return MouseScreen{640, 350, 1};
+    case 0x11:
+    case 0x12:
+        return MouseScreen{640, 480, 1};
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<ScreenPixel> MouseDriver::cursor_pixel() const {
+    const auto screen = graphics_screen();
+    if (!screen || !cursor_visible()) return std::nullopt;
+    return ScreenPixel{x_ / screen->points_per_pixel - hot_x_, y_ - hot_y_};
+}
+
+void MouseDriver::set_graphics_cursor(Registers& regs) {
+    hot_x_ = static_cast<std::int16_t>(regs.bx);
+    hot_y_ = static_cast<std::int16_t>(regs.cx);
+    for (std::uint16_t i = 0; i < 32; ++i)
+        masks_[i] = machine_.memory().read16(regs.es, static_cast<std::uint16_t>(regs.dx + 2 * i));
 }
 
 std::uint16_t MouseDriver::cell_width() const {
@@ -168,6 +215,19 @@ std::uint16_t MouseDriver::screen_rows() const {
 }
 
 void MouseDriver::reset(Registers& regs) {
+    masks_ = arrow;
+    hot_x_ = hot_y_ = 0;
+    if (const auto screen = graphics_screen()) {
+        horizontal_ = {0, static_cast<std::int16_t>(screen->width - 1)};
+        vertical_ = {0, static_cast<std::int16_t>(screen->height - 1)};
+        x_ = static_cast<std::int16_t>(screen->width / 2);
+        y_ = static_cast<std::int16_t>(screen->height / 2);
+        show_counter_ = -1;
+        data_ = {};
+        regs.ax = driver_present;
+        regs.bx = settings_.buttons;
+        return;
+    }
     horizontal_ = {0, 639};
     vertical_ = {0, static_cast<std::int16_t>(8 * screen_rows() - 1)};
     x_ = 320;
@@ -247,6 +307,9 @@ void MouseDriver::set_vertical_range(Registers& regs) {
 void MouseDriver::clamp() {
     x_ = std::clamp(x_, horizontal_.min, horizontal_.max);
     y_ = std::clamp(y_, vertical_.min, vertical_.max);
+    // Where a pixel is two points, the driver counts in whole pixels.
+    if (const auto screen = graphics_screen(); screen && screen->points_per_pixel == 2)
+        x_ = static_cast<std::int16_t>(x_ & ~1);
 }
 
 void MouseDriver::poll_source() {
@@ -261,6 +324,7 @@ void MouseDriver::poll_source() {
 void MouseDriver::move_to(int x, int y) {
     x_ = static_cast<std::int16_t>(std::clamp<int>(x, horizontal_.min, horizontal_.max));
     y_ = static_cast<std::int16_t>(std::clamp<int>(y, vertical_.min, vertical_.max));
+    clamp();
     idle_polls_ = 0;
 }
 
@@ -289,7 +353,7 @@ void MouseDriver::change(MouseButton button, bool down) {
 }
 
 std::optional<ScreenCell> MouseDriver::cursor_cell() const {
-    if (!cursor_visible() || x_ < 0 || y_ < 0) return std::nullopt;
+    if (!cursor_visible() || x_ < 0 || y_ < 0 || graphics_screen()) return std::nullopt;
     const auto columns = machine_.memory().read16(bda::segment, bda::columns);
     const auto column = static_cast<std::uint16_t>(x_ / cell_width());
     const auto row = static_cast<std::uint16_t>(y_ / 8);

@@ -21,8 +21,19 @@
 //   6  release data of button BX: as 5, for releases
 //   7  horizontal range: CX and DX are the limits (either order)
 //   8  vertical range: as 7
+//   9  graphics cursor shape: BX, CX the hot spot, ES:DX 16 words of
+//      screen mask then 16 of cursor mask
 // Other functions return the registers unchanged. A machine without the
 // driver answers nothing on 33h, so a reset leaves AX = 0.
+//
+// Graphics modes have virtual screens of their own: 640 x 200 in the
+// 200-line modes, 640 x 350 in 0Fh and 10h, 640 x 480 in 11h and 12h. In
+// the 320-pixel modes (04h, 05h, 0Dh, 13h) a pixel is two points across,
+// and x is always even. The graphics cursor is a 16 x 16 pixel overlay of
+// the picture (the screen mask ANDed, the cursor mask XORed, the hot spot
+// at the position), which the host draws over the adapter's frame
+// (cursor_pixel, cursor_masks); like the text cursor it is never written
+// into video memory.
 //
 // The cursor. A visible cursor is the text-mode software cursor: the cell
 // under it is shown with the screen mask 77FFh ANDed and the cursor mask
@@ -113,6 +124,21 @@ struct ScreenCell {
     friend bool operator==(const ScreenCell&, const ScreenCell&) = default;
 };
 
+// The virtual screen of a graphics mode, and how many of its points make a
+// pixel across (1 or 2).
+struct MouseScreen {
+    std::int16_t width = 640;
+    std::int16_t height = 200;
+    std::int16_t points_per_pixel = 1;
+};
+
+// A pixel of the frame, counted from 0.
+struct ScreenPixel {
+    int x = 0;
+    int y = 0;
+    friend bool operator==(const ScreenPixel&, const ScreenPixel&) = default;
+};
+
 struct MouseSettings {
     bool installed = true;
     std::uint16_t buttons = 2;  // 2 or 3
@@ -158,6 +184,15 @@ public:
     static std::uint8_t cursor_attribute(std::uint8_t attribute) {
         return static_cast<std::uint8_t>((attribute & 0x77) ^ 0x77);
     }
+    // In a graphics mode: the virtual screen, and the pixel of the frame
+    // where the cursor's top left goes (the position less the hot spot),
+    // when the cursor is visible.
+    std::optional<MouseScreen> graphics_screen() const;
+    std::optional<ScreenPixel> cursor_pixel() const;
+    // The graphics cursor's masks, row by row, bit 15 leftmost: the screen
+    // mask (16 words) then the cursor mask (16 words). At reset, an arrow.
+    const std::array<std::uint16_t, 32>& cursor_masks() const { return masks_; }
+    void set_graphics_cursor(Registers& regs);  // 9
 
     void set_source(std::unique_ptr<MouseSource> source) { source_ = std::move(source); }
     MouseSource* source() const { return source_.get(); }
@@ -197,6 +232,8 @@ private:
     std::unique_ptr<MouseSource> source_;
     std::uint64_t idle_poll_limit_ = default_idle_poll_limit;
     std::uint64_t idle_polls_ = 0;
+    std::array<std::uint16_t, 32> masks_{};
+    std::int16_t hot_x_ = 0, hot_y_ = 0;
 };
 
 }  // namespace qbcall::machine

@@ -1,22 +1,13 @@
 #include "machine/speaker.hpp"
 
 #include <array>
+#include <string>
 
 namespace qbcall::machine {
 
 namespace {
 constexpr double timer_hz = 315'000'000.0 / 22.0 / 12.0;
 constexpr std::int16_t amplitude = 8000;
-
-void put16(std::ostream& out, std::uint16_t v) {
-    const std::array<char, 2> b{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
-    out.write(b.data(), 2);
-}
-
-void put32(std::ostream& out, std::uint32_t v) {
-    put16(out, static_cast<std::uint16_t>(v));
-    put16(out, static_cast<std::uint16_t>(v >> 16));
-}
 
 // The machine time of sample k, in oscillator cycles.
 std::int64_t sample_time(std::int64_t k) {
@@ -92,12 +83,17 @@ void Speaker::write_count(std::uint8_t value) {
 void Speaker::tone_changes() {
     if (tone_start_ && sounding() && divisor() == tone_divisor_) return;  // the same tone goes on
     const MachineTime now = clock_.now();
-    if (tone_start_ && now > *tone_start_) played_.push_back({*tone_start_, now, tone_divisor_});
+    if (tone_start_ && now > *tone_start_) played({*tone_start_, now, tone_divisor_});
     tone_start_.reset();
     if (sounding()) {
         tone_start_ = now;
         tone_divisor_ = divisor();
     }
+}
+
+void Speaker::played(const SpeakerSpan& span) {
+    if (recording_) played_.push_back(span);
+    if (stream_.sink) stream_.render(span.end.count(), &span);
 }
 
 std::vector<SpeakerSpan> Speaker::spans() const {
@@ -107,40 +103,99 @@ std::vector<SpeakerSpan> Speaker::spans() const {
     return all;
 }
 
-void Speaker::write_wav(std::ostream& out) const {
-    const auto all = spans();
-    const std::int64_t end = clock_.now().count();
-    std::vector<std::uint8_t> pcm;
-    std::size_t span = 0;
-    for (std::int64_t k = 0;; ++k) {
-        const std::int64_t t = sample_time(k);
+std::array<char, Speaker::wav_header_bytes> Speaker::wav_header(std::uint32_t data_bytes) {
+    std::array<char, wav_header_bytes> h{};
+    std::size_t at = 0;
+    auto text = [&](const char* four) {
+        for (int i = 0; i < 4; ++i) h[at++] = four[i];
+    };
+    auto put = [&](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) h[at++] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    text("RIFF");
+    put(36 + data_bytes, 4);
+    text("WAVE");
+    text("fmt ");
+    put(16, 4);
+    put(1, 2);  // PCM
+    put(1, 2);  // mono
+    put(wav_sample_rate, 4);
+    put(wav_sample_rate * 2, 4);  // bytes a second
+    put(2, 2);                    // bytes a sample
+    put(16, 2);                   // bits a sample
+    text("data");
+    put(data_bytes, 4);
+    return h;
+}
+
+void Speaker::Stream::render(std::int64_t end, const SpeakerSpan* span) {
+    if (full || ended) return;
+    // A second of samples at a time: what a run of any length holds.
+    std::array<std::uint8_t, 2 * wav_sample_rate> piece;
+    std::size_t filled = 0;
+    auto give = [&] {
+        if (filled == 0) return true;
+        if (!sink(piece.data(), filled)) {
+            ended = true;
+            return false;
+        }
+        bytes += filled;
+        filled = 0;
+        return true;
+    };
+    for (;;) {
+        const std::int64_t t = sample_time(next_sample);
         if (t >= end) break;
-        while (span < all.size() && all[span].end.count() <= t) ++span;
+        if (bytes + filled + 2 > limit) {
+            full = true;
+            break;
+        }
         std::int16_t v = 0;
-        if (span < all.size() && all[span].start.count() <= t) {
+        if (span != nullptr && span->start.count() <= t) {
             // The timer's output is high for the first half of each period.
-            const std::int64_t clocks = (t - all[span].start.count()) / timing::timer_clock.count();
-            const std::int64_t d = all[span].divisor;
+            const std::int64_t clocks = (t - span->start.count()) / timing::timer_clock.count();
+            const std::int64_t d = span->divisor;
             v = (clocks % d) * 2 < d ? amplitude : static_cast<std::int16_t>(-amplitude);
         }
         const auto u = static_cast<std::uint16_t>(v);
-        pcm.push_back(static_cast<std::uint8_t>(u & 0xFF));
-        pcm.push_back(static_cast<std::uint8_t>(u >> 8));
+        piece[filled++] = static_cast<std::uint8_t>(u & 0xFF);
+        piece[filled++] = static_cast<std::uint8_t>(u >> 8);
+        ++next_sample;
+        if (filled == piece.size() && !give()) return;
     }
-    const auto data_bytes = static_cast<std::uint32_t>(pcm.size());
-    out.write("RIFF", 4);
-    put32(out, 36 + data_bytes);
-    out.write("WAVEfmt ", 8);
-    put32(out, 16);
-    put16(out, 1);  // PCM
-    put16(out, 1);  // mono
-    put32(out, wav_sample_rate);
-    put32(out, wav_sample_rate * 2);  // bytes a second
-    put16(out, 2);                    // bytes a sample
-    put16(out, 16);                   // bits a sample
-    out.write("data", 4);
-    put32(out, data_bytes);
-    out.write(reinterpret_cast<const char*>(pcm.data()), static_cast<std::streamsize>(pcm.size()));
+    give();
+}
+
+void Speaker::stream_wav(PcmSink sink, std::uint64_t limit) {
+    stream_ = Stream{};
+    stream_.sink = std::move(sink);
+    stream_.limit = limit;
+}
+
+void Speaker::flush_wav() {
+    if (!stream_.sink) return;
+    const MachineTime now = clock_.now();
+    if (tone_start_ && now > *tone_start_) {
+        const SpeakerSpan current{*tone_start_, now, tone_divisor_};
+        stream_.render(now.count(), &current);
+    } else {
+        stream_.render(now.count(), nullptr);
+    }
+}
+
+void Speaker::write_wav(std::ostream& out) const {
+    std::string pcm;
+    Stream whole;
+    whole.sink = [&pcm](const std::uint8_t* bytes, std::size_t size) {
+        pcm.append(reinterpret_cast<const char*>(bytes), size);
+        return true;
+    };
+    const auto all = spans();
+    for (const auto& span : all) whole.render(span.end.count(), &span);
+    whole.render(clock_.now().count(), nullptr);
+    const auto header = wav_header(static_cast<std::uint32_t>(pcm.size()));
+    out.write(header.data(), static_cast<std::streamsize>(header.size()));
+    out.write(pcm.data(), static_cast<std::streamsize>(pcm.size()));
 }
 
 }  // namespace qbcall::machine

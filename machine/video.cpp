@@ -2,10 +2,6 @@
 
 namespace qbcall::machine {
 
-namespace {
-constexpr std::int64_t vertical_retrace_lines = 20;
-}  // namespace
-
 CrtStatusPort::CrtStatusPort(PortBus& bus, MachineClock& clock, std::uint16_t crtc_base, MachineTime line,
                              std::int64_t lines, std::uint8_t idle_bits)
     : clock_(clock),
@@ -16,7 +12,11 @@ CrtStatusPort::CrtStatusPort(PortBus& bus, MachineClock& clock, std::uint16_t cr
                                static_cast<std::uint16_t>(crtc_base + crtc_status_offset), *this)) {}
 
 bool CrtStatusPort::in_vertical_retrace(MachineTime t) const {
-    return (t % (line_ * lines_)) >= line_ * (lines_ - vertical_retrace_lines);
+    return (t % (line_ * lines_)) >= line_ * (lines_ - retrace_lines_);
+}
+
+bool CrtStatusPort::in_vertical_blank(MachineTime t) const {
+    return (t % (line_ * lines_)) >= line_ * (lines_ - blank_lines_);
 }
 
 void CrtStatusPort::note_frame(MachineTime t) {
@@ -33,6 +33,7 @@ void CrtStatusPort::note_frame(MachineTime t) {
 
 std::uint8_t CrtStatusPort::read(std::uint16_t) {
     ++reads_;
+    if (clear_on_read_ != nullptr) *clear_on_read_ = false;
     bool bit = false;
     // A read lasts half a scan line (an eighth in real time), the bus's
     // access (timing::cost::port_access, already counted) included.
@@ -47,7 +48,7 @@ std::uint8_t CrtStatusPort::read(std::uint16_t) {
     const MachineTime t = clock_.now();
     const bool vertical = in_vertical_retrace(t);
     // The horizontal blanking interval is about a fifth of each scan line.
-    if (timing_ == VideoTiming::real_time) bit = vertical || (t % line_) * 5 < line_;
+    if (timing_ == VideoTiming::real_time) bit = in_vertical_blank(t) || (t % line_) * 5 < line_;
     if (bit && !last_bit_) {
         ++retraces_seen_;
         note_frame(t);
@@ -57,9 +58,10 @@ std::uint8_t CrtStatusPort::read(std::uint16_t) {
                                      (vertical ? status_vertical_retrace : 0));
 }
 
-CrtController::CrtController(PortBus& bus, std::uint16_t base, bool colour)
+CrtController::CrtController(PortBus& bus, std::uint16_t base, bool colour, std::size_t registers)
     : base_(base),
       colour_(colour),
+      count_(registers < vga_register_count ? registers : vga_register_count),
       registration_(bus.attach(base, static_cast<std::uint16_t>(base + crtc_colour_select_offset), *this)) {}
 
 std::uint8_t CrtController::read(std::uint16_t port) {
@@ -87,7 +89,7 @@ void CrtController::write(std::uint16_t port, std::uint8_t value) {
         break;
     case 1:
     case 3:
-        if (index_ < register_count) registers_[index_] = value;
+        if (index_ < count_) registers_[index_] = value;
         break;
     case crtc_mode_control_offset:
         mode_control_ = value;

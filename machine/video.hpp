@@ -74,6 +74,24 @@ public:
     void set_timing(VideoTiming timing) { timing_ = timing; }
     VideoTiming timing() const { return timing_; }
 
+    // The scan: a line in oscillator cycles, lines a frame, and of those the
+    // last `blank_lines` blanked (bit 0 set) and the last `retrace_lines`
+    // the vertical retrace (bit 3). The adapters' graphics modes have their
+    // own (the VGA's 70 Hz and 60 Hz, the EGA's 350-line scan).
+    void set_scan(MachineTime line, std::int64_t lines, std::int64_t blank_lines,
+                  std::int64_t retrace_lines) {
+        line_ = line;
+        lines_ = lines;
+        blank_lines_ = blank_lines;
+        retrace_lines_ = retrace_lines;
+    }
+    MachineTime line() const { return line_; }
+    std::int64_t lines() const { return lines_; }
+
+    // A flag that each read of the port clears: the EGA/VGA attribute
+    // controller's flip-flop, which reading the input status sets to "index".
+    void clear_on_read(bool* flag) { clear_on_read_ = flag; }
+
     // Called when a reader of the port sees a new frame begin (a vertical
     // retrace in real time; every frame's worth of retraces seen in virtual time),
     // so a host can redraw its view of the screen while a routine runs.
@@ -85,12 +103,16 @@ public:
 
 private:
     bool in_vertical_retrace(MachineTime t) const;
+    bool in_vertical_blank(MachineTime t) const;
     void note_frame(MachineTime t);
 
     MachineClock& clock_;
     VideoTiming timing_ = VideoTiming::virtual_time;
     MachineTime line_;
     std::int64_t lines_;
+    std::int64_t blank_lines_ = 20;
+    std::int64_t retrace_lines_ = 20;
+    bool* clear_on_read_ = nullptr;
     std::uint8_t idle_bits_;
     bool virtual_phase_ = true;
     bool last_bit_ = true;
@@ -112,14 +134,24 @@ inline constexpr std::uint16_t crtc_colour_select_offset = 5;
 
 class CrtController final : public PortHandler {
 public:
+    // The 6845's 18 registers; the EGA and VGA have 25 (00h-18h).
     static constexpr std::size_t register_count = 18;
+    static constexpr std::size_t vga_register_count = 25;
 
-    CrtController(PortBus& bus, std::uint16_t base, bool colour);
+    CrtController(PortBus& bus, std::uint16_t base, bool colour, std::size_t registers = register_count);
 
     std::uint8_t read(std::uint16_t port) override;
     void write(std::uint16_t port, std::uint8_t value) override;
 
-    std::uint8_t reg(std::uint8_t index) const { return index < register_count ? registers_[index] : 0; }
+    std::uint8_t reg(std::uint8_t index) const { return index < count_ ? registers_[index] : 0; }
+    void set_reg(std::uint8_t index, std::uint8_t value) {
+        if (index < count_) registers_[index] = value;
+    }
+    // The start address as the controller counts it (cells in the text
+    // modes, bytes or words or doublewords of the planes in the graphics modes).
+    std::uint16_t start_address() const {
+        return static_cast<std::uint16_t>((registers_[crtc_start_high] << 8) | registers_[crtc_start_low]);
+    }
     // The first cell the display shows, in bytes from the buffer's start.
     std::uint16_t start_offset() const {
         return static_cast<std::uint16_t>(((registers_[crtc_start_high] << 8) | registers_[crtc_start_low]) *
@@ -132,8 +164,9 @@ public:
 private:
     std::uint16_t base_;
     bool colour_;
+    std::size_t count_;
     std::uint8_t index_ = 0;
-    std::array<std::uint8_t, register_count> registers_{};
+    std::array<std::uint8_t, vga_register_count> registers_{};
     std::uint8_t mode_control_ = 0x29;
     std::uint8_t colour_select_ = 0x30;
     PortRegistration registration_;

@@ -3,7 +3,8 @@
 # "deps.sh fuzz" adds clang and libFuzzer for the fuzz targets, "deps.sh
 # coverage" those and LLVM's coverage tools (scripts/fuzz_coverage.sh); "deps.sh bench"
 # adds the BASIC interpreters scripts/bench.sh times qbcall against and perf
-# for profiling them.
+# for profiling them; "deps.sh oracle" the assembler and the PC emulator
+# that scripts/video_oracle.sh makes the graphics hardware's dumps with.
 set -euo pipefail
 
 packages=(cmake g++ make libgtest-dev libbenchmark-dev libcli11-dev libfmt-dev libboost-dev
@@ -12,6 +13,8 @@ if [ "${1:-}" = fuzz ]; then
   packages+=(clang libfuzzer-14-dev)
 elif [ "${1:-}" = coverage ]; then
   packages+=(clang libfuzzer-14-dev llvm-14)
+elif [ "${1:-}" = oracle ]; then
+  packages+=(nasm dosbox)
 elif [ "${1:-}" = bench ]; then
   packages+=(yabasic brandy bwbasic linux-perf)
 fi

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-formatted=(machine frame screen window text files datetime bits devices routines host api cli tests bench)
+formatted=(machine frame screen window text files datetime bits devices routines host api cli tests bench tools)
 
 fmt="$(command -v clang-format-14 || command -v clang-format || true)"
 if [ -z "$fmt" ]; then

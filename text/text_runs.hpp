@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 #include <utility>
 
 #include "frame/call_context.hpp"
@@ -22,6 +23,20 @@ void for_each_run(Memory& memory, std::uint16_t segment, std::uint16_t offset, s
                   Visit&& visit) {
     while (count > 0) {
         const auto piece = memory.run(segment, offset, count);
+        if (piece.empty()) {
+            // A byte of the video window: read through the device, and
+            // written back through it when the walk may change it.
+            std::uint8_t byte[1] = {memory.read8(segment, offset)};
+            if constexpr (std::is_const_v<Memory>) {
+                visit(std::span<const std::uint8_t>(byte));
+            } else {
+                visit(std::span<std::uint8_t>(byte));
+                memory.write8(segment, offset, byte[0]);
+            }
+            --count;
+            offset = static_cast<std::uint16_t>(offset + 1);
+            continue;
+        }
         visit(piece);
         count -= piece.size();
         offset = static_cast<std::uint16_t>(offset + piece.size());

@@ -13,6 +13,7 @@
 
 #include "frame/call_context.hpp"
 #include "machine/bios_video.hpp"
+#include "machine/dos/functions.hpp"
 
 namespace qbcall::window {
 
@@ -79,14 +80,13 @@ public:
     // DOS function 06h with a character to put out (never FFh).
     void console_output(std::uint8_t character) {
         auto r = call_->service_registers();
-        r.set_ah(0x06);
+        r.set_ah(machine::dos::function::direct_console);
         r.set_dl(character);
-        call_->interrupt(dos_vector, r);
+        call_->interrupt(machine::dos::interrupt_vector, r);
     }
 
 private:
     static constexpr std::uint8_t video_vector = 0x10;
-    static constexpr std::uint8_t dos_vector = 0x21;
 
     template <typename Load>
     machine::Registers video(std::uint8_t function, Load load) {

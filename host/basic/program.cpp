@@ -1,9 +1,10 @@
 #include "host/basic/program.hpp"
 
+#include <new>
 #include <utility>
 
-#include "host/basic/parse.hpp"
-#include "host/basic/programs.hpp"
+#include "host/basic/code/programs.hpp"
+#include "host/basic/front/parse.hpp"
 #include "machine/endless_wait.hpp"
 
 namespace qbcall::host::basic {
@@ -43,6 +44,8 @@ std::string RunResult::describe() const {
         return where + "The program waits for the mouse, but the scripted mouse input is used up";
     case RunStatus::endless_wait:
         return where + "The program would wait for ever: " + message;
+    case RunStatus::stopped:
+        return where + "Stopped";
     default:
         return where + message;
     }
@@ -143,10 +146,16 @@ RunResult run_program(host::Caller& caller, const Program& program, const RunLim
         r.status = RunStatus::endless_wait;
         r.message = e.what();
         locate();
+    } catch (const machine::RunStopped& e) {
+        r.status = RunStatus::stopped;
+        r.message = e.what();
+        locate();
     } catch (const StatementLimitReached&) {
         r.status = RunStatus::statement_limit;
         r.message = "The program ran past its limit of " + std::to_string(limits.statements) + " statements";
         locate();
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception& e) {
         // A fault of this host, not of the program: reported, never a crash.
         r.status = RunStatus::runtime_error;
@@ -164,6 +173,8 @@ RunResult run_source(host::Caller& caller, std::string_view source, const std::s
         program = compile(source, file_name, loader, caller.library().registry(), caller.data().heap_mark());
     } catch (const SyntaxError& e) {
         return syntax_result(e);
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception& e) {
         RunResult r;
         r.status = RunStatus::syntax_error;

@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "frame/registry.hpp"
-#include "host/basic/run.hpp"
-#include "host/basic/tokens.hpp"
+#include "host/basic/lang/tokens.hpp"
+#include "host/basic/run/run.hpp"
 #include "host/caller.hpp"
 
 namespace qbcall::host::basic {
@@ -35,6 +35,7 @@ enum class RunStatus {
     interrupted,      // Ctrl-Break (machine::BreakRequested)
     endless_wait,     // a poll the machine can never end (machine::EndlessWait)
     statement_limit,  // RunLimits::statements ran out
+    stopped,          // the host ended the run from outside (machine::RunStopped)
 };
 
 // Bounds of a run, for hosts that must end whatever the program does.
@@ -55,6 +56,9 @@ struct RunResult {
     std::string describe() const;
 };
 
+// A host out of memory (std::bad_alloc) is no fault of the program: it is
+// never reported as a BASIC error, never trapped by ON ERROR, and leaves
+// compile, run_source and run_program as the exception it is.
 RunResult run_source(host::Caller& caller, std::string_view source, const std::string& file_name,
                      const IncludeLoader& loader, const RunLimits& limits = {});
 RunResult run_program(host::Caller& caller, const Program& program, const RunLimits& limits = {});

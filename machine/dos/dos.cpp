@@ -4,6 +4,7 @@
 
 #include "machine/bios_data_area.hpp"
 #include "machine/dos/errors.hpp"
+#include "machine/dos/functions.hpp"
 #include "machine/machine.hpp"
 #include "machine/memory_map.hpp"
 
@@ -51,97 +52,97 @@ Dos::~Dos() = default;
 
 void Dos::service(Registers& r) {
     switch (r.ah()) {
-    case 0x06:
+    case function::direct_console:
         direct_console(r);
         break;
-    case 0x0E:
+    case function::select_disk:
         select_disk(r);
         break;
-    case 0x19:
+    case function::current_disk:
         current_disk(r);
         break;
-    case 0x1A:
+    case function::set_transfer_area:
         set_transfer_area(r);
         break;
-    case 0x2A:
+    case function::get_date:
         get_date(r);
         break;
-    case 0x2F:
+    case function::get_transfer_area:
         get_transfer_area(r);
         break;
-    case 0x30:
+    case function::get_version:
         get_version(r);
         break;
-    case 0x36:
+    case function::free_space:
         free_space(r);
         break;
-    case 0x39:
+    case function::make_directory:
         make_directory(r);
         break;
-    case 0x3A:
+    case function::remove_directory:
         remove_directory(r);
         break;
-    case 0x3B:
+    case function::change_directory:
         change_directory(r);
         break;
-    case 0x3C:
+    case function::create:
         create_file(r);
         break;
-    case 0x3D:
+    case function::open:
         open_file(r);
         break;
-    case 0x3E:
+    case function::close:
         close_file(r);
         break;
-    case 0x3F:
+    case function::read:
         read_file(r);
         break;
-    case 0x40:
+    case function::write:
         write_file(r);
         break;
-    case 0x41:
+    case function::delete_file:
         delete_file(r);
         break;
-    case 0x42:
+    case function::move_pointer:
         move_pointer(r);
         break;
-    case 0x43:
+    case function::attributes:
         file_attributes(r);
         break;
-    case 0x47:
+    case function::current_directory:
         current_directory(r);
         break;
-    case 0x48:
+    case function::allocate_memory:
         allocate_memory(r);
         break;
-    case 0x49:
+    case function::free_memory:
         free_memory(r);
         break;
-    case 0x4A:
+    case function::resize_memory:
         resize_memory(r);
         break;
-    case 0x4E:
+    case function::find_first:
         find_first(r);
         break;
-    case 0x4F:
+    case function::find_next:
         find_next(r);
         break;
-    case 0x56:
+    case function::rename_file:
         rename_file(r);
         break;
-    case 0x57:
+    case function::file_stamp:
         file_stamp(r);
         break;
-    case 0x5C:
+    case function::lock_region:
         lock_region(r);
         break;
-    case 0x60:
+    case function::true_name:
         true_name(r);
         break;
     default:
         // Functions this DOS does not offer answer as DOS does for them.
         r.set_al(0);
-        if (r.ah() >= 0x39) fail(r, error::invalid_function);
+        if (r.ah() >= function::first_with_error_code) fail(r, error::invalid_function);
         break;
     }
 }

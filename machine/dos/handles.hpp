@@ -42,9 +42,10 @@ struct OpenFile {
     std::uint32_t position = 0;     // DOS's 32-bit file pointer
     bool archived = false;          // the archive bit was set after a write
     std::optional<DosStamp> stamp;  // set through the handle; the file keeps it when closed
-    ReadCache cache;                // the bytes read last
-    SharingClaim claim;             // towards other machines
-    bool host_writable = false;     // the host's descriptor is open for writing
+    bool written = false;        // created or written through the handle: stamped with DOS's time when closed
+    ReadCache cache;             // the bytes read last
+    SharingClaim claim;          // towards other machines
+    bool host_writable = false;  // the host's descriptor is open for writing
 };
 
 bool can_read(Access a);

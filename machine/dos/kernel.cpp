@@ -191,6 +191,7 @@ Result<std::uint16_t> Kernel::create(std::string_view name, std::uint16_t attrib
     f.access = Access::read_write;
     f.archived = true;
     f.host_writable = true;
+    f.written = true;
     // Another machine's handle stands against emptying the file as against
     // opening it.
     if (const auto e = shared_.claim(f, fd.get(), *h, false)) return fail(e);
@@ -258,11 +259,14 @@ Result<std::uint16_t> Kernel::open(std::string_view name, std::uint8_t mode) {
 
 void Kernel::close(OpenFile& file, std::uint16_t handle) {
     shared_.release(file, handle, handles_);
-    if (file.device == Device::none && file.fd && file.stamp) {
-        const timespec times[2] = {{0, UTIME_OMIT}, {host_time(*file.stamp), 0}};
+    // A file created or changed gets the date and time of DOS's clock (the
+    // machine's), unless the program set a stamp of its own.
+    if (file.device == Device::none && file.fd && (file.stamp || file.written)) {
+        const DosStamp stamp = file.stamp ? *file.stamp : dos_stamp(clock_());
+        const timespec times[2] = {{0, UTIME_OMIT}, {host_time(stamp), 0}};
         host_.futimens(file.fd.get(), times);
         struct stat st {};
-        if (host_.fstat(file.fd.get(), st)) properties_.remember_stamp(st, *file.stamp);
+        if (host_.fstat(file.fd.get(), st)) properties_.remember_stamp(st, stamp);
     }
     file.fd.reset();
 }
@@ -348,6 +352,7 @@ Result<std::size_t> Kernel::write(std::uint16_t handle, std::span<const std::uin
     if (!shared_.may_touch(*f, f->position, bytes.size(), true)) return fail(error::lock_violation);
     std::size_t put = 0;
     ++changes_;
+    f->written = true;
     if (bytes.empty()) {
         // A write of nothing makes the pointer the end of the file.
         if (!host_.ftruncate(f->fd.get(), static_cast<off_t>(f->position))) return fail(error::access_denied);

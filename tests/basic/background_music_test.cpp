@@ -25,6 +25,7 @@ struct MusicRun {
     host::basic::RunResult result;
     std::vector<std::string> rows;
     explicit MusicRun(std::string_view source) {
+        m.speaker().record_spans();
         frame::Library lib(m, routines::registry());
         host::Caller caller(lib);
         result = host::basic::run_source(caller, source, "T.BAS", {});

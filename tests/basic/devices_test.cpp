@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "frame/library.hpp"
-#include "host/basic/console.hpp"
 #include "host/basic/program.hpp"
+#include "host/basic/run/console.hpp"
 #include "host/key_script.hpp"
 #include "routines/registry.hpp"
 #include "tests/basic/screen_text.hpp"

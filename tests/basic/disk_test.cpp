@@ -5,8 +5,8 @@
 
 #include <regex>
 
-#include "host/basic/console.hpp"
 #include "host/basic/program.hpp"
+#include "host/basic/run/console.hpp"
 #include "tests/files/files_fixture.hpp"
 
 using namespace qbcall;

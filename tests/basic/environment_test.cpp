@@ -9,8 +9,8 @@
 #include <fstream>
 
 #include "frame/library.hpp"
-#include "host/basic/console.hpp"
 #include "host/basic/program.hpp"
+#include "host/basic/run/console.hpp"
 #include "routines/registry.hpp"
 #include "tests/basic/screen_text.hpp"
 #include "tests/scratch.hpp"

@@ -148,6 +148,7 @@ TEST(BasicExamples, DevicesMenuAnswersKeysAndTheMouse) {
 
 TEST(BasicExamples, DevicesMenuShowsTheMachineAndBeeps) {
     machine::Machine m;
+    m.speaker().record_spans();
     m.serial().set_carrier(1, true);
     host::basic::RunResult result;
     const auto rows =

@@ -3,8 +3,8 @@
 // mismatched program.
 #include <gtest/gtest.h>
 
-#include "host/basic/console.hpp"
 #include "host/basic/program.hpp"
+#include "host/basic/run/console.hpp"
 #include "tests/basic/screen_text.hpp"
 #include "tests/files/files_fixture.hpp"
 

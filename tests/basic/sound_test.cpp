@@ -41,6 +41,7 @@ std::vector<Tone> played(machine::Machine& m) {
 
 // Runs a program on m; the result.
 host::basic::RunResult run(machine::Machine& m, std::string_view source) {
+    m.speaker().record_spans();
     frame::Library lib(m, routines::registry());
     host::Caller caller(lib);
     return host::basic::run_source(caller, source, "T.BAS", {});

@@ -40,6 +40,16 @@ TEST(GraphicsView, GraphicsModesAreTheCgaEgaAndVgaOnes) {
     m.memory().write8(machine::bda::segment, machine::bda::video_mode, 0x12);
     EXPECT_TRUE(cli::graphics_mode(m));
     EXPECT_EQ(cli::frame_rate(m), 60);
+    for (const auto adapter : {machine::Adapter::ega, machine::Adapter::cga}) {
+        machine::MachineConfig config;
+        config.adapter = adapter;
+        machine::Machine card(config);
+        card.memory().write8(machine::bda::segment, machine::bda::video_mode, 0x04);
+        EXPECT_EQ(cli::frame_rate(card), 60);
+    }
+    machine::MachineConfig mono;
+    mono.display = machine::Display::monochrome;
+    EXPECT_EQ(cli::frame_rate(machine::Machine(mono)), 50);
 }
 
 struct FitCase {

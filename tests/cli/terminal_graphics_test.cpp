@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -65,17 +67,36 @@ std::string rgb_terminfo() {
     return dir;
 }
 
-// What a session on a pty of the given size sends until it has drawn the
-// machine's screen once, in mode 13h, with `picture` as the card's picture.
-std::string session_output(int columns, int rows, const Environment& env, const Picture& picture) {
+// What a session on a pty sends until `child` has done its part with it,
+// the machine in mode 13h and `picture` the card's picture. `answer` is
+// typed into the terminal when the session asks for the device attributes;
+// the parent reads nothing for `deaf_ms` at first; `report` carries what
+// the child says back through a pipe.
+struct PtyRun {
+    int columns = 80, rows = 25;
+    int pixel_width = 0, pixel_height = 0;
+    Environment env;
+    std::string answer;
+    int deaf_ms = 0;
+};
+
+std::string session_output(const PtyRun& run, const std::function<Picture()>& picture,
+                           const std::function<std::string(cli::TerminalSession&)>& child,
+                           std::string* report = nullptr) {
     (void)rgb_terminfo();  // made before the fork
+    int report_pipe[2];
+    if (pipe(report_pipe) != 0) return "pipe failed";
     int master = -1;
     winsize size{};
-    size.ws_col = static_cast<unsigned short>(columns);
-    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(run.columns);
+    size.ws_row = static_cast<unsigned short>(run.rows);
+    size.ws_xpixel = static_cast<unsigned short>(run.pixel_width);
+    size.ws_ypixel = static_cast<unsigned short>(run.pixel_height);
     const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
     if (pid < 0) return "forkpty failed";
     if (pid == 0) {
+        close(report_pipe[0]);
+        const Environment& env = run.env;
         setenv("TERM", env.term, 1);
         setenv("TERMINFO", rgb_terminfo().c_str(), 1);
         setenv("LANG", "C.UTF-8", 1);
@@ -91,14 +112,24 @@ std::string session_output(int columns, int rows, const Environment& env, const 
         machine::Machine m;
         m.memory().write8(machine::bda::segment, machine::bda::video_mode, 0x13);
         cli::TerminalSession::Options options;
-        options.picture = [&picture](const machine::Machine&) { return picture; };
-        cli::TerminalSession session(m, options);
-        const std::string mark = drawn_mark;
-        (void)!::write(STDOUT_FILENO, mark.data(), mark.size());
-        std::this_thread::sleep_for(std::chrono::seconds(30));
+        options.picture = [&picture](const machine::Machine&) { return picture(); };
+        std::string said;
+        {
+            cli::TerminalSession session(m, options);
+            said = child(session);
+            session.finish_drawing();
+            const std::string mark = drawn_mark;
+            (void)!::write(STDOUT_FILENO, mark.data(), mark.size());
+            (void)!::write(report_pipe[1], said.data(), said.size());
+            close(report_pipe[1]);
+            std::this_thread::sleep_for(std::chrono::seconds(30));
+        }
         std::_Exit(0);
     }
+    close(report_pipe[1]);
+    if (run.deaf_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(run.deaf_ms));
     std::string out;
+    bool answered = false;
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (out.find(drawn_mark) == std::string::npos && std::chrono::steady_clock::now() < give_up) {
         pollfd fd{master, POLLIN, 0};
@@ -107,7 +138,18 @@ std::string session_output(int columns, int rows, const Environment& env, const 
         const auto n = ::read(master, buffer, sizeof buffer);
         if (n <= 0) break;
         out.append(buffer, static_cast<std::size_t>(n));
+        if (!answered && !run.answer.empty() && out.find("\x1b[c") != std::string::npos) {
+            answered = true;
+            (void)!::write(master, run.answer.data(), run.answer.size());
+        }
     }
+    if (report != nullptr) {
+        char buffer[256];
+        ssize_t n;
+        while ((n = ::read(report_pipe[0], buffer, sizeof buffer)) > 0)
+            report->append(buffer, static_cast<std::size_t>(n));
+    }
+    close(report_pipe[0]);
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     close(master);
@@ -115,11 +157,24 @@ std::string session_output(int columns, int rows, const Environment& env, const 
     return at == std::string::npos ? std::string() : out.substr(0, at);
 }
 
+// Drawn once, as the session does when it starts.
+std::string drawn_once(int columns, int rows, const Environment& env, const Picture& picture) {
+    PtyRun run;
+    run.columns = columns;
+    run.rows = rows;
+    run.env = env;
+    return session_output(
+        run, [&picture] { return picture; }, [](cli::TerminalSession&) { return std::string(); });
+}
+
 // One cell of a terminal's screen: its character and its colours as SGR
 // gives them ("2;R;G;B", "5;N", or "" for the default).
 struct ScreenCell {
     std::string text, fg, bg;
 };
+
+// A screen tmux captured with its colours (capture-pane -e), as cells.
+std::vector<std::vector<ScreenCell>> parse_screen(const std::string& screen);
 
 // tmux's screen after it has shown `bytes`, row by row.
 std::vector<std::vector<ScreenCell>> shown_by_tmux(int columns, int rows, const std::string& bytes) {
@@ -136,6 +191,10 @@ std::vector<std::vector<ScreenCell>> shown_by_tmux(int columns, int rows, const 
     test::shell("timeout 30 " + tmux + "wait-for shown 2>&1");
     const std::string screen = test::shell(tmux + "capture-pane -p -e -N 2>&1").text;
     test::shell(tmux + "kill-server 2>&1");
+    return parse_screen(screen);
+}
+
+std::vector<std::vector<ScreenCell>> parse_screen(const std::string& screen) {
     // Each line: SGR sequences and characters.
     std::vector<std::vector<ScreenCell>> out;
     std::vector<ScreenCell> line;
@@ -201,7 +260,7 @@ class TerminalGraphics : public ::testing::TestWithParam<DepthCase> {};
 
 TEST_P(TerminalGraphics, PictureIsShownAsHalfBlocks) {
     const auto& c = GetParam();
-    const std::string bytes = session_output(80, 25, c.env, quarters());
+    const std::string bytes = drawn_once(80, 25, c.env, quarters());
     ASSERT_FALSE(bytes.empty()) << "the session drew nothing";
     // Inside tmux the session never asks for sixel.
     EXPECT_EQ(bytes.find("\x1b[c") != std::string::npos, !c.env.in_tmux);
@@ -243,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<DepthCase>& p) { return std::string(p.param.name); });
 
 TEST(TerminalGraphicsFront, PictureIsCentredInALargerTerminal) {
-    const std::string bytes = session_output(120, 30, {"24bit", "xterm-256color", true}, quarters());
+    const std::string bytes = drawn_once(120, 30, {"24bit", "xterm-256color", true}, quarters());
     const auto screen = shown_by_tmux(120, 30, bytes);
     ASSERT_GE(screen.size(), 30u);
     ASSERT_GE(screen[0].size(), 108u);  // tmux leaves out the cells never written at the end
@@ -254,6 +313,132 @@ TEST(TerminalGraphicsFront, PictureIsCentredInALargerTerminal) {
     EXPECT_EQ(screen[0][107].bg, "2;0;0;170");
     EXPECT_TRUE(screen[0].size() == 108 || screen[0][108].bg == "5;16");
     EXPECT_EQ(screen[29][60].bg, "2;0;170;0");
+}
+
+// A terminal that answers the device attributes request with 4 and knows
+// its cells' size in pixels is sent a sixel image, centred, at the size the
+// monitor shows the picture.
+TEST(TerminalGraphicsFront, SixelWhereTheTerminalHasIt) {
+    PtyRun run;
+    run.pixel_width = 800;  // cells of 10x20 pixels
+    run.pixel_height = 500;
+    run.env = {nullptr, "xterm-256color", false};
+    run.answer = "\x1b[?62;4;22c";
+    std::string said;
+    const std::string bytes = session_output(
+        run, [] { return quarters(); },
+        [](cli::TerminalSession& session) {
+            for (int i = 0; i < 100 && !session.sixel(); ++i) session.read_input(50);
+            return std::string(session.sixel() ? "sixel" : "no sixel");
+        },
+        &said);
+    EXPECT_EQ(said, "sixel");
+    // 640x400 in 800x480 (the last line left free): from cell 9 of row 3.
+    const auto at = bytes.find("\x1b[3;9H\x1bP0;1;0q\"1;1;640;400");
+    ASSERT_NE(at, std::string::npos) << bytes.substr(0, 200);
+    // Its palette: the three colours.
+    EXPECT_NE(bytes.find("#0;2;0;0;66#1;2;0;66;0#2;2;66;0;0", at), std::string::npos);
+    EXPECT_NE(bytes.find("\x1b\\", at), std::string::npos);
+}
+
+// A program animating at 70 frames a second on a terminal that reads
+// nothing for a second and a half: the program is not held up, the frames
+// made while the terminal is busy are skipped, and the newest is drawn.
+TEST(TerminalGraphicsFront, SlowTerminalSkipsFramesAndNeverHoldsUpTheProgram) {
+    constexpr int frames = 140;
+    auto frame_number = std::make_shared<int>(0);
+    // 192x120 shown as 640x400 fills 192x60 cells one to one; every cell
+    // changes colour from one frame to the next.
+    auto picture = [frame_number] {
+        Picture p;
+        p.width = 192;
+        p.height = 120;
+        p.display_width = 640;
+        p.display_height = 400;
+        p.pixels.resize(192 * 120);
+        const auto i = static_cast<std::uint8_t>(*frame_number);
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 192; ++x)
+                p.pixels[static_cast<std::size_t>(y * 192 + x)] =
+                    (x + y / 2) % 2 == 0 ? Rgb{i, 100, 0} : Rgb{0, 100, i};
+        return p;
+    };
+    PtyRun run;
+    run.columns = 200;
+    run.rows = 60;
+    run.env = {"truecolor", "xterm-256color", true};
+    run.deaf_ms = 1500;
+    std::string said;
+    const std::string bytes = session_output(
+        run, picture,
+        [frame_number](cli::TerminalSession& session) {
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 1; i < frames; ++i) {
+                *frame_number = i;
+                std::this_thread::sleep_until(start + i * std::chrono::microseconds(1'000'000 / 70));
+                session.draw();
+            }
+            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start);
+            return std::to_string(took.count());
+        },
+        &said);
+    ASSERT_FALSE(said.empty());
+    // Two seconds of frames, give or take a busy machine; a session that
+    // waited for the terminal would have taken the deaf 1.5 s longer.
+    EXPECT_LT(std::stoi(said), 3000) << said << " ms";
+    std::size_t shown = 0;
+    for (std::size_t at = bytes.find("\x1b[1;5H"); at != std::string::npos;
+         at = bytes.find("\x1b[1;5H", at + 1))
+        ++shown;
+    EXPECT_GE(shown, 2u);
+    EXPECT_LT(shown, static_cast<std::size_t>(frames)) << "frames are skipped while the terminal is busy";
+    // The last picture sent is the newest one.
+    const auto last = bytes.rfind("\x1b[1;5H");
+    EXPECT_NE(bytes.find("48;2;139;100;0m", last), std::string::npos);
+}
+
+// The whole way: a program sets mode 13h through the BIOS and writes the
+// picture into video memory; the command, in a tmux window, shows the
+// card's picture as half blocks in the default palette's colours.
+TEST(TerminalGraphicsFront, ProgramInMode13hIsShownLive) {
+    std::ifstream bi(std::string(QBCALL_SOURCE_DIR) + "/examples/qb.bi", std::ios::binary);
+    const std::string qb_bi((std::istreambuf_iterator<char>(bi)), std::istreambuf_iterator<char>());
+    test::test_file("qbcall_terminal_graphics_test", "QB.BI", qb_bi);
+    const std::string program = test::test_file(
+        "qbcall_terminal_graphics_test", "MODE13.BAS",
+        "'$INCLUDE: 'qb.bi'\nDIM r AS RegType\nr.ax = &H13: CALL INTERRUPT(&H10, r, r)\nDEF SEG = &HA000\n"
+        "FOR y = 0 TO 199: FOR x = 0 TO 319\n"
+        "  IF y >= 100 THEN c = 2 ELSE IF x < 160 THEN c = 4 ELSE c = 1\n"
+        "  POKE y * 320& + x, c\nNEXT: NEXT\n"
+        "DO: LOOP UNTIL INKEY$ = \"q\"\n");
+    const std::string dir = std::filesystem::path(program).parent_path().string();
+    const std::string server = "-L qbcall-graphics-live-" + std::to_string(getpid()) + " -f /dev/null ";
+    const std::string tmux = "tmux " + server;
+    test::shell(tmux + "new-session -d -x 80 -y 25 'cd " + dir + " && env LANG=C.UTF-8 COLORTERM=truecolor " +
+                QBCALL_CLI_PATH + " run MODE13.BAS; echo EXIT=$?; sleep 60' 2>&1");
+    std::vector<std::vector<ScreenCell>> screen;
+    for (int i = 0; i < 1200; ++i) {
+        screen = parse_screen(test::shell(tmux + "capture-pane -p -e -N 2>&1").text);
+        if (screen.size() >= 25 && screen[24].size() >= 80 && screen[24][79].bg == "2;0;170;0") break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    test::shell(tmux + "send-keys q 2>&1");
+    std::string after;
+    for (int i = 0; i < 200 && after.find("EXIT=") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        after = test::shell(tmux + "capture-pane -p 2>&1").text;
+    }
+    test::shell(tmux + "kill-server 2>&1");
+    ASSERT_GE(screen.size(), 25u);
+    ASSERT_GE(screen[12].size(), 80u);
+    EXPECT_EQ(screen[0][0].bg, "2;170;0;0");
+    EXPECT_EQ(screen[0][79].bg, "2;0;0;170");
+    EXPECT_EQ(screen[12][0].text, half_block);
+    EXPECT_EQ(screen[12][0].fg, "2;170;0;0");
+    EXPECT_EQ(screen[12][0].bg, "2;0;170;0");
+    EXPECT_EQ(screen[24][79].bg, "2;0;170;0");
+    EXPECT_NE(after.find("EXIT=0"), std::string::npos) << after;
 }
 
 }  // namespace

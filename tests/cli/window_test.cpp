@@ -47,7 +47,11 @@ class Window : public ::testing::Test {
 protected:
     Window() {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_RENDER_DRIVER", "software", 1);  // no OpenGL in a test
+        // No OpenGL in a test, neither to draw nor to show the window's
+        // surface: the GL drivers SDL would load leave allocations behind
+        // when it unloads them, which the sanitizer builds report.
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
         machine::Registers r;
         m.interrupt(0x33, r);  // the mouse driver reset
         set_mode(0x13);
@@ -207,6 +211,8 @@ TEST_F(Window, ClosingItEndsTheRunAsABreak) {
 }
 
 const std::string cli_path = QBCALL_CLI_PATH;
+const std::string offscreen =
+    "SDL_VIDEODRIVER=offscreen SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 ";
 
 TEST(WindowCommand, LoadsSdlOnlyWhenAWindowIsAskedFor) {
     const std::string program =
@@ -222,8 +228,8 @@ TEST(WindowCommand, LoadsSdlOnlyWhenAWindowIsAskedFor) {
     EXPECT_EQ(plain.text.find("libSDL2"), std::string::npos) << plain.text;
     // With --window it is loaded, the run goes as usual and the final
     // screen is printed.
-    const auto windowed = test::shell("LD_DEBUG=files SDL_VIDEODRIVER=offscreen " + cli_path +
-                                      " run --window " + program + " 2>&1 </dev/null");
+    const auto windowed = test::shell("LD_DEBUG=files " + offscreen + cli_path + " run --window " + program +
+                                      " 2>&1 </dev/null");
     EXPECT_EQ(windowed.status, 0) << windowed.text;
     EXPECT_NE(windowed.text.find("libSDL2-2.0.so.0"), std::string::npos);
     EXPECT_NE(windowed.text.find("HELLO WINDOW"), std::string::npos);
@@ -239,8 +245,12 @@ TEST(WindowCommand, ClearMessagesWhenNoWindowCanBeOpened) {
         no_display.text,
         "qbcall run: --window: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)\n");
     // A display SDL cannot reach.
-    const auto unreachable = test::shell("env -u WAYLAND_DISPLAY DISPLAY=:97 SDL_VIDEODRIVER=x11 " +
-                                         cli_path + " run --window " + program + " 2>&1 </dev/null");
+    // (SDL unloads the X client library it loaded, which leaves allocations
+    // behind that a sanitizer build would report as the command's.)
+    const auto unreachable = test::shell(
+        "env -u WAYLAND_DISPLAY DISPLAY=:97 SDL_VIDEODRIVER=x11 "
+        "ASAN_OPTIONS=detect_leaks=0 " +
+        cli_path + " run --window " + program + " 2>&1 </dev/null");
     EXPECT_EQ(unreachable.status, 2);
     EXPECT_NE(unreachable.text.find("qbcall run: --window: no display to open a window on (SDL: "),
               std::string::npos)

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
-#include "host/basic/console.hpp"
 #include "host/basic/program.hpp"
+#include "host/basic/run/console.hpp"
 #include "host/caller.hpp"
 #include "machine/bios_data_area.hpp"
 #include "routines/registry.hpp"
@@ -29,7 +29,7 @@ machine::MachineConfig starting(std::uint32_t ticks_before_midnight = 0) {
 
 class Timing : public ::testing::Test {
 protected:
-    explicit Timing(machine::MachineConfig config = starting()) : m(config) {}
+    explicit Timing(machine::MachineConfig config = starting()) : m(config) { m.speaker().record_spans(); }
 
     machine::Machine m;
     frame::Library lib{m, routines::registry()};

@@ -2,8 +2,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/basic/console.hpp"
 #include "host/basic/program.hpp"
+#include "host/basic/run/console.hpp"
 #include "host/key_script.hpp"
 #include "tests/files/files_fixture.hpp"
 

@@ -3,7 +3,7 @@
 // BIOS keeps it, the data area and the buffer in step.
 #include <gtest/gtest.h>
 
-#include "host/basic/console.hpp"
+#include "host/basic/run/console.hpp"
 #include "machine/bios_data_area.hpp"
 #include "machine/machine.hpp"
 
@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, TextModeSet,
                              return std::string(p.param.name);
                          });
 
-TEST(TextModeSet, HighBitKeepsTheBufferAndGraphicsModesAreRefused) {
+TEST(TextModeSet, HighBitKeepsTheBufferAndModesTheAdapterLacksAreRefused) {
     Machine m;
     auto& mem = m.memory();
     mem.write16(colour_segment, 0, 0x1F41);
@@ -64,9 +64,18 @@ TEST(TextModeSet, HighBitKeepsTheBufferAndGraphicsModesAreRefused) {
     m.interrupt(0x10, regs);
     EXPECT_EQ(mem.read16(bda::segment, bda::columns), 40);
     EXPECT_EQ(mem.read16(colour_segment, 0), 0x1F41);
-    EXPECT_FALSE(m.bios_video().set_mode(4));
-    EXPECT_FALSE(m.bios_video().set_mode(0x13));
+    EXPECT_FALSE(m.bios_video().set_mode(0x14));
+    EXPECT_FALSE(m.bios_video().set_mode(0x08));
     EXPECT_EQ(mem.read8(bda::segment, bda::video_mode), 1);
+    MachineConfig cga;
+    cga.adapter = Adapter::cga;
+    Machine c(cga);
+    EXPECT_FALSE(c.bios_video().set_mode(0x0D));
+    EXPECT_FALSE(c.bios_video().set_mode(0x13));
+    EXPECT_EQ(c.memory().read8(bda::segment, bda::video_mode), 3);
+    MachineConfig ega;
+    ega.adapter = Adapter::ega;
+    EXPECT_FALSE(Machine(ega).bios_video().set_mode(0x12));
 }
 
 TEST(CrtController, TheDisplayShowsFromTheStartAddress) {
