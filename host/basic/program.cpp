@@ -30,7 +30,9 @@ std::unique_ptr<Program> compile(std::string_view source, const std::string& fil
 
 std::string RunResult::describe() const {
     if (status == RunStatus::ended) return {};
-    std::string where = file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": ";
+    // A fault of no statement (line 0) is named with the file alone.
+    std::string where = line == 0 ? (file.empty() ? std::string() : file + ": ")
+                                  : file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": ";
     switch (status) {
     case RunStatus::runtime_error:
         return where + message + " (error " + std::to_string(code) + ")";
