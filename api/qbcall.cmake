@@ -66,6 +66,12 @@ file(RELATIVE_PATH QBCALL_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/qbcall.pc.in ${PROJECT_BINARY_DIR}/qbcall.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/qbcall.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/qblib.bi ${PROJECT_SOURCE_DIR}/examples/qb.bi DESTINATION ${CMAKE_INSTALL_DATADIR}/qbcall)
+# The command finds these two from its own place: installed, this folder
+# seen from the bin folder; in the build tree, the source's examples/.
+file(RELATIVE_PATH QBCALL_INCLUDE_FROM_BIN "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_DATADIR}/qbcall")
+set_property(SOURCE ${PROJECT_SOURCE_DIR}/cli/program_source.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+    QBCALL_INCLUDE_FROM_BIN="${QBCALL_INCLUDE_FROM_BIN}" QBCALL_BUILD_DIR="${PROJECT_BINARY_DIR}"
+    QBCALL_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/man/qbcall.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The documentation keeps the source tree's layout, so that the links

@@ -106,7 +106,6 @@ void render(benchmark::State& state, std::uint8_t mode, machine::Adapter adapter
     machine::Machine m(config);
     set_mode(m, mode);
     // Something on the screen: every pixel a colour of its own column.
-    machine::Registers r;
     const auto& g = m.video_card().mode();
     for (unsigned y = 0; y < g.height; y += 7)
         for (unsigned x = 0; x < g.width; ++x)

@@ -27,6 +27,7 @@
 #include "cli/input_keys.hpp"
 #include "cli/output_files.hpp"
 #include "cli/program_options.hpp"
+#include "cli/program_source.hpp"
 #include "cli/run_control.hpp"
 #include "cli/screenshot.hpp"
 #include "cli/terminal.hpp"
@@ -46,6 +47,7 @@ namespace {
 struct RunOptions {
     std::string program;
     std::vector<std::string> drives;
+    std::vector<std::string> includes;  // --include: host folders for $INCLUDE files
     bool mono = false;
     bool ega = false;
     bool cga = false;
@@ -190,16 +192,19 @@ int finish_run(const RunOptions& options, machine::Machine& machine, const host:
             return *status;
         }
     }
+    const auto report = [&result] {
+        std::cerr << located_report(result.describe(), result.source_line, result.line, result.column);
+    };
     if (result.status == RunStatus::interrupted) {
-        std::cerr << result.describe() << "\n";
+        report();
         return exit_status::interrupted;
     }
     if (result.status == RunStatus::keys_used_up) {
         // A program that polls the keyboard for ever has been given every
         // scripted key: the batch run is over, and that is no fault.
-        std::cerr << result.describe() << "\n";
+        report();
     } else if (result.status != RunStatus::ended) {
-        std::cerr << result.describe() << "\n";
+        report();
         return exit_status::program_error;
     }
     return written ? exit_status::ended : exit_status::usage;
@@ -233,17 +238,33 @@ int run_program(const RunOptions& options) {
         std::cerr << "qbcall run: " << read.error << "\n";
         return exit_status::usage;
     }
-    const std::optional<std::string>& source = read.text;
-    if (binary_save_format(*source)) {
+    if (binary_save_format(*read.text)) {
         std::cerr << "qbcall run: " << options.program
                   << " is in QuickBASIC's binary save format, not text; open it in QuickBASIC and save it "
                      "as text (Save As, Text), then run that file\n";
         return exit_status::usage;
     }
-    if (binary_file(*source)) {
+    if (binary_file(*read.text)) {
         std::cerr << "qbcall run: " << options.program
                   << " is a binary file (it holds NUL bytes), not a BASIC program's text\n";
         return exit_status::usage;
+    }
+    // UTF-8 or code page 437, read as code page 437.
+    const host::Cp437Source source = host::to_code_page_437(*read.text);
+    if (source.fault) {
+        const auto& f = *source.fault;
+        std::cerr << located_report(fmt::format("{}:{}:{}: {}", display_name, f.line, f.column, f.message),
+                                    f.line_text, f.line, f.column);
+        return exit_status::program_error;
+    }
+    host::IncludeSearch include_search{project_include_folder(), {}};
+    for (const auto& folder : options.includes) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(folder, ec)) {
+            std::cerr << "qbcall run: --include " << folder << " is not a directory\n";
+            return exit_status::usage;
+        }
+        include_search.folders.emplace_back(folder);
     }
 
     if (!options.png.empty()) {
@@ -325,18 +346,21 @@ int run_program(const RunOptions& options) {
         }
     }
 
-    // Included files are read through the machine's drives, from the DOS
-    // directory the program was loaded from (for "-", or a program outside
-    // every drive, the current directory of the current drive).
+    // Included files: the project's own, then beside the including file
+    // (for the program, the DOS directory it was loaded from, when it lies on
+    // a drive), the current DOS directory, and the --include folders.
     const host::basic::IncludeLoader loader =
-        host::dos_include_loader(machine, from_stdin ? std::nullopt : host::dos_directory_of(machine, path));
+        host::include_loader(machine, from_stdin ? std::nullopt : host::dos_directory_of(machine, path),
+                             std::move(include_search));
     std::unique_ptr<host::basic::Program> program;
     if (control) control->compiling();
     try {
-        program = host::basic::compile(*source, display_name, loader, library.registry(),
+        program = host::basic::compile(source.text, display_name, loader, library.registry(),
                                        caller.data().heap_mark());
     } catch (const host::basic::SyntaxError& e) {
-        std::cerr << e.file() << ":" << e.pos().line << ":" << e.pos().column << ": " << e.what() << "\n";
+        std::cerr << located_report(
+            fmt::format("{}:{}:{}: {}", e.file(), e.pos().line, e.pos().column, e.what()), e.source_line(),
+            e.pos().line, e.pos().column);
         return exit_status::program_error;
     }
 
@@ -387,6 +411,10 @@ void add_run_command(CLI::App& app, int& status) {
     run->add_option("program", options.program, "the .BAS file, or - to read the program from standard input")
         ->required();
     run->add_option("--drive", options.drives, "map a DOS drive onto a directory, e.g. C=DIR (repeatable)");
+    run->add_option("--include", options.includes,
+                    "a host folder where $INCLUDE files are looked for after the program's folder and the "
+                    "current DOS directory (repeatable)")
+        ->type_name("DIR");
     run->add_flag("--mono", options.mono, "a monochrome display adapter");
     auto* ega = run->add_flag("--ega", options.ega, "the colour adapter an EGA (default: a VGA)");
     run->add_flag("--cga", options.cga, "the colour adapter a CGA (default: a VGA)")->excludes(ega);

@@ -280,6 +280,7 @@ VideoCard::VideoCard(Adapter adapter, Memory& memory, PortBus& ports, CrtControl
     misc_ = regs.misc;
     if (adapter_ == Adapter::vga) load_default_dac(mode_);
     note_write_mode();
+    note_addressing();
 }
 
 VideoCard::~VideoCard() {
@@ -315,7 +316,7 @@ void VideoCard::load_mode(const VideoMode& mode, bool clear) {
         attr_index_ = 0x20;
         attr_flip_flop_ = false;
         misc_ = r.misc;
-        latch_ = {};
+        latch_ = 0;
         crtc_.set_reg(crtc_reg::overflow, r.overflow);
         crtc_.set_reg(crtc_reg::max_scan_line, r.max_scan);
         crtc_.set_reg(crtc_reg::offset, r.offset);
@@ -324,6 +325,7 @@ void VideoCard::load_mode(const VideoMode& mode, bool clear) {
         crtc_.set_reg(crtc_reg::line_compare, 0xFF);
         if (adapter_ == Adapter::vga) load_default_dac(mode);
         note_write_mode();
+        note_addressing();
         attach_window();
     }
     // The scan: the text modes keep the colour adapter's 60 Hz; the VGA's
@@ -358,10 +360,24 @@ void VideoCard::attach_window() {
 void VideoCard::note_write_mode() {
     plain_writes_ = (gc_[gc::mode] & 3) == 0 && (gc_[gc::rotate] & 0x1F) == 0 &&
                     (gc_[gc::enable_set_reset] & 0x0F) == 0 && gc_[gc::bit_mask] == 0xFF;
+    set_reset_fill_ = (gc_[gc::mode] & 3) == 0 && (gc_[gc::rotate] & 0x18) == 0 &&
+                      (gc_[gc::enable_set_reset] & 0x0F) == 0x0F;
+    fill_ = expand[gc_[gc::set_reset] & 0x0Fu] & broadcast(gc_[gc::bit_mask]);
+    keep_ = ~broadcast(gc_[gc::bit_mask]);
+}
+
+void VideoCard::note_addressing() {
+    const std::uint8_t memory_mode = seq_[seq::memory_mode];
+    addressing_ = (memory_mode & 0x08) != 0   ? Addressing::chain4
+                  : (memory_mode & 0x04) == 0 ? Addressing::odd_even
+                                              : Addressing::sequential;
+    map_mask_ = seq_[seq::map_mask] & 0x0Fu;
+    map_bytes_ = expand[map_mask_];
 }
 
 void VideoCard::set_sequencer(std::uint8_t index, std::uint8_t value) {
     if (index < seq_.size()) seq_[index] = value;
+    note_addressing();
 }
 
 void VideoCard::set_graphics(std::uint8_t index, std::uint8_t value) {
@@ -388,7 +404,7 @@ std::uint32_t VideoCard::plane_address(std::uint16_t offset, unsigned& plane_sel
         read_plane = plane;
         return offset & ~3u;
     }
-    if ((memory_mode & 0x04) == 0) {  // odd/even
+    if (addressing_ == Addressing::odd_even) {
         const unsigned odd = offset & 1u;
         plane_select = map_mask & (odd != 0 ? 0x0Au : 0x05u);
         read_plane = (gc_[gc::read_map] & 2u) | odd;
@@ -402,8 +418,8 @@ std::uint32_t VideoCard::plane_address(std::uint16_t offset, unsigned& plane_sel
 std::uint8_t VideoCard::window_read(std::uint16_t offset) {
     unsigned select = 0, plane = 0;
     const std::uint32_t a = plane_address(offset, select, plane);
-    std::memcpy(latch_.data(), planes_.get() + std::size_t{a} * 4, 4);
-    if ((gc_[gc::mode] & 0x08) == 0) return latch_[plane];
+    latch_ = load32(planes_.get() + std::size_t{a} * 4);
+    if ((gc_[gc::mode] & 0x08) == 0) return static_cast<std::uint8_t>(latch_ >> (8 * plane));
     // Read mode 1: a 1 for each pixel whose colour, in the planes that count
     // (colour don't care), is the colour compare's.
     const unsigned care = gc_[gc::colour_dont_care] & 0x0Fu;
@@ -411,25 +427,53 @@ std::uint8_t VideoCard::window_read(std::uint16_t offset) {
     std::uint8_t match = 0xFF;
     for (unsigned p = 0; p < 4; ++p)
         if ((care >> p) & 1u)
-            match =
-                static_cast<std::uint8_t>(match & ~(latch_[p] ^ (((colour >> p) & 1u) != 0 ? 0xFF : 0x00)));
+            match = static_cast<std::uint8_t>(
+                match & ~((latch_ >> (8 * p)) ^ (((colour >> p) & 1u) != 0 ? 0xFFu : 0x00u)));
     return match;
 }
 
 void VideoCard::window_write(std::uint16_t offset, std::uint8_t value) {
+    if (addressing_ == Addressing::chain4) {
+        // One plane: a byte store of its own when the byte goes in as it is.
+        const unsigned plane = offset & 3u;
+        if (((map_mask_ >> plane) & 1u) == 0) return;
+        std::uint8_t* at = planes_.get() + std::size_t{offset & ~3u} * 4;
+        if (plain_writes_) [[likely]] {
+            at[plane] = value;
+            return;
+        }
+        write_through_logic(at, 1u << plane, value);
+        return;
+    }
+    if (addressing_ == Addressing::sequential) {
+        std::uint8_t* at = planes_.get() + std::size_t{offset} * 4;
+        const std::uint32_t s = map_bytes_;
+        if (plain_writes_) [[likely]] {
+            store32(at, (load32(at) & ~s) | (broadcast(value) & s));
+        } else if (set_reset_fill_) {
+            store32(at, (load32(at) & ~s) | ((fill_ | (latch_ & keep_)) & s));
+        } else {
+            write_through_logic(at, map_mask_, value);
+        }
+        return;
+    }
     unsigned select = 0, plane = 0;
     const std::uint32_t a = plane_address(offset, select, plane);
     std::uint8_t* at = planes_.get() + std::size_t{a} * 4;
+    const std::uint32_t s = expand[select];
     if (plain_writes_) [[likely]] {
-        if (select == 0x0F) {
-            store32(at, broadcast(value));
-            return;
-        }
-        const std::uint32_t s = expand[select];
         store32(at, (load32(at) & ~s) | (broadcast(value) & s));
         return;
     }
-    const std::uint32_t latch = load32(latch_.data());
+    if (set_reset_fill_) {
+        store32(at, (load32(at) & ~s) | ((fill_ | (latch_ & keep_)) & s));
+        return;
+    }
+    write_through_logic(at, select, value);
+}
+
+void VideoCard::write_through_logic(std::uint8_t* at, unsigned select, std::uint8_t value) {
+    const std::uint32_t latch = latch_;
     const unsigned rotation = gc_[gc::rotate] & 7u;
     const auto rotated = static_cast<std::uint8_t>((value >> rotation) | (value << (8 - rotation)));
     const std::uint32_t set_reset = expand[gc_[gc::set_reset] & 0x0Fu];

@@ -168,7 +168,11 @@ public:
     // All four at once: the bytes of address a are at 4a to 4a+3, plane 0 first.
     std::span<const std::uint8_t> planes() const { return {planes_.get(), 4 * plane_size}; }
     std::span<std::uint8_t> planes_for_writing() { return {planes_.get(), 4 * plane_size}; }
-    std::array<std::uint8_t, 4> latches() const { return latch_; }
+    std::array<std::uint8_t, 4> latches() const {
+        std::array<std::uint8_t, 4> l{};
+        for (unsigned p = 0; p < 4; ++p) l[p] = static_cast<std::uint8_t>(latch_ >> (8 * p));
+        return l;
+    }
 
     // MemoryWindow: the processor's byte at A000:offset.
     std::uint8_t window_read(std::uint16_t offset) override;
@@ -218,6 +222,8 @@ public:
 private:
     void attach_window();
     void note_write_mode();
+    void note_addressing();
+    [[gnu::noinline]] void write_through_logic(std::uint8_t* at, unsigned select, std::uint8_t value);
     void load_default_dac(const VideoMode& mode);
     std::uint32_t plane_address(std::uint16_t offset, unsigned& plane_select, unsigned& read_plane) const;
 
@@ -227,7 +233,7 @@ private:
     CrtStatusPort& status_;
     VideoMode mode_{};
     std::unique_ptr<std::uint8_t[]> planes_;  // 4 x 64 KiB, interleaved by address
-    std::array<std::uint8_t, 4> latch_{};
+    std::uint32_t latch_ = 0;                 // byte p: plane p's latch
     std::array<std::uint8_t, 5> seq_{};
     std::array<std::uint8_t, 9> gc_{};
     std::array<std::uint8_t, 21> attr_{};
@@ -247,6 +253,17 @@ private:
     // byte (write mode 0 with no rotation, set/reset, function or mask):
     // the common case, taken without the general logic.
     bool plain_writes_ = true;
+    // Write mode 0 with set/reset on every plane and no function: the
+    // byte written is (set/reset AND bit mask) OR (latches AND NOT bit mask),
+    // whatever the processor's byte.
+    bool set_reset_fill_ = false;
+    std::uint32_t fill_ = 0;  // set/reset AND bit mask, four planes
+    std::uint32_t keep_ = 0;  // NOT bit mask, four planes
+    // How the processor's offsets reach the planes (from the memory mode),
+    // and the map mask.
+    enum class Addressing : std::uint8_t { sequential, chain4, odd_even } addressing_ = Addressing::odd_even;
+    unsigned map_mask_ = 0x03;
+    std::uint32_t map_bytes_ = 0x0000FFFF;  // the map mask as four byte masks
     PortRegistration registration_;
 };
 

@@ -69,22 +69,62 @@ Addressing addressing_of(const CrtController& crtc) {
     return a;
 }
 
+// Colours as host words whose first three bytes are the pixel: a pixel is
+// one 4-byte store, the next pixel's store overwriting the spare byte. Only
+// the frame's very last pixel is stored in three bytes, so nothing is
+// written past the frame.
+using Packed = std::uint32_t;
+Packed pack(Rgb c) {
+    return Packed{c.r} | (Packed{c.g} << 8) | (Packed{c.b} << 16);
+}
+
+class PixelOut {
+public:
+    explicit PixelOut(Frame& f)
+        : at_(reinterpret_cast<std::uint8_t*>(f.pixels.data())), last_(at_ + 3 * (f.pixels.size() - 1)) {}
+    // Room for n more pixels stored four bytes at a time.
+    bool room(std::size_t n) const { return at_ + 3 * n <= last_; }
+    [[gnu::always_inline]] void put(Packed c) {
+        std::memcpy(at_, &c, 4);
+        at_ += 3;
+    }
+    void put_exact(Packed c) {
+        std::memcpy(at_, &c, 3);
+        at_ += 3;
+    }
+
+private:
+    std::uint8_t* at_;
+    std::uint8_t* last_;
+};
+
+static_assert(sizeof(Rgb) == 3, "a frame's pixels are three bytes each");
+
 void render_planar(const VideoCard& card, Frame& f) {
     const Addressing a = addressing_of(card.crtc());
-    std::array<Rgb, 16> colours{};
-    for (std::uint8_t i = 0; i < 16; ++i) colours[i] = palette_colour(card, card.attribute(i));
+    std::array<Packed, 16> colours{};
+    for (std::uint8_t i = 0; i < 16; ++i) colours[i] = pack(palette_colour(card, card.attribute(i)));
     const std::uint64_t enable = 0x0101010101010101ull * (card.attribute(attr::plane_enable) & 0x0Fu);
     const std::uint8_t* planes = card.planes().data();
     const int units = f.width / 8;
-    Rgb* out = f.pixels.data();
+    PixelOut out(f);
     for (int y = 0; y < f.height; ++y) {
         const std::uint32_t first = a.row_unit(y);
+        // A row that is one run of addresses is read straight along.
+        const bool straight =
+            a.byte_mode && !a.doubleword && (first & 0xFFFFu) + static_cast<std::uint32_t>(units) <= 0x10000u;
+        const std::uint8_t* row = planes + std::size_t{first & 0xFFFFu} * 4;
         for (int u = 0; u < units; ++u) {
             const std::uint8_t* p =
-                planes + std::size_t{a.address(first + static_cast<std::uint32_t>(u))} * 4;
+                straight ? row + 4 * u
+                         : planes + std::size_t{a.address(first + static_cast<std::uint32_t>(u))} * 4;
             const std::uint64_t idx =
                 (spread[p[0]] | (spread[p[1]] << 1) | (spread[p[2]] << 2) | (spread[p[3]] << 3)) & enable;
-            for (int k = 0; k < 8; ++k) *out++ = colours[(idx >> (8 * k)) & 0x0F];
+            if (out.room(8)) [[likely]] {
+                for (int k = 0; k < 8; ++k) out.put(colours[(idx >> (8 * k)) & 0x0F]);
+            } else {
+                for (int k = 0; k < 8; ++k) out.put_exact(colours[(idx >> (8 * k)) & 0x0F]);
+            }
         }
     }
 }
@@ -93,26 +133,35 @@ void render_chained(const VideoCard& card, Frame& f) {
     const Addressing a = addressing_of(card.crtc());
     // Each half of the byte passes the palette registers, which mode 13h
     // loads with 00h-0Fh, then the DAC.
-    std::array<Rgb, 256> colours{};
+    std::array<Packed, 256> colours{};
     for (unsigned i = 0; i < 256; ++i) {
         const auto index =
             static_cast<std::uint8_t>(((card.attribute(static_cast<std::uint8_t>(i >> 4)) & 0x0F) << 4) |
                                       (card.attribute(static_cast<std::uint8_t>(i & 0x0F)) & 0x0F));
-        colours[i] = rgb_of(card.dac(static_cast<std::uint8_t>(index & card.pel_mask())));
+        colours[i] = pack(rgb_of(card.dac(static_cast<std::uint8_t>(index & card.pel_mask()))));
     }
     const std::uint8_t* planes = card.planes().data();
     const int units = f.width / 4;
-    Rgb* out = f.pixels.data();
+    PixelOut out(f);
     for (int y = 0; y < f.height; ++y) {
         const std::uint32_t first = a.row_unit(y);
+        // Doubleword addressing without a wrap in the row: every fourth
+        // address, the four planes' bytes side by side.
+        const bool straight =
+            a.doubleword && ((first << 2) & 0xFFFFu) + 4u * static_cast<std::uint32_t>(units) <= 0x10000u;
+        const std::uint8_t* row = planes + std::size_t{(first << 2) & 0xFFFFu} * 4;
         for (int u = 0; u < units; ++u) {
             const std::uint8_t* p =
-                planes + std::size_t{a.address(first + static_cast<std::uint32_t>(u))} * 4;
-            out[0] = colours[p[0]];
-            out[1] = colours[p[1]];
-            out[2] = colours[p[2]];
-            out[3] = colours[p[3]];
-            out += 4;
+                straight ? row + 16 * u
+                         : planes + std::size_t{a.address(first + static_cast<std::uint32_t>(u))} * 4;
+            if (out.room(4)) [[likely]] {
+                out.put(colours[p[0]]);
+                out.put(colours[p[1]]);
+                out.put(colours[p[2]]);
+                out.put(colours[p[3]]);
+            } else {
+                for (int k = 0; k < 4; ++k) out.put_exact(colours[p[k]]);
+            }
         }
     }
 }
@@ -120,7 +169,7 @@ void render_chained(const VideoCard& card, Frame& f) {
 // The CGA modes' buffer: even rows from B800:0000, odd rows from B800:2000,
 // 80 bytes a row, the leftmost pixel in the high bits.
 void render_cga(const VideoCard& card, const Memory& memory, bool four_colours, Frame& f) {
-    std::array<Rgb, 4> colours{};
+    std::array<Rgb, 4> rgb{};
     const auto& crtc = card.crtc();
     if (card.adapter() == Adapter::cga) {
         const std::uint8_t select = crtc.colour_select();
@@ -132,31 +181,38 @@ void render_cga(const VideoCard& card, const Memory& memory, bool four_colours, 
                 set = {3, 4, 7};
             else if ((select & 0x20) != 0)
                 set = {3, 5, 7};
-            colours[0] = rgb_of(cga_colour(select & 0x0F));
+            rgb[0] = rgb_of(cga_colour(select & 0x0F));
             for (std::size_t i = 0; i < 3; ++i)
-                colours[i + 1] = rgb_of(cga_colour(static_cast<std::uint8_t>(set[i] | intensity)));
+                rgb[i + 1] = rgb_of(cga_colour(static_cast<std::uint8_t>(set[i] | intensity)));
         } else {
-            colours[1] = rgb_of(cga_colour(select & 0x0F));
+            rgb[1] = rgb_of(cga_colour(select & 0x0F));
         }
     } else {
         const std::uint8_t enable = card.attribute(attr::plane_enable);
         for (std::uint8_t i = 0; i < 4; ++i)
-            colours[i] = palette_colour(card, card.attribute(static_cast<std::uint8_t>(i & enable & 0x0F)));
+            rgb[i] = palette_colour(card, card.attribute(static_cast<std::uint8_t>(i & enable & 0x0F)));
     }
+    std::array<Packed, 4> colours{};
+    for (std::size_t i = 0; i < 4; ++i) colours[i] = pack(rgb[i]);
     const std::uint32_t wrap = card.adapter() == Adapter::cga ? 0x3FFF : 0x7FFF;
     const std::uint32_t start = crtc.start_address() * 2u;
     const auto bytes = memory.linear_bytes().subspan(linear(colour_segment, 0), 0x8000);
-    Rgb* out = f.pixels.data();
+    PixelOut out(f);
     const int per_row = f.width / (four_colours ? 4 : 8);
     for (int y = 0; y < f.height; ++y) {
         const std::uint32_t row = start + (static_cast<std::uint32_t>(y) & 1u) * 0x2000u +
                                   (static_cast<std::uint32_t>(y) >> 1) * 80u;
         for (int i = 0; i < per_row; ++i) {
             const std::uint8_t b = bytes[(row + static_cast<std::uint32_t>(i)) & wrap];
-            if (four_colours) {
-                for (int k = 3; k >= 0; --k) *out++ = colours[(b >> (2 * k)) & 3u];
+            if (!out.room(8)) [[unlikely]] {
+                if (four_colours)
+                    for (int k = 3; k >= 0; --k) out.put_exact(colours[(b >> (2 * k)) & 3u]);
+                else
+                    for (int k = 7; k >= 0; --k) out.put_exact(colours[(b >> k) & 1u]);
+            } else if (four_colours) {
+                for (int k = 3; k >= 0; --k) out.put(colours[(b >> (2 * k)) & 3u]);
             } else {
-                for (int k = 7; k >= 0; --k) *out++ = colours[(b >> k) & 1u];
+                for (int k = 7; k >= 0; --k) out.put(colours[(b >> k) & 1u]);
             }
         }
     }

@@ -12,4 +12,11 @@ mkdir -p docs/images
 if [ -f examples/dir.bas ]; then
   (cd examples && "$qbcall" run --keys "" --text --png ../docs/images/dir.png dir.bas >/dev/null)
 fi
+# Each graphics mode's colours and pages (examples/graphics.bas), on the
+# adapter that has it.
+for mode in 04 06 0D 0E 0F 10 11 12 13; do
+  (cd examples && "$qbcall" run --png "../docs/images/graphics-$mode.png" graphics.bas "$mode" >/dev/null)
+done
+(cd examples && "$qbcall" run --cga --png ../docs/images/graphics-cga-05.png graphics.bas 05 >/dev/null)
+(cd examples && "$qbcall" run --ega --png ../docs/images/graphics-ega-10.png graphics.bas 10 >/dev/null)
 echo "pictures written to docs/images/"

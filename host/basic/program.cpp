@@ -20,12 +20,37 @@ std::unique_ptr<Program> compile(std::string_view source, const std::string& fil
         TokenCursor tokens(source, files, loader);
         Parser parser(tokens, registry, *program);
         parser.parse_program();
-        program->files = files.names;
     } catch (SyntaxError& e) {
-        e.set_file(e.pos().file < files.names.size() ? files.names[e.pos().file] : file_name);
+        const std::uint32_t file = e.pos().file;
+        e.set_file(file < files.names.size() ? files.names[file] : file_name);
+        if (!e.source_line()) {
+            const std::string_view text = file == 0                       ? source
+                                          : file <= files.included.size() ? *files.included[file - 1]
+                                                                          : std::string_view();
+            if (auto line = line_of(text, e.pos().line)) e.set_source_line(std::move(*line));
+        }
         throw;
     }
+    program->files = std::move(files.names);
+    program->texts.push_back(std::make_unique<const std::string>(source));
+    for (auto& text : files.included) program->texts.push_back(std::move(text));
+    program->loader = std::make_shared<const IncludeLoader>(loader);
     return program;
+}
+
+std::optional<std::string> line_of(std::string_view text, std::uint32_t line) {
+    if (line == 0) return std::nullopt;
+    std::size_t begin = 0;
+    for (std::uint32_t n = 1; n < line; ++n) {
+        begin = text.find('\n', begin);
+        if (begin == std::string_view::npos) return std::nullopt;
+        ++begin;
+    }
+    std::size_t end = text.find('\n', begin);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view l = text.substr(begin, end - begin);
+    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    return std::string(l);
 }
 
 std::string RunResult::describe() const {
@@ -62,6 +87,7 @@ RunResult syntax_result(const SyntaxError& e) {
     r.file = e.file();
     r.line = e.pos().line;
     r.column = e.pos().column;
+    r.source_line = e.source_line();
     return r;
 }
 
@@ -77,6 +103,8 @@ RunResult run_program(host::Caller& caller, const Program& program, const RunLim
         r.file = rt->error_pos.file < files.size() ? files[rt->error_pos.file] : std::string();
         r.line = rt->error_pos.line;
         r.column = rt->error_pos.column;
+        const auto& texts = rt->program->texts;
+        if (rt->error_pos.file < texts.size()) r.source_line = line_of(*texts[rt->error_pos.file], r.line);
     };
     try {
         rt = std::make_unique<Runtime>(caller, program);
@@ -115,6 +143,8 @@ RunResult run_program(host::Caller& caller, const Program& program, const RunLim
                 common = std::move(next.common);
             }
         }
+    } catch (const SyntaxError& e) {
+        return syntax_result(e);  // the text of a program RUN or CHAIN reads
     } catch (const BasicError& e) {
         r.status = RunStatus::runtime_error;
         r.code = e.code();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,11 +51,16 @@ struct RunResult {
     std::string file;
     std::uint32_t line = 0;
     std::uint32_t column = 0;
+    std::optional<std::string> source_line;  // the text of that line, in code page 437
     // One line for the user, where the fault is and what it is, alike for
     // faults found before the run and during it: "PROG.BAS:3:7: Expected:
     // THEN", "PROG.BAS:12:5: Division by zero (error 11)".
     std::string describe() const;
 };
+
+// The text of line `line` (from 1) of a source, without its line end;
+// nullopt past the last line.
+std::optional<std::string> line_of(std::string_view text, std::uint32_t line);
 
 // A host out of memory (std::bad_alloc) is no fault of the program: it is
 // never reported as a BASIC error, never trapped by ON ERROR, and leaves

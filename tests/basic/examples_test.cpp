@@ -10,6 +10,7 @@
 #include "frame/library.hpp"
 #include "host/basic/program.hpp"
 #include "host/key_script.hpp"
+#include "machine/video_frame.hpp"
 #include "routines/registry.hpp"
 #include "tests/basic/read_file.hpp"
 
@@ -64,14 +65,21 @@ TEST(BasicExamples, AllRunToTheirEnd) {
         if (entry.path().extension() != ".bas") continue;
         ++count;
         host::basic::RunResult result;
-        const auto rows = run_example(entry.path(), result, input_for(entry.path()));
+        // A graphics example's screen is the adapter's picture.
+        bool drawn = false;
+        const auto rows =
+            run_example(entry.path(), result, input_for(entry.path()), [&](machine::Machine& m) {
+                machine::Frame frame;
+                if (machine::render_frame(m.video_card(), m.memory(), frame))
+                    for (const auto& p : frame.pixels) drawn = drawn || p != machine::Rgb{};
+            });
         // A viewer that polls for keys ends when its key script is used up.
         EXPECT_TRUE(result.status == host::basic::RunStatus::ended ||
                     result.status == host::basic::RunStatus::keys_used_up)
             << entry.path() << ": " << result.describe();
         bool written = false;
         for (const auto& r : rows) written = written || !r.empty();
-        EXPECT_TRUE(written) << entry.path();
+        EXPECT_TRUE(written || drawn) << entry.path();
     }
     EXPECT_GE(count, 7);
 }

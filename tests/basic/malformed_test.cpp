@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"LabelTwice", "100 PRINT 1\n100 PRINT 2", syntax, "T.BAS:2:1: Duplicate label"},
         Malformed{"ArrayTwice", "DIM a(5)\nDIM a(5)", syntax, "T.BAS:2:5: Array already dimensioned"},
         Malformed{"StringIntoNumber", "x% = \"a\"", syntax, "T.BAS:1:1: Type mismatch"},
-        Malformed{"UnknownRoutine", "CALL NOSUCH(1)", syntax, "T.BAS:1:6: Subprogram not defined"},
+        Malformed{"UnknownRoutine", "CALL NOSUCH(1)", syntax, "T.BAS:1:6: Subprogram not defined: NOSUCH"},
         Malformed{"RoutineWrongArgumentCount", "CALL QPRINT(1)", syntax,
                   "T.BAS:1:6: Argument-count mismatch"},
         Malformed{"ReturnWithoutGosub", "RETURN", runtime, "T.BAS:1:1: RETURN without GOSUB (error 3)"},

@@ -69,4 +69,13 @@ crc: BEEF
 error 3: not the routine'"'"'s number of arguments: CRC takes 3 arguments, not 2
 error 3: not the routine'"'"'s number of arguments: GETCRT takes 1 argument, not 2'
 [ "$(cat "$work/cpp.out")" = "$expected_cpp" ] || fail "C++ consumer printed: $(cat "$work/cpp.out")"
+# The installed command includes its own qblib.bi and qb.bi from any folder
+# (here one outside the source and build trees), and --include folders.
+mkdir -p "$work/prog" "$work/inc"
+printf "CONST who\$ = \"include folder\"\n" > "$work/inc/WHO.BI"
+printf "'\$INCLUDE: 'QBLIB.BI'\r\n'\$INCLUDE: 'qb.bi'\r\n'\$INCLUDE: 'who.bi'\r\nDIM r AS RegType\r\na\$ = who\$: CALL UPCASE(a\$): PRINT a\$\r\n" > "$work/prog/prog.bas"
+ran="$(cd "$work/prog" && "$prefix/bin/qbcall" run --text --include "$work/inc" prog.bas 2>&1 | head -1)"
+[ "$ran" = "INCLUDE FOLDER" ] || fail "installed qbcall with includes printed: $ran"
+missing="$(cd "$work/prog" && printf "'\$INCLUDE: 'none.bi'\n" | "$prefix/bin/qbcall" run --text - 2>&1 | head -1 || true)"
+[ "$missing" = "<stdin>:1:1: File not found: none.bi (looked in C:\\)" ] || fail "missing include: $missing"
 echo "install test passed"

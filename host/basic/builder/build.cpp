@@ -534,14 +534,14 @@ std::vector<Argument> Builder::call_arguments(const Procedure* proc, const frame
 
 void Builder::call(std::string_view name, std::vector<CallArgument> args, Pos pos) {
     if (const Procedure* p = scopes_->find_procedure(name)) {
-        if (p->is_function) throw SyntaxError(pos, "Subprogram not defined");
+        if (p->is_function) throw SyntaxError(pos, "Subprogram not defined: " + std::string(name));
         auto& s = emit<CallProc>(pos);
         s.call.proc = p;
         s.call.args = call_arguments(p, nullptr, std::move(args), pos);
         return;
     }
     const frame::RoutineInfo* routine = registry_->find(name);
-    if (routine == nullptr) throw SyntaxError(pos, "Subprogram not defined");
+    if (routine == nullptr) throw SyntaxError(pos, "Subprogram not defined: " + std::string(name));
     auto& s = emit<CallLibrary>(pos);
     s.routine = routine;
     s.args = call_arguments(nullptr, routine, std::move(args), pos);

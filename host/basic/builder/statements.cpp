@@ -208,7 +208,7 @@ void Builder::restore(std::optional<Label> label, Pos pos) {
     auto& s = emit<Restore>(pos);
     if (!label) return;
     s.to_label = true;
-    jump_to_label(s.target, label->name, label->pos);
+    jump_to_label(s.target, label->name, label->pos, true);
 }
 
 void Builder::dim_array(const ArrayRef& array, std::vector<std::pair<NodePtr, NodePtr>> bounds,

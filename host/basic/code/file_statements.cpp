@@ -329,7 +329,13 @@ void CloseStmt::exec(Runtime& rt) {
         close_all_files(rt);
         return;
     }
-    for (auto& n : numbers) close_file(rt, n->whole(rt));
+    // A number that is no open file closes nothing, as in QuickBASIC; one
+    // that cannot be a file number at all is still an error.
+    for (auto& n : numbers) {
+        const std::int32_t number = n->whole(rt);
+        if (number < 1 || number > FileTable::max_number) fail(Error::bad_file_name_or_number);
+        if (rt.files.files[static_cast<std::size_t>(number)].open) close_file(rt, number);
+    }
 }
 
 }  // namespace qbcall::host::basic

@@ -92,7 +92,7 @@ void select_visible_page(Runtime& rt, std::uint8_t page) {
 // The colour switch chooses colour or grey on a composite monitor, which the
 // modelled displays do not have, so it changes nothing.
 void screen(Runtime& rt, const Args& args) {
-    const std::int32_t mode = args[0]->whole(rt);
+    const std::int32_t mode = given(args, 0) ? args[0]->whole(rt) : 0;
     if (mode != 0)
         throw BasicError(Error::illegal_function_call,
                          "graphics statements are not supported: SCREEN " + std::to_string(mode));

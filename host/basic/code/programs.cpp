@@ -11,8 +11,9 @@
 // and type: the first COMMON variable of one program gives its value to the
 // first of the next, and so on; the others start at zero or "". Files are
 // found through the machine's drives, relative to the current directory of
-// the current drive, as $INCLUDE files are; a name without an extension
-// gets .BAS.
+// the current drive (a name without an extension gets .BAS), and read as
+// program files are, UTF-8 or code page 437; the program's $INCLUDEs are
+// looked for as the first program's are.
 #include "host/basic/code/programs.hpp"
 
 #include <algorithm>
@@ -33,15 +34,20 @@ ProgramSwitch load(Runtime& rt, const std::string& given) {
     if (name.find('.', base == std::string::npos ? 0 : base + 1) == std::string::npos) name += ".BAS";
     if (name.empty() || name.size() > 127 || name.find('\0') != std::string::npos) fail(Error::bad_file_name);
     ProgramSwitch s;
-    s.loader = dos_include_loader(*rt.machine, std::nullopt);
-    std::optional<std::string> text;
+    if (rt.program->loader) s.loader = *rt.program->loader;
+    std::optional<IncludedFile> file;
     try {
-        text = s.loader(name);
-    } catch (const IncludeError&) {
-        fail(Error::bad_file_name);
+        file = read_dos_source(*rt.machine, name);
+    } catch (const IncludeError& e) {
+        if (!e.where()) fail(Error::bad_file_name);
+        // A character with no code: the program's text is at fault, as in a syntax error.
+        SyntaxError fault(Pos{0, e.where()->line, e.where()->column}, e.what());
+        fault.set_file(name);
+        fault.set_source_line(e.where()->line_text);
+        throw fault;
     }
-    if (!text) fail(Error::file_not_found);
-    s.source = std::move(*text);
+    if (!file) fail(Error::file_not_found);
+    s.source = std::move(file->text);
     s.name = name;
     return s;
 }

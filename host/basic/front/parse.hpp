@@ -216,6 +216,9 @@ private:
         std::size_t count;
     };
     std::vector<LibraryDeclare> library_declares_;  // DECLARE SUBs met by the prescan
+    // The arrays a STATIC statement named without a shape (their index among
+    // the module's arrays), which a DIM in the procedure then dimensions.
+    std::set<std::uint16_t> static_arrays_declared_;
     int nesting_ = 0;
     int option_base_ = 0;
     // Set just before an expression() or lvalue() that may be a whole

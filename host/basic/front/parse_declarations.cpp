@@ -149,9 +149,14 @@ void Parser::dim_array(const Token& name, bool shared, bool redim) {
         return;
     }
     std::optional<ArrayRef> named = scopes_.find_array(name.text, type);
-    const bool in_common = named && scopes_.procedure() == nullptr && common_array(*named) &&
-                           !is_static_array(*named) && !scopes_.array_dims(*named);
-    const ArrayRef ref = in_common ? *named : scopes_.declare_array(name.text, type, name.pos, shared);
+    // An array COMMON or STATIC named without its shape gets it here.
+    const bool undimensioned = named && !is_static_array(*named) && !scopes_.array_dims(*named);
+    const bool in_common = undimensioned && scopes_.procedure() == nullptr && common_array(*named);
+    const bool declared_static = undimensioned && scopes_.procedure() != nullptr &&
+                                 named->scope == Scope::global &&
+                                 static_arrays_declared_.count(named->index) != 0;
+    const ArrayRef ref =
+        in_common || declared_static ? *named : scopes_.declare_array(name.text, type, name.pos, shared);
     if (shared) scopes_.share(name.text, type, true, true);
     // Static: at module level (or in a STATIC procedure), with constant
     // bounds, unless '$DYNAMIC is in force.
@@ -335,7 +340,8 @@ void Parser::static_statement(const Token&) {
             scopes_.declare_as(name.text, type, shape);
         }
         if (array)
-            (void)scopes_.declare_array(name.text, type, name.pos, false, true);
+            static_arrays_declared_.insert(
+                scopes_.declare_array(name.text, type, name.pos, false, true).index);
         else
             scopes_.static_variable(name.text, type, name.pos);
     } while (accept_op(","));

@@ -150,8 +150,9 @@ void Parser::prescan() {
         if (d == nullptr) continue;
         bool same = d->size() == proc->params.size();
         for (std::size_t k = 0; same && k < proc->params.size(); ++k)
-            same = (*d)[k].type == proc->params[k].type && (*d)[k].is_array == proc->params[k].is_array &&
-                   (*d)[k].shape == proc->params[k].shape;
+            same = (*d)[k].is_array == proc->params[k].is_array &&
+                   ((*d)[k].any ||
+                    ((*d)[k].type == proc->params[k].type && (*d)[k].shape == proc->params[k].shape));
         if (!same) throw SyntaxError(proc->pos, "Parameter type mismatch");
     }
     scopes_.restore_default_types(saved_types);

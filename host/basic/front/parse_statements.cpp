@@ -234,6 +234,8 @@ void Parser::if_statement(const Token& keyword) {
         if (peek().kind == Tok::number) {
             const Token l = next();
             builder_.goto_label(l.text, l.pos, l.pos);
+            // IF c THEN 2330: ELSE ...: the ':' before the ELSE is no statement.
+            while (at_op(":") && peek(1).is_word("ELSE")) next();
         } else {
             statements_to_end_of_line(true);
         }

@@ -216,26 +216,48 @@ void TokenCursor::include(const std::string& name) {
     if (sources_.size() > max_include_depth) throw SyntaxError(token_pos_, "Too many nested $INCLUDE files");
     const std::size_t index = ++includes_met_;  // file numbers follow the order the includes are met
     if (index > files_.included.size()) {
-        std::optional<std::string> content;
+        std::optional<IncludedFile> content;
+        const std::uint32_t from = sources_.back().file;
         try {
-            if (loader_) content = loader_(name);
+            if (loader_)
+                content = loader_(IncludeRequest{name, from == 0 ? std::string() : files_.names[from]});
         } catch (const IncludeError& e) {
-            throw SyntaxError(token_pos_, e.what());
+            if (!e.where()) throw SyntaxError(token_pos_, e.what());
+            // A fault in the file's own text: at its place there.
+            files_.names.push_back(e.where()->file);
+            SyntaxError fault(Pos{static_cast<std::uint32_t>(index), e.where()->line, e.where()->column},
+                              e.what());
+            fault.set_source_line(e.where()->line_text);
+            throw fault;
         }
         if (!content) throw SyntaxError(token_pos_, "File not found: " + name);
-        files_.names.push_back(name);
-        files_.included.push_back(std::make_unique<const std::string>(std::move(*content)));
+        files_.names.push_back(std::move(content->name));
+        files_.included.push_back(std::make_unique<const std::string>(std::move(content->text)));
     }
     end_line_if_open();
     sources_.push_back(Source{*files_.included[index - 1], static_cast<std::uint32_t>(index)});
 }
+
+namespace {
+
+// The statements whose file number may follow the keyword with no blank
+// (PRINT#1, x), as QuickBASIC's own documentation writes them: the '#' is
+// the file number's, since a keyword can have no type suffix.
+bool takes_file_number(std::string_view word) {
+    for (std::string_view w : {"PRINT", "WRITE", "INPUT", "CLOSE", "GET", "PUT", "FIELD", "SEEK", "WIDTH"})
+        if (word == w) return true;
+    return false;
+}
+
+}  // namespace
 
 void TokenCursor::name() {
     Source& s = sources_.back();
     std::string word;
     while (s.i < s.text.size() && is_name_char(s.text[s.i])) word += upper(s.text[s.i++]);
     char suffix = 0;
-    if (s.i < s.text.size() && std::string_view("%&!#$").find(s.text[s.i]) != std::string_view::npos)
+    if (s.i < s.text.size() && std::string_view("%&!#$").find(s.text[s.i]) != std::string_view::npos &&
+        !(s.text[s.i] == '#' && takes_file_number(word)))
         suffix = s.text[s.i++];
     if (word == "REM" && suffix == 0) {
         comment(s.i);

@@ -24,7 +24,9 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "host/basic/lang/types.hpp"
@@ -49,15 +51,67 @@ struct Token {
     bool ends_line() const { return kind == Tok::end_of_line || kind == Tok::end_of_file; }
 };
 
-// Reads the text of an included file by the name the program gives; empty
-// when there is no such file. A file that is there but may not be included
-// (too large, a device) throws IncludeError, whose message the syntax error
-// at the metacommand carries.
-using IncludeLoader = std::function<std::optional<std::string>(const std::string& name)>;
+// An $INCLUDE to be read: the name as the metacommand writes it, and the
+// file it is written in, by the name the loader gave that file when it
+// read it (empty for the program itself).
+struct IncludeRequest {
+    std::string name;
+    std::string from;
+};
 
+// An included file's text and the name messages give the file: where the
+// loader found it.
+struct IncludedFile {
+    std::string text;
+    std::string name;
+};
+
+// A file that is there but may not be included (too large, a device, a
+// character with no code) throws IncludeError. Its message is the syntax
+// error's: at the metacommand, or, for a fault inside the file's text, at
+// that file's line and column.
 class IncludeError : public std::runtime_error {
 public:
+    struct Where {
+        std::string file;
+        std::uint32_t line = 0;
+        std::uint32_t column = 0;
+        std::string line_text;
+    };
     using std::runtime_error::runtime_error;
+    IncludeError(const std::string& message, Where where)
+        : std::runtime_error(message), where_(std::move(where)) {}
+    const std::optional<Where>& where() const { return where_; }
+
+private:
+    std::optional<Where> where_;
+};
+
+// Reads included files: nullopt when there is no such file. A loader that
+// knows files by name alone (a test's table of texts) can be given as a
+// function of the name giving the text; messages name its files as written.
+class IncludeLoader {
+public:
+    using Find = std::function<std::optional<IncludedFile>(const IncludeRequest&)>;
+    IncludeLoader() = default;
+    template <typename F>
+    requires std::is_invocable_r_v<std::optional<IncludedFile>, F&, const IncludeRequest&> IncludeLoader(
+        F find)
+        : find_(std::move(find)) {}  // NOLINT: a loader is its function
+    template <typename ByName>
+    requires std::is_invocable_r_v<std::optional<std::string>, ByName&, const std::string&> IncludeLoader(
+        ByName by_name)  // NOLINT
+        : find_([f = std::move(by_name)](const IncludeRequest& r) mutable -> std::optional<IncludedFile> {
+              auto text = f(r.name);
+              if (!text) return std::nullopt;
+              return IncludedFile{std::move(*text), r.name};
+          }) {}
+
+    explicit operator bool() const { return static_cast<bool>(find_); }
+    std::optional<IncludedFile> operator()(const IncludeRequest& request) const { return find_(request); }
+
+private:
+    Find find_;
 };
 
 // The names of the program's files (the program first, then each included

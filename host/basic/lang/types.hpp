@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -80,10 +81,14 @@ public:
     // The name of the file the position is in, once the compiler knows it.
     const std::string& file() const { return file_; }
     void set_file(std::string name) { file_ = std::move(name); }
+    // The text of the line the position is in, once known.
+    const std::optional<std::string>& source_line() const { return source_line_; }
+    void set_source_line(std::string line) { source_line_ = std::move(line); }
 
 private:
     Pos pos_;
     std::string file_;
+    std::optional<std::string> source_line_;
 };
 
 // Run-time errors carry BASIC's own message and number (host/basic_errors.hpp).

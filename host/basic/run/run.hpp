@@ -263,8 +263,15 @@ struct Frame {
 // Thrown by END, STOP and SYSTEM: the run ends normally.
 struct ProgramEnd {};
 
+class IncludeLoader;
+
 struct Program {
     std::vector<std::string> files;
+    // The text of each file, for the line a message shows.
+    std::vector<std::unique_ptr<const std::string>> texts;
+    // What it was compiled with: a program RUN or CHAIN starts finds its
+    // $INCLUDE files the same way.
+    std::shared_ptr<const IncludeLoader> loader;
     std::vector<StmtPtr> code;
     std::vector<std::unique_ptr<Procedure>> procedures;
     std::size_t global_arrays = 0;
