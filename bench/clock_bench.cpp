@@ -1,8 +1,8 @@
 // The cost of keeping the BIOS tick count current: a program's look at the
-// tick count (Machine::peek of 0040:006C, which brings the count up to date
-// and lets a virtual clock run to the next tick) and a PEEK of any other
-// byte, against a plain read of the modelled memory. The second ratio is
-// the price every PEEK pays for the check of its address.
+// tick count (Machine::peek of 0040:006C, which brings the count up to date)
+// and a PEEK of any other byte, against a plain read of the modelled
+// memory. The second ratio is the price every PEEK pays for the check of
+// its address and the watchdog's look at the run of reads.
 #include <benchmark/benchmark.h>
 
 #include "bench/ratios.hpp"

@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
     qbcall::cli::add_demo_options(app);
     qbcall::cli::add_routines_command(app);
     qbcall::cli::add_run_command(app, status);
+    qbcall::cli::add_record_command(app, status);
     CLI::App* help = app.add_subcommand("help", "Print this help message and exit");
     try {
         app.parse(argc, argv);

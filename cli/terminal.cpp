@@ -345,13 +345,20 @@ void TerminalSession::draw(bool now) {
     const bool graphics = options_.picture && graphics_mode(machine_);
     const auto interval = graphics ? std::chrono::microseconds(1'000'000 / frame_rate(machine_))
                                    : std::chrono::microseconds(33'000);
-    if (!now && !repaint_all && t - last_draw_ < interval) return;
+    if (!now && !repaint_all && t - last_draw_ < interval) {
+        // A picture that changed too soon after the last is drawn once the
+        // frame's time is up (read_input waits no longer than that).
+        if (graphics) paint_pending_ = true;
+        return;
+    }
     last_draw_ = t;
     if (repaint_all) clearok(curscr, TRUE);
     paint(repaint_all);
 }
 
 void TerminalSession::finish_drawing() {
+    writer_.wait_idle();
+    draw(true);
     writer_.wait_idle();
     while (paint_pending_) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the terminal reads what it has
@@ -602,6 +609,7 @@ bool TerminalSession::press_typed() {
     const machine::Keystroke stroke = typed_.front();
     typed_.pop_front();
     machine_.keyboard().press(stroke);
+    if (options_.typed) options_.typed(stroke);
     shifts_held_ = stroke.shifts != 0;
     shifts_since_ = std::chrono::steady_clock::now();
     return true;

@@ -66,10 +66,7 @@ MachineTime MachineClock::now() {
     return std::chrono::duration_cast<MachineTime>(std::chrono::steady_clock::now() - epoch_);
 }
 
-MachineTime MachineClock::current() const {
-    if (source_) return source_();
-    if (mode_ == ClockMode::virtual_time)
-        return virtual_now_ + MachineTime(static_cast<std::int64_t>(work_ - work_taken_));
+MachineTime MachineClock::host_now() const {
     return std::chrono::duration_cast<MachineTime>(std::chrono::steady_clock::now() - epoch_);
 }
 

@@ -101,7 +101,12 @@ public:
 
     // The time now as now() gives it, without taking the work in or calling
     // an alarm, for a watchdog that must not set devices going.
-    MachineTime current() const;
+    MachineTime current() const {
+        if (source_) return source_();
+        if (mode_ == ClockMode::virtual_time)
+            return virtual_now_ + MachineTime(static_cast<std::int64_t>(work_ - work_taken_));
+        return host_now();
+    }
 
     // Cycles of work done by the program (timing::cost), added by the host
     // and the devices; on the virtual clock they pass as machine time.
@@ -170,6 +175,7 @@ public:
     bool midnight_flag();
 
 private:
+    MachineTime host_now() const;
     // Moves virtual time to t, calling the alarms on the way.
     void move_to(MachineTime t);
     // Takes the work counted since the last time into virtual time.

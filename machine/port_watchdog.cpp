@@ -40,32 +40,8 @@ PortStalled::PortStalled(std::uint32_t source, std::uint8_t value, std::uint8_t 
                          unsigned values_seen)
     : EndlessWait(describe(source, value, awaited, reads, values_seen)), source_(source), value_(value) {}
 
-bool PortWatchdog::moved_on() {
-    const std::uint64_t work = clock_->work_cycles();
-    const std::uint64_t looks = clock_->looks();
-    // The work the reads themselves cost is the loop's own.
-    const bool more = work - work_at_ > poll_work + timing::cost::port_access || looks != looks_at_;
-    work_at_ = work;
-    looks_at_ = looks;
-    return more;
-}
-
 bool PortWatchdog::out_of_time() const {
     return clock_ != nullptr && time_limit_ > time_limit_.zero() && clock_->current() - since_ >= time_limit_;
-}
-
-void PortWatchdog::start(std::uint32_t source, std::uint8_t v, std::uint8_t) {
-    if (source != awaited_source_) awaited_source_ = no_source;
-    source_ = source;
-    values_ = {};
-    distinct_ = 0;
-    note(v);
-    unchanged_ = 1;
-    if (clock_ != nullptr) {
-        since_ = clock_->current();
-        work_at_ = clock_->work_cycles();
-        looks_at_ = clock_->looks();
-    }
 }
 
 void PortWatchdog::stalled(std::uint8_t value, std::uint8_t bits) {

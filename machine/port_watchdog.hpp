@@ -105,10 +105,10 @@ private:
         const std::uint8_t bits = source == awaited_source_ ? awaited_mask_ : std::uint8_t{0xFF};
         const std::uint8_t v = value & bits;
         if (source != source_ || (clock_ != nullptr && moved_on())) {
-            start(source, v, value);
+            start(source, v);
             return;
         }
-        if (v == last_ || seen(v)) {
+        if (v == last_ || (distinct_ > 1 && seen(v))) {
             ++unchanged_;
             if (limit_ != 0 && (unchanged_ >= limit_ || ((unchanged_ & 1023) == 0 && out_of_time())))
                 stalled(value, bits);
@@ -119,15 +119,40 @@ private:
         if (clock_ != nullptr) since_ = clock_->current();
     }
     bool seen(std::uint8_t v) const { return (values_[v >> 6] >> (v & 63)) & 1; }
+    // A value the run has not given before. The set of values is kept only
+    // once there are two: most runs (a PEEK of one byte, a dead port) have one.
     void note(std::uint8_t v) {
+        if (distinct_ == 1) {
+            values_ = {};
+            values_[last_ >> 6] |= std::uint64_t{1} << (last_ & 63);
+        }
         values_[v >> 6] |= std::uint64_t{1} << (v & 63);
         ++distinct_;
         last_ = v;
     }
     // Whether the program did more than poll since the last read.
-    bool moved_on();
+    bool moved_on() {
+        const std::uint64_t work = clock_->work_cycles();
+        const std::uint64_t looks = clock_->looks();
+        // The work the reads themselves cost is the loop's own.
+        const bool more = work - work_at_ > poll_work + timing::cost::port_access || looks != looks_at_;
+        work_at_ = work;
+        looks_at_ = looks;
+        return more;
+    }
     bool out_of_time() const;
-    void start(std::uint32_t source, std::uint8_t v, std::uint8_t value);
+    void start(std::uint32_t source, std::uint8_t v) {
+        if (source != awaited_source_) awaited_source_ = no_source;
+        source_ = source;
+        distinct_ = 1;
+        last_ = v;
+        unchanged_ = 1;
+        if (clock_ != nullptr) {
+            since_ = clock_->current();
+            work_at_ = clock_->work_cycles();
+            looks_at_ = clock_->looks();
+        }
+    }
     [[noreturn]] void stalled(std::uint8_t value, std::uint8_t bits);
     void restart() {
         source_ = no_source;

@@ -423,6 +423,14 @@ TEST(TerminalGraphicsFront, ProgramInMode13hIsShownLive) {
         if (screen.size() >= 25 && screen[24].size() >= 80 && screen[24][79].bg == "2;0;170;0") break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    // Ctrl+Shift+F12 (xterm's sequence) writes the picture beside the
+    // program, at the size the monitor shows it.
+    const auto shot = std::filesystem::path(dir) / "qbcall-1.png";
+    std::filesystem::remove(shot);
+    test::shell(tmux + "send-keys -l \"$(printf '\\033[24;6~')\" 2>&1");
+    for (int i = 0; i < 200 && !std::filesystem::exists(shot); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // written whole
     test::shell(tmux + "send-keys q 2>&1");
     std::string after;
     for (int i = 0; i < 200 && after.find("EXIT=") == std::string::npos; ++i) {
@@ -439,6 +447,14 @@ TEST(TerminalGraphicsFront, ProgramInMode13hIsShownLive) {
     EXPECT_EQ(screen[12][0].bg, "2;0;170;0");
     EXPECT_EQ(screen[24][79].bg, "2;0;170;0");
     EXPECT_NE(after.find("EXIT=0"), std::string::npos) << after;
+    std::string error;
+    const auto picture = cli::read_png(shot.string(), error);
+    ASSERT_TRUE(picture) << error;
+    EXPECT_EQ(picture->width, 640);
+    EXPECT_EQ(picture->height, 400);
+    EXPECT_EQ(picture->at(0, 0), red);
+    EXPECT_EQ(picture->at(639, 0), blue);
+    EXPECT_EQ(picture->at(0, 399), green);
 }
 
 }  // namespace

@@ -148,6 +148,9 @@ public:
     void close(std::vector<NodePtr> numbers, Pos pos);
     void record_io(bool put, NodePtr number, NodePtr record, LValuePtr target, Pos pos);
     void seek(NodePtr number, NodePtr position, Pos pos);
+    // LOCK and UNLOCK: the file, and the first and last record or byte (null
+    // where not given: the whole file, or from the first).
+    void lock(NodePtr number, NodePtr first, NodePtr last, bool unlock, Pos pos);
     void name_file(NodePtr old_name, NodePtr new_name, Pos pos);
     struct FieldItem {
         NodePtr width;        // whole

@@ -261,6 +261,14 @@ void Builder::seek(NodePtr number, NodePtr position, Pos pos) {
     s.position = std::move(position);
 }
 
+void Builder::lock(NodePtr number, NodePtr first, NodePtr last, bool unlock, Pos pos) {
+    auto& s = emit<LockStmt>(pos);
+    s.number = std::move(number);
+    s.first = std::move(first);
+    s.last = std::move(last);
+    s.unlock = unlock;
+}
+
 void Builder::name_file(NodePtr old_name, NodePtr new_name, Pos pos) {
     auto& s = emit<NameStmt>(pos);
     s.old_name = std::move(old_name);

@@ -259,6 +259,41 @@ void seek_to(machine::Machine& m, BasicFile& f, std::int32_t where) {
 
 }  // namespace
 
+// Random files lock records, binary files bytes, counted from 1; a
+// sequential file is locked whole, whatever the statement names, as is a
+// file whose statement names nothing. The range goes to DOS (function 5Ch),
+// and another program's lock on any of it is "Permission denied".
+void LockStmt::exec(Runtime& rt) {
+    BasicFile& f = rt.files.get(number->whole(rt));
+    if (f.device != BasicDevice::none) return;  // a device has nothing to lock
+    std::uint32_t offset = 0;
+    std::uint32_t bytes = 0xFFFFFFFFu;
+    const bool records = f.mode == FileMode::random || f.mode == FileMode::binary;
+    if (records && (first || last)) {
+        const std::int64_t from = first ? first->whole(rt) : 1;
+        const std::int64_t to = last ? last->whole(rt) : from;
+        if (from < 1 || to < 1) fail(Error::bad_record_number);
+        if (to < from) fail(Error::illegal_function_call);
+        const std::uint64_t unit = f.mode == FileMode::random ? f.record_length : 1;
+        const std::uint64_t start = static_cast<std::uint64_t>(from - 1) * unit;
+        const std::uint64_t end = static_cast<std::uint64_t>(to) * unit;
+        if (end > 0xFFFFFFFFu) fail(Error::bad_record_number);
+        offset = static_cast<std::uint32_t>(start);
+        bytes = static_cast<std::uint32_t>(end - start);
+    }
+    machine::Machine& m = *rt.machine;
+    give_back(m, f);  // what is buffered goes to DOS first, under the old locks
+    machine::Registers r;
+    r.set_al(unlock ? 1 : 0);
+    r.bx = f.handle;
+    r.cx = static_cast<std::uint16_t>(offset >> 16);
+    r.dx = static_cast<std::uint16_t>(offset);
+    r.si = static_cast<std::uint16_t>(bytes >> 16);
+    r.di = static_cast<std::uint16_t>(bytes);
+    r = dos_function(m, r, fn::lock_region);
+    if (r.carry) fail(dos_basic_error(r.ax));
+}
+
 void SeekStmt::exec(Runtime& rt) {
     BasicFile& f = rt.files.get(number->whole(rt));
     seek_to(*rt.machine, f, position->whole(rt));

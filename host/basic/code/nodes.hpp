@@ -710,6 +710,13 @@ struct SeekStmt : Stmt {
     void exec(Runtime& rt) override;
 };
 
+// LOCK | UNLOCK [#]n [, {record | [first] TO last}]
+struct LockStmt : Stmt {
+    NodePtr number, first, last;  // whole; first and last may be null
+    bool unlock = false;
+    void exec(Runtime& rt) override;
+};
+
 // ON TIMER(n) GOSUB label: the handler and the interval in seconds.
 struct OnTimer : Stmt {
     NodePtr seconds;  // whole

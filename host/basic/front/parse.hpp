@@ -109,6 +109,7 @@ private:
     NodePtr file_prefix();
     void record_statement(const Token& keyword);
     void seek_statement(const Token& keyword);
+    void lock_statement(const Token& keyword);
     void name_statement(const Token& keyword);
     void width_statement(const Token& keyword);  // parse_printer.cpp
     // records (parse_records.cpp)

@@ -103,6 +103,25 @@ void Parser::record_statement(const Token& keyword) {
                        keyword.pos);
 }
 
+// LOCK|UNLOCK [#]n [',' {record | [first] TO last}]
+void Parser::lock_statement(const Token& keyword) {
+    const bool unlock = keyword.is_word("UNLOCK");
+    NodePtr number = file_number();
+    NodePtr first, last;
+    if (accept_op(",")) {
+        if (!at_word("TO")) first = builder_.convert(expression(), Type::long_, keyword.pos);
+        if (accept_word("TO")) {
+            last = builder_.convert(expression(), Type::long_, keyword.pos);
+        } else if (!first) {
+            syntax_error(peek(), "Expected: expression");
+        } else {
+            // One record: it is both ends.
+            last = nullptr;
+        }
+    }
+    builder_.lock(std::move(number), std::move(first), std::move(last), unlock, keyword.pos);
+}
+
 // SEEK [#]n ',' position
 void Parser::seek_statement(const Token& keyword) {
     NodePtr number = file_number();
