@@ -35,7 +35,7 @@ void seq_out(Machine& m, std::uint8_t index, std::uint8_t value) {
 bool written_bit(unsigned write_mode, unsigned function, unsigned rotate, unsigned esr, unsigned sr,
                  unsigned bit_mask, unsigned plane, unsigned bit, std::uint8_t data, std::uint8_t latch) {
     const auto rotated = static_cast<std::uint8_t>((data >> rotate) | (data << ((8 - rotate) & 7)));
-    const bool latch_bit = ((latch >> bit) & 1u) != 0;
+    const bool latch_bit = ((unsigned{latch} >> bit) & 1u) != 0;
     bool value = false;
     bool masked_in = ((bit_mask >> bit) & 1u) != 0;
     switch (write_mode) {
@@ -45,7 +45,7 @@ bool written_bit(unsigned write_mode, unsigned function, unsigned rotate, unsign
     case 1:
         return latch_bit;
     case 2:
-        value = ((data >> plane) & 1u) != 0;
+        value = ((unsigned{data} >> plane) & 1u) != 0;
         break;
     default:
         value = ((sr >> plane) & 1u) != 0;
