@@ -38,6 +38,10 @@ target_link_options(qbcall_shared PRIVATE
 # The static library holds the whole library, core and caller included, so
 # that a consumer links one archive.
 target_sources(qbcall_static PRIVATE $<TARGET_OBJECTS:qbcall_core> $<TARGET_OBJECTS:qbcall_host>)
+# The names find_package(qbcall) gives, for a project that adds qbcall with
+# add_subdirectory.
+add_library(qbcall::qbcall ALIAS qbcall_shared)
+add_library(qbcall::qbcall_static ALIAS qbcall_static)
 
 # Installation: the command, both libraries, the headers, the CMake package,
 # qbcall.pc, the BASIC include file, the examples and the man page.
@@ -45,7 +49,15 @@ set_target_properties(qbcall_shared PROPERTIES EXPORT_NAME qbcall)
 set_target_properties(qbcall_static PROPERTIES EXPORT_NAME qbcall_static)
 # A static consumer links the C++ runtime that the library is written in.
 target_link_libraries(qbcall_static INTERFACE $<INSTALL_INTERFACE:stdc++> $<INSTALL_INTERFACE:m>)
-install(TARGETS qbcall RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The command finds these two from its own place: installed, this folder
+# seen from the bin folder; in the build tree, the source's examples/.
+file(RELATIVE_PATH QBCALL_INCLUDE_FROM_BIN "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_DATADIR}/qbcall")
+set_property(SOURCE ${PROJECT_SOURCE_DIR}/cli/program_source.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+    QBCALL_INCLUDE_FROM_BIN="${QBCALL_INCLUDE_FROM_BIN}" QBCALL_BUILD_DIR="${PROJECT_BINARY_DIR}"
+    QBCALL_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
+if(NOT QBCALL_INSTALL)
+  return()
+endif()
 install(TARGETS qbcall_shared qbcall_static EXPORT qbcallTargets
     # Executable, as it has an entry point: run, it says it is a library.
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -66,12 +78,10 @@ file(RELATIVE_PATH QBCALL_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/qbcall.pc.in ${PROJECT_BINARY_DIR}/qbcall.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/qbcall.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/qblib.bi ${PROJECT_SOURCE_DIR}/examples/qb.bi DESTINATION ${CMAKE_INSTALL_DATADIR}/qbcall)
-# The command finds these two from its own place: installed, this folder
-# seen from the bin folder; in the build tree, the source's examples/.
-file(RELATIVE_PATH QBCALL_INCLUDE_FROM_BIN "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_DATADIR}/qbcall")
-set_property(SOURCE ${PROJECT_SOURCE_DIR}/cli/program_source.cpp APPEND PROPERTY COMPILE_DEFINITIONS
-    QBCALL_INCLUDE_FROM_BIN="${QBCALL_INCLUDE_FROM_BIN}" QBCALL_BUILD_DIR="${PROJECT_BINARY_DIR}"
-    QBCALL_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples")
+
+# The command, with its man page, the documentation and the examples.
+if(QBCALL_COMMAND)
+install(TARGETS qbcall RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/man/qbcall.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The documentation keeps the source tree's layout, so that the links
@@ -80,11 +90,16 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
     FILES_MATCHING PATTERN "*.md" PATTERN "*.png" PATTERN "man" EXCLUDE)
+endif()
 
-# cpack -G DEB: one package with all of it.
+# cpack -G DEB, for systems without debhelper: one package with all of it.
+# Debian's own packages are built from debian/ (dpkg-buildpackage).
 set(CPACK_PACKAGE_NAME qbcall)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "qbcall developers <qbcall@localhost>")
+set(CPACK_PACKAGE_CONTACT "qbcall maintainers <maintainers@users.noreply.c-seed-2f299a97.example>")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "BASIC CALL routine library on a model of the PC, with its runner")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # --window loads SDL2 at run time when asked for; everything else runs without it.

@@ -54,7 +54,7 @@ machine::MachineConfig machine_config(const qbcall_config& c) {
 }
 
 Session::Session(const qbcall_config& config)
-    : machine(machine_config(config)), library(machine), caller(library) {
+    : machine(machine_config(config)), library(machine, routines::registry()), caller(library) {
     // Keys from the script only; a routine waiting for more ends with an
     // error instead of waiting for ever.
     auto keys =

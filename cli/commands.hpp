@@ -29,5 +29,8 @@ int run_demo();
 void add_routines_command(CLI::App& app);
 // `status` receives the run's exit status.
 void add_run_command(CLI::App& app, int& status);
+// `qbcall record PROG.BAS --to SESSION.keys`: an interactive run that saves
+// the keys typed, with the pauses between them.
+void add_record_command(CLI::App& app, int& status);
 
 }  // namespace qbcall::cli

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "cli/colour.hpp"
 #include "cli/commands.hpp"
 #include "cli/screenshot.hpp"
 #include "cli/terminal.hpp"
@@ -25,6 +26,7 @@ struct DemoOptions {
     bool mono = false;
     bool realtime = false;
     std::string png;
+    std::string color = "auto";
 };
 
 DemoOptions& options() {
@@ -139,12 +141,18 @@ void add_demo_options(CLI::App& app) {
                  "run the video adapter in real time and redraw the terminal as the screen changes");
     app.add_option("--png", options().png, "also write the final screen to FILE as a PNG picture")
         ->type_name("FILE");
+    app.add_option("--color", options().color,
+                   "colour in the live view and the screen: auto (a terminal with colours, NO_COLOR unset, "
+                   "TERM not dumb), always, never")
+        ->check(CLI::IsMember({"auto", "always", "never"}));
 }
 
 int run_demo() {
     machine::MachineConfig config;
     config.display = options().mono ? machine::Display::monochrome : machine::Display::colour;
-    const bool live = options().realtime && !options().text && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+    const bool live =
+        options().realtime && !options().text && isatty(STDIN_FILENO) && terminal_can_draw(STDOUT_FILENO);
+    const bool colour = !options().text && colour_wanted(options().color, STDOUT_FILENO);
     if (options().realtime) {
         config.video_timing = machine::VideoTiming::real_time;
         config.clock = machine::ClockMode::host_time;
@@ -163,7 +171,9 @@ int run_demo() {
     if (live) {
         // Redraw at every frame the adapter shows, so the explosion is seen
         // at the speed the retrace waits give it; hold each step a moment.
-        TerminalSession session(m, {});
+        TerminalSession::Options session_options;
+        session_options.colour = colour;
+        TerminalSession session(m, session_options);
         m.crt_status(m.display()).on_frame([&session] { session.draw(); });
         const std::function<void()> pause = [&session] {
             session.draw(true);
@@ -180,7 +190,8 @@ int run_demo() {
         draw_quick_print(caller);
         draw_windows(caller, [] {});
     }
-    std::cout << (options().text ? render_text(m) : render_ansi(m));
+    const auto sgr = colour ? Sgr::for_output() : std::nullopt;
+    std::cout << (sgr ? render_ansi(m, *sgr) : render_text(m));
     if (!options().png.empty()) {
         std::string error;
         if (!save_screen(m, options().png, error)) {

@@ -1,6 +1,7 @@
 // qbcall: the command-line tool around the library.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <new>
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     qbcall::cli::add_demo_options(app);
     qbcall::cli::add_routines_command(app);
     qbcall::cli::add_run_command(app, status);
+    qbcall::cli::add_record_command(app, status);
     CLI::App* help = app.add_subcommand("help", "Print this help message and exit");
     try {
         app.parse(argc, argv);
@@ -75,6 +77,10 @@ int main(int argc, char** argv) {
         std::cout << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
         return 0;
     }
-    if (app.get_subcommands().empty()) return qbcall::cli::run_demo();
-    return status;
+    const int result = app.get_subcommands().empty() ? qbcall::cli::run_demo() : status;
+    // The command ends here without taking its command-line parser apart
+    // (some hundreds of strings, vectors and functions, a tenth of a short
+    // run's start-up): the end of the process frees them. std::exit still
+    // flushes the output streams.
+    std::exit(result);
 }

@@ -9,11 +9,14 @@
 #include <fmt/core.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -22,8 +25,10 @@
 #include <vector>
 
 #include "cli/clock_options.hpp"
+#include "cli/colour.hpp"
 #include "cli/commands.hpp"
 #include "cli/device_options.hpp"
+#include "cli/golden.hpp"
 #include "cli/input_keys.hpp"
 #include "cli/output_files.hpp"
 #include "cli/program_options.hpp"
@@ -54,6 +59,10 @@ struct RunOptions {
     bool realtime = false;
     std::string keys;
     bool keys_given = false;
+    std::string keys_from;  // --keys-from FILE
+    std::string expect;     // --expect SCREEN.txt|.png
+    bool update = false;    // --update: write the --expect file
+    std::string record_to;  // qbcall record --to SESSION.keys
     bool text = false;
     std::string color = "auto";
     std::string png;
@@ -75,15 +84,6 @@ bool binary_save_format(std::string_view text) {
 // Any other file with a NUL byte near its start is no program text either.
 bool binary_file(std::string_view text) {
     return text.substr(0, 512).find('\0') != std::string_view::npos;
-}
-
-// Where a batch run's output goes in colour: asked for, or a terminal with
-// NO_COLOR unset or empty.
-bool colour_wanted(const std::string& mode) {
-    if (mode == "always") return true;
-    if (mode == "never") return false;
-    const char* no_color = std::getenv("NO_COLOR");
-    return isatty(STDOUT_FILENO) && (no_color == nullptr || *no_color == '\0');
 }
 
 // The pictures of a live view: the card's picture, drawn with the VGA
@@ -159,23 +159,69 @@ host::basic::RunResult run_live(machine::Machine& machine, host::Caller& caller,
 }
 
 host::basic::RunResult run_interactive(machine::Machine& machine, host::Caller& caller,
-                                       const host::basic::Program& program, const std::string& png) {
+                                       const host::basic::Program& program, const std::string& png,
+                                       std::function<void(const machine::Keystroke&)> typed, bool colour) {
     LivePictures pictures(png);
     TerminalSession::Options session_options;
+    session_options.typed = std::move(typed);
+    session_options.colour = colour;
     session_options.picture = [&pictures](const machine::Machine& m) { return pictures.picture(m); };
     session_options.screenshot = [&pictures](const machine::Machine& m) { pictures.screenshot(m); };
     TerminalSession session(machine, session_options);
     return run_live(machine, caller, program, session);
 }
 
+// A key script from a file: its line breaks are for reading and type
+// nothing ({Enter} is Enter).
+std::optional<std::string> read_key_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text;
+    std::array<char, 4096> buffer{};
+    while (in.read(buffer.data(), buffer.size()) || in.gcount() > 0) {
+        text.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
+        if (text.size() > (1u << 20)) return std::nullopt;
+    }
+    std::erase_if(text, [](char c) { return c == '\n' || c == '\r'; });
+    return text;
+}
+
+// The keys a person typed, as a key script with the pauses between them
+// (pauses under a twentieth of a second are typing, not waiting).
+bool save_session(const std::string& path, const std::vector<machine::Keystroke>& typed) {
+    std::size_t unwritten = 0;
+    const auto shortest = std::chrono::duration_cast<machine::MachineTime>(std::chrono::milliseconds(50));
+    std::string text = host::key_script_text(typed, shortest, unwritten);
+    if (text.empty() || text.back() != '\n') text += '\n';
+    std::string error;
+    try {
+        OutputFile out(path);
+        out.write(text.data(), text.size());
+        if (!out.replace(error)) {
+            std::cerr << "qbcall record: --to: " << error << "\n";
+            return false;
+        }
+    } catch (const std::runtime_error& e) {
+        std::cerr << "qbcall record: --to: " << e.what() << "\n";
+        return false;
+    }
+    const std::size_t written = typed.size() - unwritten;
+    std::cerr << "qbcall record: " << written << " key" << (written == 1 ? "" : "s") << " written to " << path
+              << "; replay with --keys-from " << path << "\n";
+    if (unwritten != 0)
+        std::cerr << "qbcall record: " << unwritten << " key" << (unwritten == 1 ? "" : "s")
+                  << " the key script cannot name left out\n";
+    return true;
+}
+
 // The end of every run, however it ended: the final screen, the picture,
 // the sound and the printed pages, then the status.
 int finish_run(const RunOptions& options, machine::Machine& machine, const host::basic::RunResult& result,
-               DeviceOutputs& outputs, const RunControl* control, bool batch) {
+               DeviceOutputs& outputs, const RunControl* control) {
     using host::basic::RunStatus;
-    const bool colour =
-        !options.text && (batch || options.window ? colour_wanted(options.color) : options.color != "never");
-    std::cout << (colour ? render_ansi(machine) : render_text(machine)) << std::flush;
+    const auto sgr =
+        !options.text && colour_wanted(options.color, STDOUT_FILENO) ? Sgr::for_output() : std::nullopt;
+    std::cout << (sgr ? render_ansi(machine, *sgr) : render_text(machine)) << std::flush;
     bool written = true;
     if (!options.png.empty()) {
         std::string error;
@@ -185,6 +231,27 @@ int finish_run(const RunOptions& options, machine::Machine& machine, const host:
         }
     }
     written = outputs.finish(std::cerr) && written;
+    // The golden screen: written anew, or compared.
+    bool differs = false;
+    if (!options.expect.empty()) {
+        std::string error;
+        if (options.update) {
+            bool changed = false;
+            if (!write_golden(machine, options.expect, changed, error)) {
+                std::cerr << "qbcall run: --update: " << error << "\n";
+                written = false;
+            } else {
+                std::cerr << "qbcall run: " << (changed ? "wrote " : "already the final screen: ")
+                          << options.expect << "\n";
+            }
+        } else if (const auto difference = screen_difference(machine, options.expect, error)) {
+            std::cerr << "qbcall run: " << *difference;
+            differs = true;
+        } else if (!error.empty()) {
+            std::cerr << "qbcall run: --expect: " << error << "\n";
+            written = false;
+        }
+    }
     report_line_failures(machine, std::cerr);
     if (control != nullptr) {
         if (const auto status = control->stopped_status()) {
@@ -207,7 +274,8 @@ int finish_run(const RunOptions& options, machine::Machine& machine, const host:
         report();
         return exit_status::program_error;
     }
-    return written ? exit_status::ended : exit_status::usage;
+    if (!written) return exit_status::usage;
+    return differs ? exit_status::program_error : exit_status::ended;
 }
 
 int run_program(const RunOptions& options) {
@@ -223,9 +291,14 @@ int run_program(const RunOptions& options) {
                   << "\n";
         return exit_status::usage;
     }
-    const bool batch =
-        !options.window && (options.keys_given || options.devices.mouse_given || options.text || from_stdin ||
-                            !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO));
+    const bool batch = !options.window && (options.keys_given || !options.keys_from.empty() ||
+                                           options.devices.mouse_given || options.text || from_stdin ||
+                                           !isatty(STDIN_FILENO) || !terminal_can_draw(STDOUT_FILENO));
+    if (!options.record_to.empty() && batch) {
+        std::cerr << "qbcall record: records what a person types: it needs a terminal on standard input and "
+                     "output\n";
+        return exit_status::usage;
+    }
     // A batch run's time limit and signals, from the first byte read to the
     // last output written; a window's run takes Ctrl-C and SIGTERM in its
     // terminal the same way.
@@ -275,6 +348,29 @@ int run_program(const RunOptions& options) {
         }
         if (const auto problem = output_target_problem(options.png)) {
             std::cerr << "qbcall run: --png: " << *problem << "\n";
+            return exit_status::usage;
+        }
+    }
+    if (options.update && options.expect.empty()) {
+        std::cerr << "qbcall run: --update writes the file --expect names; give --expect FILE\n";
+        return exit_status::usage;
+    }
+    if (!options.expect.empty()) {
+        std::error_code ec;
+        if (options.update) {
+            if (const auto problem = output_target_problem(options.expect)) {
+                std::cerr << "qbcall run: --update: " << *problem << "\n";
+                return exit_status::usage;
+            }
+        } else if (!std::filesystem::is_regular_file(options.expect, ec)) {
+            std::cerr << "qbcall run: --expect: " << options.expect
+                      << " is not there (or not a file); --update writes it from a run\n";
+            return exit_status::usage;
+        }
+    }
+    if (!options.record_to.empty()) {
+        if (const auto problem = output_target_problem(options.record_to)) {
+            std::cerr << "qbcall record: --to: " << *problem << "\n";
             return exit_status::usage;
         }
     }
@@ -330,12 +426,23 @@ int run_program(const RunOptions& options) {
         return exit_status::usage;
     }
     if (batch) {
-        if (options.keys_given) {
+        if (options.keys_given || !options.keys_from.empty()) {
+            std::string script = options.keys;
+            if (!options.keys_from.empty()) {
+                const auto text = read_key_file(options.keys_from);
+                if (!text) {
+                    std::cerr << "qbcall run: --keys-from: cannot read " << options.keys_from
+                              << " (a file of at most 1 MiB)\n";
+                    return exit_status::usage;
+                }
+                script += *text;
+            }
             try {
                 machine.keyboard().set_source(
-                    std::make_unique<machine::ScriptedKeys>(host::parse_key_script(options.keys)));
+                    std::make_unique<machine::ScriptedKeys>(host::parse_key_script(script)));
             } catch (const std::invalid_argument& e) {
-                std::cerr << "qbcall run: --keys: " << e.what() << "\n";
+                std::cerr << "qbcall run: " << (options.keys_from.empty() ? "--keys: " : "--keys-from: ")
+                          << e.what() << "\n";
                 return exit_status::usage;
             }
         } else if (!from_stdin && !isatty(STDIN_FILENO)) {
@@ -398,9 +505,23 @@ int run_program(const RunOptions& options) {
         }
         result = run_live(machine, caller, *program, *window);
     } else {
-        result = run_interactive(machine, caller, *program, options.png);
+        // qbcall record keeps each key with the machine time since the one
+        // before it.
+        std::vector<machine::Keystroke> typed;
+        machine::MachineTime last{0};
+        std::function<void(const machine::Keystroke&)> keep;
+        if (!options.record_to.empty())
+            keep = [&](const machine::Keystroke& k) {
+                const machine::MachineTime now = machine.clock().now();
+                typed.push_back(k);
+                typed.back().wait = now - last;
+                last = now;
+            };
+        result = run_interactive(machine, caller, *program, options.png, keep,
+                                 colour_wanted(options.color, STDOUT_FILENO));
+        if (!options.record_to.empty() && !save_session(options.record_to, typed)) return exit_status::usage;
     }
-    return finish_run(options, machine, result, *outputs, control ? &*control : nullptr, batch);
+    return finish_run(options, machine, result, *outputs, control ? &*control : nullptr);
 }
 
 }  // namespace
@@ -424,12 +545,18 @@ void add_run_command(CLI::App& app, int& status) {
            "scripted keyboard input, e.g. \"HELLO{Enter}{F1}\" (without it, a standard input that is "
            "not a terminal is typed)")
         ->each([](const std::string&) { options.keys_given = true; });
+    run->add_option(
+           "--keys-from", options.keys_from,
+           "scripted keyboard input from FILE, such as qbcall record saves (line breaks type nothing; "
+           "after --keys when both are given)")
+        ->type_name("FILE");
     run->add_flag("--text", options.text, "show the final screen as plain text");
     add_device_options(*run, options.devices);
     add_clock_options(*run, options.clock);
     add_program_options(*run, options.dos);
     run->add_option("--color", options.color,
-                    "colour in the final screen: auto (a terminal, NO_COLOR unset), always, never")
+                    "colour in the live view and the final screen: auto (a terminal with colours, NO_COLOR "
+                    "unset, TERM not dumb), always, never")
         ->check(CLI::IsMember({"auto", "always", "never"}));
     run->add_option("--png", options.png,
                     "write the final screen to FILE as a PNG picture (interactively, Ctrl+Shift+F12 writes "
@@ -445,8 +572,32 @@ void add_run_command(CLI::App& app, int& status) {
         ->check(CLI::Validator(
             [](const std::string& text) { return timeout_problem(text).value_or(std::string()); },
             "SECONDS"));
+    run->add_option("--expect", options.expect,
+                    "compare the final screen with FILE (.png: a picture, else the screen as text); a "
+                    "difference is status 1, with the rows that differ")
+        ->type_name("FILE");
+    run->add_flag("--update", options.update, "write the --expect file from this run instead of comparing");
     run->footer(exit_status_help);
     run->callback([&status] { status = run_program(options); });
+}
+
+void add_record_command(CLI::App& app, int& status) {
+    auto* record = app.add_subcommand(
+        "record",
+        "Run a QuickBASIC program in the terminal and save the keys typed, to replay in a batch run");
+    static RunOptions options;
+    record->add_option("program", options.program, "the .BAS file")->required();
+    record
+        ->add_option("--to", options.record_to, "the key script to write (a file for qbcall run --keys-from)")
+        ->type_name("SESSION.keys")
+        ->required();
+    record->add_option("--drive", options.drives,
+                       "map a DOS drive onto a directory, e.g. C=DIR (repeatable)");
+    record->add_flag("--mono", options.mono, "a monochrome display adapter");
+    add_clock_options(*record, options.clock);
+    add_program_options(*record, options.dos);
+    record->footer(exit_status_help);
+    record->callback([&status] { status = run_program(options); });
 }
 
 }  // namespace qbcall::cli

@@ -297,7 +297,7 @@ TerminalSession::TerminalSession(machine::Machine& machine, Options options)
     def_prog_mode();
     terminal_state.program = t;
 
-    if (has_colors() && start_color() == OK) {
+    if (options_.colour && has_colors() && start_color() == OK) {
         scheme_.colours = COLORS >= 256 ? 256 : COLORS >= 16 ? 16 : COLORS >= 8 ? 8 : 0;
         scheme_.fg_count = scheme_.colours >= 16 && COLOR_PAIRS >= 128 ? 16 : 8;
         if (COLOR_PAIRS < 64) scheme_.colours = 0;
@@ -609,6 +609,7 @@ bool TerminalSession::press_typed() {
     const machine::Keystroke stroke = typed_.front();
     typed_.pop_front();
     machine_.keyboard().press(stroke);
+    if (options_.typed) options_.typed(stroke);
     shifts_held_ = stroke.shifts != 0;
     shifts_since_ = std::chrono::steady_clock::now();
     return true;

@@ -72,6 +72,11 @@ public:
     struct Options {
         // Called with the machine when the screenshot key is pressed.
         std::function<void(const machine::Machine&)> screenshot;
+        // False: no colours, whatever the terminal has (NO_COLOR, --color=never).
+        bool colour = true;
+        // Called with each key as it goes into the modelled keyboard (what
+        // `qbcall record` keeps).
+        std::function<void(const machine::Keystroke&)> typed;
         // The picture of the card, for the graphics modes; without it they
         // are drawn as the text screen the BIOS data area describes.
         std::function<Picture(const machine::Machine&)> picture;

@@ -1,7 +1,5 @@
 #include "cli/terminal_view.hpp"
 
-#include <array>
-
 #include "cli/cp437.hpp"
 #include "machine/bios_data_area.hpp"
 
@@ -9,27 +7,21 @@ namespace qbcall::cli {
 
 namespace {
 
-// The adapter's colour number (IRGB) to the ANSI colour number (BGR).
-constexpr std::array<int, 8> ansi_colour = {0, 4, 2, 6, 1, 5, 3, 7};
-
-std::string sgr(const ScreenGeometry& s, std::uint8_t attribute) {
-    std::string out = "\x1b[0";
+std::string sgr_for(const Sgr& sgr, const ScreenGeometry& s, std::uint8_t attribute) {
+    std::string out = sgr.reset;
     if (s.mono) {
         const MonoLook look = mono_look(attribute);
-        if (look.hidden) return out + ";8m";
-        if (look.reverse) out += ";7";
-        if (look.underline) out += ";4";
-        if (look.bright) out += ";1";
-        if (look.blink) out += ";5";
-        return out + "m";
+        if (look.hidden) return out + sgr.hidden;
+        if (look.reverse) out += sgr.reverse;
+        if (look.underline) out += sgr.underline;
+        if (look.bright) out += sgr.bold;
+        if (look.blink) out += sgr.blink;
+        return out;
     }
-    const int fg = attribute & 0x0F;
-    const int bg = (attribute >> 4) & 0x07;
-    out += fg >= 8 ? ";" + std::to_string(90 + ansi_colour[static_cast<std::size_t>(fg - 8)])
-                   : ";" + std::to_string(30 + ansi_colour[static_cast<std::size_t>(fg)]);
-    out += ";" + std::to_string(40 + ansi_colour[static_cast<std::size_t>(bg)]);
-    if ((attribute & 0x80) != 0) out += ";5";
-    return out + "m";
+    out += sgr.foreground[attribute & 0x0F];
+    out += sgr.background[(attribute >> 4) & 0x07];
+    if ((attribute & 0x80) != 0) out += sgr.blink;
+    return out;
 }
 
 }  // namespace
@@ -79,37 +71,56 @@ MonoLook mono_look(std::uint8_t attribute) {
 }
 
 std::string render_text(const machine::Machine& m) {
+    // Characters only: the mouse cursor changes a cell's attribute, never
+    // its character.
     const ScreenGeometry s = displayed_screen(m);
+    const auto& memory = m.memory();
     std::string out;
+    out.reserve(static_cast<std::size_t>(s.rows) * (s.columns + 1U));
+    const auto character = [&](std::uint16_t r, std::uint16_t c) {
+        return memory.read8(s.segment, static_cast<std::uint16_t>(s.start + 2 * (r * s.columns + c)));
+    };
     for (std::uint16_t r = 0; r < s.rows; ++r) {
-        std::string line;
-        std::size_t keep = 0;
-        for (std::uint16_t c = 0; c < s.columns; ++c) {
-            const std::uint8_t ch = shown_cell(m, s, r, c).character;
-            line += cp437_glyph(ch);
-            if (ch != 0x00 && ch != 0x20 && ch != 0xFF) keep = line.size();
+        // Up to the last character that is not blank (NUL, space, FFh).
+        std::uint16_t end = s.columns;
+        while (end > 0) {
+            const std::uint8_t ch = character(r, static_cast<std::uint16_t>(end - 1));
+            if (ch != 0x00 && ch != 0x20 && ch != 0xFF) break;
+            --end;
         }
-        line.resize(keep);
-        out += line;
+        for (std::uint16_t c = 0; c < end; ++c) {
+            const std::uint8_t ch = character(r, c);
+            if (ch >= 0x20 && ch < 0x7F)
+                out += static_cast<char>(ch);  // printable ASCII is its own glyph
+            else
+                out += cp437_glyph(ch);
+        }
         out += '\n';
     }
     return out;
 }
 
-std::string render_ansi(const machine::Machine& m) {
+std::string render_ansi(const machine::Machine& m, const Sgr& sgr) {
     const ScreenGeometry s = displayed_screen(m);
+    const auto& memory = m.memory();
+    const auto mouse = m.mouse().cursor_cell();
     std::string out;
     for (std::uint16_t r = 0; r < s.rows; ++r) {
         int current = -1;
         for (std::uint16_t c = 0; c < s.columns; ++c) {
-            const Cell cell = shown_cell(m, s, r, c);
-            if (cell.attribute != current) {
-                out += sgr(s, cell.attribute);
-                current = cell.attribute;
+            const auto offset = static_cast<std::uint16_t>(s.start + 2 * (r * s.columns + c));
+            const std::uint8_t character = memory.read8(s.segment, offset);
+            std::uint8_t attribute = memory.read8(s.segment, static_cast<std::uint16_t>(offset + 1));
+            if (mouse && mouse->row == r && mouse->column == c)
+                attribute = machine::MouseDriver::cursor_attribute(attribute);
+            if (attribute != current) {
+                out += sgr_for(sgr, s, attribute);
+                current = attribute;
             }
-            out += cp437_glyph(cell.character);
+            out += cp437_glyph(character);
         }
-        out += "\x1b[0m\n";
+        out += sgr.reset;
+        out += '\n';
     }
     return out;
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/colour.hpp"
 #include "cli/cp437.hpp"
 #include "machine/machine.hpp"
 
@@ -83,9 +84,10 @@ MonoLook mono_look(std::uint8_t attribute);
 // Plain text: one line per screen row, trailing blanks removed.
 std::string render_text(const machine::Machine& machine);
 
-// ANSI colour: the 16 foreground colours, 8 backgrounds and blink of the
-// colour adapter; intensity, underline, reverse and hidden text of the
-// monochrome adapter. Every row ends with a reset and a newline.
-std::string render_ansi(const machine::Machine& machine);
+// In colour, with the terminal's sequences: the 16 foreground colours, 8
+// backgrounds and blink of the colour adapter; intensity, underline,
+// reverse and hidden text of the monochrome adapter. Every row ends with a
+// reset and a newline.
+std::string render_ansi(const machine::Machine& machine, const Sgr& sgr);
 
 }  // namespace qbcall::cli

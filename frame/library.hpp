@@ -23,9 +23,6 @@ public:
     // The routines it holds are the registry's (routines::registry() for the
     // library's own 128); the registry must outlive the instance.
     Library(machine::Machine& machine, const Registry& registry);
-    // With the library's own routines. Kept only until the BASIC host's
-    // constant folder hands its registry on; defined in routines/registry.cpp.
-    explicit Library(machine::Machine& machine);
 
     machine::Machine& machine() { return *machine_; }
     const Registry& registry() const { return *registry_; }

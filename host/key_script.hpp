@@ -15,6 +15,11 @@
 // machine/key_layout.hpp); a combination with no code (Ctrl+1), an unknown
 // name, a bad count or an unclosed brace throws std::invalid_argument naming
 // it and where it is.
+//
+// {Wait 1.5} is a pause: the next key comes 1.5 seconds of machine time
+// after the one before it (seconds with up to two decimals, more than 0 and
+// at most 86400; see machine::ScriptedKeys). A pause at the end, with no
+// key after it, changes nothing.
 #pragma once
 
 #include <string_view>
@@ -25,5 +30,15 @@
 namespace qbcall::host {
 
 std::vector<machine::Keystroke> parse_key_script(std::string_view script);
+
+// The script that types `keys`, with their pauses (as parse_key_script
+// reads it back, key for key): characters as themselves, other keys by
+// name, a run of one named key as {Name N}, and a line break after each
+// {Enter} (line breaks are for reading; --keys-from leaves them out). A
+// pause is written to the hundredth of a second, and one shorter than
+// `shortest_wait` not at all. Keys the notation has no way to write are
+// left out and counted in `unwritten`.
+std::string key_script_text(const std::vector<machine::Keystroke>& keys, machine::MachineTime shortest_wait,
+                            std::size_t& unwritten);
 
 }  // namespace qbcall::host

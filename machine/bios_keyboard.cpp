@@ -1,5 +1,6 @@
 #include "machine/bios_keyboard.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -73,8 +74,32 @@ ScriptedKeys::ScriptedKeys(const std::vector<Key>& keys) {
 
 bool ScriptedKeys::supply(Machine& machine) {
     if (next_ == keys_.size()) return false;
-    if (machine.keyboard().press(keys_[next_])) ++next_;
+    const Keystroke& key = keys_[next_];
+    if (key.wait.count() != 0) {
+        const MachineTime due = pressed_at_ + key.wait;
+        const MachineTime now = machine.clock().now();
+        if (now < due) machine.clock().advance(due - now);
+    }
+    if (machine.keyboard().press(key)) {
+        ++next_;
+        pressed_at_ = machine.clock().now();
+    }
     return true;
+}
+
+bool ScriptedKeys::poll(Machine& machine) {
+    if (next_ == keys_.size()) return false;
+    const Keystroke& key = keys_[next_];
+    if (key.wait.count() != 0 && machine.clock().mode() == ClockMode::virtual_time) {
+        const MachineTime due = pressed_at_ + key.wait;
+        const MachineTime now = machine.clock().now();
+        if (now < due) {
+            const MachineTime next_tick = (now / timing::tick + 1) * timing::tick;
+            machine.clock().advance(std::min(due, next_tick) - now);
+            if (machine.clock().now() < due) return true;  // not yet: more is to come
+        }
+    }
+    return supply(machine);
 }
 
 Keyboard::Keyboard(Machine& machine) : machine_(machine) {}

@@ -42,6 +42,7 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/clock.hpp"
 #include "machine/endless_wait.hpp"
 #include "machine/registers.hpp"
 
@@ -146,27 +147,39 @@ public:
 
 // A key press as the keyboard delivers it: the word the BIOS stores and the
 // shift keys (key_flags::right_shift .. key_flags::alt) held down with it.
+// `wait` is the machine time a script lets pass before the key is typed,
+// counted from the press of the key before it (or power-on): a person's
+// pause, as a recorded session keeps it; zero types it as soon as the
+// program asks.
 struct Keystroke {
     Key key;
     std::uint8_t shifts = 0;
+    MachineTime wait{0};
     friend constexpr bool operator==(const Keystroke&, const Keystroke&) = default;
 };
 
 // Keys given in advance, as a batch run types them: each wait or poll that
-// asks for input gets the next one.
+// asks for input gets the next one. A key with a wait comes only once that
+// much machine time has passed since the key before it was pressed: a wait
+// for a key lets the clock run to that moment, and each poll that finds it
+// not yet due lets the clock run to the next tick (as a poll of an
+// unchanged tick count does), so a program that polls with a time-out of
+// its own sees the key when the person pressed it, not before. (On the
+// host's clock the waits are the host's time, passing by themselves.)
 class ScriptedKeys final : public KeySource {
 public:
     explicit ScriptedKeys(std::vector<Keystroke> keys) : keys_(std::move(keys)) {}
     explicit ScriptedKeys(const std::vector<Key>& keys);
 
     bool supply(Machine& machine) override;
-    bool poll(Machine& machine) override { return supply(machine); }
+    bool poll(Machine& machine) override;
 
     std::size_t remaining() const { return keys_.size() - next_; }
 
 private:
     std::vector<Keystroke> keys_;
     std::size_t next_ = 0;
+    MachineTime pressed_at_{0};  // of the last key typed
 };
 
 class Keyboard {

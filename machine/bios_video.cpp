@@ -678,7 +678,7 @@ void BiosVideo::graphics_scroll(bool up, std::uint8_t lines, std::uint8_t colour
         case ModeKind::planar: {
             if (d.at + d.bytes > planes.size()) return;
             for (std::uint32_t i = 0; i < d.bytes; ++i)
-                planes[d.at + i] = ((static_cast<unsigned>(colour) >> (i & 3u)) & 1u) != 0 ? 0xFF : 0x00;
+                planes[d.at + i] = ((unsigned{colour} >> (i & 3u)) & 1u) != 0 ? 0xFF : 0x00;
             break;
         }
         case ModeKind::chained:

@@ -621,7 +621,7 @@ void VideoCard::put_pixel(std::uint16_t page_offset, unsigned x, unsigned y, std
         const auto bit = static_cast<std::uint8_t>(0x80u >> (x & 7u));
         for (unsigned p = 0; p < 4; ++p) {
             std::uint8_t b = plane_byte(p, a);
-            const bool on = ((static_cast<unsigned>(value) >> p) & 1u) != 0;
+            const bool on = ((unsigned{value} >> p) & 1u) != 0;
             if (xor_it) {
                 if (on) b ^= bit;
             } else {
@@ -661,7 +661,7 @@ std::uint8_t VideoCard::get_pixel(std::uint16_t page_offset, unsigned x, unsigne
         const auto a = static_cast<std::uint16_t>(page_offset + y * (mode_.width / 8u) + x / 8u);
         const unsigned bit = 7u - (x & 7u);
         unsigned v = 0;
-        for (unsigned p = 0; p < 4; ++p) v |= ((static_cast<unsigned>(plane_byte(p, a)) >> bit) & 1u) << p;
+        for (unsigned p = 0; p < 4; ++p) v |= ((unsigned{plane_byte(p, a)} >> bit) & 1u) << p;
         return static_cast<std::uint8_t>(v);
     }
     case K::chained: {
@@ -674,8 +674,8 @@ std::uint8_t VideoCard::get_pixel(std::uint16_t page_offset, unsigned x, unsigne
         const auto off =
             static_cast<std::uint16_t>((y & 1u) * 0x2000u + (y >> 1) * 80u + (four ? x / 4u : x / 8u));
         const unsigned shift = four ? (3u - (x & 3u)) * 2u : 7u - (x & 7u);
-        return static_cast<std::uint8_t>(
-            (static_cast<unsigned>(memory_.read8(colour_segment, off)) >> shift) & (four ? 3u : 1u));
+        return static_cast<std::uint8_t>((unsigned{memory_.read8(colour_segment, off)} >> shift) &
+                                         (four ? 3u : 1u));
     }
     case K::text:
         break;

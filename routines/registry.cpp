@@ -6,7 +6,6 @@
 #include <iterator>
 
 #include "frame/call_context.hpp"
-#include "frame/library.hpp"
 
 namespace qbcall::routines {
 
@@ -104,5 +103,3 @@ const frame::Registry& registry() {
 }
 
 }  // namespace qbcall::routines
-
-qbcall::frame::Library::Library(machine::Machine& machine) : Library(machine, routines::registry()) {}

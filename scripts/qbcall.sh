@@ -6,8 +6,11 @@
 #   ./scripts/qbcall.sh --realtime
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/build.sh release >&2
+# Only the command: no tests, no benchmarks, and only the packages it needs.
+./scripts/deps.sh command >&2
+cmake --preset command >/dev/null
+cmake --build --preset command -j "$(nproc)" >&2
 if [ $# -eq 0 ]; then
   set -- run examples/dir.bas
 fi
-exec ./build/release/qbcall "$@"
+exec ./build/command/qbcall "$@"

@@ -55,7 +55,9 @@ std::optional<std::string> line_of(std::string_view text, std::uint32_t line) {
 
 std::string RunResult::describe() const {
     if (status == RunStatus::ended) return {};
-    std::string where = file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": ";
+    // A fault of no statement (line 0) is named with the file alone.
+    std::string where = line == 0 ? (file.empty() ? std::string() : file + ": ")
+                                  : file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": ";
     switch (status) {
     case RunStatus::runtime_error:
         return where + message + " (error " + std::to_string(code) + ")";

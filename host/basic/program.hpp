@@ -2,7 +2,7 @@
 // caller's data segment, with every fault of the program turned into a
 // report (nothing a program does can end the process).
 //
-//   machine::Machine m;  frame::Library lib(m);  host::Caller caller(lib);
+//   machine::Machine m;  frame::Library lib(m, routines::registry());  host::Caller caller(lib);
 //   auto result = basic::run_source(caller, "PRINT 1 + 1", "DEMO.BAS", {});
 //   // result.status == RunStatus::ended; the screen shows " 2"
 #pragma once

@@ -46,7 +46,7 @@ Dos::Dos(Machine& machine, const DosSettings& settings)
       // the first block begins at the free memory's first segment.
       arena_(machine.memory(), static_cast<std::uint16_t>(memory_map::free_memory_segment - 1),
              memory_map::top_of_conventional, memory_map::psp_segment),
-      transfer_(0x10000) {}
+      transfer_(std::make_unique_for_overwrite<std::uint8_t[]>(0x10000)) {}
 
 Dos::~Dos() = default;
 
@@ -331,7 +331,7 @@ void Dos::close_file(Registers& r) {
 }
 
 void Dos::read_file(Registers& r) {
-    const std::span buffer(transfer_.data(), r.cx);
+    const std::span buffer(transfer_.get(), r.cx);
     answer(r, kernel_.read(r.bx, buffer), [&](std::size_t got) {
         machine_.memory().write_block(r.ds, r.dx, buffer.first(got));
         r.ax = static_cast<std::uint16_t>(got);
@@ -339,7 +339,7 @@ void Dos::read_file(Registers& r) {
 }
 
 void Dos::write_file(Registers& r) {
-    const std::span buffer(transfer_.data(), r.cx);
+    const std::span buffer(transfer_.get(), r.cx);
     machine_.memory().read_block(r.ds, r.dx, buffer);
     answer(r, kernel_.write(r.bx, buffer), [&](std::size_t put) { r.ax = static_cast<std::uint16_t>(put); });
 }

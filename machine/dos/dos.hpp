@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -111,7 +112,9 @@ private:
     std::optional<std::uint8_t> pending_scan_;  // second half of an extended key for 06h
     // Reads and writes pass through here: made once, so that a transfer
     // never waits on the host's memory (and never fails for want of it).
-    std::vector<std::uint8_t> transfer_;
+    // Not cleared: a read copies out only what it got and a write fills it
+    // first, so its pages are touched only when a program does file I/O.
+    std::unique_ptr<std::uint8_t[]> transfer_;
 };
 
 }  // namespace qbcall::machine::dos

@@ -149,6 +149,21 @@ const FullDiskCase full_disk_cases[] = {
      " 61  2\n 52  3", "123"},
 };
 
+// A disk full at the last flush, once the program is over: the error of the
+// END that ended it, or of no statement when the run went past its last
+// line; never a place the program has not got.
+TEST_F(FileBuffers, AFullDiskAtTheLastFlushIsTheEndsError) {
+    auto& faults = HostFaults::install(m.dos());
+    faults.fail_from(HostOp::write, 1, ENOSPC);
+    const std::string writes = "OPEN \"OUT.TXT\" FOR OUTPUT AS #1\nPRINT #1, \"x\"\n";
+    auto result = run(writes + "IF 1 THEN END");
+    EXPECT_EQ(result.status, RunStatus::runtime_error);
+    EXPECT_EQ(result.describe(), "T.BAS:3:11: Disk full (error 61)");
+    result = run(writes + "x = 1");
+    EXPECT_EQ(result.status, RunStatus::runtime_error);
+    EXPECT_EQ(result.describe(), "T.BAS: Disk full (error 61)");
+}
+
 INSTANTIATE_TEST_SUITE_P(Basic, FullDisk, ::testing::ValuesIn(full_disk_cases),
                          [](const ::testing::TestParamInfo<FullDiskCase>& i) {
                              return std::string(i.param.name);

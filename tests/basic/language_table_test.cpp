@@ -11,6 +11,7 @@
 #include "host/basic/code/language.hpp"
 #include "host/basic/lang/words.hpp"
 #include "host/basic/program.hpp"
+#include "routines/registry.hpp"
 
 namespace {
 
@@ -35,7 +36,7 @@ std::string read_doc() {
 
 host::basic::RunResult run(const std::string& source) {
     machine::Machine m;
-    frame::Library lib(m);
+    frame::Library lib(m, routines::registry());
     host::Caller caller(lib);
     return host::basic::run_source(caller, source, "T.BAS", {});
 }

@@ -51,6 +51,8 @@ TEST_F(BasicRunChain, ChainErrorsAreQuickBasics) {
     EXPECT_EQ(run("CLS\nCOMMON s$\ns$ = \"text\"\nCHAIN \"NUMBER\""), "");
     EXPECT_EQ(result.status, RunStatus::runtime_error);
     EXPECT_EQ(result.code, 13);  // a string where the next program's COMMON has an INTEGER
+    // The error of the next program's COMMON item the value does not fit.
+    EXPECT_EQ(result.describe(), "NUMBER.BAS:1:8: Type mismatch (error 13)");
     run("CHAIN \"broken.bas\"");
     EXPECT_EQ(result.status, RunStatus::syntax_error);
     EXPECT_EQ(result.describe(), "broken.bas:2:11: Expected: TO");

@@ -12,6 +12,7 @@
 #include "frame/library.hpp"
 #include "host/basic/program.hpp"
 #include "host/caller.hpp"
+#include "routines/registry.hpp"
 #include "tests/cli/command_line.hpp"
 
 using namespace qbcall;
@@ -32,7 +33,7 @@ std::string program_file(const std::string& name, const std::string& text) {
 // What the command prints for a program's fault (the host's report of it).
 std::string report(const std::string& source, const std::map<std::string, std::string>& includes = {}) {
     machine::Machine m;
-    frame::Library lib(m);
+    frame::Library lib(m, routines::registry());
     host::Caller caller(lib);
     const auto r = host::basic::run_source(caller, source, "T.BAS", [&](const std::string& name) {
         const auto it = includes.find(name);

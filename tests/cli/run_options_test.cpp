@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 
 #include "tests/cli/command_line.hpp"
@@ -124,18 +125,56 @@ TEST(RunOptions, PipedInputIsTyped) {
     EXPECT_NE(keys.text.find("Ann 3 /b"), std::string::npos) << keys.text;
 }
 
-TEST(RunOptions, ColourOnlyWhereAskedOrSeen) {
+// A colour sequence (foreground or background, 8, 16 or 256 colours), as
+// opposed to the terminal's other sequences.
+bool has_colour(const std::string& text) {
+    static const std::regex colour("\x1b\\[(3[0-7]|4[0-7]|9[0-7]|10[0-7]|[34]8;5;[0-9]+)m");
+    return std::regex_search(text, colour);
+}
+
+TEST(RunOptions, ColourByTheConventions) {
     const auto prog = program_file("colour.bas", "COLOR 14, 1\nPRINT \"x\"\n");
-    // Output to a pipe: plain text unless asked for.
-    EXPECT_EQ(qbcall("run " + prog).text.find("\x1b["), std::string::npos);
-    EXPECT_NE(qbcall("run --color=always " + prog).text.find("\x1b[0;93;44m"), std::string::npos);
-    EXPECT_EQ(qbcall("run --color=never " + prog).text.find("\x1b["), std::string::npos);
-    // On a terminal (script gives the command one), NO_COLOR turns it off.
-    const std::string tty = "script -qec '" + cli + " run --keys \"\" " + prog + "' /dev/null </dev/null";
-    const auto on_tty = shell("env -u NO_COLOR " + tty);
-    EXPECT_NE(on_tty.text.find("\x1b[0;93;44m"), std::string::npos) << on_tty.text;
-    const auto no_color = shell("NO_COLOR=1 " + tty);
-    EXPECT_EQ(no_color.text.find("\x1b[0;93;44m"), std::string::npos) << no_color.text;
+    // script gives the command a terminal; "live" runs draw the screen on it.
+    const auto on_tty = [](const std::string& command) {
+        return "script -qec '" + command + "' /dev/null </dev/null";
+    };
+    struct Case {
+        const char* what;
+        std::string command;
+        bool colour;
+        bool live;
+    };
+    const std::string env = "env -u NO_COLOR TERM=xterm-256color ";
+    const std::string run = cli + " run ";
+    const std::vector<Case> cases = {
+        {"a pipe", env + run + prog, false, false},
+        {"a pipe, asked for", env + run + "--color=always " + prog, true, false},
+        {"asked for, on a terminal without colours", "env TERM=dumb " + run + "--color=always " + prog, true,
+         false},
+        {"a terminal", on_tty(env + run + "--keys \"\" " + prog), true, false},
+        {"a terminal, never", on_tty(env + run + "--color=never --keys \"\" " + prog), false, false},
+        {"a terminal, NO_COLOR", on_tty(env + "NO_COLOR=1 " + run + "--keys \"\" " + prog), false, false},
+        {"TERM=dumb", on_tty("env -u NO_COLOR TERM=dumb " + run + "--keys \"\" " + prog), false, false},
+        {"the live view", on_tty(env + run + prog), true, true},
+        {"the live view, NO_COLOR", on_tty(env + "NO_COLOR=1 " + run + prog), false, true},
+        {"the live view, never", on_tty(env + run + "--color=never " + prog), false, true},
+        // A terminal that cannot place the cursor gets no live view at all.
+        {"no live view on TERM=dumb", on_tty("env -u NO_COLOR TERM=dumb " + run + prog), false, false},
+        {"the demonstration, a pipe", env + cli, false, false},
+        {"the demonstration, a terminal", on_tty(env + cli), true, false},
+        {"the demonstration, NO_COLOR", on_tty(env + "NO_COLOR=1 " + cli), false, false},
+        {"the demonstration, TERM=dumb", on_tty("env -u NO_COLOR TERM=dumb " + cli), false, false},
+        {"the demonstration, asked for", "env TERM=dumb " + cli + " --color=always", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto out = shell(c.command + " 2>&1");
+        EXPECT_EQ(out.status, 0) << out.text;
+        EXPECT_EQ(has_colour(out.text), c.colour) << out.text;
+        // The live view is drawn on the alternate screen.
+        EXPECT_EQ(out.text.find("\x1b[?1049h") != std::string::npos, c.live) << out.text;
+        EXPECT_NE(out.text.find('x'), std::string::npos);
+    }
 }
 
 TEST(RunOptions, TimeoutEndsAnEndlessBatchRun) {

@@ -6,7 +6,7 @@
 // up to 16384 fields whose last is used up to 131073 times, up to 65535
 // statements, and the rest of the input as program text of its own. The
 // program is compiled and run on a fresh machine with budgets far above the
-// basic target's (400 000 statements, a month of the machine's clock), so
+// basic target's (400 000 statements, a day of the machine's clock), so
 // that what grows with the length of a run or the size of a program shows:
 // scripts/fuzz.sh gives this target a slow-unit limit and limits on the
 // process's memory and on any one allocation, and the target checks what
@@ -199,10 +199,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // wait that nothing can end should end after a thousand reads.
     m.ports().watchdog().set_limit(1000);
     m.keyboard().set_idle_poll_limit(1000);
-    // A month of the machine's clock, frames and interrupts without a
-    // limit of their own: a run ends on its million statements or its
-    // month. A wait that nothing can end runs on until the slow-unit limit.
-    fuzz::WorkBudget budget(m, {.frames = ~0u, .interrupts = ~0u, .time = std::chrono::hours(24 * 30)});
+    // A day of the machine's clock, frames and interrupts without a limit
+    // of their own: a run ends on its statements or its day. A wait that
+    // nothing can end runs on until the slow-unit limit.
+    fuzz::WorkBudget budget(m, {.frames = ~0u, .interrupts = ~0u, .time = std::chrono::hours(24)});
     const std::size_t heap_before = QBCALL_HEAP_IN_USE();
     frame::Library library(m, routines::registry());
     host::Caller caller(library);

@@ -198,7 +198,7 @@ TEST_F(IncludeFiles, AnIncludedFileIncludesFromItsOwnFolder) {
     ASSERT_TRUE(deep.text);
     EXPECT_EQ(find(load, "sib.bi", deep.name).text, "PRINT \"deep sib\"");
     // Through a whole compile: the two nested includes run.
-    frame::Library lib(*machine);
+    frame::Library lib(*machine, routines::registry());
     host::Caller caller(lib);
     const auto result = host::basic::run_source(
         caller, "'$INCLUDE: 'inner\\nest.bi'\n'$INCLUDE: 'DEEP/NEST.BI'\n", "T.BAS", load);
@@ -349,7 +349,7 @@ TEST_F(IncludeFiles, IncludedFilesAreReadAsProgramsAreAndTheirFaultsNamed) {
     write(inc1.path / "utf.bi", "a$ = \"K\xC3\xB6ln\"\n");
     write(inc1.path / "cp.bi", "b$ = \"K\x94ln\"\n");
     write(inc1.path / "bad.bi", "PRINT 1\n  c$ = \"\xE2\x82\xAC\"\n");
-    frame::Library lib(*machine);
+    frame::Library lib(*machine, routines::registry());
     host::Caller caller(lib);
     const auto load = loader();
     const auto ok = host::basic::run_source(

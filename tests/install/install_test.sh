@@ -2,7 +2,7 @@
 # Installs the build into a temporary prefix and uses it as a stranger
 # would: a C program through pkg-config, a C++ program through
 # find_package(qbcall), the shared library's exported symbols against the
-# registry, and the shared library run as a program.
+# registry, and the shared library run as a program (consumers.sh).
 #
 #   install_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
@@ -39,6 +39,11 @@ diff "$work/routines" "$work/exported_routines" || fail "exported routines diffe
 [ "$(wc -l < "$work/routines")" -eq 128 ] || fail "registry does not list 128 routines"
 others="$(nm -D --defined-only "$so" | awk '$2 != "A" { print $3 }' | sed 's/@.*//' | grep -v '^qbcall_' | grep -vxFf "$work/routines" || true)"
 [ -z "$others" ] || fail "exported besides the public interface: $others"
+# Debian's symbols file names exactly these (a new function goes there too,
+# with the version that brings it, or the package's symbols check fails).
+sed -n 's/^ \([A-Za-z0-9_]*\)@QBCALL_[0-9]* .*/\1/p' "$source/debian/libqbcall0.symbols" | grep -vx 'QBCALL_[0-9]*' |
+  sort > "$work/symbols"
+sort -u "$work/exported" | diff - "$work/symbols" || fail "debian/libqbcall0.symbols differs from the exports"
 
 # Run as a program, the library says what it is and fails.
 set +e
@@ -48,27 +53,9 @@ set -e
 [ "$message" = "QuickBASIC User Libraries are not MSDOS executable." ] || fail "message: $message"
 [ "$status" -eq 1 ] || fail "status $status"
 
-# The C consumer, through pkg-config, against the shared library.
-mkdir -p "$work/drive"
-echo hello > "$work/drive/NOTES.TXT"
-export PKG_CONFIG_PATH="$libdir/pkgconfig"
-cc -std=c11 -Wall -Werror -o "$work/consumer_c" "$source/tests/install/consumer.c" $(pkg-config --cflags --libs qbcall)
-LD_LIBRARY_PATH="$libdir" "$work/consumer_c" "$work/drive" > "$work/c.out"
-expected_c='screen: Hello from C (H)
-file: NOTES.TXT
-crc: BEEF
-bad name: 2, bad count: 3, null: 1'
-[ "$(cat "$work/c.out")" = "$expected_c" ] || fail "C consumer printed: $(cat "$work/c.out")"
+# The C and C++ consumers, against the shared and the static library.
+"$source/tests/install/consumers.sh" "$prefix" "$libdir" "$source" "$work/consumers" >/dev/null
 
-# The C++ consumer, through find_package.
-cmake -S "$source/tests/install" -B "$work/cpp" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$work/cpp" >/dev/null
-LD_LIBRARY_PATH="$libdir" "$work/cpp/consumer" > "$work/cpp.out"
-expected_cpp='screen: Hello from C++
-crc: BEEF
-error 3: not the routine'"'"'s number of arguments: CRC takes 3 arguments, not 2
-error 3: not the routine'"'"'s number of arguments: GETCRT takes 1 argument, not 2'
-[ "$(cat "$work/cpp.out")" = "$expected_cpp" ] || fail "C++ consumer printed: $(cat "$work/cpp.out")"
 # The installed command includes its own qblib.bi and qb.bi from any folder
 # (here one outside the source and build trees), and --include folders.
 mkdir -p "$work/prog" "$work/inc"

@@ -15,8 +15,9 @@ constexpr std::uint32_t max_expression_depth = 400;
 // Constant subexpressions are evaluated once, while compiling, on a machine
 // of their own.
 struct Builder::Folder {
+    explicit Folder(const frame::Registry& registry) : library(machine, registry) {}
     machine::Machine machine;
-    frame::Library library{machine};
+    frame::Library library;
     host::Caller caller{library};
     Program program;
     Runtime runtime{caller, program};
@@ -139,7 +140,7 @@ bool Builder::is_fixed_bytes(Node& n) {
 NodePtr Builder::fold(NodePtr n, bool operands) {
     if (!operands || n->is_constant()) return n;
     try {
-        if (!folder_) folder_ = std::make_unique<Folder>();
+        if (!folder_) folder_ = std::make_unique<Folder>(*registry_);
         Runtime& rt = folder_->runtime;
         NodePtr out;
         if (n->type == Type::string)

@@ -170,14 +170,22 @@ void pass_common(Runtime& rt, const std::vector<CommonValue>& values) {
     for (std::size_t k = 0; k < n; ++k) {
         const Program::CommonVariable& v = common[k];
         const CommonValue& value = values[k];
-        if (value.type != v.type || value.array != v.array || value.layout != layout_of(v.type, v.shape))
-            fail(Error::type_mismatch);
-        if (v.array)
-            pass_array(rt, v, value);
-        else if (v.type == Type::string && v.shape.length == 0)
-            rt.store_string(v.offset, value.text);
-        else
-            write_bytes(rt, {rt.segment, v.offset}, value.text);
+        // Nothing of the new program has run yet: an error here is the
+        // error of the COMMON item the value does not fit.
+        try {
+            if (value.type != v.type || value.array != v.array || value.layout != layout_of(v.type, v.shape))
+                fail(Error::type_mismatch);
+            if (v.array)
+                pass_array(rt, v, value);
+            else if (v.type == Type::string && v.shape.length == 0)
+                rt.store_string(v.offset, value.text);
+            else
+                write_bytes(rt, {rt.segment, v.offset}, value.text);
+        } catch (...) {
+            rt.error_located = true;
+            rt.error_pos = v.pos;
+            throw;
+        }
     }
 }
 

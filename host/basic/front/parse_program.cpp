@@ -79,7 +79,9 @@ void Parser::parse_program() {
     prescan();
     while (peek().kind != Tok::end_of_file) line();
     if (!blocks_.empty()) throw SyntaxError(blocks_.back().pos, open_block_message());
-    builder_.end(peek().pos);
+    // Past the last line: an end that is no statement of the text (what
+    // fails there, the last flush of the files, has no position).
+    builder_.end(Pos{});
     builder_.finish();
     program_->globals_end = scopes_.globals_end();
     scopes_.check_fill(peek().pos);

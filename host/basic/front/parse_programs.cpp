@@ -50,11 +50,11 @@ void Parser::common_statement(const Token& keyword) {
         if (array) {
             std::optional<ArrayRef> ref = scopes_.find_array(name.text, type);
             if (!ref) ref = scopes_.declare_array(name.text, type, name.pos, false);
-            program_->common.push_back({type, 0, ref->shape, true, ref->index});
+            program_->common.push_back({type, 0, ref->shape, true, ref->index, name.pos});
             continue;
         }
         const Place place = scopes_.variable(name.text, type, name.pos);
-        program_->common.push_back({place.type, place.slot, place.shape});
+        program_->common.push_back({place.type, place.slot, place.shape, false, 0, name.pos});
     } while (accept_op(","));
 }
 

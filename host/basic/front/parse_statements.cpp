@@ -542,10 +542,10 @@ void Parser::error_statement(const Token& keyword) {
 }
 
 // END | END IF | END SELECT | END SUB | END FUNCTION
-void Parser::end_statement(const Token&) {
+void Parser::end_statement(const Token& keyword) {
     const Pos pos = peek().pos;
     if (at_statement_end()) {
-        builder_.end(pos);
+        builder_.end(keyword.pos);
         return;
     }
     const Token what = next();

@@ -2,6 +2,7 @@
 #include "host/basic/run/run.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "machine/dos/dos.hpp"
 #include "machine/dos/environment.hpp"
@@ -231,13 +232,25 @@ void Runtime::run(std::size_t first, const std::function<void(Runtime&)>& prepar
     }
     if (prepare) prepare(*this);
     pc = first;
+    std::optional<Pos> ended_at;  // the END, STOP or SYSTEM that ended the run
     try {
         execute();
     } catch (const ProgramEnd&) {
+        ended_at = program->code[pc - 1]->pos;
     }
     // END, STOP, SYSTEM or the last statement: what the files hold goes to
-    // DOS now, and a full disk is still the program's error.
-    files.flush();
+    // DOS now, and a full disk is still the program's error, at the
+    // statement that ended the run, or at no statement when the run went
+    // past its last one.
+    try {
+        files.flush();
+    } catch (...) {
+        if (!error_located) {
+            error_located = true;
+            error_pos = ended_at.value_or(Pos{});
+        }
+        throw;
+    }
     // Background music still queued plays to its end before the run ends.
     play_until(*this, 0);
 }

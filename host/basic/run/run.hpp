@@ -296,6 +296,7 @@ struct Program {
         Shape shape{};             // STRING * n, a record (of the elements, for an array)
         bool array = false;        // name(): the module's array global_arrays[array_index]
         std::uint16_t array_index = 0;
+        Pos pos{};  // the name in its COMMON statement
     };
     std::vector<CommonVariable> common;
     // Numbered lines: the index of each one's first statement and its number, for ERL.
