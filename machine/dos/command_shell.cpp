@@ -642,6 +642,17 @@ void CommandShell::run_batch(const std::string& program, const std::vector<std::
 
 // ---- the internal commands -------------------------------------------------
 
+std::vector<std::string> CommandShell::matching_names(const std::string& pattern) {
+    std::vector<std::string> names;
+    auto m = kernel_.find_first(pattern, 0);
+    for (const FindEntry* e = m ? m->entry : nullptr; e != nullptr;) {
+        names.push_back(e->name);
+        const auto n = kernel_.find_next(m->state);
+        e = n ? *n : nullptr;
+    }
+    return names;
+}
+
 void CommandShell::dir(std::string_view args_text, Streams s) {
     const auto a = arguments(args_text);
     const bool wide = a.switches.find('W') != std::string::npos;
@@ -791,24 +802,16 @@ void CommandShell::copy(std::string_view args_text, Streams s) {
             const auto at = kernel_.attribute(src);
             if (at && (*at & attribute::directory)) {
                 // A directory copies its files.
-                auto m = kernel_.find_first(src + "\\*.*", 0);
-                for (const FindEntry* e = m ? m->entry : nullptr; e != nullptr;) {
-                    files.push_back({src + "\\" + e->name, e->name, false});
-                    const auto n = kernel_.find_next(m->state);
-                    e = n ? *n : nullptr;
-                }
+                for (const auto& name : matching_names(src + "\\*.*"))
+                    files.push_back({src + "\\" + name, name, false});
                 continue;
             }
             const auto slash = src.find_last_of("\\:");
             files.push_back({src, slash == std::string::npos ? src : src.substr(slash + 1), false});
             continue;
         }
-        auto m = kernel_.find_first(src, 0);
-        for (const FindEntry* e = m ? m->entry : nullptr; e != nullptr;) {
-            files.push_back({directory_part(src) + e->name, e->name, false});
-            const auto n = kernel_.find_next(m->state);
-            e = n ? *n : nullptr;
-        }
+        for (const auto& name : matching_names(src))
+            files.push_back({directory_part(src) + name, name, false});
     }
     if (files.empty())
         return out(s, "File not found - " + sources.front() + "\r\n        0 file(s) copied\r\n");
@@ -949,13 +952,8 @@ void CommandShell::del(std::string_view args_text, Streams s) {
             return;
         if (last == ".") pattern = pattern.substr(0, pattern.size() - 1) + "*.*";
     }
-    std::vector<std::string> names;
-    auto m = kernel_.find_first(pattern, 0);
-    for (const FindEntry* e = m ? m->entry : nullptr; e != nullptr;) {
-        names.push_back(directory_part(pattern) + e->name);
-        const auto n = kernel_.find_next(m->state);
-        e = n ? *n : nullptr;
-    }
+    std::vector<std::string> names = matching_names(pattern);
+    for (auto& n : names) n = directory_part(pattern) + n;
     if (names.empty()) return out(s, "File not found\r\n");
     for (const auto& n : names)
         if (!kernel_.delete_file(n)) out(s, "Access denied - " + n + "\r\n");
@@ -969,13 +967,7 @@ void CommandShell::ren(std::string_view args_text, Streams s) {
     if (to.find_first_of("\\:") != std::string::npos) return out(s, "Invalid parameter\r\n");
     const auto pattern = search_template(to);
     if (!pattern) return out(s, "Invalid parameter\r\n");
-    std::vector<std::string> names;
-    auto m = kernel_.find_first(from, 0);
-    for (const FindEntry* e = m ? m->entry : nullptr; e != nullptr;) {
-        names.push_back(e->name);
-        const auto n = kernel_.find_next(m->state);
-        e = n ? *n : nullptr;
-    }
+    const std::vector<std::string> names = matching_names(from);
     bool failed = names.empty();
     const std::string dir = directory_part(from);
     for (const auto& name : names) {

@@ -93,6 +93,8 @@ private:
     void time(std::string_view args, Streams s);
     void vol(std::string_view args, Streams s);
     void cls();
+    // NAME.EXT of each plain file a wildcard name matches, in the directory's order.
+    std::vector<std::string> matching_names(const std::string& pattern);
 
     void out(Streams s, std::string_view text);
     // A line from standard input (the keyboard echoes it), without its CR.
