@@ -177,6 +177,8 @@ public:
     void key_define(NodePtr key, NodePtr text, Pos pos);
     void on_play(NodePtr notes, Label handler, Pos pos);
     void play_switch(KeyTrap::State state, Pos pos);
+    // ---- what a program reaches outside itself (outside.cpp)
+    void shell(NodePtr command, Pos pos);  // command null: the prompt
 
 private:
     // Appends a statement of kind S (instantiated where the kinds are known).
