@@ -132,6 +132,7 @@ private:
     void timer_statement(const Token& keyword);
     // what a program reaches outside itself (parse_outside.cpp)
     void shell_statement(const Token& keyword);
+    void com_statement(const Token& keyword);
     void key_statement(const Token& keyword);
     void on_key_statement(const Token& keyword);
     void on_play_statement(const Token& keyword);
