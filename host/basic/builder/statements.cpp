@@ -19,6 +19,7 @@ Builder::Patch Builder::jump(Pos pos) {
 void Builder::finish() {
     resolve_labels();
     specialise_jumps(*program_);
+    lay_out_constants();
 }
 
 void Builder::jump_to(std::size_t target, Pos pos) {

@@ -137,6 +137,8 @@ private:
     // events (parse_events.cpp)
     void on_timer_statement(const Token& keyword);
     void timer_statement(const Token& keyword);
+    // what a program reaches outside itself (parse_outside.cpp)
+    void shell_statement(const Token& keyword);
     void key_statement(const Token& keyword);
     void on_key_statement(const Token& keyword);
     void on_play_statement(const Token& keyword);
