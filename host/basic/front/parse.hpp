@@ -19,6 +19,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "frame/registry.hpp"
@@ -114,7 +115,7 @@ private:
     // records (parse_records.cpp)
     void prescan_type();
     void type_statement(const Token& keyword);
-    const RecordType* find_record(std::string_view name) const;
+    RecordType* find_record(std::string_view name) const;
     std::uint16_t fixed_length();
     LValuePtr record_fields(LValuePtr record, const Token& at, std::string_view path);
     LValuePtr dotted_variable(const Token& t);
@@ -241,6 +242,9 @@ private:
     // that name comes later.
     std::optional<Token> type_before_block_;
     std::string type_block_place(const RecordType& r, Pos use) const;
+    // The program's TYPEs by name (they stay in program_->records in the
+    // order defined).
+    std::unordered_map<std::string, RecordType*, NameHash, std::equal_to<>> record_index_;
 };
 
 }  // namespace qbcall::host::basic
