@@ -130,6 +130,7 @@ private:
     void line_graphics_statement(const Token& keyword);
     void view_graphics_statement(const Token& keyword);
     void window_statement(const Token& keyword);
+    void palette_statement(const Token& keyword);
     void corners(std::vector<NodePtr>& args, Pos pos);
     // RUN, CHAIN, COMMON (parse_programs.cpp)
     void run_statement(const Token& keyword);
