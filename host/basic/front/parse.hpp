@@ -91,7 +91,6 @@ private:
     void line_statement(const Token& keyword);
     [[noreturn]] void refused_statement(const Token& keyword);
     [[noreturn]] void graphics_statement(const Token& keyword);
-    void screen_statement(const Token& keyword);
     void view_statement(const Token& keyword);
     void get_put_statement(const Token& keyword);
     void mid_statement(const Token& keyword);
@@ -124,6 +123,15 @@ private:
     void field_statement(const Token& keyword);
     void justify_statement(const Token& keyword);
     void interrupt_call(const Token& name, bool parenthesised);
+    // graphics (parse_graphics.cpp)
+    NodePtr graphics_number();
+    GraphicsPoint graphics_point();
+    void pset_statement(const Token& keyword);
+    void line_graphics_statement(const Token& keyword);
+    void view_graphics_statement(const Token& keyword);
+    void window_statement(const Token& keyword);
+    void palette_statement(const Token& keyword);
+    void corners(std::vector<NodePtr>& args, Pos pos);
     // RUN, CHAIN, COMMON (parse_programs.cpp)
     void run_statement(const Token& keyword);
     void chain_statement(const Token& keyword);
@@ -133,6 +141,7 @@ private:
     void timer_statement(const Token& keyword);
     // what a program reaches outside itself (parse_outside.cpp)
     void shell_statement(const Token& keyword);
+    void com_statement(const Token& keyword);
     void key_statement(const Token& keyword);
     void on_key_statement(const Token& keyword);
     void on_play_statement(const Token& keyword);
