@@ -264,10 +264,12 @@ void paint_tile(S& s, int x, int y, const Tile& tile, int border, const Backgrou
 
 // ---- DRAW
 
-// The pen: where it is in view pixels, its colour, scale and angle.
+// The pen: where it is in view pixels, its colour, scale and angle. The
+// run keeps one from DRAW to DRAW; its place is the last point's.
 struct DrawPen {
     double x = 0, y = 0;
     int colour = 15;
+    bool coloured = false;  // C has set the colour: else DRAW draws in COLOR's
     int scale = 4;  // S: a unit is scale/4 pixels
     int angle = 0;  // degrees anticlockwise, -360 to 360
 };
