@@ -50,4 +50,40 @@ BENCHMARK(BM_BasicLongLoop1000);
 
 QBCALL_RATIO(BM_BasicLongLoop1000, BM_NativeLongLoop1000);
 
+// A thousand CALL XQPRINTD of an 80-character text, its arguments constants
+// (the constant area's offsets) against the same call with variables (the
+// variables' offsets): the constant form should cost what the variable form
+// costs.
+void run_calls(benchmark::State& state, const char* source) {
+    machine::Machine m;
+    frame::Library lib(m, routines::registry());
+    for (auto _ : state) {
+        state.PauseTiming();
+        host::Caller caller(lib);
+        const auto program =
+            host::basic::compile(source, "B.BAS", {}, lib.registry(), caller.data().heap_mark());
+        state.ResumeTiming();
+        const auto result = host::basic::run_program(caller, *program);
+        benchmark::DoNotOptimize(result.status);
+    }
+}
+
+#define QBCALL_TEXT80 "\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\""
+
+void BM_BasicCallConstants1000(benchmark::State& state) {
+    run_calls(state, "DEFINT A-Z\nFOR i = 1 TO 1000: CALL XQPRINTD(" QBCALL_TEXT80 ", 3, 1, &H1E, 0): NEXT");
+}
+BENCHMARK(BM_BasicCallConstants1000);
+
+void BM_BasicCallVariables1000(benchmark::State& state) {
+    run_calls(state, "DEFINT A-Z\nt$ = " QBCALL_TEXT80
+                     ": r = 3: c = 1: a = &H1E: p = 0\n"
+                     "FOR i = 1 TO 1000: CALL XQPRINTD(t$, r, c, a, p): NEXT");
+}
+BENCHMARK(BM_BasicCallVariables1000);
+
+#undef QBCALL_TEXT80
+
+QBCALL_RATIO(BM_BasicCallConstants1000, BM_BasicCallVariables1000);
+
 }  // namespace

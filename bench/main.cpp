@@ -1,10 +1,12 @@
 // Runs every benchmark, then prints each ratio against its baseline, measured
-// in this same process: "NAME vs BASELINE: r x".
+// in this same process, as how many times faster or slower the subject is,
+// to two significant digits: "NAME vs BASELINE: 35× faster".
 //
 // With --benchmark_repetitions=N each benchmark runs N times; the ratio is
 // then given as the minimum over the minimum and the median over the median
-// of the two benchmarks' times: "NAME vs BASELINE: min / median x". On a
-// loaded machine the minimum is the figure least disturbed by others.
+// of the two benchmarks' times: "NAME vs BASELINE: 4.2× slower by the
+// minimum, 4.4× slower by the median (of 9)". On a loaded machine the
+// minimum is the figure least disturbed by others.
 // BENCH_CLOCK=cpu takes each run's CPU time instead of its wall-clock time.
 #include <benchmark/benchmark.h>
 
@@ -19,6 +21,8 @@
 #include "bench/ratios.hpp"
 
 namespace {
+
+using qbcall::bench::describe_ratio;
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -53,10 +57,11 @@ public:
             if (min_b <= 0 || med_b <= 0) continue;
             const double min_a = *std::min_element(a->second.begin(), a->second.end());
             if (a->second.size() == 1 && b->second.size() == 1)
-                std::printf("  %s vs %s: %.2f x\n", r.subject, r.baseline, min_a / min_b);
+                std::printf("  %s vs %s: %s\n", r.subject, r.baseline, describe_ratio(min_a / min_b).c_str());
             else
-                std::printf("  %s vs %s: %.2f / %.2f x (min / median of %zu)\n", r.subject, r.baseline,
-                            min_a / min_b, median(a->second) / med_b,
+                std::printf("  %s vs %s: %s by the minimum, %s by the median (of %zu)\n", r.subject,
+                            r.baseline, describe_ratio(min_a / min_b).c_str(),
+                            describe_ratio(median(a->second) / med_b).c_str(),
                             std::min(a->second.size(), b->second.size()));
         }
     }

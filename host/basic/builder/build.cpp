@@ -1,6 +1,8 @@
 #include "host/basic/builder/build.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include "frame/library.hpp"
 #include "host/basic/code/records.hpp"
@@ -545,6 +547,109 @@ void Builder::call(std::string_view name, std::vector<CallArgument> args, Pos po
     auto& s = emit<CallLibrary>(pos);
     s.routine = routine;
     s.args = call_arguments(nullptr, routine, std::move(args), pos);
+    constant_arguments(s.args, *routine, pos);
+}
+
+// A constant argument goes as compiled code passes it: the offset of its
+// bytes in the constant area, made once, instead of a temporary made at
+// every call. Where the routine may write the argument its place is its
+// own and written afresh before each call, as the compiler copies such a
+// constant first; the others share one place for each value. An argument
+// the routine writes past its length (a text result of a fixed width) or
+// reads past its end (the first word of a block) keeps the temporary,
+// which has the free space after it that such a routine expects.
+void Builder::constant_arguments(std::vector<Argument>& args, const frame::RoutineInfo& routine, Pos pos) {
+    for (std::size_t k = 0; k < args.size(); ++k) {
+        Argument& a = args[k];
+        if (a.by_value || a.direct != nullptr || a.copy_back != nullptr || a.array || !a.value) continue;
+        const frame::Argument* declared = k < routine.args.size() ? &routine.args[k] : nullptr;
+        if (declared == nullptr || declared->kind == frame::ArgKind::text_result ||
+            declared->kind == frame::ArgKind::block)
+            continue;
+        Node& v = *a.value;
+        if (v.type != a.temp_type) continue;
+        std::string bytes;
+        auto put = [&bytes](const auto value) {
+            char b[sizeof value];
+            std::memcpy(b, &value, sizeof value);
+            bytes.assign(b, sizeof value);
+        };
+        if (v.leaf == Node::Leaf::whole_constant) {
+            const std::int32_t n = static_cast<ConstWhole&>(v).value;
+            if (v.type == Type::integer) {
+                if (n < -32768 || n > 32767) continue;
+                put(static_cast<std::int16_t>(n));
+            } else {
+                put(n);
+            }
+        } else if (v.leaf == Node::Leaf::real_constant) {
+            const double d = static_cast<ConstReal&>(v).value;
+            if (!std::isfinite(d)) continue;
+            if (v.type == Type::single) {
+                const auto f = static_cast<float>(d);
+                if (!std::isfinite(f)) continue;
+                put(f);
+            } else {
+                put(d);
+            }
+        } else if (auto* s = dynamic_cast<ConstString*>(&v)) {
+            if (s->value.size() > 0x7FFF) continue;
+            bytes = s->value;
+        } else {
+            continue;
+        }
+        a.constant_written = declared->direction != frame::Direction::in;
+        call_constants_.push_back({&a, std::move(bytes), v.type == Type::string, pos});
+    }
+}
+
+// The constant area after the module's variables: a number as its bytes, a
+// string as its descriptor and then its text, each from an even offset.
+void Builder::lay_out_constants() {
+    if (call_constants_.empty()) return;
+    std::vector<std::uint8_t> image;
+    std::vector<std::size_t> descriptors;  // where each string's descriptor lies in the image
+    std::map<std::string, std::size_t, std::less<>> shared;
+    std::vector<std::size_t> place(call_constants_.size());
+    for (std::size_t i = 0; i < call_constants_.size(); ++i) {
+        const CallConstant& c = call_constants_[i];
+        std::string key = (c.string ? "s" : "n") + c.bytes;
+        if (!c.arg->constant_written) {
+            if (auto it = shared.find(key); it != shared.end()) {
+                place[i] = it->second;
+                continue;
+            }
+        }
+        const std::size_t at = image.size();
+        place[i] = at;
+        if (c.string) {
+            descriptors.push_back(at);
+            const auto length = static_cast<std::uint16_t>(c.bytes.size());
+            image.push_back(static_cast<std::uint8_t>(length));
+            image.push_back(static_cast<std::uint8_t>(length >> 8));
+            image.push_back(0);  // the text's offset, once the area is placed
+            image.push_back(0);
+        }
+        image.insert(image.end(), c.bytes.begin(), c.bytes.end());
+        if (image.size() % 2 != 0) image.push_back(0);
+        if (image.size() > 0xFFFE) throw SyntaxError(c.pos, "Out of memory");
+        if (!c.arg->constant_written) shared.emplace(std::move(key), at);
+    }
+    const std::uint16_t base =
+        scopes_->reserve(static_cast<std::uint16_t>(image.size()), call_constants_.back().pos);
+    for (const std::size_t d : descriptors) {
+        const auto text = static_cast<std::uint16_t>(base + d + 4);
+        image[d + 2] = static_cast<std::uint8_t>(text);
+        image[d + 3] = static_cast<std::uint8_t>(text >> 8);
+    }
+    for (std::size_t i = 0; i < call_constants_.size(); ++i) {
+        const CallConstant& c = call_constants_[i];
+        c.arg->constant_at = static_cast<std::uint16_t>(base + place[i]);
+        c.arg->constant_bytes = static_cast<std::uint16_t>(c.bytes.size() + (c.string ? 4 : 0));
+    }
+    program_->constants_at = base;
+    program_->constants = std::move(image);
+    call_constants_.clear();
 }
 
 // ---- variables copied for a second use --------------------------------------------------

@@ -19,6 +19,7 @@
 #include "host/basic/code/builtins.hpp"
 #include "host/basic/code/commands.hpp"
 #include "host/basic/code/drawing.hpp"
+#include "host/basic/code/graphics_statements.hpp"
 #include "host/basic/code/parts.hpp"
 #include "host/basic/run/events.hpp"
 #include "host/basic/run/files.hpp"
@@ -184,6 +185,12 @@ public:
     void key_define(NodePtr key, NodePtr text, Pos pos);
     void on_play(NodePtr notes, Label handler, Pos pos);
     void play_switch(KeyTrap::State state, Pos pos);
+    // graphics: points and lines
+    void pset(bool preset, GraphicsPoint at, NodePtr colour, Pos pos);
+    void line(bool has_start, GraphicsPoint from, GraphicsPoint to, NodePtr colour,
+              LineStatement::Shape shape, NodePtr style, Pos pos);
+    // ---- what a program reaches outside itself (outside.cpp)
+    void shell(NodePtr command, Pos pos);  // command null: the prompt
 
 private:
     // Appends a statement of kind S (instantiated where the kinds are known).
@@ -198,6 +205,10 @@ private:
     std::vector<Argument> call_arguments(const Procedure* proc, const frame::RoutineInfo* routine,
                                          std::vector<CallArgument> args, Pos pos);
     Argument make_argument(NodePtr value, std::optional<Type> wanted, Pos pos);
+    // The constant arguments of a library CALL get places in the constant
+    // area, laid out after the last statement (lay_out_constants).
+    void constant_arguments(std::vector<Argument>& args, const frame::RoutineInfo& routine, Pos pos);
+    void lay_out_constants();
     NodePtr fold(NodePtr n, bool operands);
 
     struct Fixup {
@@ -218,6 +229,13 @@ private:
     LabelScope module_labels_;  // set aside while a procedure is compiled
     bool in_procedure_ = false;
     std::unique_ptr<Folder> folder_;
+    struct CallConstant {
+        Argument* arg;      // in its CallLibrary, which the program's code owns
+        std::string bytes;  // a number's bytes, or a string's text
+        bool string;
+        Pos pos;
+    };
+    std::vector<CallConstant> call_constants_;
 };
 
 }  // namespace qbcall::host::basic

@@ -32,6 +32,7 @@ void clear(Runtime& rt, const std::vector<NodePtr>& args) {
     for (std::size_t i = 0; i < rt.global_arrays.size(); ++i)
         if (!is_static[i]) free_array(rt, rt.global_arrays[i]);
     rt.ds->clear_program(stack);
+    rt.write_constants();  // CLEAR zeroes the variables, not the program's constants
     rt.gosubs.clear();
 }
 

@@ -344,6 +344,12 @@ struct Argument {
     bool by_value = false;  // the INTEGER's value is pushed instead of an offset
     ArrayRef array_ref;
     LValue* copy_back = nullptr;  // a STRING * n passed through a temporary (owned by value)
+    // A constant passed to a library routine: its place in the program's
+    // constant area (constant_bytes 0: none), and whether the routine may
+    // write it, so that it is written afresh from the image before each call.
+    std::uint16_t constant_at = 0;
+    std::uint16_t constant_bytes = 0;
+    bool constant_written = false;
 };
 
 struct ProcCall {
@@ -544,10 +550,15 @@ struct CallLibrary : Stmt {
     std::vector<Argument> args;
     void exec(Runtime& rt) override;
     // Worked out at the first run: when every argument is a module-level
-    // variable passed by reference, the offsets pushed never change, and
-    // the call pushes them as compiled code pushes constant offsets.
+    // variable passed by reference or a constant of the constant area, the
+    // offsets pushed never change, and the call pushes them as compiled
+    // code pushes constant offsets. The constants the routine may write
+    // (`rewritten` of them, their argument indices first in the list) are
+    // written afresh from the image before each call.
     enum class Plan : std::uint8_t { unknown, fixed, general } plan = Plan::unknown;
+    std::uint8_t rewritten = 0;
     frame::ArgOffsets fixed_offsets{};
+    std::array<std::uint8_t, frame::max_args> rewrite{};
 };
 
 struct Print : Stmt {

@@ -14,6 +14,7 @@
 
 #include "host/basic/code/language.hpp"
 #include "host/basic/code/nodes.hpp"
+#include "host/basic/run/graphics.hpp"
 #include "machine/bios_data_area.hpp"
 #include "machine/machine.hpp"
 
@@ -40,7 +41,7 @@ void Console::set_view(std::uint16_t top, std::uint16_t bottom) {
 
 void Console::reset_view() {
     view_top_ = 1;
-    view_bottom_ = 24;
+    view_bottom_ = static_cast<std::uint16_t>(rows_ - 1);
     view_set_ = false;
 }
 
@@ -50,8 +51,8 @@ bool Console::set_mode(std::uint8_t mode) {
     machine_->interrupt(video_int, regs);
     if (machine_->memory().read8(bda::segment, bda::video_mode) != mode) return false;
     active_page_ = 0;
-    reset_view();
     sync_geometry();
+    reset_view();
     pending_wrap_ = false;
     row_ = 1;
     column_ = 1;
@@ -87,24 +88,55 @@ void select_visible_page(Runtime& rt, std::uint8_t page) {
     rt.machine->interrupt(video_int, regs);
 }
 
-// SCREEN 0 [, [colorswitch] [, [apage] [, vpage]]]: a left-out active page
-// stays; a left-out visible page follows a given active page, else stays.
-// The colour switch chooses colour or grey on a composite monitor, which the
+// Whether the display can show the mode: none on the monochrome adapter;
+// the CGA has SCREEN 1 and 2, the EGA up to 10, the VGA all.
+bool adapter_has(const machine::Machine& m, const ScreenMode& mode) {
+    if (m.display() == machine::Display::monochrome) return false;
+    auto rank = [](machine::Adapter a) {
+        return a == machine::Adapter::cga ? 0 : a == machine::Adapter::ega ? 1 : 2;
+    };
+    return rank(m.config().adapter) >= rank(mode.least);
+}
+
+// SCREEN mode [, [colorswitch] [, [apage] [, vpage]]]: a mode the table has
+// and the adapter can show, set through the BIOS when it is not the one in
+// use (which clears the screen); a left-out mode keeps the one in use, so
+// SCREEN , , a, v only changes pages. A left-out active page stays; a
+// left-out visible page follows a given active page, else stays. The
+// colour switch chooses colour or grey on a composite monitor, which the
 // modelled displays do not have, so it changes nothing.
 void screen(Runtime& rt, const Args& args) {
-    const std::int32_t mode = given(args, 0) ? args[0]->whole(rt) : 0;
-    if (mode != 0)
-        throw BasicError(Error::illegal_function_call,
-                         "graphics statements are not supported: SCREEN " + std::to_string(mode));
+    const ScreenMode* current = rt.graphics.mode();
+    const std::int32_t number = given(args, 0) ? args[0]->whole(rt) : current ? current->number : 0;
+    const ScreenMode* target = nullptr;
+    if (number != 0) {
+        target = find_screen_mode(number);
+        if (target == nullptr || !adapter_has(*rt.machine, *target)) fail(Error::illegal_function_call);
+    }
     if (given(args, 1)) (void)args[1]->whole(rt);
+    const int pages = target ? target->pages : rt.console.pages();
+    auto page_of = [&](const NodePtr& node) {
+        const std::int32_t page = node->whole(rt);
+        if (page < 0 || page >= pages) fail(Error::illegal_function_call);
+        return static_cast<std::uint8_t>(page);
+    };
     const bool has_apage = given(args, 2);
-    const std::uint8_t apage = has_apage ? page_argument(rt, args[2]) : rt.console.active_page();
-    std::optional<std::uint8_t> vpage;
+    std::optional<std::uint8_t> apage, vpage;
+    if (has_apage) apage = page_of(args[2]);
     if (given(args, 3))
-        vpage = page_argument(rt, args[3]);
+        vpage = page_of(args[3]);
     else if (has_apage)
         vpage = apage;
-    rt.console.set_active_page(apage);
+    if (target != current || (target == nullptr && rt.console.graphics())) {
+        const bool mono = rt.machine->display() == machine::Display::monochrome;
+        if (!rt.console.set_mode(target ? target->bios_mode : mono ? 7 : 3))
+            fail(Error::illegal_function_call);
+        rt.graphics.enter(target);
+        if (target) rt.console.set_graphics_colour(static_cast<std::uint8_t>(rt.graphics.foreground()));
+    }
+    const std::uint8_t active = apage ? *apage : rt.console.active_page();
+    rt.console.set_active_page(active);
+    rt.graphics.set_active_page(active);
     if (vpage) select_visible_page(rt, *vpage);
 }
 

@@ -200,6 +200,7 @@ namespace {
 // same at every run of the program; none for anything else (a local, a
 // parameter, an array element, a record field, a STRING * n, a value).
 std::optional<std::uint16_t> fixed_offset(const Argument& a) {
+    if (a.constant_bytes != 0) return a.constant_at;
     if (a.by_value || a.copy_back != nullptr || a.direct == nullptr) return std::nullopt;
     if (const auto* g = dynamic_cast<const GlobalWhole*>(a.direct)) return g->offset;
     if (const auto* v = dynamic_cast<const VarRef*>(a.direct); v != nullptr && v->scope == Scope::global)
@@ -212,19 +213,25 @@ std::optional<std::uint16_t> fixed_offset(const Argument& a) {
 void CallLibrary::exec(Runtime& rt) {
     rt.files.flush();  // a routine given a file's handle finds every byte written
     if (plan == Plan::fixed) [[likely]] {
+        for (std::size_t i = 0; i < rewritten; ++i) {
+            const Argument& a = args[rewrite[i]];
+            rt.write_constants(a.constant_at, a.constant_bytes);
+        }
         rt.caller->call_with_offsets(*routine, fixed_offsets, args.size());
         return;
     }
     if (plan == Plan::unknown) {
         plan = args.size() <= frame::max_args ? Plan::fixed : Plan::general;
         for (std::size_t k = 0; k < args.size() && plan == Plan::fixed; ++k) {
-            if (const auto offset = fixed_offset(args[k]))
+            if (const auto offset = fixed_offset(args[k])) {
                 fixed_offsets[k] = *offset;
-            else
+                if (args[k].constant_written) rewrite[rewritten++] = static_cast<std::uint8_t>(k);
+            } else {
                 plan = Plan::general;
+            }
         }
         if (plan == Plan::fixed) {
-            rt.caller->call_with_offsets(*routine, fixed_offsets, args.size());
+            exec(rt);
             return;
         }
     }
@@ -253,6 +260,11 @@ void CallLibrary::exec(Runtime& rt) {
             std::uint16_t offset;
             if (a.by_value) {
                 offset = static_cast<std::uint16_t>(a.value->whole(rt));
+            } else if (a.constant_bytes != 0) {
+                // Here every constant is written afresh, whether or not the
+                // routine may write it: the same bytes the fixed plan leaves.
+                rt.write_constants(a.constant_at, a.constant_bytes);
+                offset = a.constant_at;
             } else if (a.direct != nullptr) {
                 Runtime::FarCopy copy;
                 offset = rt.by_reference(*a.direct, copy);

@@ -17,6 +17,7 @@ Runtime::Runtime(host::Caller& c, const Program& p)
       vars(c.data().variables()),
       segment(c.segment()),
       console(c.machine()),
+      graphics(c.machine()),
       far_heap(c.machine().dos().memory_arena()),
       def_seg(c.segment()),
       command_line(machine::dos::read_command_tail(c.machine().memory())) {
@@ -221,6 +222,7 @@ void Runtime::run(std::size_t first, const std::function<void(Runtime&)>& prepar
         data_bytes += (shape.bytes() + 1u) & ~std::uint64_t{1};
     if (data_bytes > 0xFFFF) fail(Error::out_of_memory);
     std::uint32_t at = ds->lay_out_program(static_cast<std::uint32_t>(data_bytes)) + variables;
+    write_constants();
     for (const auto& [index, shape] : program->static_arrays) {
         ArrayDesc& a = global_arrays[index];
         a = shape;

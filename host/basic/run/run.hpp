@@ -26,6 +26,7 @@
 #include "host/basic/run/events.hpp"
 #include "host/basic/run/far_heap.hpp"
 #include "host/basic/run/files.hpp"
+#include "host/basic/run/graphics.hpp"
 #include "host/basic/run/raster.hpp"
 #include "host/basic/run/record_types.hpp"
 #include "host/basic/run/sound.hpp"
@@ -279,6 +280,14 @@ struct Program {
     std::vector<std::pair<std::uint16_t, ArrayDesc>>
         static_arrays;  // module arrays of fixed shape, allocated at start
     std::uint16_t globals_end = 0;
+    // The constant area: the constants that CALLs pass to the library, laid
+    // out after the module's variables as a compiled program has them in
+    // DGROUP (a number's bytes; a string's descriptor, then its text). Its
+    // bytes are written there whenever the data is laid out (a run, CLEAR),
+    // and a constant that the routine may write is written again before
+    // each call, so the literal is the same at every pass.
+    std::uint16_t constants_at = 0;
+    std::vector<std::uint8_t> constants;
     std::uint16_t data_start = 0;
 
     // The items of the DATA statements in the order of the text, and where
@@ -322,6 +331,7 @@ struct Runtime {
     host::SegmentView vars;  // the data segment's variables
     std::uint16_t segment;
     Console console;
+    Graphics graphics;
     FarHeap far_heap;
     FileTable files;
     Music music;
@@ -464,6 +474,16 @@ struct Runtime {
     // A temporary copy of a value in the data segment, as BASIC makes for an
     // argument that is not a variable. The caller releases a string one.
     std::uint16_t store_temporary(Type t, Node& value);
+    // Writes `bytes` of the program's constant area at `at` (an offset in
+    // the data segment within it) from the program's image: all of it after
+    // a lay-out, one constant before a call that may write it.
+    void write_constants(std::uint16_t at, std::uint16_t bytes) {
+        std::memcpy(fixed_base + at, program->constants.data() + (at - program->constants_at), bytes);
+    }
+    void write_constants() {
+        if (!program->constants.empty())
+            write_constants(program->constants_at, static_cast<std::uint16_t>(program->constants.size()));
+    }
 
     // An argument passed by reference: its own offset when it lies in the
     // data segment. An element of a far array is copied to a temporary on
