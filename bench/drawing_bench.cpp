@@ -42,7 +42,8 @@ struct View {
 struct Plain {
     std::vector<std::uint8_t> px = std::vector<std::uint8_t>(320 * 200, 0);
     void plot(int x, int y, int c) {
-        if (x >= 0 && x < 320 && y >= 0 && y < 200) px[static_cast<std::size_t>(y * 320 + x)] = static_cast<std::uint8_t>(c);
+        if (x >= 0 && x < 320 && y >= 0 && y < 200)
+            px[static_cast<std::size_t>(y * 320 + x)] = static_cast<std::uint8_t>(c);
     }
     int pixel(int x, int y) const {
         return x >= 0 && x < 320 && y >= 0 && y < 200 ? px[static_cast<std::size_t>(y * 320 + x)] : -1;
@@ -51,7 +52,9 @@ struct Plain {
         if (y < 0 || y >= 200) return;
         x1 = std::max(x1, 0);
         x2 = std::min(x2, 319);
-        if (x1 <= x2) std::memset(&px[static_cast<std::size_t>(y * 320 + x1)], c, static_cast<std::size_t>(x2 - x1 + 1));
+        if (x1 <= x2)
+            std::memset(&px[static_cast<std::size_t>(y * 320 + x1)], c,
+                        static_cast<std::size_t>(x2 - x1 + 1));
     }
     View clip() const { return {}; }
     std::uint16_t line(int, int, int, int, int, std::uint16_t style) { return style; }
@@ -75,7 +78,8 @@ void BM_PlainCircles1000(benchmark::State& state) {
 BENCHMARK(BM_PlainCircles1000);
 
 void BM_BasicCircles1000(benchmark::State& state) {
-    run_basic(state, "SCREEN 13\nFOR i% = 1 TO 1000: CIRCLE (160, 100), i% MOD 90 + 5, i% MOD 255 + 1: NEXT\n");
+    run_basic(state,
+              "SCREEN 13\nFOR i% = 1 TO 1000: CIRCLE (160, 100), i% MOD 90 + 5, i% MOD 255 + 1: NEXT\n");
 }
 BENCHMARK(BM_BasicCircles1000);
 QBCALL_RATIO(BM_BasicCircles1000, BM_PlainCircles1000);
@@ -113,10 +117,12 @@ void BM_PlainGetPut1000(benchmark::State& state) {
             sprite[2] = 32;
             sprite[3] = 0;
             for (int y = 0; y < 32; ++y)
-                std::memcpy(&sprite[static_cast<std::size_t>(4 + y * 32)], &p.px[static_cast<std::size_t>((50 + y) * 320 + x)], 32);
+                std::memcpy(&sprite[static_cast<std::size_t>(4 + y * 32)],
+                            &p.px[static_cast<std::size_t>((50 + y) * 320 + x)], 32);
             for (int y = 0; y < 32; ++y)
                 for (int k = 0; k < 32; ++k)
-                    p.px[static_cast<std::size_t>((100 + y) * 320 + x + 1 + k)] ^= sprite[static_cast<std::size_t>(4 + y * 32 + k)];
+                    p.px[static_cast<std::size_t>((100 + y) * 320 + x + 1 + k)] ^=
+                        sprite[static_cast<std::size_t>(4 + y * 32 + k)];
         }
         benchmark::DoNotOptimize(p.px.data());
         benchmark::ClobberMemory();

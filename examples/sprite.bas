@@ -33,7 +33,7 @@ LINE (0, 0)-(319, 139), 1, BF                     ' the night sky
 RANDOMIZE 7
 FOR i = 1 TO 70: PSET (RND * 319, RND * 110), 15: NEXT
 CIRCLE (262, 34), 16, 14: PAINT (262, 34), 14     ' the moon
-CIRCLE (270, 30), 14, 1: PAINT (276, 26), 1, 1    ' ... a crescent
+CIRCLE (270, 30), 14, 1: PAINT (266, 30), 1, 1    ' ... a crescent
 ' Hills as one outline of moves, painted from inside with DRAW's P.
 DRAW "BM0,139 C6 M30,96 M58,118 M96,72 M136,124 M170,90 M206,128 M246,100 M288,122 M319,104 M319,139 M0,139"
 DRAW "BM100,130 P6,6"
@@ -41,7 +41,7 @@ LINE (0, 140)-(319, 199), 2, BF                   ' the meadow
 ' A house: walls, a roof and a door, each an outline painted in its colour.
 DRAW "BM196,176 C12 R44 U26 L44 D26 BM210,166 P12,12"
 DRAW "BM192,150 C4 E26 F26 L52 BM218,140 P4,4"
-DRAW "BM212,176 C6 U14 R9 D14 BM216,170 P6,6"
+DRAW "BM212,176 C6 U14 R9 D14 L9 BM216,170 P6,6"
 DRAW "BM226,160 C14 R8 U7 L8 D7"
 ' A flower of petals, the angle turned with TA through a variable.
 FOR a = 0 TO 330 STEP 30

@@ -23,6 +23,7 @@
 using namespace qbcall;
 using host::basic::RunStatus;
 using host::basic::ScreenMode;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -109,11 +110,11 @@ INSTANTIATE_TEST_SUITE_P(Basic, CircleModes,
                          mode_name);
 
 TEST(BasicCircle, ArcsRadiiAspectAndTheLastPoint) {
-    const auto r = run(
-        "SCREEN 13\n"
-        "CIRCLE (100, 100), 30, 2, -0.0001, -3.14159 / 2, 1\n"  // a quarter with both radii
-        "CIRCLE STEP(100, 0), 20, 3, , , 2\n"                   // at (200, 100): 10 across, 20 down
-        "PSET STEP(0, 0), 4\n");                                // the centre is the last point
+    const auto r =
+        run("SCREEN 13\n"
+            "CIRCLE (100, 100), 30, 2, -0.0001, -3.14159 / 2, 1\n"  // a quarter with both radii
+            "CIRCLE STEP(100, 0), 20, 3, , , 2\n"                   // at (200, 100): 10 across, 20 down
+            "PSET STEP(0, 0), 4\n");                                // the centre is the last point
     ASSERT_EQ(r.result.status, RunStatus::ended) << r.result.describe();
     const auto& m = *r.machine;
     for (int x = 100; x <= 130; ++x) EXPECT_EQ(attribute_at(m, 13, x, 100), 2) << x;
@@ -169,12 +170,12 @@ TEST(BasicPaint, FillsTheInsideOfFiguresExactly) {
 }
 
 TEST(BasicPaint, ColourAloneIsItsOwnBorderAndTheViewBoundsTheFill) {
-    const auto r = run(
-        "SCREEN 13\n"
-        "LINE (10, 10)-(60, 60), 5, B\n"
-        "PAINT (20, 20), 5\n"  // bounded by its own colour
-        "VIEW SCREEN (100, 0)-(150, 50)\n"
-        "PAINT (120, 20), 7\n");  // the whole view, nothing past it
+    const auto r =
+        run("SCREEN 13\n"
+            "LINE (10, 10)-(60, 60), 5, B\n"
+            "PAINT (20, 20), 5\n"  // bounded by its own colour
+            "VIEW SCREEN (100, 0)-(150, 50)\n"
+            "PAINT (120, 20), 7\n");  // the whole view, nothing past it
     ASSERT_EQ(r.result.status, RunStatus::ended) << r.result.describe();
     const auto& m = *r.machine;
     EXPECT_EQ(attribute_at(m, 13, 11, 11), 5);
@@ -198,8 +199,8 @@ class BasicTiles : public ::testing::TestWithParam<TileCase> {};
 
 TEST_P(BasicTiles, LaidOutAsTheModeLaysOutPixels) {
     const TileCase& c = GetParam();
-    const auto r = run("SCREEN " + std::to_string(c.mode) + "\nLINE (10, 10)-(70, 50), 1, B\nPAINT (33, 29), " +
-                       c.tile + ", 1\n");
+    const auto r = run("SCREEN " + std::to_string(c.mode) +
+                       "\nLINE (10, 10)-(70, 50), 1, B\nPAINT (33, 29), " + c.tile + ", 1\n");
     ASSERT_EQ(r.result.status, RunStatus::ended) << r.result.describe();
     for (int y = 11; y < 50; ++y)
         for (int x = 11; x < 70; ++x)
@@ -212,7 +213,8 @@ const TileCase tile_cases[] = {
     {"screen_1", 1, "CHR$(&H1B)", [](int x, int) { return x % 4; }},
     // A byte for each plane: attribute 5 (planes 0 and 2) on the left four
     // of every eight pixels, on even rows; odd rows attribute 2.
-    {"screen_12", 12, "CHR$(&HF0) + CHR$(0) + CHR$(&HF0) + CHR$(0) + CHR$(0) + CHR$(&HFF) + CHR$(0) + CHR$(0)",
+    {"screen_12", 12,
+     "CHR$(&HF0) + CHR$(0) + CHR$(&HF0) + CHR$(0) + CHR$(0) + CHR$(&HFF) + CHR$(0) + CHR$(0)",
      [](int x, int y) { return y % 2 == 0 ? (x % 8 < 4 ? 5 : 0) : 2; }},
     // SCREEN 10: two planes, attributes 0 to 3.
     {"screen_10", 10, "CHR$(&HAA) + CHR$(&HFF)", [](int x, int) { return x % 2 == 0 ? 3 : 2; }},
@@ -221,23 +223,26 @@ const TileCase tile_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Basic, BasicTiles, ::testing::ValuesIn(tile_cases),
-                         [](const ::testing::TestParamInfo<TileCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<TileCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST(BasicDraw, PenLastPointVariablesAndView) {
-    const auto r = run(
-        "SCREEN 13\n"
-        "PSET (100, 100), 0\n"
-        "DRAW \"C4 R10 D10 L10 U10\"\n"  // a square from the last point
-        "DRAW \"BM50,60\"\n"
-        "PSET STEP(0, 0), 6\n"  // DRAW leaves the last point where the pen is
-        "n% = 7: DRAW \"BM20,20 R=\" + VARPTR$(n%)\n"
-        "a$ = \"D3\": DRAW \"X\" + VARPTR$(a$)\n"  // the colour C gave is kept
-        "DRAW \"BM0,150 C2 R20 D20 L20 U20 BM5,155 P3,2\"\n"
-        "VIEW (200, 100)-(300, 190)\n"
-        "PSET (0, 0), 0: DRAW \"C8 S8 R5\"\n");  // view pixels, scaled twice
+    const auto r =
+        run("SCREEN 13\n"
+            "PSET (100, 100), 0\n"
+            "DRAW \"C4 R10 D10 L10 U10\"\n"  // a square from the last point
+            "DRAW \"BM50,60\"\n"
+            "PSET STEP(0, 0), 6\n"  // DRAW leaves the last point where the pen is
+            "n% = 7: DRAW \"BM20,20 R=\" + VARPTR$(n%)\n"
+            "a$ = \"D3\": DRAW \"X\" + VARPTR$(a$)\n"  // the colour C gave is kept
+            "DRAW \"BM0,150 C2 R20 D20 L20 U20 BM5,155 P3,2\"\n"
+            "VIEW (200, 100)-(300, 190)\n"
+            "PSET (0, 0), 0: DRAW \"C8 S8 R5\"\n");  // view pixels, scaled twice
     ASSERT_EQ(r.result.status, RunStatus::ended) << r.result.describe();
     const auto& m = *r.machine;
-    for (const auto& [x, y] : {std::pair{100, 100}, {110, 100}, {110, 110}, {100, 110}, {105, 100}, {100, 105}})
+    for (const auto& [x, y] :
+         {std::pair{100, 100}, {110, 100}, {110, 110}, {100, 110}, {105, 100}, {100, 105}})
         EXPECT_EQ(attribute_at(m, 13, x, y), 4) << x << "," << y;
     EXPECT_EQ(attribute_at(m, 13, 105, 105), 0);
     EXPECT_EQ(attribute_at(m, 13, 50, 60), 6);
@@ -255,7 +260,7 @@ TEST(BasicDraw, PenLastPointVariablesAndView) {
 struct PictureMode {
     int mode, bits, planes;
 };
-const PictureMode picture_modes[] = {{1, 2, 1},  {2, 1, 1},  {7, 1, 4},  {8, 1, 4},  {9, 1, 4},
+const PictureMode picture_modes[] = {{1, 2, 1},  {2, 1, 1},  {7, 1, 4},  {8, 1, 4}, {9, 1, 4},
                                      {10, 1, 2}, {11, 1, 1}, {12, 1, 4}, {13, 8, 1}};
 
 class Pictures : public ::testing::TestWithParam<PictureMode> {};
@@ -317,27 +322,29 @@ TEST(BasicPictures, FiveActions) {
         const char* word;
         int want;  // of screen 12 and picture 10 in SCREEN 13
     };
-    for (const Action& a : {Action{"PSET", 10}, {"PRESET", 245}, {"AND", 8}, {"OR", 14}, {"XOR", 6}, {"", 6}}) {
-        const auto r = run(std::string("SCREEN 13\nDIM a%(10)\nPSET (0, 0), 10\nGET (0, 0)-(0, 0), a%\n") +
-                           "PSET (5, 5), 12\nPUT (5, 5), a%" + (*a.word ? std::string(", ") + a.word : "") + "\n");
+    for (const Action& a :
+         {Action{"PSET", 10}, {"PRESET", 245}, {"AND", 8}, {"OR", 14}, {"XOR", 6}, {"", 6}}) {
+        const auto r =
+            run(std::string("SCREEN 13\nDIM a%(10)\nPSET (0, 0), 10\nGET (0, 0)-(0, 0), a%\n") +
+                "PSET (5, 5), 12\nPUT (5, 5), a%" + (*a.word ? std::string(", ") + a.word : "") + "\n");
         ASSERT_EQ(r.result.status, RunStatus::ended) << a.word << ": " << r.result.describe();
         EXPECT_EQ(attribute_at(*r.machine, 13, 5, 5), a.want) << a.word;
     }
 }
 
 TEST(BasicPictures, FarArraysAndElements) {
-    const auto r = run(
-        "'$DYNAMIC\n"
-        "SCREEN 13\n"
-        "DIM b%(1 TO 3000)\n"
-        "LINE (0, 0)-(31, 31), 7, BF: PSET (3, 4), 9\n"
-        "GET (0, 0)-(31, 31), b%\n"
-        "PUT (100, 100), b%, PSET\n"
-        "DIM c%(200)\n"
-        "GET (3, 4)-(4, 4), c%(150)\n"  // from an element on
-        "IF c%(150) <> 16 OR c%(151) <> 1 OR c%(152) <> &H709 THEN ERROR 77\n"
-        "PUT (0, 100), c%(150), PSET\n"
-        "IF VARSEG(b%(1)) = VARSEG(c%(0)) THEN ERROR 78\n");
+    const auto r =
+        run("'$DYNAMIC\n"
+            "SCREEN 13\n"
+            "DIM b%(1 TO 3000)\n"
+            "LINE (0, 0)-(31, 31), 7, BF: PSET (3, 4), 9\n"
+            "GET (0, 0)-(31, 31), b%\n"
+            "PUT (100, 100), b%, PSET\n"
+            "DIM c%(200)\n"
+            "GET (3, 4)-(4, 4), c%(150)\n"  // from an element on
+            "IF c%(150) <> 16 OR c%(151) <> 1 OR c%(152) <> &H709 THEN ERROR 77\n"
+            "PUT (0, 100), c%(150), PSET\n"
+            "IF VARSEG(b%(1)) = VARSEG(c%(0)) THEN ERROR 78\n");
     ASSERT_EQ(r.result.status, RunStatus::ended) << r.result.describe();
     const auto& m = *r.machine;
     EXPECT_EQ(attribute_at(m, 13, 131, 131), 7);
@@ -387,7 +394,9 @@ const ErrorCase error_cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Basic, DrawingErrors, ::testing::ValuesIn(error_cases),
-                         [](const ::testing::TestParamInfo<ErrorCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<ErrorCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 // ---- BSAVE and BLOAD of video memory
 
@@ -437,8 +446,9 @@ TEST_F(VideoFiles, Screen12PlaneByPlane) {
 }
 
 TEST_F(VideoFiles, Screen1AtB800) {
-    auto r = basic("SCREEN 1\nCIRCLE (160, 100), 80, 2: PAINT (160, 100), 1, 2\nDEF SEG = &HB800\n"
-                   "BSAVE \"CGA.BIN\", 0, 16384\n");
+    auto r = basic(
+        "SCREEN 1\nCIRCLE (160, 100), 80, 2: PAINT (160, 100), 1, 2\nDEF SEG = &HB800\n"
+        "BSAVE \"CGA.BIN\", 0, 16384\n");
     ASSERT_EQ(r.status, RunStatus::ended) << r.describe();
     const auto drawn = frame(1);
     r = basic("SCREEN 1\nDEF SEG = &HB800: BLOAD \"CGA.BIN\"\n");

@@ -1,7 +1,8 @@
 // The builder's statements that draw figures and move pictures: CIRCLE,
 // PAINT, and GET and PUT with a screen rectangle.
-#include "host/basic/builder/build.hpp"
 #include "host/basic/code/drawing.hpp"
+
+#include "host/basic/builder/build.hpp"
 
 namespace qbcall::host::basic {
 

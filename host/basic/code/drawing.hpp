@@ -15,9 +15,9 @@ namespace qbcall::host::basic {
 // CIRCLE [STEP] (x, y), radius [, [colour] [, [start] [, [end] [, aspect]]]]
 struct CircleStatement : Stmt {
     GraphicsPoint centre;
-    NodePtr radius;                   // DOUBLE
-    NodePtr colour;                   // whole, or null
-    NodePtr start, end, aspect;       // DOUBLE, or null
+    NodePtr radius;              // DOUBLE
+    NodePtr colour;              // whole, or null
+    NodePtr start, end, aspect;  // DOUBLE, or null
     void exec(Runtime& rt) override;
 };
 

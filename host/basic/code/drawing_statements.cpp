@@ -2,11 +2,10 @@
 // run/raster and the pictures of run/pictures on the run's graphics state
 // (run/graphics), whose pixels are the modelled card's. Each is "Illegal
 // function call" in SCREEN 0, as QuickBASIC gives it.
-#include "host/basic/code/drawing.hpp"
-
 #include <cmath>
 #include <numbers>
 
+#include "host/basic/code/drawing.hpp"
 #include "host/basic/code/language.hpp"
 #include "host/basic/code/nodes.hpp"
 #include "host/basic/run/graphics.hpp"
@@ -166,10 +165,14 @@ public:
     explicit RunDrawHost(Runtime& rt) : rt_(rt) {}
     double number(std::uint8_t type, std::uint16_t offset) override {
         switch (type) {
-        case 2: return rt_.get16(offset);
-        case 20: return rt_.get32(offset);
-        case 4: return rt_.getf(offset);
-        default: return rt_.getd(offset);
+        case 2:
+            return rt_.get16(offset);
+        case 20:
+            return rt_.get32(offset);
+        case 4:
+            return rt_.getf(offset);
+        default:
+            return rt_.getd(offset);
         }
     }
     std::string text(std::uint16_t offset) override { return rt_.load_string(offset); }

@@ -270,8 +270,8 @@ struct DrawPen {
     double x = 0, y = 0;
     int colour = 15;
     bool coloured = false;  // C has set the colour: else DRAW draws in COLOR's
-    int scale = 4;  // S: a unit is scale/4 pixels
-    int angle = 0;  // degrees anticlockwise, -360 to 360
+    int scale = 4;          // S: a unit is scale/4 pixels
+    int angle = 0;          // degrees anticlockwise, -360 to 360
 };
 
 // What DRAW needs of the program besides the pixels: the variables that
@@ -408,6 +408,7 @@ void draw_commands(S& s, DrawPen& pen, std::string_view text, DrawHost& host, in
         }
         case 'C':
             pen.colour = host.attribute(in.number());
+            pen.coloured = true;
             break;
         case 'S': {
             const std::int32_t n = in.number();
