@@ -578,7 +578,7 @@ const ErrorCase error_cases[] = {
      "T.BAS:2:1: DEF FN only at module level, outside blocks"},
     {"exit_def_outside_def", "EXIT DEF", RunStatus::syntax_error, "T.BAS:1:6: EXIT DEF not within DEF"},
     {"def_without_end_def", "DEF FNa\nFNa = 1", RunStatus::syntax_error, "T.BAS:1:5: DEF without END DEF"},
-    {"on_com_named", "ON COM(1) GOSUB t", RunStatus::syntax_error, "T.BAS:1:4: ON COM is not supported yet"},
+    {"on_pen_named", "ON PEN GOSUB t", RunStatus::syntax_error, "T.BAS:1:4: ON PEN is not supported yet"},
     {"calls_named", "CALLS Routine(a)", RunStatus::syntax_error, "T.BAS:1:1: CALLS is not supported yet"},
     {"timer_switch_needs_a_word", "TIMER 5", RunStatus::syntax_error, "T.BAS:1:7: Expected: ON, OFF or STOP"},
     {"graphics_screen_mode_not_in_the_table", "SCREEN 5", RunStatus::runtime_error,

@@ -256,3 +256,206 @@ TEST(Graphics, PsetPokePeekAndPointShareOneMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a program PRINTs after it has gone back to SCREEN 0 (which clears
+// the pictures, so a program works out its figures first).
+std::string printed(const std::string& source, machine::MachineConfig config = {}) {
+    auto r = run(source, std::move(config));
+    if (r.result.status != RunStatus::ended) return r.result.describe();
+    return testing_support::screen_text(*r.machine);
+}
+
+// WINDOW's corners land on the view's corner pixels, the larger y at the
+// top without SCREEN; PMAP from the pixels and back gives the pixel again,
+// and from the world and back the point within half a pixel.
+TEST(Graphics, PmapRoundTripsUnderWindowAndWindowScreen) {
+    EXPECT_EQ(printed("SCREEN 12: VIEW (10, 20)-(209, 119): WINDOW (-5, -2)-(5, 3)\n"
+                      "a = PMAP(-5, 0): b = PMAP(5, 0): c = PMAP(-2, 1): d = PMAP(3, 1)\n"
+                      "WINDOW SCREEN (-5, -2)-(5, 3)\n"
+                      "e = PMAP(-2, 1): f = PMAP(3, 1): g = PMAP(0, 2): h = PMAP(99, 3)\n"
+                      "SCREEN 0: PRINT a; b; c; d: PRINT e; f; g; h"),
+              " 0  199  99  0\n 0  99 -5  3");
+    const char* windows[] = {"WINDOW (-5, -2)-(5, 3)", "WINDOW SCREEN (-5, -2)-(5, 3)",
+                             "WINDOW (100, 1000)-(-100, -1000)", "WINDOW SCREEN (0, 0)-(0.01, 0.02)"};
+    for (const char* w : windows) {
+        for (const char* view : {"", "VIEW (10, 20)-(209, 119)", "VIEW SCREEN (300, 7)-(639, 400)"}) {
+            const std::string program =
+                std::string("SCREEN 12\n") + view + "\n" + w +
+                "\nbad = 0\nFOR p = 0 TO 99\n"
+                " IF PMAP(PMAP(p, 2), 0) <> p THEN bad = bad + 1\n"
+                " IF PMAP(PMAP(p, 3), 1) <> p THEN bad = bad + 1\n"
+                " x = PMAP(p, 2) + (PMAP(1, 2) - PMAP(0, 2)) * .3\n"
+                " IF ABS(PMAP(PMAP(x, 0), 2) - x) > ABS(PMAP(1, 2) - PMAP(0, 2)) / 2 + 1E-6 "
+                "THEN bad = bad + 1\n"
+                "NEXT\nSCREEN 0: PRINT bad";
+            EXPECT_EQ(printed(program), " 0") << view << " " << w;
+        }
+    }
+}
+
+// Nothing outside a view changes, whatever is drawn or cleared; its border
+// is the one ring of pixels round it.
+TEST_P(EveryMode, NothingOutsideAViewChanges) {
+    const auto& mode = GetParam();
+    const int w = mode.width - 1, h = mode.height - 1;
+    for (const char* view : {"VIEW (40, 30)-(90, 70), , 1", "VIEW SCREEN (40, 30)-(90, 70), , 1"}) {
+        auto r = run("SCREEN " + std::to_string(mode.number) + "\n" + view + "\nLINE (-500, -500)-(" +
+                     std::to_string(w + 500) + ", " + std::to_string(h + 500) + "), 1\n" + "LINE (0, 0)-(" +
+                     std::to_string(w) + ", " + std::to_string(h) + "), 1, BF\n" +
+                     "PSET (0, 0), 1: PSET (200, 150), 1: LINE (5, 5)-(300, 5), 1, B\n" +
+                     "WINDOW (0, 0)-(1, 1): LINE (-9, -9)-(9, 9), 1, BF\n");
+        ASSERT_EQ(r.result.status, RunStatus::ended) << r.result.describe();
+        for (const auto& [x, y] : lit(*r.machine, mode)) {
+            const bool inside = x >= 39 && x <= 91 && y >= 29 && y <= 71;
+            EXPECT_TRUE(inside) << view << ": " << x << "," << y;
+            if (!inside) break;
+        }
+        // The border ring is all there, and the view is filled whole.
+        Pixels expected;
+        for (int y = 29; y <= 71; ++y)
+            for (int x = 39; x <= 91; ++x) expected.insert({x, y});
+        EXPECT_EQ(lit(*r.machine, mode), expected) << view;
+    }
+    // CLS 1 clears the view alone, CLS 0 the screen.
+    auto cls = run("SCREEN " + std::to_string(mode.number) + "\nLINE (0, 0)-(9, 9), 1, BF\n" +
+                   "VIEW (2, 2)-(5, 5)\nCLS 1\nPSET (0, 0), 1\n");
+    ASSERT_EQ(cls.result.status, RunStatus::ended) << cls.result.describe();
+    // The 4 x 4 view cleared, then its own (0, 0) drawn: 100 - 16 + 1.
+    EXPECT_EQ(lit(*cls.machine, mode).size(), 85u) << "CLS 1";
+    EXPECT_EQ(attribute_at(*cls.machine, mode.number, 2, 2), 1);
+    EXPECT_EQ(attribute_at(*cls.machine, mode.number, 3, 3), 0);
+    auto all = run("SCREEN " + std::to_string(mode.number) + "\nLINE (0, 0)-(9, 9), 1, BF\n" +
+                   "VIEW (2, 2)-(5, 5)\nCLS 0\n");
+    EXPECT_TRUE(lit(*all.machine, mode).empty());
+}
+
+// Each page keeps its picture while another is drawn or shown; PCOPY
+// copies one whole; SCREEN , , a, v only changes pages.
+TEST_P(EveryMode, PagesKeepTheirPictures) {
+    const auto& mode = GetParam();
+    const std::string screen = "SCREEN " + std::to_string(mode.number);
+    if (mode.pages == 1) {
+        EXPECT_EQ(printed("ON ERROR GOTO h\n" + screen + ", , 1\nEND\nh: SCREEN 0: PRINT ERR"), " 5");
+        EXPECT_EQ(printed("ON ERROR GOTO h\n" + screen + "\nPCOPY 0, 1\nEND\nh: SCREEN 0: PRINT ERR"), " 5");
+        return;
+    }
+    const int last = mode.pages - 1;
+    auto r = run(screen + ", , 1, 0\nLINE (0, 0)-(9, 9), 1, BF\nSCREEN , , 0, 1\nPSET (20, 20), 1\n" +
+                 "PCOPY 1, " + std::to_string(last) + "\nSCREEN , , " + std::to_string(last) +
+                 "\nPSET (30, 30), 1");
+    ASSERT_EQ(r.result.status, RunStatus::ended) << r.result.describe();
+    // With two pages the copy is onto page 1 itself, which then gets the point.
+    EXPECT_EQ(lit(*r.machine, mode, 1).size(), last == 1 ? 101u : 100u);
+    EXPECT_EQ(lit(*r.machine, mode, 0), (Pixels{{20, 20}}));
+    EXPECT_EQ(lit(*r.machine, mode, last).size(), 101u);
+    EXPECT_EQ(attribute_at(*r.machine, mode.number, 30, 30, last), 1);
+    // The page shown is the last one named (SCREEN , , a alone shows a too).
+    EXPECT_EQ(r.machine->memory().read8(bda::segment, bda::active_page), last);
+    EXPECT_EQ(r.machine->memory().read16(bda::segment, bda::page_start),
+              last * r.machine->video_card().mode().page_size);
+}
+
+// PALETTE by each mode's rules: the EGA's colour numbers in the palette
+// registers (the 200-line modes' intensity in bit 4), DAC values in the
+// VGA's modes; PALETTE alone puts the mode's colours back; COLOR's
+// background is attribute 0's colour.
+TEST(Graphics, PaletteAndColourFollowEachModesRules) {
+    auto seven =
+        run("SCREEN 7\nPALETTE 1, 14\nCOLOR 3, 5\nPSET (1, 1)\nDIM p%(15)\n"
+            "FOR i = 0 TO 15: p%(i) = -1: NEXT: p%(4) = 9\nPALETTE USING p%(0)");
+    ASSERT_EQ(seven.result.status, RunStatus::ended) << seven.result.describe();
+    const auto& card = seven.machine->video_card();
+    EXPECT_EQ(card.attribute(1), 0x16);
+    EXPECT_EQ(card.attribute(0), 0x05);
+    EXPECT_EQ(card.attribute(4), 0x11);
+    EXPECT_EQ(card.attribute(2), 0x02);  // left as it was
+    EXPECT_EQ(attribute_at(*seven.machine, 7, 1, 1), 3);
+
+    auto nine = run("SCREEN 9\nPALETTE 2, 40\nCOLOR 1, 63");
+    ASSERT_EQ(nine.result.status, RunStatus::ended) << nine.result.describe();
+    EXPECT_EQ(nine.machine->video_card().attribute(2), 40);
+    EXPECT_EQ(nine.machine->video_card().attribute(0), 63);
+
+    auto twelve = run("SCREEN 12\nPALETTE 3, 65536 * 10 + 256 * 20 + 30\nPALETTE 6, 63");
+    ASSERT_EQ(twelve.result.status, RunStatus::ended) << twelve.result.describe();
+    const auto& vga = twelve.machine->video_card();
+    EXPECT_EQ(vga.dac(vga.attribute(3)), (machine::Dac6{30, 20, 10}));
+    EXPECT_EQ(vga.dac(vga.attribute(6)), (machine::Dac6{63, 0, 0}));
+
+    auto thirteen =
+        run("SCREEN 13\nDIM c&(255)\nFOR i = 0 TO 255: c&(i) = -1: NEXT\nc&(200) = 63 * 256\n"
+            "PALETTE USING c&(0)\nPALETTE 201, 5\nd = 0: PALETTE 202, 7: PALETTE");
+    ASSERT_EQ(thirteen.result.status, RunStatus::ended) << thirteen.result.describe();
+    const auto defaults = machine::default_256_colours();
+    EXPECT_EQ(thirteen.machine->video_card().dac(200), defaults[200]);  // PALETTE alone put it back
+    auto kept = run("SCREEN 13\nPALETTE 201, 5 + 256 * 6 + 65536 * 7");
+    EXPECT_EQ(kept.machine->video_card().dac(201), (machine::Dac6{5, 6, 7}));
+
+    auto one = run("SCREEN 1\nCOLOR 1, 0");
+    ASSERT_EQ(one.result.status, RunStatus::ended) << one.result.describe();
+    EXPECT_EQ(one.machine->memory().read8(bda::segment, bda::palette) & 0x3F, 0x01);
+
+    const std::pair<const char*, machine::MachineConfig> refused[] = {
+        {"SCREEN 2: COLOR 1", {}},
+        {"SCREEN 11: COLOR 1", {}},
+        {"SCREEN 12: COLOR 1, 2", {}},
+        {"SCREEN 13: COLOR 256", {}},
+        {"SCREEN 7: COLOR 16", {}},
+        {"SCREEN 7: PALETTE 16, 1", {}},
+        {"SCREEN 7: PALETTE 1, 16", {}},
+        {"SCREEN 9: PALETTE 1, 64", {}},
+        {"SCREEN 12: PALETTE 1, 64", {}},
+        {"SCREEN 12: PALETTE 16, 0", {}},
+        {"SCREEN 12: PALETTE 1", {}},
+        {"SCREEN 12: DIM p%(15): PALETTE USING p%(0)", {}},
+        {"SCREEN 1: PALETTE 1, 2", with_adapter(machine::Adapter::cga)},
+    };
+    for (const auto& [program, config] : refused)
+        EXPECT_EQ(
+            printed(std::string("ON ERROR GOTO h\n") + program + "\nEND\nh: SCREEN 0: PRINT ERR", config),
+            " 5")
+            << program;
+}
+
+// PRINT draws the glyphs through the BIOS in COLOR's colour, the rest of
+// each cell in colour 0; SCREEN(row, column) reads a character back from
+// its pixels; CSRLIN and POS follow; LOCATE reaches the mode's rows.
+TEST(Graphics, TextIsDrawnInTheColourOfColor) {
+    auto r = run("SCREEN 13\nLINE (0, 0)-(319, 199), 9, BF\nCOLOR 5\nPRINT \"A\";");
+    ASSERT_EQ(r.result.status, RunStatus::ended) << r.result.describe();
+    const auto& m = *r.machine;
+    // 'A' in the 8 x 8 set: row 0 is 30h, so pixels 2 and 3 are lit.
+    EXPECT_EQ(attribute_at(m, 13, 2, 0), 5);
+    EXPECT_EQ(attribute_at(m, 13, 1, 0), 0);
+    EXPECT_EQ(attribute_at(m, 13, 100, 100), 9);
+    auto read_back =
+        run("SCREEN 12\nCOLOR 14: LOCATE 30, 70: PRINT \"Hi!\";\nx$ = CHR$(SCREEN(30, 70)) + "
+            "CHR$(SCREEN(30, 71)) + CHR$(SCREEN(30, 72))\nr = CSRLIN: c = POS(0)\n"
+            "SCREEN 0: PRINT x$; r; c");
+    ASSERT_EQ(read_back.result.status, RunStatus::ended) << read_back.result.describe();
+    EXPECT_EQ(testing_support::screen_text(*read_back.machine), "Hi! 30  73");
+    EXPECT_EQ(printed("ON ERROR GOTO h\nSCREEN 12: LOCATE 31, 1\nEND\nh: SCREEN 0: PRINT ERR"), " 5");
+    EXPECT_EQ(printed("SCREEN 12: WIDTH , 60: LOCATE 60, 2: PRINT \"Z\";: z = SCREEN(60, 2)\n"
+                      "n = PEEK(0) : DEF SEG = 0: n = PEEK(&H484) + 1: SCREEN 0: PRINT z; n"),
+              " 90  60");
+    EXPECT_EQ(
+        printed("SCREEN 9: WIDTH , 43: LOCATE 43, 1: PRINT \"Q\";: q = SCREEN(43, 1): SCREEN 0: PRINT q"),
+        " 81");
+    EXPECT_EQ(printed("SCREEN 1: WIDTH 80: DEF SEG = 0: m = PEEK(&H449): SCREEN 0: PRINT m"), " 6");
+}
+
+// PRINT below the text viewport's last row scrolls only the viewport's
+// pixel rows; CLS 2 clears only them.
+TEST(Graphics, TextScrollsWithinViewPrint) {
+    EXPECT_EQ(printed("SCREEN 12\nLOCATE 1, 1: PRINT \"top\";\nVIEW PRINT 5 TO 7\n"
+                      "FOR i = 1 TO 5: PRINT CHR$(64 + i): NEXT\n"
+                      "a$ = \"\": FOR r = 1 TO 8: c = SCREEN(r, 1): IF c = 0 THEN c = 46\n"
+                      "a$ = a$ + CHR$(c): NEXT\nt$ = CHR$(SCREEN(1, 2))\nCLS 2\n"
+                      "b$ = \"\": FOR r = 1 TO 8: c = SCREEN(r, 1): IF c = 0 THEN c = 46\n"
+                      "b$ = b$ + CHR$(c): NEXT\nSCREEN 0: PRINT a$: PRINT b$: PRINT t$"),
+              "t...DE..\nt.......\no");
+}
+
+}  // namespace

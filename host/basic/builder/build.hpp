@@ -191,6 +191,8 @@ public:
               LineStatement::Shape shape, NodePtr style, Pos pos);
     // ---- what a program reaches outside itself (outside.cpp)
     void shell(NodePtr command, Pos pos);  // command null: the prompt
+    void on_com(NodePtr port, Label handler, Pos pos);
+    void com_switch(NodePtr port, KeyTrap::State state, Pos pos);
 
 private:
     // Appends a statement of kind S (instantiated where the kinds are known).

@@ -45,4 +45,17 @@ extern const CommandRun view_screen;
 extern const CommandRun window_world;
 extern const CommandRun window_screen;
 
+// PALETTE USING array(index): the element and those after it, one an
+// attribute (-1 leaves one as it is); the argument is the element itself.
+extern const CommandRun palette_using;
+
+// COLOR, CLS and PCOPY in a graphics mode (commands.cpp and pages.cpp hand
+// them over): each mode's own forms.
+void graphics_color(Runtime& rt, const std::vector<NodePtr>& args);
+void graphics_cls(Runtime& rt, int what);  // -1: CLS without a number
+void graphics_pcopy(Runtime& rt, std::int32_t from, std::int32_t to);
+// SCREEN(row, column) in a graphics mode: the character whose glyph the
+// cell's pixels show (any colour on colour 0), or 0 if none does.
+int graphics_character(Runtime& rt, int row, int column);
+
 }  // namespace qbcall::host::basic

@@ -135,6 +135,7 @@ private:
     void line_graphics_statement(const Token& keyword);
     void view_graphics_statement(const Token& keyword);
     void window_statement(const Token& keyword);
+    void palette_statement(const Token& keyword);
     void corners(std::vector<NodePtr>& args, Pos pos);
     // RUN, CHAIN, COMMON (parse_programs.cpp)
     void run_statement(const Token& keyword);
@@ -145,6 +146,7 @@ private:
     void timer_statement(const Token& keyword);
     // what a program reaches outside itself (parse_outside.cpp)
     void shell_statement(const Token& keyword);
+    void com_statement(const Token& keyword);
     void key_statement(const Token& keyword);
     void on_key_statement(const Token& keyword);
     void on_play_statement(const Token& keyword);

@@ -79,6 +79,17 @@ void Parser::window_statement(const Token& keyword) {
     builder_.command(screen ? window_screen : window_world, std::move(args), keyword.pos);
 }
 
+// PALETTE [attribute ',' colour] | PALETTE USING array '(' index ')'
+void Parser::palette_statement(const Token& keyword) {
+    if (!accept_word("USING")) return command(*find_command("PALETTE"));
+    std::vector<NodePtr> args;
+    const Token at = peek();
+    LValuePtr element = lvalue("Expected: array element");
+    if (!is_whole(element->type)) syntax_error(at, "Type mismatch");
+    args.push_back(std::move(element));
+    builder_.command(palette_using, std::move(args), keyword.pos);
+}
+
 // '(' x1 ',' y1 ')' '-' '(' x2 ',' y2 ')' as four numbers (DOUBLE)
 void Parser::corners(std::vector<NodePtr>& args, Pos pos) {
     for (int corner = 0; corner < 2; ++corner) {

@@ -496,7 +496,11 @@ void Parser::on_statement(const Token& keyword) {
         on_play_statement(keyword);
         return;
     }
-    for (std::string_view event : {"COM", "PEN", "STRIG", "UEVENT"})
+    if (accept_word("COM")) {
+        on_trap_statement(keyword, &Builder::on_com);
+        return;
+    }
+    for (std::string_view event : {"PEN", "STRIG", "UEVENT"})
         if (at_word(event)) syntax_error(peek(), "ON " + std::string(event) + " is not supported yet");
     NodePtr selector = builder_.convert(expression(), Type::long_, pos);
     const bool gosub = accept_word("GOSUB");

@@ -61,6 +61,7 @@ Graphics::Graphics(machine::Machine& machine) : machine_(&machine), card_(&machi
     const std::uint8_t bios = machine.memory().read8(bda::segment, bda::video_mode);
     for (const auto& m : modes)
         if (m.bios_mode == bios && card_->mode().number == bios) enter(&m);
+    capture_palette();
 }
 
 const ScreenMode* Graphics::mode() const {
@@ -76,6 +77,7 @@ const ScreenMode& Graphics::require() const {
 
 void Graphics::enter(const ScreenMode* mode) {
     mode_ = mode;
+    capture_palette();
     active_page_ = 0;
     page_offset_ = 0;
     view_set_ = false;
@@ -332,6 +334,31 @@ void Graphics::copy_page(int from, int to) {
     const std::size_t source = std::size_t(from) * size, target = std::size_t(to) * size;
     if (source + size > planes.size() || target + size > planes.size()) return;
     std::memmove(planes.data() + target, planes.data() + source, size);
+}
+
+void Graphics::capture_palette() {
+    for (std::uint8_t i = 0; i < 16; ++i) default_registers_[i] = card_->attribute(i);
+    default_registers_[16] = card_->attribute(machine::attr::overscan);
+    for (unsigned i = 0; i < 256; ++i) default_dac_[i] = card_->dac(static_cast<std::uint8_t>(i));
+}
+
+void Graphics::restore_palette() {
+    for (std::uint8_t i = 0; i < 16; ++i) {
+        machine::Registers regs;
+        regs.ax = 0x1000;
+        regs.bx = static_cast<std::uint16_t>((default_registers_[i] << 8) | i);
+        machine_->interrupt(0x10, regs);
+    }
+    if (card_->adapter() != Adapter::vga) return;
+    for (unsigned i = 0; i < 256; ++i) {
+        if (card_->dac(static_cast<std::uint8_t>(i)) == default_dac_[i]) continue;
+        machine::Registers regs;
+        regs.ax = 0x1010;
+        regs.bx = static_cast<std::uint16_t>(i);
+        regs.dx = static_cast<std::uint16_t>(default_dac_[i].r << 8);
+        regs.cx = static_cast<std::uint16_t>((default_dac_[i].g << 8) | default_dac_[i].b);
+        machine_->interrupt(0x10, regs);
+    }
 }
 
 }  // namespace qbcall::host::basic

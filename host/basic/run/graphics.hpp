@@ -135,6 +135,12 @@ public:
     // PCOPY: a whole page of video memory onto another.
     void copy_page(int from, int to);
 
+    // The palette as the last mode set left it (the attribute controller's
+    // registers, the DAC), and PALETTE alone putting it back through the
+    // BIOS (INT 10h function 10h).
+    void capture_palette();
+    void restore_palette();
+
     // The pixel itself, unclipped but within the screen.
     void put(int x, int y, int colour) {
         card_->put_pixel(page_offset_, static_cast<unsigned>(x), static_cast<unsigned>(y),
@@ -169,6 +175,8 @@ private:
     // planes 0 and 2.
     std::array<std::uint8_t, 256> to_pixel_{};
     std::array<std::uint8_t, 256> from_pixel_{};
+    std::array<std::uint8_t, 17> default_registers_{};  // 16 palette registers, the overscan
+    std::array<machine::Dac6, 256> default_dac_{};
 };
 
 }  // namespace qbcall::host::basic
