@@ -496,7 +496,11 @@ void Parser::on_statement(const Token& keyword) {
         on_play_statement(keyword);
         return;
     }
-    for (std::string_view event : {"COM", "PEN", "STRIG", "UEVENT"})
+    if (accept_word("COM")) {
+        on_trap_statement(keyword, &Builder::on_com);
+        return;
+    }
+    for (std::string_view event : {"PEN", "STRIG", "UEVENT"})
         if (at_word(event)) syntax_error(peek(), "ON " + std::string(event) + " is not supported yet");
     NodePtr selector = builder_.convert(expression(), Type::long_, pos);
     const bool gosub = accept_word("GOSUB");
@@ -771,10 +775,10 @@ void Parser::view_statement(const Token& keyword) {
     builder_.command(find_command("VIEW")->run, std::move(args), keyword.pos);
 }
 
-// GET and PUT with a screen rectangle are graphics; with a file number they
-// are file statements.
+// GET and PUT with a screen rectangle are pictures (parse_drawing.cpp); with
+// a file number they are file statements.
 void Parser::get_put_statement(const Token& keyword) {
-    if (at_op("(") || at_word("STEP")) graphics_statement(keyword);
+    if (at_op("(") || at_word("STEP")) return picture_statement(keyword);
     record_statement(keyword);
 }
 
