@@ -241,7 +241,7 @@ private:
         void operator()(std::uint8_t* p) const { std::free(p); }
     };
     std::unique_ptr<std::uint8_t[], FreePlanes> planes_;
-    std::uint32_t latch_ = 0;                 // byte p: plane p's latch
+    std::uint32_t latch_ = 0;  // byte p: plane p's latch
     std::array<std::uint8_t, 5> seq_{};
     std::array<std::uint8_t, 9> gc_{};
     std::array<std::uint8_t, 21> attr_{};
