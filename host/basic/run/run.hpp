@@ -91,7 +91,14 @@ struct Node {
     // use leaves it be; its bytes go with the arena (such a leaf holds
     // nothing that needs its destructor).
     bool shared = false;
-    Pos pos;
+    // A node keeps no place in the text: an error is located at its
+    // statement, and the builder reports its own with the positions it is
+    // handed. `pos` takes what is assigned to it and keeps nothing, so
+    // code that sets it still builds; reading it as a Pos does not.
+    struct NoPos {
+        NoPos& operator=(const Pos&) { return *this; }
+    };
+    [[no_unique_address]] NoPos pos;
     Node() = default;
     explicit Node(Type t) : type(t) {}
     virtual ~Node() = default;
