@@ -222,7 +222,10 @@ void apply_settings(int fd, const machine::LineSettings& s) {
         ::cfsetispeed(&t, speed);
         ::cfsetospeed(&t, speed);
     }
-    t.c_cc[VMIN] = 0;
+    // One byte is enough for a read, which the descriptor's O_NONBLOCK
+    // makes answer at once: "nothing yet" is then EAGAIN, and a read of 0
+    // bytes is the device hanging up (VMIN 0 would give 0 for "nothing yet").
+    t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     ::tcsetattr(fd, TCSANOW, &t);
 }
@@ -455,6 +458,7 @@ public:
         if (next_ >= incoming_.size()) return std::nullopt;
         return static_cast<std::uint8_t>(incoming_[next_++]);
     }
+    bool exhausted() const override { return next_ >= incoming_.size(); }
     std::optional<machine::ModemInputs> inputs() override {
         return machine::ModemInputs{true, true, false, true};
     }

@@ -50,6 +50,9 @@ public:
     // is there. A line whose bytes are all there from the start (a file)
     // never needs to wait.
     virtual bool wait(unsigned /*milliseconds*/) { return false; }
+    // No byte will ever arrive again (a file's bytes are all taken): a
+    // reader that waits for one would wait for ever.
+    virtual bool exhausted() const { return false; }
     // The modem's inputs, where the line has them; nullopt leaves them as the
     // host set them (the carrier of `--serial COMn=carrier`).
     virtual std::optional<ModemInputs> inputs() { return std::nullopt; }

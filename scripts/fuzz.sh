@@ -30,12 +30,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Executions of each target in a smoke run. 0: the seeds alone, nothing
-# mutated. long_runs replays its seeds only while main still keeps every
-# tone the speaker played, waits for ever on bits that never come and
-# compiles TYPE blocks in time that grows with their square: a mutation
-# reaches those at once (docs/fuzzing.md).
-declare -A smoke_runs=([basic]=20000 [routines]=20000 [dos]=5000 [long_runs]=0)
+# Executions of each target in a smoke run (0 would replay the seeds alone,
+# nothing mutated). A long_runs input runs for up to a day of the machine's
+# clock, so its count is small: about 20 s, as the others.
+declare -A smoke_runs=([basic]=20000 [routines]=20000 [dos]=5000 [long_runs]=150)
 smoke_seed=1
 # Limits of a target that differ from the others': the slow-unit limit in
 # seconds (an input that runs longer is a finding), the process's memory

@@ -132,7 +132,7 @@ TEST_F(BasicDevices, ErrorsOfPortsAndDevices) {
     EXPECT_EQ(printed, "");
 }
 
-TEST_F(BasicDevices, SerialDevicesAreRefusedByName) {
+TEST_F(BasicDevices, SerialDevicesWithoutALineAreUnavailable) {
     // The default machine has COM1 and COM2 fitted, not COM3.
     struct Case {
         const char* name;
@@ -140,9 +140,8 @@ TEST_F(BasicDevices, SerialDevicesAreRefusedByName) {
     };
     const Case cases[] = {
         {"COM2:2400,N,8,1",
-         "T.BAS:1:1: Device unavailable: COM2: (the serial port's line is not modelled: nothing can be sent "
-         "or "
-         "received) (error 68)"},
+         "T.BAS:1:1: Device unavailable: COM2: (no line is attached to it: qbcall run --serial COM2=...) "
+         "(error 68)"},
         {"COM3:", "T.BAS:1:1: Device unavailable: COM3: (this machine has no such serial port) (error 68)"},
     };
     for (const auto& c : cases) {

@@ -174,9 +174,8 @@ TEST_P(PagesRefused, WithAClearMessage) {
 const Refused refused_cases[] = {
     {"active_page_past_the_last", "SCREEN 0, , 8", "T.BAS:1:8: Illegal function call"},
     {"negative_visible_page", "SCREEN 0, , 0, -1", "Illegal function call"},
-    {"graphics_mode_by_value", "m = 2: SCREEN m",
-     "T.BAS:1:15: graphics statements are not supported: SCREEN 2"},
-    {"graphics_mode_written", "SCREEN 1", "T.BAS:1:1: graphics statements are not supported: SCREEN 1"},
+    {"mode_not_in_the_table", "m = 3: SCREEN m", "T.BAS:1:15: Illegal function call"},
+    {"graphics_page_past_the_last", "SCREEN 7, , 8", "T.BAS:1:8: Illegal function call"},
     {"pcopy_to_a_page_that_is_not_there", "PCOPY 0, 8", "Illegal function call"},
     {"width_of_43_lines", "WIDTH 80, 43",
      "T.BAS:1:7: WIDTH with 43 lines: the screen has 25 lines only (error 5)"},

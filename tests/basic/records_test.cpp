@@ -49,9 +49,9 @@ TEST_P(Screens, AreQuickBasics) {
 }
 
 // Two TYPEs most cases share: a nested record of every kind of field.
-#define POINT_PERSON                                    \
-    "TYPE Point\n x AS INTEGER\n y AS LONG\nEND TYPE\n" \
-    "TYPE Person\n nm AS STRING * 5\n age AS INTEGER\n at AS Point\n w AS SINGLE\n d AS DOUBLE\nEND TYPE\n"
+#define POINT_PERSON                                   \
+    "TYPE Spot\n x AS INTEGER\n y AS LONG\nEND TYPE\n" \
+    "TYPE Person\n nm AS STRING * 5\n age AS INTEGER\n at AS Spot\n w AS SINGLE\n d AS DOUBLE\nEND TYPE\n"
 
 const Case record_cases[] = {
     // 5 + 2 + (2 + 4) + 4 + 8: packed in order, no padding.
@@ -81,7 +81,7 @@ const Case record_cases[] = {
                   "Older p: CALL Older(a(2)): Move a(2).at\n"
                   "PRINT p.age; a(2).age; a(2).at.x; a(2).at.y\n"
                   "SUB Older (r AS Person)\n r.age = r.age + 10\nEND SUB\n"
-                  "SUB Move (pt AS Point)\n pt.x = -1: pt.y = 100000\nEND SUB",
+                  "SUB Move (pt AS Spot)\n pt.x = -1: pt.y = 100000\nEND SUB",
      " 11  15 -1  100000"},
     {"record_arrays_passed_whole",
      "TYPE T\n v AS INTEGER\nEND TYPE\nDIM a(4) AS T\nFOR i = 0 TO 4: a(i).v = i * i: NEXT\n"

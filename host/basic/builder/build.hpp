@@ -18,6 +18,7 @@
 #include "host/basic/builder/scopes.hpp"
 #include "host/basic/code/builtins.hpp"
 #include "host/basic/code/commands.hpp"
+#include "host/basic/code/graphics_statements.hpp"
 #include "host/basic/code/parts.hpp"
 #include "host/basic/run/events.hpp"
 #include "host/basic/run/files.hpp"
@@ -177,8 +178,14 @@ public:
     void key_define(NodePtr key, NodePtr text, Pos pos);
     void on_play(NodePtr notes, Label handler, Pos pos);
     void play_switch(KeyTrap::State state, Pos pos);
+    // graphics: points and lines
+    void pset(bool preset, GraphicsPoint at, NodePtr colour, Pos pos);
+    void line(bool has_start, GraphicsPoint from, GraphicsPoint to, NodePtr colour,
+              LineStatement::Shape shape, NodePtr style, Pos pos);
     // ---- what a program reaches outside itself (outside.cpp)
     void shell(NodePtr command, Pos pos);  // command null: the prompt
+    void on_com(NodePtr port, Label handler, Pos pos);
+    void com_switch(NodePtr port, KeyTrap::State state, Pos pos);
 
 private:
     // Appends a statement of kind S (instantiated where the kinds are known).

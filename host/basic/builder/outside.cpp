@@ -1,11 +1,24 @@
 // The builder's statements by which a program reaches outside itself.
 #include "host/basic/builder/build.hpp"
+#include "host/basic/code/com_files.hpp"
 #include "host/basic/code/shell_statements.hpp"
 
 namespace qbcall::host::basic {
 
 void Builder::shell(NodePtr command, Pos pos) {
     emit<ShellStmt>(pos).command = std::move(command);
+}
+
+void Builder::on_com(NodePtr port, Label handler, Pos pos) {
+    auto& s = emit<OnCom>(pos);
+    s.port = std::move(port);
+    jump_to_label(s.target, handler.name, handler.pos, true);
+}
+
+void Builder::com_switch(NodePtr port, KeyTrap::State state, Pos pos) {
+    auto& s = emit<ComSwitch>(pos);
+    s.port = std::move(port);
+    s.state = state;
 }
 
 }  // namespace qbcall::host::basic

@@ -381,4 +381,24 @@ void Builder::play_switch(KeyTrap::State state, Pos pos) {
     emit<PlaySwitch>(pos).state = state;
 }
 
+// ---- graphics: points and lines
+
+void Builder::pset(bool preset, GraphicsPoint at, NodePtr colour, Pos pos) {
+    auto& s = emit<PsetStatement>(pos);
+    s.preset = preset;
+    s.at = std::move(at);
+    s.colour = std::move(colour);
+}
+
+void Builder::line(bool has_start, GraphicsPoint from, GraphicsPoint to, NodePtr colour,
+                   LineStatement::Shape shape, NodePtr style, Pos pos) {
+    auto& s = emit<LineStatement>(pos);
+    s.has_start = has_start;
+    s.from = std::move(from);
+    s.to = std::move(to);
+    s.colour = std::move(colour);
+    s.shape = shape;
+    s.style = std::move(style);
+}
+
 }  // namespace qbcall::host::basic

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <thread>
 
+#include "host/basic/code/graphics_statements.hpp"
 #include "host/basic/code/language.hpp"
 #include "host/basic/code/memory.hpp"
 #include "host/basic/code/nodes.hpp"
@@ -84,6 +85,7 @@ void wait_port(Runtime& rt, const Args& args) {
 const CommandRun command_CLS = [](Runtime& rt, const Args& args) {
     const std::int32_t what = arg_or(rt, args, 0, 1);
     if (what < 0 || what > 2) fail(Error::illegal_function_call);
+    if (rt.graphics.mode()) return graphics_cls(rt, args.empty() || !args[0] ? -1 : what);
     rt.console.cls(what == 0   ? Console::Clear::screen
                    : what == 2 ? Console::Clear::viewport
                                : Console::Clear::default_);
@@ -94,9 +96,9 @@ const CommandRun command_LOCATE = [](Runtime& rt, const Args& args) {
     c.begin_output();
     const std::int32_t row = arg_or(rt, args, 0, c.row());
     const std::int32_t col = arg_or(rt, args, 1, c.column());
-    if (row < 1 || row > 25 || col < 1 || col > c.width()) fail(Error::illegal_function_call);
+    if (row < 1 || row > c.rows() || col < 1 || col > c.width()) fail(Error::illegal_function_call);
     // Outside the text viewport only the key line's row can be reached.
-    if ((row < c.view_top() || row > c.view_bottom()) && row != 25) fail(Error::illegal_function_call);
+    if ((row < c.view_top() || row > c.view_bottom()) && row != c.rows()) fail(Error::illegal_function_call);
     if (args.size() > 2 && args[2]) c.set_cursor_visible(args[2]->whole(rt) != 0);
     if (args.size() > 3 && args[3]) {
         // The cursor's scan lines, start and stop, 0 to 31; stop defaults to start.
@@ -111,6 +113,7 @@ const CommandRun command_LOCATE = [](Runtime& rt, const Args& args) {
 };
 
 const CommandRun command_COLOR = [](Runtime& rt, const Args& args) {
+    if (rt.graphics.mode()) return graphics_color(rt, args);
     const std::int32_t fg = arg_or(rt, args, 0, -1);
     const std::int32_t bg = arg_or(rt, args, 1, -1);
     const std::int32_t border = arg_or(rt, args, 2, -1);

@@ -10,18 +10,15 @@
 // as a port with nothing plugged in: "Device timeout" (24) when the program
 // writes to it.
 //
-// The serial ports' devices (COM1: to COM4:, with or without options such
-// as "COM1:9600,N,8,1,CS,DS,CD") are not offered: the UARTs are modelled
-// for their registers and the modem's carrier, but no byte leaves or
-// arrives on their line, so a COM file could only drop what PRINT # sends
-// and wait for ever in INPUT$. OPEN refuses them with "Device unavailable"
-// (68), which a program may trap, and a message naming the device.
+// The serial ports' devices (COM1: to COM4:, with their options) are files
+// of their own, com_files.cpp.
 #include "host/basic/code/devices.hpp"
 
 #include <algorithm>
 #include <array>
 #include <typeinfo>
 
+#include "host/basic/code/com_files.hpp"
 #include "host/basic/code/language.hpp"
 #include "host/basic/code/nodes.hpp"
 #include "host/basic/run/files.hpp"
@@ -55,19 +52,6 @@ constexpr auto device_names = std::to_array<DeviceName>({
     {"LPT3:", BasicDevice::printer, 3, "LPT3"},
 });
 
-// COMn: and its options: refused, naming the device (see above).
-void refuse_serial_device(Runtime& rt, const std::string& name) {
-    if (name.size() < 5 || name.compare(0, 3, "COM") != 0 || name[3] < '1' || name[3] > '4' || name[4] != ':')
-        return;
-    const std::string device = name.substr(0, 5);
-    const bool fitted = rt.machine->serial().port(static_cast<unsigned>(name[3] - '0')) != nullptr;
-    throw BasicError(
-        Error::device_unavailable,
-        "Device unavailable: " + device +
-            (fitted ? " (the serial port's line is not modelled: nothing can be sent or received)"
-                    : " (this machine has no such serial port)"));
-}
-
 bool printer_on(Runtime& rt, std::uint8_t port) {
     return port == 1 && rt.machine->print_screen().has_printer();
 }
@@ -84,7 +68,7 @@ char next_key(Runtime& rt) {
 
 bool open_device(Runtime& rt, const OpenRequest& q, BasicFile& slot) {
     const std::string name = machine::dos::to_upper(trimmed(q.name));
-    refuse_serial_device(rt, name);
+    if (open_com(rt, q, slot)) return true;
     const auto* row = std::find_if(device_names.begin(), device_names.end(),
                                    [&](const DeviceName& d) { return d.name == name; });
     if (row == device_names.end()) return false;
@@ -108,6 +92,10 @@ bool open_device(Runtime& rt, const OpenRequest& q, BasicFile& slot) {
 }
 
 bool device_write(Runtime& rt, BasicFile& f, std::string_view& text, std::string& scratch) {
+    if (f.device == BasicDevice::serial) {
+        com_write(rt, f, text);
+        return true;
+    }
     if (f.device == BasicDevice::printer) {
         if (!printer_on(rt, f.port)) fail(Error::device_timeout);
         text = printer_text(rt, f.port, text, scratch);

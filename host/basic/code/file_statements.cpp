@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "host/basic/code/com_files.hpp"
 #include "host/basic/code/language.hpp"
 #include "host/basic/code/nodes.hpp"
 #include "host/basic/code/records.hpp"
@@ -76,19 +77,23 @@ const BuiltinCode builtin_EOF{.whole = [](Runtime& rt, Call& c) -> std::int32_t 
     BasicFile& f = input_file(rt, number_arg(rt, c));
     machine::Machine& m = *rt.machine;
     if (f.device == BasicDevice::keyboard) return 0;  // more keys can always come
+    if (f.device == BasicDevice::serial) return com_eof(rt, f);
     if (f.mode == FileMode::input) return peek_char(m, f) < 0 ? -1 : 0;
     if (f.mode == FileMode::random) return f.short_get ? -1 : 0;
     return position(m, f) >= length(m, f) ? -1 : 0;
 }};
 
 const BuiltinCode builtin_LOF{.whole = [](Runtime& rt, Call& c) -> std::int32_t {
-    return static_cast<std::int32_t>(length(*rt.machine, rt.files.get(number_arg(rt, c))));
+    BasicFile& f = rt.files.get(number_arg(rt, c));
+    if (f.device == BasicDevice::serial) return com_lof(rt, f);
+    return static_cast<std::int32_t>(length(*rt.machine, f));
 }};
 
 // LOC: the byte position in BINARY, the record last read or written in
 // RANDOM, and the position in 128-byte blocks in the sequential modes.
 const BuiltinCode builtin_LOC{.whole = [](Runtime& rt, Call& c) -> std::int32_t {
     BasicFile& f = rt.files.get(number_arg(rt, c));
+    if (f.device == BasicDevice::serial) return com_loc(rt, f);
     const std::uint32_t at = position(*rt.machine, f);
     if (f.mode == FileMode::binary) return static_cast<std::int32_t>(at);
     if (f.mode == FileMode::random) return static_cast<std::int32_t>(at / f.record_length);
@@ -306,6 +311,7 @@ void SeekStmt::exec(Runtime& rt) {
 // end reads zeros.
 void RecordStmt::exec(Runtime& rt) {
     BasicFile& f = rt.files.get(number->whole(rt));
+    if (f.device == BasicDevice::serial) return com_record(rt, f, *this);
     if (f.mode != FileMode::random && (f.mode != FileMode::binary || !target)) fail(Error::bad_file_mode);
     machine::Machine& m = *rt.machine;
     machine::Memory& memory = m.memory();

@@ -12,8 +12,10 @@
 #include <optional>
 #include <span>
 
+#include "host/basic/code/graphics_statements.hpp"
 #include "host/basic/code/language.hpp"
 #include "host/basic/code/nodes.hpp"
+#include "host/basic/run/graphics.hpp"
 #include "machine/bios_data_area.hpp"
 #include "machine/machine.hpp"
 
@@ -40,7 +42,7 @@ void Console::set_view(std::uint16_t top, std::uint16_t bottom) {
 
 void Console::reset_view() {
     view_top_ = 1;
-    view_bottom_ = 24;
+    view_bottom_ = static_cast<std::uint16_t>(rows_ - 1);
     view_set_ = false;
 }
 
@@ -50,8 +52,8 @@ bool Console::set_mode(std::uint8_t mode) {
     machine_->interrupt(video_int, regs);
     if (machine_->memory().read8(bda::segment, bda::video_mode) != mode) return false;
     active_page_ = 0;
-    reset_view();
     sync_geometry();
+    reset_view();
     pending_wrap_ = false;
     row_ = 1;
     column_ = 1;
@@ -87,29 +89,64 @@ void select_visible_page(Runtime& rt, std::uint8_t page) {
     rt.machine->interrupt(video_int, regs);
 }
 
-// SCREEN 0 [, [colorswitch] [, [apage] [, vpage]]]: a left-out active page
-// stays; a left-out visible page follows a given active page, else stays.
-// The colour switch chooses colour or grey on a composite monitor, which the
+// Whether the display can show the mode: none on the monochrome adapter;
+// the CGA has SCREEN 1 and 2, the EGA up to 10, the VGA all.
+bool adapter_has(const machine::Machine& m, const ScreenMode& mode) {
+    if (m.display() == machine::Display::monochrome) return false;
+    auto rank = [](machine::Adapter a) {
+        return a == machine::Adapter::cga ? 0 : a == machine::Adapter::ega ? 1 : 2;
+    };
+    return rank(m.config().adapter) >= rank(mode.least);
+}
+
+// A mode set through the BIOS (a cleared screen), and the graphics state
+// for it; null: SCREEN 0 in 80 columns.
+void switch_mode(Runtime& rt, const ScreenMode* target) {
+    const bool mono = rt.machine->display() == machine::Display::monochrome;
+    if (!rt.console.set_mode(target ? target->bios_mode : mono ? 7 : 3)) fail(Error::illegal_function_call);
+    rt.graphics.enter(target);
+    if (target) rt.console.set_graphics_colour(static_cast<std::uint8_t>(rt.graphics.foreground()));
+}
+
+// SCREEN mode [, [colorswitch] [, [apage] [, vpage]]]: a mode the table has
+// and the adapter can show, set through the BIOS when it is not the one in
+// use (which clears the screen); a left-out mode keeps the one in use, so
+// SCREEN , , a, v only changes pages. A left-out active page stays; a
+// left-out visible page follows a given active page, else stays. The
+// colour switch chooses colour or grey on a composite monitor, which the
 // modelled displays do not have, so it changes nothing.
 void screen(Runtime& rt, const Args& args) {
-    const std::int32_t mode = given(args, 0) ? args[0]->whole(rt) : 0;
-    if (mode != 0)
-        throw BasicError(Error::illegal_function_call,
-                         "graphics statements are not supported: SCREEN " + std::to_string(mode));
+    const ScreenMode* current = rt.graphics.mode();
+    const std::int32_t number = given(args, 0) ? args[0]->whole(rt) : current ? current->number : 0;
+    const ScreenMode* target = nullptr;
+    if (number != 0) {
+        target = find_screen_mode(number);
+        if (target == nullptr || !adapter_has(*rt.machine, *target)) fail(Error::illegal_function_call);
+    }
     if (given(args, 1)) (void)args[1]->whole(rt);
+    const int pages = target ? target->pages : rt.console.pages();
+    auto page_of = [&](const NodePtr& node) {
+        const std::int32_t page = node->whole(rt);
+        if (page < 0 || page >= pages) fail(Error::illegal_function_call);
+        return static_cast<std::uint8_t>(page);
+    };
     const bool has_apage = given(args, 2);
-    const std::uint8_t apage = has_apage ? page_argument(rt, args[2]) : rt.console.active_page();
-    std::optional<std::uint8_t> vpage;
+    std::optional<std::uint8_t> apage, vpage;
+    if (has_apage) apage = page_of(args[2]);
     if (given(args, 3))
-        vpage = page_argument(rt, args[3]);
+        vpage = page_of(args[3]);
     else if (has_apage)
         vpage = apage;
-    rt.console.set_active_page(apage);
+    if (target != current || (target == nullptr && rt.console.graphics())) switch_mode(rt, target);
+    const std::uint8_t active = apage ? *apage : rt.console.active_page();
+    rt.console.set_active_page(active);
+    rt.graphics.set_active_page(active);
     if (vpage) select_visible_page(rt, *vpage);
 }
 
 // PCOPY source, destination: a whole page, characters and attributes.
 void pcopy(Runtime& rt, const Args& args) {
+    if (rt.graphics.mode()) return graphics_pcopy(rt, args[0]->whole(rt), args[1]->whole(rt));
     const std::uint8_t from = page_argument(rt, args[0]);
     const std::uint8_t to = page_argument(rt, args[1]);
     auto& mem = rt.machine->memory();
@@ -121,11 +158,47 @@ void pcopy(Runtime& rt, const Args& args) {
     mem.write_block(segment, static_cast<std::uint16_t>(to * size), block);
 }
 
+// WIDTH in a graphics mode: 40 and 80 columns switch between the modes
+// that differ only in that (SCREEN 1 and 2, 7 and 8); the 350-line modes
+// have 25 or 43 rows (8 x 14 or 8 x 8 cells), the 480-line ones 30 or 60
+// (8 x 16 or 8 x 8), each set through the BIOS's character-set service,
+// the screen cleared.
+void graphics_width(Runtime& rt, const ScreenMode& m, const Args& args) {
+    if (given(args, 0)) {
+        const std::int32_t columns = args[0]->whole(rt);
+        if (columns != 40 && columns != 80) fail(Error::illegal_function_call);
+        if (columns != m.text_columns) {
+            const int other = m.number == 1   ? 2
+                              : m.number == 2 ? 1
+                              : m.number == 7 ? 8
+                              : m.number == 8 ? 7
+                                              : 0;
+            if (other == 0) fail(Error::illegal_function_call);
+            switch_mode(rt, find_screen_mode(other));
+        }
+    }
+    if (!given(args, 1)) return;
+    const std::int32_t lines = args[1]->whole(rt);
+    const int tall = m.height == 350 ? 43 : m.height == 480 ? 60 : 0;
+    if (lines != m.text_rows && lines != tall) fail(Error::illegal_function_call);
+    auto& mem = rt.machine->memory();
+    if (lines == mem.read8(bda::segment, bda::rows_minus_one) + 1) return;
+    machine::Registers regs;
+    regs.ax = lines == tall ? 0x1123 : m.height == 350 ? 0x1122 : 0x1124;
+    regs.bx = 0;
+    regs.dx = static_cast<std::uint16_t>(lines - 1);
+    rt.machine->interrupt(video_int, regs);
+    rt.graphics.clear_screen();
+    rt.console.locate(1, 1);
+    rt.console.reset_view();
+}
+
 // WIDTH [columns] [, lines]: 40 or 80 columns on the colour adapter (80 on
 // the monochrome one), changed by a BIOS mode set, which clears the screen;
 // the same width again changes nothing. Only 25 lines: the 43- and 50-line
 // modes of the later adapters are not modelled, and are refused by name.
 void width(Runtime& rt, const Args& args) {
+    if (const ScreenMode* m = rt.graphics.mode()) return graphics_width(rt, *m, args);
     const bool mono = rt.machine->display() == machine::Display::monochrome;
     if (given(args, 1)) {
         const std::int32_t lines = args[1]->whole(rt);
@@ -152,7 +225,7 @@ void view_print(Runtime& rt, const Args& args) {
     }
     const std::int32_t top = args[0]->whole(rt);
     const std::int32_t bottom = args[1]->whole(rt);
-    if (top < 1 || bottom > 25 || top > bottom) fail(Error::illegal_function_call);
+    if (top < 1 || bottom > rt.console.rows() || top > bottom) fail(Error::illegal_function_call);
     rt.console.set_view(static_cast<std::uint16_t>(top), static_cast<std::uint16_t>(bottom));
 }
 
@@ -175,8 +248,10 @@ namespace {
 const BuiltinCode builtin_SCREEN{.whole = [](Runtime& rt, BuiltinCall& c) -> std::int32_t {
     const std::int32_t row = c.args[0]->whole(rt);
     const std::int32_t column = c.args[1]->whole(rt);
-    if (row < 1 || row > 25 || column < 1 || column > rt.console.width()) fail(Error::illegal_function_call);
+    if (row < 1 || row > rt.console.rows() || column < 1 || column > rt.console.width())
+        fail(Error::illegal_function_call);
     const bool colour = c.args.size() > 2 && c.args[2] && c.args[2]->whole(rt) != 0;
+    if (rt.graphics.mode()) return colour ? 0 : graphics_character(rt, row, column);
     const auto cell = rt.console.cell(static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column));
     return colour ? cell.attribute : cell.character;
 }};

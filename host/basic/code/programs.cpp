@@ -65,7 +65,7 @@ void RunStmt::exec(Runtime& rt) {
 std::string layout_of(Type type, const Shape& shape) {
     if (shape.record != nullptr) {
         std::string r = "{";
-        for (const Field& f : shape.record->fields) {
+        for (const Field& f : shape.record->fields()) {
             if (r.size() > 1) r += ',';
             r += layout_of(f.type, f.shape);
         }

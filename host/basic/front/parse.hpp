@@ -19,6 +19,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "frame/registry.hpp"
@@ -90,7 +91,6 @@ private:
     void line_statement(const Token& keyword);
     [[noreturn]] void refused_statement(const Token& keyword);
     [[noreturn]] void graphics_statement(const Token& keyword);
-    void screen_statement(const Token& keyword);
     void view_statement(const Token& keyword);
     void get_put_statement(const Token& keyword);
     void mid_statement(const Token& keyword);
@@ -115,7 +115,7 @@ private:
     // records (parse_records.cpp)
     void prescan_type();
     void type_statement(const Token& keyword);
-    const RecordType* find_record(std::string_view name) const;
+    RecordType* find_record(std::string_view name) const;
     std::uint16_t fixed_length();
     LValuePtr record_fields(LValuePtr record, const Token& at, std::string_view path);
     LValuePtr dotted_variable(const Token& t);
@@ -123,6 +123,15 @@ private:
     void field_statement(const Token& keyword);
     void justify_statement(const Token& keyword);
     void interrupt_call(const Token& name, bool parenthesised);
+    // graphics (parse_graphics.cpp)
+    NodePtr graphics_number();
+    GraphicsPoint graphics_point();
+    void pset_statement(const Token& keyword);
+    void line_graphics_statement(const Token& keyword);
+    void view_graphics_statement(const Token& keyword);
+    void window_statement(const Token& keyword);
+    void palette_statement(const Token& keyword);
+    void corners(std::vector<NodePtr>& args, Pos pos);
     // RUN, CHAIN, COMMON (parse_programs.cpp)
     void run_statement(const Token& keyword);
     void chain_statement(const Token& keyword);
@@ -132,6 +141,7 @@ private:
     void timer_statement(const Token& keyword);
     // what a program reaches outside itself (parse_outside.cpp)
     void shell_statement(const Token& keyword);
+    void com_statement(const Token& keyword);
     void key_statement(const Token& keyword);
     void on_key_statement(const Token& keyword);
     void on_play_statement(const Token& keyword);
@@ -234,6 +244,9 @@ private:
     // that name comes later.
     std::optional<Token> type_before_block_;
     std::string type_block_place(const RecordType& r, Pos use) const;
+    // The program's TYPEs by name (they stay in program_->records in the
+    // order defined).
+    std::unordered_map<std::string, RecordType*, NameHash, std::equal_to<>> record_index_;
 };
 
 }  // namespace qbcall::host::basic

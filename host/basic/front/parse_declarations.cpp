@@ -25,7 +25,7 @@ std::optional<Type> Parser::as_type(Shape* shape) {
             if (shape == nullptr) syntax_error(t, "A TYPE is not allowed here");
             // Only parameters, read by the prescan, may name a TYPE whose
             // block the text has not reached yet.
-            if (r->fields.empty() && !prescanning_) {
+            if (r->fields().empty() && !prescanning_) {
                 const bool inside = r->pos.file == t.pos.file && r->pos.line < t.pos.line;
                 if (inside) syntax_error(t, "TYPE " + std::string(t.text) + " cannot hold itself");
                 syntax_error(t, "TYPE " + std::string(t.text) + " is used before its TYPE block " +

@@ -4,10 +4,12 @@
 
 namespace qbcall::host::basic {
 
-const RecordType* Parser::find_record(std::string_view name) const {
-    for (const auto& r : program_->records)
-        if (r->name == name) return r.get();
-    return nullptr;
+// The program keeps its TYPEs in the order defined; the parser finds them
+// by name through its index, so a program of many TYPE blocks compiles in
+// time linear in their number.
+RecordType* Parser::find_record(std::string_view name) const {
+    const auto it = record_index_.find(name);
+    return it == record_index_.end() ? nullptr : it->second;
 }
 
 // length := number | constant      (1 to 32767)
@@ -42,6 +44,7 @@ void Parser::prescan_type() {
                          type_block_place(*record, type_before_block_->pos) +
                          ": a TYPE block must come before the DECLARE, SUB or FUNCTION that "
                          "names it (or the parameter says AS ANY)");
+    record_index_.emplace(record->name, record.get());
     program_->records.push_back(std::move(record));
     while (true) {
         const Token t = next();
@@ -60,9 +63,7 @@ void Parser::type_statement(const Token& keyword) {
     if (scopes_.procedure() != nullptr || !blocks_.empty())
         syntax_error(keyword, "TYPE only at module level, outside blocks");
     const Token name = next();
-    RecordType* record = nullptr;  // made by the prescan
-    for (auto& r : program_->records)
-        if (r->name == name.text) record = r.get();
+    RecordType* record = find_record(name.text);  // made by the prescan
     // The prescan made none: "TYPE:" at a line's start, say, which it read
     // as a label.
     if (record == nullptr) syntax_error(name, "Expected: identifier");
@@ -88,9 +89,9 @@ void Parser::type_statement(const Token& keyword) {
         field.offset = static_cast<std::uint16_t>(size);
         size += storage_size(field.type, field.shape);
         if (size > 0xFFFF) syntax_error(f, "Out of memory");
-        record->fields.push_back(std::move(field));
+        record->add(std::move(field));
     }
-    if (record->fields.empty()) syntax_error(name, "Element not defined");
+    if (record->fields().empty()) syntax_error(name, "Element not defined");
     record->size = static_cast<std::uint16_t>(size);
 }
 

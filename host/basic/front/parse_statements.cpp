@@ -496,7 +496,11 @@ void Parser::on_statement(const Token& keyword) {
         on_play_statement(keyword);
         return;
     }
-    for (std::string_view event : {"COM", "PEN", "STRIG", "UEVENT"})
+    if (accept_word("COM")) {
+        on_trap_statement(keyword, &Builder::on_com);
+        return;
+    }
+    for (std::string_view event : {"PEN", "STRIG", "UEVENT"})
         if (at_word(event)) syntax_error(peek(), "ON " + std::string(event) + " is not supported yet");
     NodePtr selector = builder_.convert(expression(), Type::long_, pos);
     const bool gosub = accept_word("GOSUB");
@@ -680,9 +684,9 @@ void Parser::input_statement(const Token& keyword) {
 }
 
 // LINE INPUT [';'] ["prompt" (';'|',')] string-variable
-// (LINE [STEP] (x, y)-... draws: refused as graphics)
+// (LINE [STEP] (x, y)-... draws: parse_graphics.cpp)
 void Parser::line_statement(const Token& keyword) {
-    if (!at_word("INPUT")) graphics_statement(keyword);
+    if (!at_word("INPUT")) return line_graphics_statement(keyword);
     expect_word("INPUT");
     NodePtr file = file_prefix();
     std::string prompt;
@@ -758,18 +762,10 @@ void Parser::graphics_statement(const Token& keyword) {
     syntax_error(keyword, "graphics statements are not supported: " + std::string(keyword.text));
 }
 
-// SCREEN 0 [, [colorswitch] [, [apage] [, vpage]]]: the text pages. Any
-// other mode is graphics.
-void Parser::screen_statement(const Token& keyword) {
-    const Token mode = peek();
-    if (mode.kind == Tok::number && mode.number != 0)
-        syntax_error(keyword, "graphics statements are not supported: SCREEN " + std::string(mode.text));
-    command(*find_command("SCREEN"));
-}
-
-// VIEW PRINT [top TO bottom] is the text viewport; VIEW (x1, y1)-(x2, y2) is graphics.
+// VIEW PRINT [top TO bottom] is the text viewport; VIEW (x1, y1)-(x2, y2)
+// the graphics one (parse_graphics.cpp).
 void Parser::view_statement(const Token& keyword) {
-    if (!accept_word("PRINT")) graphics_statement(keyword);
+    if (!accept_word("PRINT")) return view_graphics_statement(keyword);
     std::vector<NodePtr> args;
     if (!at_statement_end()) {
         args.push_back(builder_.convert(expression(), Type::long_, keyword.pos));

@@ -60,6 +60,13 @@ void Console::sync_geometry() {
     columns_ = mem.read16(bda::segment, bda::columns);
     if (columns_ == 0 || columns_ > 132) columns_ = 80;
     page_ = static_cast<std::uint16_t>(active_page_ * mem.read16(bda::segment, bda::page_size));
+    const std::uint8_t mode = mem.read8(bda::segment, bda::video_mode);
+    graphics_ = mode > 3 && mode != 7;
+    rows_ = 25;
+    if (graphics_) {
+        const unsigned rows = mem.read8(bda::segment, bda::rows_minus_one) + 1u;
+        if (rows >= 25 && rows <= 60) rows_ = static_cast<std::uint16_t>(rows);
+    }
 }
 
 bool Console::active_is_displayed() const {
@@ -98,7 +105,7 @@ void Console::begin_output() {
     // A line filled to its last column wraps only when the next character
     // comes; the BIOS cursor meanwhile stays on the last column.
     const bool still_pending = pending_wrap_ && row == row_ && column == columns_;
-    row_ = row > 25 ? 25 : row;
+    row_ = row > rows_ ? rows_ : row;
     column_ = column > columns_ ? columns_ : column;
     if (still_pending) column_ = static_cast<std::uint16_t>(columns_ + 1);
     pending_wrap_ = false;
@@ -121,7 +128,24 @@ void Console::end_output() {
     }
 }
 
+void Console::draw_glyph(std::uint16_t row, std::uint16_t column, std::uint8_t ch) {
+    if (!machine_->has_service(video_int)) return;
+    machine::Registers regs;
+    regs.ax = 0x0200;
+    regs.bx = static_cast<std::uint16_t>(active_page_ << 8);
+    regs.dx = static_cast<std::uint16_t>(((row - 1) << 8) | (column - 1));
+    machine_->interrupt(video_int, regs);
+    regs.ax = static_cast<std::uint16_t>(0x0900 | ch);
+    regs.bx = static_cast<std::uint16_t>((active_page_ << 8) | graphics_colour_);
+    regs.cx = 1;
+    machine_->interrupt(video_int, regs);
+}
+
 void Console::write_cell(std::uint16_t row, std::uint16_t column, std::uint8_t ch) {
+    if (graphics_) {
+        draw_glyph(row, column, ch);
+        return;
+    }
     const auto offset = static_cast<std::uint16_t>(page_ + ((row - 1) * columns_ + (column - 1)) * 2);
     auto& mem = machine_->memory();
     mem.write8(segment_, offset, ch);
@@ -152,6 +176,12 @@ void Console::put(std::string_view text) {
             continue;
         }
         if (column_ > columns_) newline();
+        if (graphics_) {
+            draw_glyph(row_, column_, static_cast<std::uint8_t>(ch));
+            ++column_;
+            ++i;
+            continue;
+        }
         const std::size_t room = std::min<std::size_t>(columns_ - column_ + 1u, cells.size() / 2);
         std::size_t n = 0;
         do {
@@ -182,10 +212,16 @@ void Console::scroll_up() {
     if (machine_->has_service(video_int) && active_is_displayed()) {
         machine::Registers regs;
         regs.ax = 0x0601;
-        regs.bx = static_cast<std::uint16_t>(attribute_ << 8);
+        regs.bx = static_cast<std::uint16_t>(fill_attribute() << 8);
         regs.cx = static_cast<std::uint16_t>((view_top_ - 1) << 8);
         regs.dx = static_cast<std::uint16_t>(((view_bottom_ - 1) << 8) | (columns_ - 1));
         machine_->interrupt(video_int, regs);
+        return;
+    }
+    if (graphics_) {
+        // The BIOS scrolls the pixels of the displayed page only; a page
+        // drawn behind the display has its last row cleared instead.
+        clear_rows(view_bottom_, view_bottom_);
         return;
     }
     auto& mem = machine_->memory();
@@ -203,7 +239,7 @@ void Console::clear_rows(std::uint16_t top, std::uint16_t bottom) {
     if (machine_->has_service(video_int) && active_is_displayed()) {
         machine::Registers regs;
         regs.ax = 0x0600;
-        regs.bx = static_cast<std::uint16_t>(attribute_ << 8);
+        regs.bx = static_cast<std::uint16_t>(fill_attribute() << 8);
         regs.cx = static_cast<std::uint16_t>((top - 1) << 8);
         regs.dx = static_cast<std::uint16_t>(((bottom - 1) << 8) | (columns_ - 1));
         machine_->interrupt(video_int, regs);

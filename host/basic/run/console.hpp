@@ -51,6 +51,7 @@ public:
     std::uint16_t row() const { return row_; }        // 1-based
     std::uint16_t column() const { return column_; }  // 1-based
     std::uint16_t width() const { return columns_; }
+    std::uint16_t rows() const { return rows_; }  // 25, or the graphics mode's 30, 43, 60
     std::uint16_t cursor_row();
     std::uint16_t cursor_column();
 
@@ -64,6 +65,11 @@ public:
     void cls(Clear what = Clear::default_);
     void color(int foreground, int background);
     int foreground() const { return attribute_ & 0x8F; }
+    // In the graphics modes characters are drawn through the BIOS (INT 10h
+    // function 09h) as glyphs in this colour, the rest of the cell in
+    // colour 0, and scrolling and clearing fill with colour 0.
+    void set_graphics_colour(std::uint8_t colour) { graphics_colour_ = colour; }
+    bool graphics() const { return graphics_; }
     std::uint8_t attribute() const { return attribute_; }
     void beep();
 
@@ -105,12 +111,17 @@ private:
     void clear_rows(std::uint16_t top, std::uint16_t bottom);
     bool active_is_displayed() const;
     void write_cell(std::uint16_t row, std::uint16_t column, std::uint8_t ch);
+    void draw_glyph(std::uint16_t row, std::uint16_t column, std::uint8_t ch);
+    std::uint8_t fill_attribute() const { return graphics_ ? std::uint8_t{0} : attribute_; }
     std::string key_text(std::string key);
 
     machine::Machine* machine_;
     std::uint16_t row_ = 1;
     std::uint16_t column_ = 1;
     std::uint16_t columns_ = 80;
+    std::uint16_t rows_ = 25;
+    bool graphics_ = false;
+    std::uint8_t graphics_colour_ = 15;
     std::uint16_t view_top_ = 1;
     std::uint16_t view_bottom_ = 24;
     bool view_set_ = false;

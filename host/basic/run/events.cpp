@@ -15,6 +15,8 @@ void rearm_events(Runtime& rt) {
     rt.events.armed = (rt.events.timer.has_handler && rt.events.timer.state != TimerEvent::State::off) ||
                       rt.events.keys.armed() || (play.has_handler && play.state != KeyTrap::State::off) ||
                       music;
+    for (const KeyTrap& com : rt.events.com)
+        if (com.has_handler && com.state != KeyTrap::State::off) rt.events.armed = true;
     // A stop asked for while the flag was worked out is not lost: the host
     // sets the stop before the flag, and this reads the stop after it.
     if (rt.machine->stop_requested()) rt.events.armed = true;
@@ -62,6 +64,7 @@ void check_events(Runtime& rt) {
     }
     if (rt.events.keys.armed() && check_key_events(rt)) return;
     if (check_play_event(rt)) return;
+    if (check_com_events(rt)) return;
     TimerEvent& t = rt.events.timer;
     if (!t.has_handler || t.state == TimerEvent::State::off) return;
     // A handler that has RETURNed lets its event be trapped again.

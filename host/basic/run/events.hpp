@@ -5,6 +5,7 @@
 // RETURNs.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 
@@ -41,6 +42,7 @@ struct Events {
     TimerEvent timer;
     KeyTraps keys;
     PlayEvent play;
+    std::array<KeyTrap, 5> com{};  // ON COM(n) for COM1 to COM4 at 1 to 4
 };
 
 // Between statements: traps an event that is due.
@@ -54,5 +56,7 @@ void run_handler(Runtime& rt, std::size_t handler, std::size_t& running_depth);
 bool check_key_events(Runtime& rt);
 // Background music has started a note and `waiting` are left in its queue.
 void note_play_event(Runtime& rt, std::size_t waiting);
+// ON COM (com_files.cpp): a byte has come on a port whose trap is on.
+bool check_com_events(Runtime& rt);
 
 }  // namespace qbcall::host::basic

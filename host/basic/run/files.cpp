@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 
+#include "host/basic/run/com_lines.hpp"
 #include "host/basic/run/run.hpp"
 #include "machine/dos/dos.hpp"
 #include "machine/dos/errors.hpp"
@@ -391,6 +392,13 @@ void close_file(Runtime& rt, std::int32_t number) {
     // The file is closed even when its last bytes meet a full disk; the
     // error is the CLOSE's.
     std::exception_ptr failed;
+    if (f.device == BasicDevice::serial) {
+        try {
+            close_com(rt, f);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    }
     try {
         write_out(*rt.machine, f);
     } catch (...) {
@@ -457,6 +465,7 @@ void file_write_text(Runtime& rt, BasicFile& f, std::string_view text) {
 std::string file_read_field(Runtime& rt, std::int32_t number, bool numeric) {
     BasicFile& f = input_file(rt, number);
     if (f.device == BasicDevice::keyboard) return keyboard_field(rt, numeric);
+    if (f.device == BasicDevice::serial) return com_field(rt, f, numeric);
     machine::Machine& m = *rt.machine;
     int c = next_char(m, f);
     while (c == ' ' || c == '\r' || c == '\n' || c == '\t') c = next_char(m, f);
@@ -487,6 +496,7 @@ std::string file_read_field(Runtime& rt, std::int32_t number, bool numeric) {
 std::string file_read_line(Runtime& rt, std::int32_t number) {
     BasicFile& f = input_file(rt, number);
     if (f.device == BasicDevice::keyboard) return keyboard_line(rt);
+    if (f.device == BasicDevice::serial) return com_line(rt, f);
     machine::Machine& m = *rt.machine;
     int c = next_char(m, f);
     if (c < 0) fail(Error::input_past_end_of_file);
@@ -499,6 +509,7 @@ std::string file_read_line(Runtime& rt, std::int32_t number) {
 std::string file_read_chars(Runtime& rt, std::int32_t number, std::int32_t count) {
     BasicFile& f = input_file(rt, number);
     if (f.device == BasicDevice::keyboard) return keyboard_chars(rt, count);
+    if (f.device == BasicDevice::serial) return com_chars(rt, f, count);
     machine::Machine& m = *rt.machine;
     std::string out;
     while (out.size() < static_cast<std::size_t>(count)) {

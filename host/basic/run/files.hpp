@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,17 +27,18 @@ namespace qbcall::host::basic {
 
 struct Runtime;
 struct Node;
+struct ComLine;
 
 // FILEATTR(n, 1)'s numbers for the modes.
 enum class FileMode : std::uint8_t { input = 1, output = 2, random = 4, append = 8, binary = 32 };
 
 // The devices BASIC opens by name (devices.cpp); none for a DOS file.
-enum class BasicDevice : std::uint8_t { none, screen, keyboard, printer };
+enum class BasicDevice : std::uint8_t { none, screen, keyboard, printer, serial };
 
 struct BasicFile {
     bool open = false;
     BasicDevice device = BasicDevice::none;
-    std::uint8_t port = 0;  // LPTn's n
+    std::uint8_t port = 0;  // LPTn's or COMn's n
     FileMode mode = FileMode::input;
     std::uint16_t handle = 0;
     std::uint16_t record_length = 128;
@@ -64,6 +66,8 @@ struct BasicFile {
     std::uint16_t buffer = 0;
     std::uint16_t buffer_size = 0;
     std::uint16_t buffered = 0;  // bytes waiting in it
+    // A file on a serial port: its options and receive buffer (com_files.hpp).
+    std::shared_ptr<ComLine> com;
 };
 
 // A printer port as BASIC drives it (printer.cpp): its head's place on the

@@ -2,7 +2,8 @@
 //
 // KEY n, text$ gives function key n a text (at most 15 characters) that the
 // keyboard reads give in place of the key's own code, a character at a time.
-// KEY ON shows the texts on row 25, each after its key's number: in 80
+// KEY ON shows the texts on the last row (25, or the graphics mode's
+// last), each after its key's number: in 80
 // columns keys 1 to 10 in eight columns each (number, the first six
 // characters in reverse video, a blank; "10" and six characters for the
 // last), in 40 columns keys 1 to 5. A carriage return shows as a left arrow,
@@ -27,7 +28,6 @@
 namespace qbcall::host::basic {
 
 namespace {
-constexpr std::uint16_t key_line_row = 25;
 constexpr std::size_t shown_characters = 6;
 constexpr std::size_t longest_text = 15;
 constexpr std::uint8_t left_arrow = 0x1B;
@@ -53,7 +53,7 @@ void Console::show_key_line(bool on) {
         return;
     }
     sync_geometry();
-    for (std::uint16_t c = 1; c <= columns_; ++c) write_cell(key_line_row, c, ' ');
+    for (std::uint16_t c = 1; c <= columns_; ++c) write_cell(rows_, c, ' ');
 }
 
 void Console::draw_key_line() {
@@ -65,7 +65,7 @@ void Console::draw_key_line() {
     auto put = [&](std::uint8_t ch, std::uint8_t attribute) {
         if (column > columns_) return;
         attribute_ = attribute;
-        write_cell(key_line_row, column++, ch);
+        write_cell(rows_, column++, ch);
     };
     for (std::size_t k = 1; k <= keys; ++k) {
         for (const char digit : std::to_string(k)) put(static_cast<std::uint8_t>(digit), normal);

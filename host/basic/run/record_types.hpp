@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "host/basic/lang/types.hpp"
@@ -34,16 +35,35 @@ struct Field {
     std::uint16_t offset = 0;
 };
 
+// Finds a name in a hashed index without making a std::string of it.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// The fields stay in the order of the TYPE block (their offsets, COMMON's
+// comparison and the listing of a record follow it); the index beside them
+// finds one by name in constant time, so a program of many uses of a
+// record with many fields compiles in time linear in its length.
 struct RecordType {
     std::string name;
     Pos pos{};  // its TYPE block's name
     std::uint16_t size = 0;
-    std::vector<Field> fields;
-    const Field* find(std::string_view field) const {
-        for (const Field& f : fields)
-            if (f.name == field) return &f;
-        return nullptr;
+    const std::vector<Field>& fields() const { return fields_; }
+    // False (and nothing added) when the record has a field of that name.
+    bool add(Field f) {
+        if (!index_.try_emplace(f.name, fields_.size()).second) return false;
+        fields_.push_back(std::move(f));
+        return true;
     }
+    const Field* find(std::string_view field) const {
+        const auto it = index_.find(field);
+        return it == index_.end() ? nullptr : &fields_[it->second];
+    }
+
+private:
+    std::vector<Field> fields_;
+    std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> index_;
 };
 
 // Bytes a value of the type and shape takes where it is stored.

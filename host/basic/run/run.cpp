@@ -17,6 +17,7 @@ Runtime::Runtime(host::Caller& c, const Program& p)
       vars(c.data().variables()),
       segment(c.segment()),
       console(c.machine()),
+      graphics(c.machine()),
       far_heap(c.machine().dos().memory_arena()),
       def_seg(c.segment()),
       command_line(machine::dos::read_command_tail(c.machine().memory())) {

@@ -28,6 +28,7 @@
 #include "host/basic/run/events.hpp"
 #include "host/basic/run/far_heap.hpp"
 #include "host/basic/run/files.hpp"
+#include "host/basic/run/graphics.hpp"
 #include "host/basic/run/node_arena.hpp"
 #include "host/basic/run/record_types.hpp"
 #include "host/basic/run/sound.hpp"
@@ -376,6 +377,7 @@ struct Runtime {
     host::SegmentView vars;  // the data segment's variables
     std::uint16_t segment;
     Console console;
+    Graphics graphics;
     FarHeap far_heap;
     FileTable files;
     Music music;
