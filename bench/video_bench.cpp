@@ -2,8 +2,11 @@
 // process:
 //   - a mode 13h screen written byte by byte through the model (the A0000h
 //     window, chain-4), and a mode 12h screen filled through write mode 0
-//     with set/reset, against the same byte loop through the model's memory
-//     into plain RAM (goal: within 3x);
+//     with set/reset, against a raw host array of the same size written by
+//     the same byte loop, one store a byte as the processor's loop makes
+//     them (goal: within 3x); and, for what the model costs beyond that,
+//     against the same loop as the compiler vectorises it, and against the
+//     byte loop through the model's memory into plain RAM;
 //   - one frame of each mode rendered to RGB, against a plain palette
 //     lookup from a buffer of one colour index a pixel over the same pixels
 //     (goal: within 2x).
@@ -39,6 +42,47 @@ void plain_bytes(benchmark::State& state, std::uint16_t count) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * count);
 }
 
+// The raw loop: `count` bytes into a host array. The empty statement after
+// each store keeps the compiler from merging the stores, so that the loop
+// stores byte by byte as the modelled processor's loop does.
+void raw_bytes(benchmark::State& state, std::uint16_t count) {
+    std::vector<std::uint8_t> raw(count);
+    std::uint8_t v = 0;
+    for (auto _ : state) {
+        std::uint8_t* p = raw.data();
+        benchmark::DoNotOptimize(p);
+        for (std::uint16_t i = 0; i < count; ++i) {
+            p[i] = static_cast<std::uint8_t>(v + i);
+            asm volatile("" ::: "memory");
+        }
+        ++v;
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * count);
+}
+
+// The same loop as the compiler makes it, many bytes a store.
+void raw_bytes_vectorised(benchmark::State& state, std::uint16_t count) {
+    std::vector<std::uint8_t> raw(count);
+    std::uint8_t v = 0;
+    for (auto _ : state) {
+        std::uint8_t* p = raw.data();
+        benchmark::DoNotOptimize(p);
+        for (std::uint16_t i = 0; i < count; ++i) p[i] = static_cast<std::uint8_t>(v + i);
+        ++v;
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * count);
+}
+
+void BM_RawBytes64000(benchmark::State& state) {
+    raw_bytes(state, 64000);
+}
+BENCHMARK(BM_RawBytes64000);
+void BM_RawBytesVectorised64000(benchmark::State& state) {
+    raw_bytes_vectorised(state, 64000);
+}
+BENCHMARK(BM_RawBytesVectorised64000);
 void BM_PlainBytes64000(benchmark::State& state) {
     plain_bytes(state, 64000);
 }
@@ -57,8 +101,19 @@ void BM_Mode13ScreenBytes(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 64000);
 }
 BENCHMARK(BM_Mode13ScreenBytes);
+QBCALL_RATIO(BM_Mode13ScreenBytes, BM_RawBytes64000);
+QBCALL_RATIO(BM_Mode13ScreenBytes, BM_RawBytesVectorised64000);
 QBCALL_RATIO(BM_Mode13ScreenBytes, BM_PlainBytes64000);
+QBCALL_RATIO(BM_PlainBytes64000, BM_RawBytes64000);
 
+void BM_RawBytes38400(benchmark::State& state) {
+    raw_bytes(state, 38400);
+}
+BENCHMARK(BM_RawBytes38400);
+void BM_RawBytesVectorised38400(benchmark::State& state) {
+    raw_bytes_vectorised(state, 38400);
+}
+BENCHMARK(BM_RawBytesVectorised38400);
 void BM_PlainBytes38400(benchmark::State& state) {
     plain_bytes(state, 38400);
 }
@@ -80,6 +135,8 @@ void BM_Mode12SetResetFill(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 38400);
 }
 BENCHMARK(BM_Mode12SetResetFill);
+QBCALL_RATIO(BM_Mode12SetResetFill, BM_RawBytes38400);
+QBCALL_RATIO(BM_Mode12SetResetFill, BM_RawBytesVectorised38400);
 QBCALL_RATIO(BM_Mode12SetResetFill, BM_PlainBytes38400);
 
 // A plain lookup of w x h colour indices into RGB.

@@ -63,6 +63,25 @@ protected:
 inline constexpr std::uint32_t window_start = 0xA0000;
 inline constexpr std::uint32_t window_size = 0x10000;
 
+// The commonest writes into the window, which the device describes here
+// so that a byte loop reaches its planes without a call per byte; the
+// device updates the description whenever its registers change what a
+// write does. `planes` holds four planes interleaved by address (the bytes
+// of address a at 4a to 4a+3, plane 0 first).
+struct WindowWrites {
+    enum class Kind : std::uint8_t {
+        device,   // every write goes to MemoryWindow::window_write
+        chained,  // chain-4, the byte as it is: offset o is plane o & 3 at address o & ~3
+        planar,   // one address of all planes: (old & ~select) | (((byte x4) & pass | fill) & select)
+        whole,    // planar with all four planes selected: no old bytes kept
+    };
+    Kind kind = Kind::device;
+    std::uint8_t* planes = nullptr;
+    std::uint32_t select = 0;  // the planes written, a byte mask each
+    std::uint32_t pass = 0;    // the planes that take the processor's byte
+    std::uint32_t fill = 0;    // the others' fixed bytes
+};
+
 class Memory {
 public:
     // A megabyte of its own, zeroed.
@@ -82,6 +101,8 @@ public:
         window_ = window;
         window_tag_ = window != nullptr ? window_start : no_window;
     }
+    // How the attached device takes writes now (WindowWrites above).
+    void set_window_writes(const WindowWrites& writes) { window_writes_ = writes; }
     MemoryWindow* window() const { return window_; }
     // Whether a linear address reaches the attached device: one compare.
     bool in_window(std::uint32_t at) const { return (at ^ window_tag_) < window_size; }
@@ -95,7 +116,7 @@ public:
     void write8(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
         const std::uint32_t at = linear(segment, offset);
         if (in_window(at)) [[unlikely]] {
-            window_->window_write(static_cast<std::uint16_t>(at), value);
+            write_window(static_cast<std::uint16_t>(at), value);
             return;
         }
         bytes_[at] = value;
@@ -166,6 +187,27 @@ private:
     // Neither byte of the word at `at` is in an attached window.
     bool plain_word(std::uint32_t at) const { return (at + 1u - window_tag_) > window_size; }
 
+    // The window's write paths, the commonest first: a mode 13h byte, then
+    // a byte to all four planes.
+    [[gnu::always_inline]] void write_window(std::uint16_t offset, std::uint8_t value) {
+        const WindowWrites& w = window_writes_;
+        if (w.kind == WindowWrites::Kind::chained) [[likely]] {
+            w.planes[std::size_t{offset & ~3u} * 4 + (offset & 3u)] = value;
+        } else if (w.kind == WindowWrites::Kind::whole) {
+            const std::uint32_t now = ((value * 0x01010101u) & w.pass) | w.fill;
+            std::memcpy(w.planes + std::size_t{offset} * 4, &now, 4);
+        } else if (w.kind == WindowWrites::Kind::planar) {
+            std::uint8_t* p = w.planes + std::size_t{offset} * 4;
+            std::uint32_t old;
+            std::memcpy(&old, p, 4);
+            const std::uint32_t now =
+                (old & ~w.select) | ((((value * 0x01010101u) & w.pass) | w.fill) & w.select);
+            std::memcpy(p, &now, 4);
+        } else {
+            window_->window_write(offset, value);
+        }
+    }
+
     // Zeroed by the allocator, which for a block this size maps fresh zero
     // pages: memory a program never touches costs nothing at start-up.
     // Storage the host keeps is not freed.
@@ -178,6 +220,7 @@ private:
     std::unique_ptr<std::uint8_t[], Free> bytes_;
     MemoryWindow* window_ = nullptr;
     std::uint32_t window_tag_ = no_window;
+    WindowWrites window_writes_{};
 };
 
 // One segment of the memory, for a run of accesses that all use it (a

@@ -285,7 +285,10 @@ VideoCard::VideoCard(Adapter adapter, Memory& memory, PortBus& ports, CrtControl
 
 VideoCard::~VideoCard() {
     status_.clear_on_read(nullptr);
-    if (memory_.window() == this) memory_.attach_window(nullptr);
+    if (memory_.window() == this) {
+        memory_.attach_window(nullptr);
+        memory_.set_window_writes({});
+    }
 }
 
 void VideoCard::load_default_dac(const VideoMode& mode) {
@@ -364,6 +367,28 @@ void VideoCard::note_write_mode() {
                       (gc_[gc::enable_set_reset] & 0x0F) == 0x0F;
     fill_ = expand[gc_[gc::set_reset] & 0x0Fu] & broadcast(gc_[gc::bit_mask]);
     keep_ = ~broadcast(gc_[gc::bit_mask]);
+    note_fast_writes();
+}
+
+// The writes the memory may make into the planes itself (WindowWrites):
+// those whose result depends only on the byte written and the registers,
+// never on the latches, and (chain-4) that reach their plane whatever the
+// offset. Everything else goes through window_write.
+void VideoCard::note_fast_writes() {
+    WindowWrites w;
+    w.planes = planes_.get();
+    w.select = map_bytes_;
+    if (addressing_ == Addressing::chain4 && plain_writes_ && map_mask_ == 0x0F) {
+        w.kind = WindowWrites::Kind::chained;
+    } else if (addressing_ == Addressing::sequential && plain_writes_) {
+        w.kind = WindowWrites::Kind::planar;
+        w.pass = 0xFFFFFFFFu;
+    } else if (addressing_ == Addressing::sequential && set_reset_fill_ && keep_ == 0) {
+        w.kind = WindowWrites::Kind::planar;
+        w.fill = fill_;
+    }
+    if (w.kind == WindowWrites::Kind::planar && map_mask_ == 0x0F) w.kind = WindowWrites::Kind::whole;
+    memory_.set_window_writes(w);
 }
 
 void VideoCard::note_addressing() {
@@ -373,6 +398,7 @@ void VideoCard::note_addressing() {
                                               : Addressing::sequential;
     map_mask_ = seq_[seq::map_mask] & 0x0Fu;
     map_bytes_ = expand[map_mask_];
+    note_fast_writes();
 }
 
 void VideoCard::set_sequencer(std::uint8_t index, std::uint8_t value) {

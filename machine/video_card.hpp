@@ -223,6 +223,7 @@ private:
     void attach_window();
     void note_write_mode();
     void note_addressing();
+    void note_fast_writes();
     [[gnu::noinline]] void write_through_logic(std::uint8_t* at, unsigned select, std::uint8_t value);
     void load_default_dac(const VideoMode& mode);
     std::uint32_t plane_address(std::uint16_t offset, unsigned& plane_select, unsigned& read_plane) const;

@@ -27,7 +27,7 @@ elif [ "${1:-}" = coverage ]; then
 elif [ "${1:-}" = oracle ]; then
   packages+=(nasm dosbox)
 elif [ "${1:-}" = bench ]; then
-  packages+=(yabasic brandy bwbasic linux-perf)
+  packages+=(yabasic brandy bwbasic linux-perf xvfb)
 elif [ "${1:-}" = debian ]; then
   packages+=(build-essential debhelper lintian dpkg-dev fakeroot)
 fi

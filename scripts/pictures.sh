@@ -19,4 +19,7 @@ for mode in 04 06 0D 0E 0F 10 11 12 13; do
 done
 (cd examples && "$qbcall" run --cga --png ../docs/images/graphics-cga-05.png graphics.bas 05 >/dev/null)
 (cd examples && "$qbcall" run --ega --png ../docs/images/graphics-ega-10.png graphics.bas 10 >/dev/null)
+# The sprite over a landscape drawn with DRAW (examples/sprite.bas), after
+# a few frames steered right.
+(cd examples && "$qbcall" run --keys "{Right 30}{Esc}" --png ../docs/images/sprite.png sprite.bas >/dev/null)
 echo "pictures written to docs/images/"

@@ -127,7 +127,9 @@ TEST_P(EveryMode, LinesHaveBothEndpointsAndAreTheSameEitherWayRound) {
                 for (int nx = x - 1; nx <= x + 1; ++nx)
                     if ((nx != x || ny != y) && pa.contains({nx, ny})) ++neighbours;
             const bool end = (x == l[0] && y == l[1]) || (x == l[2] && y == l[3]);
-            if (pa.size() > 1) EXPECT_GE(neighbours, end ? 1 : 2) << forward << " at " << x << "," << y;
+            if (pa.size() > 1) {
+                EXPECT_GE(neighbours, end ? 1 : 2) << forward << " at " << x << "," << y;
+            }
         }
     }
 }
@@ -201,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AdapterCase{"ega", with_adapter(machine::Adapter::ega), {1, 2, 7, 8, 9, 10}},
                       AdapterCase{"cga", with_adapter(machine::Adapter::cga), {1, 2}},
                       AdapterCase{"mono", monochrome(), {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& adapter) { return std::string(adapter.param.name); });
 
 // A mode the display cannot show, or one QuickBASIC has not, is "Illegal
 // function call", which ON ERROR traps; the screen stays as it was.

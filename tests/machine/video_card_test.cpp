@@ -71,12 +71,17 @@ bool written_bit(unsigned write_mode, unsigned function, unsigned rotate, unsign
 
 }  // namespace
 
-TEST(VideoCard, WriteModesOverTheRegisterCombinations) {
+// Every combination of the write registers, one byte written through the
+// memory (as a program's POKE or MOV writes it) at processor offset
+// `offset`, which reaches plane address `address` in the planes `reached`
+// (before the map mask). The latches come from processor offset 0 (plane
+// address 0); the written address holds other bytes: planes left out must
+// keep those.
+void check_write_modes(std::uint8_t video_mode, std::uint16_t offset, std::uint16_t address,
+                       unsigned reached) {
     Machine m;
-    vga_in(m, 0x12);
+    vga_in(m, video_mode);
     auto& card = m.video_card();
-    // The latches come from address 0, the write goes to address 1, which
-    // holds other bytes: planes a map mask leaves out must keep those.
     const std::array<std::uint8_t, 4> latch = {0x3C, 0xF0, 0x55, 0x0F};
     const std::array<std::uint8_t, 4> before = {0x99, 0x66, 0x00, 0xFF};
     int cases = 0;
@@ -86,11 +91,11 @@ TEST(VideoCard, WriteModesOverTheRegisterCombinations) {
                 for (const unsigned esr : {0x0u, 0x5u, 0xFu})
                     for (const unsigned sr : {0x0u, 0xAu, 0xFu})
                         for (const unsigned bit_mask : {0xFFu, 0x0Fu, 0x81u})
-                            for (const unsigned map_mask : {0xFu, 0x3u})
+                            for (const unsigned map_mask : {0xFu, 0x3u, 0xCu})
                                 for (const std::uint8_t data : {std::uint8_t{0x00}, std::uint8_t{0xA5}}) {
                                     for (unsigned p = 0; p < 4; ++p) {
                                         card.set_plane_byte(p, 0, latch[p]);
-                                        card.set_plane_byte(p, 1, before[p]);
+                                        card.set_plane_byte(p, address, before[p]);
                                     }
                                     gc_out(m, gc::mode, 0);
                                     (void)m.memory().read8(0xA000, 0);  // loads the latches
@@ -101,25 +106,36 @@ TEST(VideoCard, WriteModesOverTheRegisterCombinations) {
                                     gc_out(m, gc::bit_mask, static_cast<std::uint8_t>(bit_mask));
                                     gc_out(m, gc::mode, static_cast<std::uint8_t>(mode));
                                     seq_out(m, seq::map_mask, static_cast<std::uint8_t>(map_mask));
-                                    m.memory().write8(0xA000, 1, data);
+                                    m.memory().write8(0xA000, offset, data);
                                     for (unsigned p = 0; p < 4; ++p) {
                                         std::uint8_t want = before[p];
-                                        if ((map_mask >> p) & 1u) {
+                                        if ((map_mask & reached) >> p & 1u) {
                                             want = 0;
                                             for (unsigned b = 0; b < 8; ++b)
                                                 if (written_bit(mode, function, rotate, esr, sr, bit_mask, p,
                                                                 b, data, latch[p]))
                                                     want = static_cast<std::uint8_t>(want | (1u << b));
                                         }
-                                        ASSERT_EQ(card.plane_byte(p, 1), want)
-                                            << "write mode " << mode << " function " << function << " rotate "
-                                            << rotate << " esr " << esr << " sr " << sr << " mask "
-                                            << bit_mask << " map " << map_mask << " data " << int{data}
-                                            << " plane " << p;
+                                        ASSERT_EQ(card.plane_byte(p, address), want)
+                                            << "video mode " << int{video_mode} << " write mode " << mode
+                                            << " function " << function << " rotate " << rotate << " esr "
+                                            << esr << " sr " << sr << " mask " << bit_mask << " map "
+                                            << map_mask << " data " << int{data} << " plane " << p;
                                     }
                                     ++cases;
                                 }
-    EXPECT_EQ(cases, 4 * 4 * 2 * 3 * 3 * 3 * 2 * 2);
+    EXPECT_EQ(cases, 4 * 4 * 2 * 3 * 3 * 3 * 3 * 2);
+}
+
+TEST(VideoCard, WriteModesOverTheRegisterCombinations) {
+    // Mode 12h: offset 1 is address 1 of every plane.
+    check_write_modes(0x12, 1, 1, 0x0F);
+}
+
+TEST(VideoCard, WriteModesOverTheRegisterCombinationsInChainFour) {
+    // Mode 13h: offset 5 is plane 1 at address 4; the write logic acts on
+    // that plane alone.
+    check_write_modes(0x13, 5, 4, 0x02);
 }
 
 TEST(VideoCard, ReadModesAndTheLatches) {

@@ -19,6 +19,7 @@
 #include "host/basic/code/builtins.hpp"
 #include "host/basic/code/commands.hpp"
 #include "host/basic/code/device_statements.hpp"
+#include "host/basic/code/drawing.hpp"
 #include "host/basic/code/graphics_statements.hpp"
 #include "host/basic/code/parts.hpp"
 #include "host/basic/run/events.hpp"
@@ -164,6 +165,12 @@ public:
     void field(NodePtr number, std::vector<FieldItem> items, bool computed, std::uint16_t total,
                std::uint16_t place, Pos pos);
     void justify(bool right, LValuePtr target, NodePtr value, Pos pos);
+    // Figures and pictures (builder/drawing.cpp).
+    void circle(GraphicsPoint centre, NodePtr radius, NodePtr colour, NodePtr start, NodePtr end,
+                NodePtr aspect, Pos pos);
+    void paint(GraphicsPoint seed, NodePtr fill, NodePtr border, NodePtr background, Pos pos);
+    void picture_get(GraphicsPoint from, GraphicsPoint to, PictureArray target, Pos pos);
+    void picture_put(GraphicsPoint at, PictureArray source, PutAction action, Pos pos);
     // CALL INTERRUPT(X) vector, inregs, outregs: the two records checked here.
     void interrupt_call(bool extended, std::vector<CallArgument> args, Pos pos);
     void printer_width(NodePtr device, NodePtr width, Pos pos);

@@ -112,6 +112,11 @@ private:
     void lock_statement(const Token& keyword);
     void name_statement(const Token& keyword);
     void width_statement(const Token& keyword);  // parse_printer.cpp
+    // figures and pictures (parse_drawing.cpp)
+    void circle_statement(const Token& keyword);
+    void paint_statement(const Token& keyword);
+    void picture_statement(const Token& keyword);
+    PictureArray picture_array();
     // records (parse_records.cpp)
     void prescan_type();
     void type_statement(const Token& keyword);

@@ -776,10 +776,10 @@ void Parser::view_statement(const Token& keyword) {
     builder_.command(find_command("VIEW")->run, std::move(args), keyword.pos);
 }
 
-// GET and PUT with a screen rectangle are graphics; with a file number they
-// are file statements.
+// GET and PUT with a screen rectangle are pictures (parse_drawing.cpp); with
+// a file number they are file statements.
 void Parser::get_put_statement(const Token& keyword) {
-    if (at_op("(") || at_word("STEP")) graphics_statement(keyword);
+    if (at_op("(") || at_word("STEP")) return picture_statement(keyword);
     record_statement(keyword);
 }
 

@@ -27,6 +27,7 @@
 #include "host/basic/run/far_heap.hpp"
 #include "host/basic/run/files.hpp"
 #include "host/basic/run/graphics.hpp"
+#include "host/basic/run/raster.hpp"
 #include "host/basic/run/record_types.hpp"
 #include "host/basic/run/sound.hpp"
 #include "host/caller.hpp"
@@ -335,6 +336,7 @@ struct Runtime {
     FileTable files;
     Music music;
     Events events;
+    DrawPen draw_pen;  // DRAW's colour, scale and angle, kept from one DRAW to the next
 
     std::size_t pc = 0;
     bool returning = false;  // set by the end of a procedure, cleared by its caller

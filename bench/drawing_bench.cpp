@@ -1,0 +1,142 @@
+// CIRCLE, PAINT and GET/PUT in BASIC programs in SCREEN 13, each against a
+// plain C++ loop doing the same drawing on a plain 320 x 200 byte buffer
+// (one byte a pixel, no interpreter, no card): 1,000 CIRCLEs; ten PAINTs of
+// the whole 320 x 200 screen; 1,000 GET/PUT pairs of a 32 x 32 sprite. The
+// goal is within 5x of the plain loop.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "bench/ratios.hpp"
+#include "frame/library.hpp"
+#include "host/basic/program.hpp"
+#include "host/basic/run/raster.hpp"
+#include "routines/registry.hpp"
+
+using namespace qbcall;
+
+namespace {
+
+void run_basic(benchmark::State& state, const char* source) {
+    machine::Machine m;
+    frame::Library lib(m, routines::registry());
+    for (auto _ : state) {
+        state.PauseTiming();
+        host::Caller caller(lib);
+        const auto program =
+            host::basic::compile(source, "B.BAS", {}, lib.registry(), caller.data().heap_mark());
+        state.ResumeTiming();
+        const auto result = host::basic::run_program(caller, *program);
+        if (result.status != host::basic::RunStatus::ended) state.SkipWithError(result.describe().c_str());
+        benchmark::DoNotOptimize(result.status);
+    }
+}
+
+struct View {
+    int x1 = 0, y1 = 0, x2 = 319, y2 = 199;
+};
+
+// The plain frame buffer: a byte a pixel, clipped to the screen.
+struct Plain {
+    std::vector<std::uint8_t> px = std::vector<std::uint8_t>(320 * 200, 0);
+    void plot(int x, int y, int c) {
+        if (x >= 0 && x < 320 && y >= 0 && y < 200)
+            px[static_cast<std::size_t>(y * 320 + x)] = static_cast<std::uint8_t>(c);
+    }
+    int pixel(int x, int y) const {
+        return x >= 0 && x < 320 && y >= 0 && y < 200 ? px[static_cast<std::size_t>(y * 320 + x)] : -1;
+    }
+    void hline(int x1, int x2, int y, int c) {
+        if (y < 0 || y >= 200) return;
+        x1 = std::max(x1, 0);
+        x2 = std::min(x2, 319);
+        if (x1 <= x2)
+            std::memset(&px[static_cast<std::size_t>(y * 320 + x1)], c,
+                        static_cast<std::size_t>(x2 - x1 + 1));
+    }
+    View clip() const { return {}; }
+    std::uint16_t line(int, int, int, int, int, std::uint16_t style) { return style; }
+};
+
+// ---- 1,000 circles, radii 5 to 94, SCREEN 13's default aspect
+
+void BM_PlainCircles1000(benchmark::State& state) {
+    Plain p;
+    for (auto _ : state) {
+        for (int i = 1; i <= 1000; ++i) {
+            const int r = i % 90 + 5;
+            const int a = host::basic::whole_radius(r);
+            const int b = host::basic::whole_radius(r * (4.0 / 3.0 * 200 / 320));
+            host::basic::draw_ellipse(p, 160, 100, a, b, i % 255 + 1);
+        }
+        benchmark::DoNotOptimize(p.px.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PlainCircles1000);
+
+void BM_BasicCircles1000(benchmark::State& state) {
+    run_basic(state,
+              "SCREEN 13\nFOR i% = 1 TO 1000: CIRCLE (160, 100), i% MOD 90 + 5, i% MOD 255 + 1: NEXT\n");
+}
+BENCHMARK(BM_BasicCircles1000);
+QBCALL_RATIO(BM_BasicCircles1000, BM_PlainCircles1000);
+
+// ---- ten PAINTs of the whole screen, colours 1 and 2 in turn (border 3)
+
+void BM_PlainPaint320x200x10(benchmark::State& state) {
+    Plain p;
+    for (auto _ : state) {
+        std::fill(p.px.begin(), p.px.end(), std::uint8_t{0});
+        for (int k = 1; k <= 10; ++k) host::basic::paint_colour(p, 160, 100, k % 2 + 1, 3);
+        benchmark::DoNotOptimize(p.px.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PlainPaint320x200x10);
+
+void BM_BasicPaint320x200x10(benchmark::State& state) {
+    run_basic(state, "SCREEN 13\nFOR k% = 1 TO 10: PAINT (160, 100), k% MOD 2 + 1, 3: NEXT\n");
+}
+BENCHMARK(BM_BasicPaint320x200x10);
+QBCALL_RATIO(BM_BasicPaint320x200x10, BM_PlainPaint320x200x10);
+
+// ---- 1,000 GET/PUT pairs of a 32 x 32 sprite: GET from one place, PUT
+// (XOR) at another
+
+void BM_PlainGetPut1000(benchmark::State& state) {
+    Plain p;
+    std::array<std::uint8_t, 4 + 32 * 32> sprite{};
+    for (auto _ : state) {
+        for (int i = 1; i <= 1000; ++i) {
+            const int x = i % 280;
+            sprite[0] = 0;
+            sprite[1] = 1;  // 256 bits across
+            sprite[2] = 32;
+            sprite[3] = 0;
+            for (int y = 0; y < 32; ++y)
+                std::memcpy(&sprite[static_cast<std::size_t>(4 + y * 32)],
+                            &p.px[static_cast<std::size_t>((50 + y) * 320 + x)], 32);
+            for (int y = 0; y < 32; ++y)
+                for (int k = 0; k < 32; ++k)
+                    p.px[static_cast<std::size_t>((100 + y) * 320 + x + 1 + k)] ^=
+                        sprite[static_cast<std::size_t>(4 + y * 32 + k)];
+        }
+        benchmark::DoNotOptimize(p.px.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PlainGetPut1000);
+
+void BM_BasicGetPut1000(benchmark::State& state) {
+    run_basic(state,
+              "SCREEN 13\nDIM s%(520)\nLINE (0, 50)-(319, 81), 4, BF\n"
+              "FOR i% = 1 TO 1000: x% = i% MOD 280\n"
+              "GET (x%, 50)-(x% + 31, 81), s%: PUT (x% + 1, 100), s%\nNEXT\n");
+}
+BENCHMARK(BM_BasicGetPut1000);
+QBCALL_RATIO(BM_BasicGetPut1000, BM_PlainGetPut1000);
+
+}  // namespace
