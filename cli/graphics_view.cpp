@@ -101,6 +101,25 @@ void append_number(std::string& out, int n) {
     }
 }
 
+// The 4x4 ordered-dither matrix: the order in which the pixels of a 4x4
+// square light up as the brightness rises.
+constexpr std::array<std::array<int, 4>, 4> dither_order = {{
+    {0, 8, 2, 10},
+    {12, 4, 14, 6},
+    {3, 11, 1, 9},
+    {15, 7, 13, 5},
+}};
+
+// Two tones: a shown pixel lit (white) or not (black) by its brightness
+// (the luma of ITU-R BT.601) against its place in the dither matrix; black
+// stays dark and white lit, and a mid grey lights half the pixels.
+Rgb two_tone(Rgb c, int x, int y) {
+    const int luma = (299 * c.r + 587 * c.g + 114 * c.b + 500) / 1000;
+    const int threshold =
+        16 * dither_order[static_cast<std::size_t>(y & 3)][static_cast<std::size_t>(x & 3)] + 8;
+    return luma >= threshold ? Rgb{255, 255, 255} : Rgb{0, 0, 0};
+}
+
 }  // namespace
 
 std::uint8_t xterm_colour(Rgb c) {
@@ -173,6 +192,7 @@ void HalfBlockScreen::resample(const Picture& p) {
                   static_cast<std::uint8_t>((s[1] + n / 2) / n),
                   static_cast<std::uint8_t>((s[2] + n / 2) / n)};
             if (depth_ == ColourDepth::palette256) c = xterm_rgb(xterm_colour(c));
+            if (depth_ == ColourDepth::none) c = two_tone(c, x, y);
             pixels_[static_cast<std::size_t>(y * w + x)] = pack(c);
         }
     }
@@ -220,12 +240,21 @@ std::string_view HalfBlockScreen::update(const Picture& picture, int columns, in
             auto& was = shown_[static_cast<std::size_t>(r * l.columns + c)];
             if (!all && was == cell) continue;
             was = cell;
+            // In two tones the terminal's own look, whatever was set before.
+            if (depth == ColourDepth::none && out_.empty()) out_ += "\x1b[0m";
             if (at_row != r || at_column != c) {
                 out_ += "\x1b[";
                 append_number(out_, l.top + r + 1);
                 out_ += ';';
                 append_number(out_, l.left + c + 1);
                 out_ += 'H';
+            }
+            if (depth == ColourDepth::none) {
+                // The terminal's own tones: the lit halves drawn.
+                out_ += top != 0 ? (bottom != 0 ? "\u2588" : "\u2580") : (bottom != 0 ? "\u2584" : " ");
+                at_row = r;
+                at_column = c + 1;
+                continue;
             }
             // One colour: a blank in it; two: the upper half block.
             const bool solid = top == bottom;

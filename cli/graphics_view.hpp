@@ -9,6 +9,13 @@
 // display_height), each shown pixel the average of the picture's pixels it
 // covers, and centred. Only the cells that changed since the last picture
 // are sent. A terminal that speaks sixel can be sent the picture itself.
+//
+// Without colour (NO_COLOR, --color=never, a terminal with none) the
+// picture is shown in the terminal's own two tones, with no colour
+// sequence at all: each shown pixel is lit (the terminal's foreground) or
+// not by its brightness, dithered in a fixed 4x4 pattern so that greys and
+// colours of different brightness stay apart, and each cell is a blank,
+// an upper (▀) or lower (▄) half block or a full block (█).
 #pragma once
 
 #include <cstdint>
@@ -54,7 +61,8 @@ struct HalfBlockLayout {
 // twice as high as wide, and no larger than the picture itself.
 HalfBlockLayout fit_half_blocks(const Picture& picture, int columns, int rows);
 
-enum class ColourDepth { direct, palette256 };
+// direct: 24-bit colour; palette256: the xterm palette; none: two tones.
+enum class ColourDepth { direct, palette256, none };
 
 // The xterm palette's colour (16-255: the 6x6x6 cube and the grey ramp)
 // nearest to a colour, and its colour.
@@ -69,14 +77,16 @@ public:
     // cells, given that it shows what the last update drew (or is blank
     // after forget()). Cells outside the picture are left alone. The
     // sequences are ECMA-48's: cursor position, SGR 38/48 with ;2;R;G;B or
-    // ;5;N, and an SGR 0 at the end.
+    // ;5;N, and an SGR 0 at the end (in two tones: an SGR 0 first, then no
+    // SGR at all).
     std::string_view update(const Picture& picture, int columns, int rows, ColourDepth depth);
     // The terminal was cleared (or its size or what it shows changed): the
     // next update draws every cell.
     void forget() { shown_.clear(); }
     const HalfBlockLayout& layout() const { return layout_; }
 
-    // The colours of a cell after the last update (for tests).
+    // The colours of a cell after the last update (for tests; in two tones
+    // a lit pixel is white, an unlit one black).
     struct CellColours {
         Rgb top, bottom;
     };

@@ -310,6 +310,10 @@ TerminalSession::TerminalSession(machine::Machine& machine, Options options)
     const std::string_view ct = colorterm != nullptr ? colorterm : "";
     if (ct == "truecolor" || ct == "24bit" || tigetflag("RGB") > 0 || tigetflag("Tc") > 0)
         depth_ = ColourDepth::direct;
+    // Without colour for the text (NO_COLOR, --color=never, a terminal that
+    // has none), none for the pictures either: they are drawn in the
+    // terminal's own two tones, and never as a sixel image.
+    if (scheme_.colours == 0) depth_ = ColourDepth::none;
     if (mouse) mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
     draw(true);
 }
@@ -393,7 +397,7 @@ void TerminalSession::paint_graphics(bool repaint_all) {
         // Whether the terminal draws sixel images, asked once; a
         // multiplexer between us and the terminal would pass on neither
         // the question nor the image as it is.
-        if (!asked_attributes_) {
+        if (!asked_attributes_ && depth_ != ColourDepth::none) {
             asked_attributes_ = true;
             if (std::getenv("TMUX") == nullptr && std::getenv("STY") == nullptr)
                 write_all(STDOUT_FILENO, "\x1b[c");
@@ -402,7 +406,7 @@ void TerminalSession::paint_graphics(bool repaint_all) {
     if (picture.width == last_picture_.width && picture.height == last_picture_.height &&
         picture.pixels == last_picture_.pixels)
         return;
-    if (!sixel_ || !paint_sixel(picture))
+    if (!sixel_ || depth_ == ColourDepth::none || !paint_sixel(picture))
         writer_.send(std::string(half_blocks_.update(picture, COLS, LINES, depth_)));
     last_picture_ = std::move(picture);
 }

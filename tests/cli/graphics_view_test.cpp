@@ -151,6 +151,60 @@ TEST(GraphicsView, HalfBlocksIn256Colours) {
     EXPECT_EQ(screen.shown(0, 0).top, (Rgb{175, 0, 0}));
 }
 
+// Without colour: the terminal's two tones, no colour sequence, each cell
+// a blank or a half or full block by which of its pixels are lit.
+TEST(GraphicsView, HalfBlocksInTwoTonesWithoutColour) {
+    auto plain = [](int size, auto colour_of_row) {
+        Picture p;
+        p.width = size;
+        p.height = size;
+        p.pixels.resize(static_cast<std::size_t>(size * size));
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                p.pixels[static_cast<std::size_t>(y * size + x)] = colour_of_row(y);
+        return p;
+    };
+    // Rows 0-2 white, 3-4 black, 5 white, 6-7 black: cells of two rows each.
+    const Picture bands = plain(8, [](int y) { return y < 3 || y == 5 ? white : Rgb{0, 0, 0}; });
+    cli::HalfBlockScreen screen;
+    const std::string out(screen.update(bands, 80, 25, cli::ColourDepth::none));
+    ASSERT_EQ(screen.layout().rows, 4);
+    EXPECT_EQ(out.find("38;"), std::string::npos);
+    EXPECT_EQ(out.find("48;"), std::string::npos);
+    EXPECT_EQ(out.rfind("\x1b[0m"), 0u) << "one reset first, no other SGR";
+    const int left = screen.layout().left + 1;
+    auto row = [&](int r, const char* glyph) {
+        std::string s =
+            "\x1b[" + std::to_string(screen.layout().top + r + 1) + ";" + std::to_string(left) + "H";
+        for (int i = 0; i < 8; ++i) s += glyph;
+        return s;
+    };
+    EXPECT_NE(out.find(row(0, "\u2588")), std::string::npos);
+    EXPECT_NE(out.find(row(1, "\u2580")), std::string::npos);
+    EXPECT_NE(out.find(row(2, "\u2584")), std::string::npos);
+    EXPECT_NE(out.find(row(3, " ")), std::string::npos);
+    EXPECT_EQ(screen.shown(0, 1).top, white);
+    EXPECT_EQ(screen.shown(0, 1).bottom, (Rgb{0, 0, 0}));
+
+    // Brightness decides how many pixels are lit: black none, a mid grey
+    // half, white all, and the darker colours fewer than the lighter ones.
+    auto lit = [&](Rgb c) {
+        cli::HalfBlockScreen s;
+        (void)s.update(plain(16, [c](int) { return c; }), 80, 25, cli::ColourDepth::none);
+        int n = 0;
+        for (int r = 0; r < 8; ++r)
+            for (int col = 0; col < 16; ++col)
+                n += (s.shown(col, r).top == white) + (s.shown(col, r).bottom == white);
+        return n;
+    };
+    EXPECT_EQ(lit({0, 0, 0}), 0);
+    EXPECT_EQ(lit({128, 128, 128}), 128);
+    EXPECT_EQ(lit(white), 256);
+    EXPECT_LT(lit(blue), lit(red));
+    EXPECT_LT(lit(red), lit(green));
+    EXPECT_GT(lit(blue), 0);
+}
+
 TEST(GraphicsView, ShownPixelsAverageWhatTheyCover) {
     // A picture of 1-pixel stripes, black and white, halved across: each
     // shown pixel covers one of each and is their mean.

@@ -78,6 +78,7 @@ struct PtyRun {
     Environment env;
     std::string answer;
     int deaf_ms = 0;
+    bool colour = true;  // false: as with NO_COLOR or --color=never
 };
 
 std::string session_output(const PtyRun& run, const std::function<Picture()>& picture,
@@ -113,6 +114,7 @@ std::string session_output(const PtyRun& run, const std::function<Picture()>& pi
         m.memory().write8(machine::bda::segment, machine::bda::video_mode, 0x13);
         cli::TerminalSession::Options options;
         options.picture = [&picture](const machine::Machine&) { return picture(); };
+        options.colour = run.colour;
         std::string said;
         {
             cli::TerminalSession session(m, options);
@@ -313,6 +315,42 @@ TEST(TerminalGraphicsFront, PictureIsCentredInALargerTerminal) {
     EXPECT_EQ(screen[0][107].bg, "2;0;0;170");
     EXPECT_TRUE(screen[0].size() == 108 || screen[0][108].bg == "5;16");
     EXPECT_EQ(screen[29][60].bg, "2;0;170;0");
+}
+
+// Without colour, on a terminal that has 24-bit colour and sixel: the
+// picture in the terminal's own two tones, no colour in any cell, no sixel
+// asked for; red (dark) lights fewer pixels than green.
+TEST(TerminalGraphicsFront, WithoutColourThePictureIsInTheTerminalsTwoTones) {
+    PtyRun run;
+    run.env = {"truecolor", "xterm-256color", false};
+    run.colour = false;
+    run.answer = "\x1b[?62;4;22c";
+    run.pixel_width = 800;
+    run.pixel_height = 500;
+    const std::string bytes = session_output(
+        run, [] { return quarters(); }, [](cli::TerminalSession&) { return std::string(); });
+    ASSERT_FALSE(bytes.empty()) << "the session drew nothing";
+    EXPECT_EQ(bytes.find("\x1b[c"), std::string::npos);
+    EXPECT_EQ(bytes.find("\x1bP"), std::string::npos);
+    const auto screen = shown_by_tmux(80, 25, bytes);
+    ASSERT_GE(screen.size(), 25u);
+    std::map<std::string, int> glyphs;
+    int lit_red = 0, lit_green = 0;
+    for (std::size_t r = 0; r < 25; ++r)
+        for (const auto& cell : screen[r]) {
+            EXPECT_EQ(cell.fg, "");
+            EXPECT_EQ(cell.bg, "");
+            ++glyphs[cell.text];
+        }
+    auto lit = [](const ScreenCell& c) {
+        return c.text == "\u2588" ? 2 : c.text == "\u2580" || c.text == "\u2584" ? 1 : 0;
+    };
+    for (std::size_t c = 0; c < 40 && c < screen[2].size(); ++c) lit_red += lit(screen[2][c]);
+    for (std::size_t c = 0; c < 40 && c < screen[20].size(); ++c) lit_green += lit(screen[20][c]);
+    EXPECT_GT(lit_red, 0);
+    EXPECT_LT(lit_red, lit_green);
+    for (const auto& [text, count] : glyphs)
+        EXPECT_TRUE(text == " " || text == "\u2580" || text == "\u2584" || text == "\u2588") << text;
 }
 
 // A terminal that answers the device attributes request with 4 and knows

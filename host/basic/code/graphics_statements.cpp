@@ -19,7 +19,7 @@ namespace qbcall::host::basic {
 namespace {
 
 double coordinate(Runtime& rt, Node& n) {
-    return is_whole(n.type) ? n.whole(rt) : n.real(rt);
+    return is_whole(n.type) ? whole_of(n, rt) : real_of(n, rt);
 }
 
 // A point in world coordinates, STEP's offset added to the last point.
@@ -36,7 +36,18 @@ WorldPoint world_point(Runtime& rt, const GraphicsPoint& p) {
 }
 
 int colour_or(Runtime& rt, const NodePtr& colour, int otherwise) {
-    return colour ? rt.graphics.attribute(colour->whole(rt)) : otherwise;
+    return colour ? rt.graphics.attribute(whole_of(*colour, rt)) : otherwise;
+}
+
+// Whole coordinates with no WINDOW are pixels as they stand: no rounding.
+bool whole_pixels(const GraphicsPoint& p) {
+    return !p.step && is_whole(p.x->type) && is_whole(p.y->type);
+}
+
+int pixel_coordinate(std::int32_t v) {
+    if (v < -32768 || v > 32767) [[unlikely]]
+        fail(Error::overflow);
+    return v;
 }
 
 }  // namespace
@@ -44,6 +55,15 @@ int colour_or(Runtime& rt, const NodePtr& colour, int otherwise) {
 void PsetStatement::exec(Runtime& rt) {
     Graphics& g = rt.graphics;
     (void)g.require();
+    if (whole_pixels(at) && !g.window_set()) {
+        const std::int32_t wx = whole_of(*at.x, rt), wy = whole_of(*at.y, rt);
+        const int c = colour_or(rt, colour, preset ? 0 : g.foreground());
+        const int x = pixel_coordinate(wx + g.origin_x()), y = pixel_coordinate(wy + g.origin_y());
+        g.last_x = wx;
+        g.last_y = wy;
+        g.plot(x, y, c);
+        return;
+    }
     const WorldPoint p = world_point(rt, at);
     const int c = colour_or(rt, colour, preset ? 0 : g.foreground());
     const int x = g.physical_x(p.x);
@@ -352,7 +372,9 @@ int graphics_character(Runtime& rt, int row, int column) {
                     static_cast<std::uint8_t>(cell[static_cast<std::size_t>(r)] | (0x80u >> x));
     // The glyphs of the set INT 43h points at (on the CGA the ROM's 8 x 8
     // set for 00h-7Fh, INT 1Fh's for the rest).
-    for (int code = 0; code < 256; ++code) {
+    // A blank cell is a space (the first code whose glyph is blank is 0).
+    for (int k = 0; k < 257; ++k) {
+        const int code = k == 0 ? 0x20 : k - 1;
         std::uint16_t seg = 0, off = 0;
         if (cga && code < 0x80) {
             seg = machine::rom_font::system_segment;

@@ -57,22 +57,16 @@ std::span<const ScreenMode> screen_modes() {
 
 // A run that starts in a graphics mode (one a CHAINing program set) takes
 // it up as SCREEN leaves it.
-Graphics::Graphics(machine::Machine& machine) : machine_(&machine), card_(&machine.video_card()) {
+Graphics::Graphics(machine::Machine& machine)
+    : machine_(&machine), card_(&machine.video_card()), planes_(card_->planes_for_writing().data()) {
     const std::uint8_t bios = machine.memory().read8(bda::segment, bda::video_mode);
     for (const auto& m : modes)
         if (m.bios_mode == bios && card_->mode().number == bios) enter(&m);
     capture_palette();
 }
 
-const ScreenMode* Graphics::mode() const {
-    if (mode_ == nullptr) return nullptr;
-    return machine_->memory().read8(bda::segment, bda::video_mode) == bios_mode_ ? mode_ : nullptr;
-}
-
-const ScreenMode& Graphics::require() const {
-    const ScreenMode* m = mode();
-    if (m == nullptr) fail(Error::illegal_function_call);
-    return *m;
+void Graphics::no_mode() {
+    fail(Error::illegal_function_call);
 }
 
 void Graphics::enter(const ScreenMode* mode) {
@@ -88,6 +82,11 @@ void Graphics::enter(const ScreenMode* mode) {
         return;
     }
     bios_mode_ = mode->bios_mode;
+    const auto kind = card_->mode().kind;
+    layout_ = kind == machine::ModeKind::chained  ? Layout::chained
+              : kind == machine::ModeKind::planar ? Layout::planar
+                                                  : Layout::card;
+    row_bytes_ = card_->mode().width / 8u;
     screen_ = clip_ = Clip{0, 0, mode->width - 1, mode->height - 1};
     foreground_ = mode->attributes - 1;
     if (foreground_ > 15) foreground_ = 15;
@@ -230,6 +229,10 @@ std::uint16_t Graphics::line(int x1, int y1, int x2, int y2, int colour, std::ui
         }
         // Wholly inside the view: no clip test a pixel.
         const bool inside = clip_.contains(x1, y1) && clip_.contains(x2, y2);
+        if (inside && layout_ == Layout::planar) {
+            planar_line(x1, y1, x2, y2, to_pixel_[static_cast<std::uint8_t>(colour)]);
+            return style;
+        }
         if (inside) {
             const int sx = x2 >= x1 ? 1 : -1;
             const int sy = y2 >= y1 ? 1 : -1;
@@ -293,6 +296,67 @@ std::uint16_t Graphics::line(int x1, int y1, int x2, int y2, int colour, std::ui
         }
     }
     return style;
+}
+
+// A solid line wholly on the screen in a 16-colour mode, from the left (the
+// top if steep) as line() orders it: the same pixels as put() would draw,
+// walking the planes' address and bit instead of working each pixel's out.
+void Graphics::planar_line(int x1, int y1, int x2, int y2, std::uint8_t value) {
+    const int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+    const std::uint32_t colour = plane_bytes_[value & 15u];
+    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(row_bytes_) * 4 * (y2 >= y1 ? 1 : -1);
+    std::uint8_t* at = planes_ + (std::size_t{page_offset_} + static_cast<std::size_t>(y1) * row_bytes_ +
+                                  static_cast<std::size_t>(x1) / 8u) *
+                                     4u;
+    unsigned bit = 0x80u >> (static_cast<unsigned>(x1) & 7u);
+    const int sx = x2 >= x1 ? 1 : -1;
+    auto dot = [&] {
+        const std::uint32_t mask = 0x01010101u * bit;
+        std::uint32_t word;
+        std::memcpy(&word, at, 4);
+        word = (word & ~mask) | (mask & colour);
+        std::memcpy(at, &word, 4);
+    };
+    auto step_x = [&] {
+        if (sx > 0) {
+            bit >>= 1;
+            if (bit == 0) {
+                bit = 0x80u;
+                at += 4;
+            }
+        } else {
+            bit <<= 1;
+            if (bit == 0x100u) {
+                bit = 0x01u;
+                at -= 4;
+            }
+        }
+    };
+    if (dx >= dy) {
+        int err = dx / 2;
+        for (int n = 0;; ++n) {
+            dot();
+            if (n == dx) break;
+            step_x();
+            err -= dy;
+            if (err < 0) {
+                at += row;
+                err += dx;
+            }
+        }
+    } else {
+        int err = dy / 2;
+        for (int n = 0;; ++n) {
+            dot();
+            if (n == dy) break;
+            at += row;
+            err -= dx;
+            if (err < 0) {
+                step_x();
+                err += dy;
+            }
+        }
+    }
 }
 
 // The four sides, each corner drawn once: top and bottom whole, the sides

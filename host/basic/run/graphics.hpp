@@ -19,8 +19,10 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
+#include "machine/bios_data_area.hpp"
 #include "machine/machine.hpp"
 
 namespace qbcall::host::basic {
@@ -59,9 +61,19 @@ public:
 
     // The mode in use, or null in SCREEN 0 (and after a BIOS mode set the
     // program made itself: the state follows the BIOS data area's mode).
-    const ScreenMode* mode() const;
+    const ScreenMode* mode() const {
+        if (mode_ == nullptr) return nullptr;
+        return machine_->memory().read8(machine::bda::segment, machine::bda::video_mode) == bios_mode_
+                   ? mode_
+                   : nullptr;
+    }
     // The mode for a graphics statement: "Illegal function call" without one.
-    const ScreenMode& require() const;
+    const ScreenMode& require() const {
+        const ScreenMode* m = mode();
+        if (m == nullptr) [[unlikely]]
+            no_mode();
+        return *m;
+    }
 
     // After the BIOS has set the mode: the whole screen is the view, no
     // WINDOW, the mode's default colours, the last point in the middle,
@@ -141,10 +153,28 @@ public:
     void capture_palette();
     void restore_palette();
 
-    // The pixel itself, unclipped but within the screen.
+    // The pixel itself, unclipped but within the screen: in the planes
+    // directly in SCREEN 13 and the 16-colour modes (as the card's own
+    // put_pixel stores it), through the card elsewhere.
     void put(int x, int y, int colour) {
-        card_->put_pixel(page_offset_, static_cast<unsigned>(x), static_cast<unsigned>(y),
-                         to_pixel_[static_cast<std::uint8_t>(colour)]);
+        const std::uint8_t value = to_pixel_[static_cast<std::uint8_t>(colour)];
+        const auto ux = static_cast<unsigned>(x), uy = static_cast<unsigned>(y);
+        if (layout_ == Layout::chained) {
+            const unsigned n = (uy * 320u + ux) & 0xFFFFu;
+            planes_[(n & ~3u) * 4u + (n & 3u)] = value;
+        } else if (layout_ == Layout::planar) {
+            // The four planes' bytes of the address as one word: the
+            // pixel's bit in each, set where the colour has that plane.
+            const unsigned a = (page_offset_ + uy * row_bytes_ + ux / 8u) & 0xFFFFu;
+            std::uint8_t* at = planes_ + std::size_t{a} * 4u;
+            const std::uint32_t bit = 0x01010101u * (0x80u >> (ux & 7u));
+            std::uint32_t word;
+            std::memcpy(&word, at, 4);
+            word = (word & ~bit) | (bit & plane_bytes_[value & 15u]);
+            std::memcpy(at, &word, 4);
+        } else {
+            card_->put_pixel(page_offset_, ux, uy, value);
+        }
     }
     int get(int x, int y) const {
         return from_pixel_[card_->get_pixel(page_offset_, static_cast<unsigned>(x),
@@ -153,10 +183,15 @@ public:
     }
 
 private:
+    [[noreturn, gnu::cold]] static void no_mode();
     void set_scales();
+    void planar_line(int x1, int y1, int x2, int y2, std::uint8_t value);
 
     machine::Machine* machine_;
     machine::VideoCard* card_;
+    std::uint8_t* planes_;  // the card's four planes, interleaved by address
+    enum class Layout : std::uint8_t { chained, planar, card } layout_ = Layout::card;
+    unsigned row_bytes_ = 80;  // a pixel row's bytes in each plane
     const ScreenMode* mode_ = nullptr;
     std::uint8_t bios_mode_ = 3;  // the BIOS mode `mode_` was entered in
     int active_page_ = 0;
@@ -175,6 +210,15 @@ private:
     // planes 0 and 2.
     std::array<std::uint8_t, 256> to_pixel_{};
     std::array<std::uint8_t, 256> from_pixel_{};
+    // A 16-colour pixel value as four plane bytes: byte p FFh where the
+    // value has bit p.
+    static constexpr std::array<std::uint32_t, 16> plane_bytes_ = [] {
+        std::array<std::uint32_t, 16> t{};
+        for (unsigned v = 0; v < 16; ++v)
+            for (unsigned p = 0; p < 4; ++p)
+                if (((v >> p) & 1u) != 0) t[v] |= 0xFFu << (8 * p);
+        return t;
+    }();
     std::array<std::uint8_t, 17> default_registers_{};  // 16 palette registers, the overscan
     std::array<machine::Dac6, 256> default_dac_{};
 };

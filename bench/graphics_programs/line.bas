@@ -1,0 +1,6 @@
+' 10 000 lines across SCREEN 12; ten rounds.
+DEFINT A-Z
+SCREEN 12
+FOR k = 1 TO 10
+FOR i = 0 TO 9999: LINE (i MOD 640, 0)-(639 - i MOD 640, 479), 15: NEXT
+NEXT
