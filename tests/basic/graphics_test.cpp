@@ -17,6 +17,7 @@
 #include "host/basic/program.hpp"
 #include "machine/bios_data_area.hpp"
 #include "routines/registry.hpp"
+#include "tests/basic/run_with_keys.hpp"
 #include "tests/basic/screen_text.hpp"
 
 using namespace qbcall;
@@ -453,11 +454,31 @@ TEST(Graphics, TextIsDrawnInTheColourOfColor) {
 TEST(Graphics, TextScrollsWithinViewPrint) {
     EXPECT_EQ(printed("SCREEN 12\nLOCATE 1, 1: PRINT \"top\";\nVIEW PRINT 5 TO 7\n"
                       "FOR i = 1 TO 5: PRINT CHR$(64 + i): NEXT\n"
-                      "a$ = \"\": FOR r = 1 TO 8: c = SCREEN(r, 1): IF c = 0 THEN c = 46\n"
+                      "a$ = \"\": FOR r = 1 TO 8: c = SCREEN(r, 1): IF c = 32 THEN c = 46\n"
                       "a$ = a$ + CHR$(c): NEXT\nt$ = CHR$(SCREEN(1, 2))\nCLS 2\n"
-                      "b$ = \"\": FOR r = 1 TO 8: c = SCREEN(r, 1): IF c = 0 THEN c = 46\n"
+                      "b$ = \"\": FOR r = 1 TO 8: c = SCREEN(r, 1): IF c = 32 THEN c = 46\n"
                       "b$ = b$ + CHR$(c): NEXT\nSCREEN 0: PRINT a$: PRINT b$: PRINT t$"),
               "t...DE..\nt.......\no");
+}
+
+// INPUT echoes what is typed as glyphs, a backspace rubbing one out; a
+// library routine printing through DOS draws in COLOR's colour too.
+TEST(Graphics, InputAndTheLibrarysPrintingDrawInTheGraphicsMode) {
+    machine::Machine m;
+    auto r = testing_support::run_with_keys(
+        m,
+        "DECLARE SUB DMPRINT (text$)\nSCREEN 12: COLOR 12\nINPUT \"Name\"; n$\nLOCATE 5, 1: DMPRINT \"lib\"\n"
+        "a$ = \"\": FOR c = 1 TO 10: k = SCREEN(1, c): IF k = 0 THEN k = 46\na$ = a$ + CHR$(k): NEXT\n"
+        "b$ = CHR$(SCREEN(5, 1)) + CHR$(SCREEN(5, 2)) + CHR$(SCREEN(5, 3))\n"
+        "DEF SEG = &HA000: OUT &H3CE, 4: OUT &H3CF, 2\n"
+        "lit = 0: FOR y = 64 TO 79: FOR x = 0 TO 2: IF PEEK(y * 80 + x) THEN lit = lit + 1\nNEXT: NEXT\n"
+        "OUT &H3CE, 4: OUT &H3CF, 0: other = 0: FOR y = 64 TO 79: FOR x = 0 TO 2\n"
+        "IF PEEK(y * 80 + x) THEN other = other + 1\nNEXT: NEXT\n"
+        "SCREEN 0: PRINT n$: PRINT a$: PRINT b$; lit > 0; other",
+        "Ab{Backspace}c{Enter}");
+    ASSERT_EQ(r.result.status, RunStatus::ended) << r.result.describe();
+    // Colour 12 is planes 2 and 3: the DOS text lit plane 2's bytes, not plane 0's.
+    EXPECT_EQ(r.screen(), "Ac\nName? Ac\nlib-1  0");
 }
 
 }  // namespace

@@ -372,7 +372,9 @@ int graphics_character(Runtime& rt, int row, int column) {
                     static_cast<std::uint8_t>(cell[static_cast<std::size_t>(r)] | (0x80u >> x));
     // The glyphs of the set INT 43h points at (on the CGA the ROM's 8 x 8
     // set for 00h-7Fh, INT 1Fh's for the rest).
-    for (int code = 0; code < 256; ++code) {
+    // A blank cell is a space (the first code whose glyph is blank is 0).
+    for (int k = 0; k < 257; ++k) {
+        const int code = k == 0 ? 0x20 : k - 1;
         std::uint16_t seg = 0, off = 0;
         if (cga && code < 0x80) {
             seg = machine::rom_font::system_segment;
