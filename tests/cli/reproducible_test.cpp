@@ -112,7 +112,9 @@ struct Program {
 
 class ReproducibleProgram : public ::testing::TestWithParam<Program> {};
 
-TEST(ReproducibleRuns, EveryExampleAndTestProgramIsACase) { ASSERT_GT(all_programs().size(), 25u); }
+TEST(ReproducibleRuns, EveryExampleAndTestProgramIsACase) {
+    ASSERT_GT(all_programs().size(), 25u);
+}
 
 TEST_P(ReproducibleProgram, GivesTheSameOutputsTwice) {
     const auto& [dir, name] = GetParam();
