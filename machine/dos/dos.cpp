@@ -133,6 +133,9 @@ void Dos::service(Registers& r) {
     case function::file_stamp:
         file_stamp(r);
         break;
+    case function::ioctl:
+        ioctl(r);
+        break;
     case function::lock_region:
         lock_region(r);
         break;

@@ -86,6 +86,7 @@ private:
     void delete_file(Registers& r);        // 41h
     void move_pointer(Registers& r);       // 42h
     void file_attributes(Registers& r);    // 43h
+    void ioctl(Registers& r);              // 44h (ioctl.cpp)
     void current_directory(Registers& r);  // 47h
     void find_first(Registers& r);         // 4Eh
     void find_next(Registers& r);          // 4Fh

@@ -126,6 +126,16 @@ TEST(BasicDeviceStatements, WidthOfAFileAndOfADevice) {
     EXPECT_EQ(m.memory().read16(machine::bda::segment, machine::bda::columns), 40);
 }
 
+TEST(BasicDeviceStatements, IoctlFindsNoDeviceWithControlStrings) {
+    EXPECT_EQ(run("ON ERROR GOTO e\n"
+                  "OPEN \"NUL\" FOR OUTPUT AS #1: OPEN \"SCRN:\" FOR OUTPUT AS #2\n"
+                  "IOCTL #1, \"PS\": IOCTL 2, \"\": x$ = IOCTL$(#1): x$ = IOCTL$(2)\n"
+                  "IOCTL #3, \"x\": x$ = IOCTL$(3): IOCTL #1, STRING$(256, \"a\")\n"
+                  "END\n"
+                  "e: PRINT ERR;: RESUME NEXT\n"),
+              " 5  5  5  5  52  52  5");
+}
+
 TEST(BasicDeviceStatements, CallsIsCallForTheLibrarysRoutines) {
     EXPECT_EQ(run("DECLARE SUB CALCATTR (f%, b%, a%)\nCALLS CALCATTR(14, 1, a%)\nCALL CALCATTR(14, 1, b%)\n"
                   "PRINT a%; b%\n"),

@@ -198,6 +198,7 @@ public:
     void on_quiet_event(QuietEvent event, NodePtr button, Label handler, Pos pos);
     void quiet_event_switch(QuietEvent event, NodePtr button, Pos pos);
     void file_width(NodePtr number, NodePtr width, Pos pos);
+    void ioctl(NodePtr number, NodePtr text, Pos pos);
 
 private:
     // Appends a statement of kind S (instantiated where the kinds are known).

@@ -33,6 +33,12 @@ void Builder::quiet_event_switch(QuietEvent event, NodePtr button, Pos pos) {
     s.button = std::move(button);
 }
 
+void Builder::ioctl(NodePtr number, NodePtr text, Pos pos) {
+    auto& s = emit<IoctlStmt>(pos);
+    s.number = std::move(number);
+    s.text = std::move(text);
+}
+
 void Builder::file_width(NodePtr number, NodePtr width, Pos pos) {
     auto& s = emit<FileWidth>(pos);
     s.number = std::move(number);

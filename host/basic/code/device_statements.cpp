@@ -1,5 +1,5 @@
 // TRON and TROFF; the light pen, the joystick and the user event, as the
-// machine has them; ERDEV and ERDEV$; WIDTH #n.
+// machine has them; IOCTL and IOCTL$; ERDEV and ERDEV$; WIDTH #n.
 //
 // TRON shows the number of each numbered line as it starts to run, in
 // brackets at the cursor ("[10][20]"), until TROFF, as QuickBASIC's run-time
@@ -15,6 +15,9 @@
 // device ever traps them: nothing raises a user event here (the library
 // has no routine that does).
 //
+// IOCTL and IOCTL$ pass a device's control strings through DOS function
+// 44h; no modelled device takes them.
+//
 // ERDEV and ERDEV$ are the critical-error information of the last device
 // error, as DOS's critical-error handler gave it to BASIC: ERDEV's low byte
 // the error code (2 not ready, 0Ah write fault, 0Bh read fault), its high
@@ -25,6 +28,7 @@
 #include <algorithm>
 
 #include "host/basic/code/language.hpp"
+#include "machine/dos/functions.hpp"
 #include "machine/machine.hpp"
 
 namespace qbcall::host::basic {
@@ -105,6 +109,45 @@ void OnQuietEvent::exec(Runtime& rt) {
 void QuietEventSwitch::exec(Runtime& rt) {
     check_button(rt, button);
 }
+
+// IOCTL #f, control$ and IOCTL$(#f): the device's control strings through
+// DOS function 44h (AL 03h writes, 02h reads up to 255 bytes). A device
+// that takes none, as every modelled device, is "Illegal function call" (5),
+// and so is a file: only device drivers have control strings.
+namespace {
+
+machine::Registers control_call(Runtime& rt, const BasicFile& f, std::uint8_t subfunction,
+                                std::uint16_t count) {
+    machine::Registers r;
+    r.set_al(subfunction);
+    r.bx = f.handle;
+    r.cx = count;
+    r.ds = transfer_segment;
+    r.dx = transfer_data_offset;
+    r = dos_function(*rt.machine, r, machine::dos::function::ioctl);
+    if (r.carry) fail(r.ax == 0x06 ? Error::bad_file_name_or_number : Error::illegal_function_call);
+    return r;
+}
+
+}  // namespace
+
+void IoctlStmt::exec(Runtime& rt) {
+    BasicFile& f = rt.files.get(number->whole(rt));
+    const std::string s = text->str(rt);
+    if (s.size() > 255) fail(Error::illegal_function_call);
+    rt.machine->memory().write_block(transfer_segment, transfer_data_offset,
+                                     {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()});
+    (void)control_call(rt, f, 0x03, static_cast<std::uint16_t>(s.size()));
+}
+
+const BuiltinCode builtin_IOCTL_S{.str = [](Runtime& rt, BuiltinCall& c) {
+    BasicFile& f = rt.files.get(c.args[0]->whole(rt));
+    const machine::Registers r = control_call(rt, f, 0x02, 255);
+    std::string s(std::min<std::uint16_t>(r.ax, 255), '\0');
+    rt.machine->memory().read_block(transfer_segment, transfer_data_offset,
+                                    {reinterpret_cast<std::uint8_t*>(s.data()), s.size()});
+    return s;
+}};
 
 void FileWidth::exec(Runtime& rt) {
     BasicFile& f = rt.files.get(number->whole(rt));

@@ -35,6 +35,13 @@ struct QuietEventSwitch : Stmt {
 // code, the device's attribute word and its name.
 void note_device_error(Runtime& rt, std::uint8_t code, std::uint16_t attribute, std::string_view device);
 
+// IOCTL [#]n, control$
+struct IoctlStmt : Stmt {
+    NodePtr number;  // whole
+    NodePtr text;    // string
+    void exec(Runtime& rt) override;
+};
+
 // WIDTH #n, width: the file's line width (255: none).
 struct FileWidth : Stmt {
     NodePtr number, width;  // whole

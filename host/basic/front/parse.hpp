@@ -152,6 +152,7 @@ private:
     void strig_statement(const Token& keyword);
     void uevent_statement(const Token& keyword);
     void calls_statement(const Token& keyword);
+    void ioctl_statement(const Token& keyword);
     void on_quiet_event(const Token& keyword, QuietEvent event);
     void key_statement(const Token& keyword);
     void on_key_statement(const Token& keyword);

@@ -81,4 +81,15 @@ void Parser::calls_statement(const Token&) {
     call_arguments_and_emit(name, true);
 }
 
+// IOCTL [#]n ',' control$
+void Parser::ioctl_statement(const Token& keyword) {
+    accept_op("#");
+    NodePtr number = builder_.to_whole(expression(), keyword.pos);
+    expect_op(",");
+    const Token t = peek();
+    NodePtr text = expression();
+    if (text->type != Type::string) syntax_error(t, "Type mismatch");
+    builder_.ioctl(std::move(number), std::move(text), keyword.pos);
+}
+
 }  // namespace qbcall::host::basic
