@@ -17,6 +17,7 @@ std::unique_ptr<Program> compile(std::string_view source, const std::string& fil
     files.names.push_back(file_name);
     try {
         program->data_start = data_start;
+        NodeArena::Use nodes(program->nodes);
         TokenCursor tokens(source, files, loader);
         Parser parser(tokens, registry, *program);
         parser.parse_program();

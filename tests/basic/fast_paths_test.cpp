@@ -168,6 +168,30 @@ const Case jump_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Jumps, FastPaths, ::testing::ValuesIn(jump_cases), case_name);
 
+// The jump back to a loop's test that makes the test itself (WEND, LOOP)
+// against the plain jump to a general test.
+const Case loop_back_cases[] = {
+    // The test fails at a later pass: the error is the test's, and the
+    // handler sees the loop's state as the general path leaves it.
+    {"error_in_the_test",
+     "ON ERROR GOTO h\nk% = 32764\nWHILE @: k% = k% + 1: WEND\nEND\nh: PRINT ERR; k%: END", "k% + 1 > 0",
+     "(k% + 1 > 0) AND -1", 0, " 6  32767"},
+    // A timer event that falls due between the jump and the test is
+    // handled before the test, as the statement loop handles it: the
+    // count of passes (in DGROUP) is the same.
+    {"timer_event_at_the_test",
+     "ON TIMER(1) GOSUB t\nTIMER ON\nWHILE @: i& = i& + 1: WEND\nPRINT n; i& > 1000\nEND\nt: n = n + 1: "
+     "RETURN",
+     "n < 2", "(n < 2) AND -1", 0, " 2 -1"},
+    {"do_while_on_doubles", "DO WHILE @: x# = x# + .5: LOOP\nPRINT x#", "x# < 10", "(x# < 10) AND -1", 0,
+     " 10"},
+    // The jump out of a loop's body that goes to a test of another loop.
+    {"goto_a_test", "i = 0\nGOTO 10\n10 IF @ THEN i = i + 1: GOTO 10\nPRINT i", "i < 5", "(i < 5) AND -1", 0,
+     " 5"},
+};
+
+INSTANTIATE_TEST_SUITE_P(LoopBacks, FastPaths, ::testing::ValuesIn(loop_back_cases), case_name);
+
 INSTANTIATE_TEST_SUITE_P(Elements, FastPaths, ::testing::ValuesIn(element_cases), case_name);
 
 }  // namespace

@@ -75,14 +75,13 @@ LValuePtr Builder::variable(const Place& p) const {
 
 NodePtr Builder::constant(const Constant& c) {
     if (c.type == Type::string) return std::make_unique<ConstString>(c.text);
-    if (is_whole(c.type)) return std::make_unique<ConstWhole>(c.type, static_cast<std::int32_t>(c.number));
-    return std::make_unique<ConstReal>(c.type, c.number);
+    if (is_whole(c.type)) return whole_constant(c.type, static_cast<std::int32_t>(c.number));
+    return real_constant(c.type, c.number);
 }
 
 NodePtr Builder::number(Type t, double value) {
-    if (is_whole(t)) return std::make_unique<ConstWhole>(t, static_cast<std::int32_t>(value));
-    return std::make_unique<ConstReal>(
-        t, t == Type::single ? static_cast<double>(static_cast<float>(value)) : value);
+    if (is_whole(t)) return whole_constant(t, static_cast<std::int32_t>(value));
+    return real_constant(t, t == Type::single ? static_cast<double>(static_cast<float>(value)) : value);
 }
 
 NodePtr Builder::text(std::string value) {
@@ -145,13 +144,14 @@ NodePtr Builder::fold(NodePtr n, bool operands) {
         if (!folder_) folder_ = std::make_unique<Folder>(*registry_);
         Runtime& rt = folder_->runtime;
         NodePtr out;
-        if (n->type == Type::string)
+        if (n->type == Type::string) {
             out = std::make_unique<ConstString>(n->str(rt));
-        else if (is_whole(n->type))
-            out = std::make_unique<ConstWhole>(n->type, n->whole(rt));
-        else
-            out = std::make_unique<ConstReal>(n->type, n->real(rt));
-        out->pos = n->pos;
+            out->pos = n->pos;
+        } else if (is_whole(n->type)) {
+            out = whole_constant(n->type, n->whole(rt));
+        } else {
+            out = real_constant(n->type, n->real(rt));
+        }
         return out;
     } catch (const BasicError&) {
         return n;  // reported when the program reaches it, as BASIC does
@@ -196,7 +196,7 @@ NodePtr Builder::condition(NodePtr n, Pos pos) {
 }
 
 NodePtr Builder::binary(Op op, NodePtr a, NodePtr b, Pos pos) {
-    const std::uint32_t depth = std::max(a->depth, b->depth) + 2;
+    const std::uint32_t depth = std::uint32_t{std::max(a->depth, b->depth)} + 2u;
     if (depth > max_expression_depth) throw SyntaxError(pos, "Expression too complex");
     NodePtr out;
     if (a->type == Type::record || b->type == Type::record) throw SyntaxError(pos, "Type mismatch");
@@ -259,14 +259,14 @@ NodePtr Builder::binary(Op op, NodePtr a, NodePtr b, Pos pos) {
         }
     }
     out->pos = pos;
-    out->depth = depth;
+    out->depth = static_cast<std::uint16_t>(depth);
     return fold(std::move(out), operands);
 }
 
 NodePtr Builder::unary(Op op, NodePtr a, Pos pos) {
     if (!is_numeric(a->type)) throw SyntaxError(pos, "Type mismatch");
     const bool operand = a->is_constant();
-    const std::uint32_t depth = a->depth + 2;
+    const std::uint32_t depth = std::uint32_t{a->depth} + 2u;
     if (depth > max_expression_depth) throw SyntaxError(pos, "Expression too complex");
     NodePtr out;
     if (op == Op::neg) {
@@ -277,7 +277,7 @@ NodePtr Builder::unary(Op op, NodePtr a, Pos pos) {
         out = std::make_unique<Not>(w, convert(std::move(a), w, pos));
     }
     out->pos = pos;
-    out->depth = depth;
+    out->depth = static_cast<std::uint16_t>(depth);
     return fold(std::move(out), operand);
 }
 

@@ -2,6 +2,7 @@
 // one thing, with every operand already resolved and typed.
 #pragma once
 
+#include <bit>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -38,6 +39,16 @@ struct ConstReal : Node {
     bool is_constant() const override { return true; }
     bool quiet() const override { return true; }
 };
+
+// The shared nodes of constants (shared_leaf): one for each type and value.
+inline std::unique_ptr<ConstWhole> whole_constant(Type t, std::int32_t v) {
+    return shared_leaf<ConstWhole>(0x100u | static_cast<std::uint64_t>(t), static_cast<std::uint32_t>(v), t,
+                                   v);
+}
+inline std::unique_ptr<ConstReal> real_constant(Type t, double v) {
+    return shared_leaf<ConstReal>(0x200u | static_cast<std::uint64_t>(t), std::bit_cast<std::uint64_t>(v), t,
+                                  v);
+}
 
 struct ConstString : Node {
     std::string value;

@@ -56,23 +56,26 @@ LValuePtr for_scope(Scope s, Make& make) {
 }
 }  // namespace
 
+// A scalar variable's node is shared by every use of the variable in the
+// program (shared_leaf): its scope, type and slot are all it is.
 LValuePtr make_variable(Type t, Scope s, std::uint16_t slot) {
-    if (s == Scope::global && is_whole(t)) return std::make_unique<GlobalWhole>(t, slot);
-    if (t == Type::record) return std::make_unique<VarRef>(t, s, slot);
+    const std::uint64_t kind = 0x300u | static_cast<std::uint64_t>(t) << 4 | static_cast<std::uint64_t>(s);
+    if (s == Scope::global && is_whole(t)) return shared_leaf<GlobalWhole>(kind, slot, t, slot);
+    if (t == Type::record) return shared_leaf<VarRef>(kind, slot, t, s, slot);
     auto typed = [&]<Scope S>() -> LValuePtr {
         switch (t) {
         case Type::integer:
-            return std::make_unique<TypedVar<S, Type::integer>>(slot);
+            return shared_leaf<TypedVar<S, Type::integer>>(kind, slot, slot);
         case Type::long_:
-            return std::make_unique<TypedVar<S, Type::long_>>(slot);
+            return shared_leaf<TypedVar<S, Type::long_>>(kind, slot, slot);
         case Type::single:
-            return std::make_unique<TypedVar<S, Type::single>>(slot);
+            return shared_leaf<TypedVar<S, Type::single>>(kind, slot, slot);
         case Type::double_:
-            return std::make_unique<TypedVar<S, Type::double_>>(slot);
+            return shared_leaf<TypedVar<S, Type::double_>>(kind, slot, slot);
         default:
             break;
         }
-        return std::make_unique<TypedVar<S, Type::string>>(slot);
+        return shared_leaf<TypedVar<S, Type::string>>(kind, slot, slot);
     };
     return for_scope(s, typed);
 }

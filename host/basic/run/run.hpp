@@ -19,6 +19,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "host/basic/lang/types.hpp"
@@ -27,6 +29,7 @@
 #include "host/basic/run/far_heap.hpp"
 #include "host/basic/run/files.hpp"
 #include "host/basic/run/graphics.hpp"
+#include "host/basic/run/node_arena.hpp"
 #include "host/basic/run/raster.hpp"
 #include "host/basic/run/record_types.hpp"
 #include "host/basic/run/sound.hpp"
@@ -84,13 +87,33 @@ struct Node {
     };
     Leaf leaf = Leaf::none;
     std::uint16_t leaf_offset = 0;
-    std::uint32_t depth = 1;  // height of the tree below, bounded by the compiler
-    Pos pos;
+    std::uint16_t depth = 1;                     // height of the tree below, bounded by the compiler
+    bool in_arena = NodeArena::made_here(this);  // made in the program's arena (node_arena.hpp)
+    // A leaf that every use of its value shares (shared_leaf): deleting one
+    // use leaves it be; its bytes go with the arena (such a leaf holds
+    // nothing that needs its destructor).
+    bool shared = false;
+    // A node keeps no place in the text: an error is located at its
+    // statement, and the builder reports its own with the positions it is
+    // handed. `pos` takes what is assigned to it and keeps nothing, so
+    // code that sets it still builds; reading it as a Pos does not.
+    struct NoPos {
+        NoPos& operator=(const Pos&) { return *this; }
+    };
+    [[no_unique_address]] NoPos pos;
     Node() = default;
     explicit Node(Type t) : type(t) {}
     virtual ~Node() = default;
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
+    static void* operator new(std::size_t bytes) { return NodeArena::make(bytes); }
+    static void operator delete(void* p) { NodeArena::unmake(p); }
+    void operator delete(Node* p, std::destroying_delete_t) {
+        if (p->shared) return;
+        const bool heap = !p->in_arena;
+        p->~Node();
+        if (heap) ::operator delete(static_cast<void*>(p));
+    }
     virtual std::int32_t whole(Runtime&);
     virtual double real(Runtime&);
     virtual std::string str(Runtime&);
@@ -110,6 +133,23 @@ struct Node {
     virtual bool quiet() const { return false; }
 };
 using NodePtr = std::unique_ptr<Node>;
+
+// A leaf node of class T for a key that says all it is (its class and type
+// in `kind`, its value or slot in `value`): while compiling, one node made
+// once in the program's arena and given to every use; otherwise a node of
+// its own. T must hold nothing that needs its destructor, and no use may
+// change it.
+template <class T, class... Args>
+std::unique_ptr<T> shared_leaf(std::uint64_t kind, std::uint64_t value, Args&&... args) {
+    static_assert(std::is_trivially_destructible_v<Pos>);
+    NodeArena* arena = NodeArena::current();
+    if (arena == nullptr) return std::make_unique<T>(std::forward<Args>(args)...);
+    if (void* made = arena->shared(kind, value)) return std::unique_ptr<T>(static_cast<T*>(made));
+    auto made = std::make_unique<T>(std::forward<Args>(args)...);
+    made->shared = true;
+    arena->share(kind, value, static_cast<void*>(made.get()));
+    return made;
+}
 
 // Where a value lies in the machine's memory. Variables, descriptors and
 // near arrays are in the data segment; the elements of dynamic numeric
@@ -140,8 +180,13 @@ using LValuePtr = std::unique_ptr<LValue>;
 
 struct Stmt {
     Pos pos;
+    bool in_arena = NodeArena::made_here(this);  // made in the program's arena (node_arena.hpp)
+    Stmt() = default;
     virtual ~Stmt() = default;
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
     virtual void exec(Runtime&) = 0;
+    QBCALL_ARENA_MADE(Stmt)
 };
 using StmtPtr = std::unique_ptr<Stmt>;
 
@@ -268,6 +313,8 @@ struct ProgramEnd {};
 class IncludeLoader;
 
 struct Program {
+    // The nodes and statements, made while compiling (first, so it goes last).
+    NodeArena nodes;
     std::vector<std::string> files;
     // The text of each file, for the line a message shows.
     std::vector<std::unique_ptr<const std::string>> texts;
