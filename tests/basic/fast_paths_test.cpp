@@ -192,6 +192,17 @@ const Case loop_back_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(LoopBacks, FastPaths, ::testing::ValuesIn(loop_back_cases), case_name);
 
+// SQR, SIN, COS, TAN and ATN of a variable read in place against the same
+// argument through its node.
+const Case real_function_cases[] = {
+    {"double_argument", "x# = .5\nPRINT SIN(@)\nPRINT COS(@)\nPRINT TAN(@); ATN(@); SQR(@)", "x#", "(x#)", 0,
+     " .479425538604203\n .8775825618903728\n .5463024898437905  .4636476090008061  .7071067811865476"},
+    {"single_argument", "y! = 2\nPRINT SQR(@); SIN(@)", "y!", "(y!)", 0, " 1.414214  .9092974"},
+    {"root_of_a_negative", "x# = -1\nPRINT 1\nPRINT SQR(@)", "x#", "(x#)", 5, " 1"},
+};
+
+INSTANTIATE_TEST_SUITE_P(RealFunctions, FastPaths, ::testing::ValuesIn(real_function_cases), case_name);
+
 INSTANTIATE_TEST_SUITE_P(Elements, FastPaths, ::testing::ValuesIn(element_cases), case_name);
 
 }  // namespace
