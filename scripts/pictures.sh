@@ -22,4 +22,6 @@ done
 # The sprite over a landscape drawn with DRAW (examples/sprite.bas), after
 # a few frames steered right.
 (cd examples && "$qbcall" run --keys "{Right 30}{Esc}" --png ../docs/images/sprite.png sprite.bas >/dev/null)
+# BASIC's graphics statements: the chart in SCREEN 12.
+"$qbcall" run --png docs/images/chart.png examples/chart.bas >/dev/null
 echo "pictures written to docs/images/"

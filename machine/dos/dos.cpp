@@ -133,6 +133,9 @@ void Dos::service(Registers& r) {
     case function::file_stamp:
         file_stamp(r);
         break;
+    case function::ioctl:
+        ioctl(r);
+        break;
     case function::lock_region:
         lock_region(r);
         break;
@@ -188,7 +191,7 @@ void Dos::put(std::uint8_t c) {
     v.set_ah(0x0E);
     v.set_al(c);
     v.set_bh(machine_.memory().read8(bda::segment, bda::active_page));
-    v.set_bl(0x07);
+    v.set_bl(teletype_colour_);
     machine_.interrupt(bios_video, v);
 }
 

@@ -61,6 +61,11 @@ public:
     // The free conventional memory (functions 48h, 49h, 4Ah).
     MemoryArena& memory_arena() { return arena_; }
 
+    // The colour CON's characters take in a graphics mode (BL of the BIOS
+    // teletype, function 0Eh; 7 until set): a BASIC program's run-time sets
+    // its COLOR there, so a routine printing through DOS draws in it.
+    void set_teletype_colour(std::uint8_t colour) { teletype_colour_ = colour; }
+
 private:
     void direct_console(Registers& r);     // 06h
     void select_disk(Registers& r);        // 0Eh
@@ -81,6 +86,7 @@ private:
     void delete_file(Registers& r);        // 41h
     void move_pointer(Registers& r);       // 42h
     void file_attributes(Registers& r);    // 43h
+    void ioctl(Registers& r);              // 44h (ioctl.cpp)
     void current_directory(Registers& r);  // 47h
     void find_first(Registers& r);         // 4Eh
     void find_next(Registers& r);          // 4Fh
@@ -110,6 +116,7 @@ private:
     std::uint16_t dta_offset_;
     MemoryArena arena_;
     std::optional<std::uint8_t> pending_scan_;  // second half of an extended key for 06h
+    std::uint8_t teletype_colour_ = 0x07;
     // Reads and writes pass through here: made once, so that a transfer
     // never waits on the host's memory (and never fails for want of it).
     // Not cleared: a read copies out only what it got and a write fills it

@@ -31,6 +31,7 @@ inline constexpr std::uint8_t write = 0x40;
 inline constexpr std::uint8_t delete_file = 0x41;
 inline constexpr std::uint8_t move_pointer = 0x42;
 inline constexpr std::uint8_t attributes = 0x43;
+inline constexpr std::uint8_t ioctl = 0x44;
 inline constexpr std::uint8_t current_directory = 0x47;
 inline constexpr std::uint8_t allocate_memory = 0x48;
 inline constexpr std::uint8_t free_memory = 0x49;

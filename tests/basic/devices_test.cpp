@@ -82,7 +82,8 @@ TEST_F(BasicDevices, PrinterLinesWrapAtTheirWidth) {
     const Bad bad[] = {{"WIDTH LPRINT 0", 5},
                        {"WIDTH LPRINT 256", 5},
                        {"WIDTH \"LPT4:\", 80", 64},
-                       {"WIDTH \"COM1:\", 80", 64}};
+                       {"WIDTH \"COM5:\", 80", 64},
+                       {"WIDTH \"KYBD:\", 80", 64}};
     for (const auto& b : bad) {
         const std::string source = std::string("CLS\nON ERROR GOTO h\n") + b.statements +
                                    "\nPRINT \"none\"\nEND\nh: PRINT ERR: RESUME NEXT";

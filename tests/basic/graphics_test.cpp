@@ -17,6 +17,7 @@
 #include "host/basic/program.hpp"
 #include "machine/bios_data_area.hpp"
 #include "routines/registry.hpp"
+#include "tests/basic/run_with_keys.hpp"
 #include "tests/basic/screen_text.hpp"
 
 using namespace qbcall;
@@ -453,11 +454,63 @@ TEST(Graphics, TextIsDrawnInTheColourOfColor) {
 TEST(Graphics, TextScrollsWithinViewPrint) {
     EXPECT_EQ(printed("SCREEN 12\nLOCATE 1, 1: PRINT \"top\";\nVIEW PRINT 5 TO 7\n"
                       "FOR i = 1 TO 5: PRINT CHR$(64 + i): NEXT\n"
-                      "a$ = \"\": FOR r = 1 TO 8: c = SCREEN(r, 1): IF c = 0 THEN c = 46\n"
+                      "a$ = \"\": FOR r = 1 TO 8: c = SCREEN(r, 1): IF c = 32 THEN c = 46\n"
                       "a$ = a$ + CHR$(c): NEXT\nt$ = CHR$(SCREEN(1, 2))\nCLS 2\n"
-                      "b$ = \"\": FOR r = 1 TO 8: c = SCREEN(r, 1): IF c = 0 THEN c = 46\n"
+                      "b$ = \"\": FOR r = 1 TO 8: c = SCREEN(r, 1): IF c = 32 THEN c = 46\n"
                       "b$ = b$ + CHR$(c): NEXT\nSCREEN 0: PRINT a$: PRINT b$: PRINT t$"),
               "t...DE..\nt.......\no");
+}
+
+// INPUT echoes what is typed as glyphs, a backspace rubbing one out; a
+// library routine printing through DOS draws in COLOR's colour too.
+TEST(Graphics, InputAndTheLibrarysPrintingDrawInTheGraphicsMode) {
+    machine::Machine m;
+    auto r = testing_support::run_with_keys(
+        m,
+        "DECLARE SUB DMPRINT (text$)\nSCREEN 12: COLOR 12\nINPUT \"Name\"; n$\nLOCATE 5, 1: DMPRINT \"lib\"\n"
+        "a$ = \"\": FOR c = 1 TO 10: k = SCREEN(1, c): IF k = 0 THEN k = 46\na$ = a$ + CHR$(k): NEXT\n"
+        "b$ = CHR$(SCREEN(5, 1)) + CHR$(SCREEN(5, 2)) + CHR$(SCREEN(5, 3))\n"
+        "DEF SEG = &HA000: OUT &H3CE, 4: OUT &H3CF, 2\n"
+        "lit = 0: FOR y = 64 TO 79: FOR x = 0 TO 2: IF PEEK(y * 80 + x) THEN lit = lit + 1\nNEXT: NEXT\n"
+        "OUT &H3CE, 4: OUT &H3CF, 0: other = 0: FOR y = 64 TO 79: FOR x = 0 TO 2\n"
+        "IF PEEK(y * 80 + x) THEN other = other + 1\nNEXT: NEXT\n"
+        "SCREEN 0: PRINT n$: PRINT a$: PRINT b$; lit > 0; other",
+        "Ab{Backspace}c{Enter}");
+    ASSERT_EQ(r.result.status, RunStatus::ended) << r.result.describe();
+    // Colour 12 is planes 2 and 3: the DOS text lit plane 2's bytes, not plane 0's.
+    EXPECT_EQ(r.screen(), "Ac\nName? Ac\nlib-1  0");
+}
+
+// STEP counts from the last point (LINE's second STEP from its first
+// point); POINT(0) to POINT(3) give the last point; SCREEN, VIEW and WINDOW
+// leave it in the middle of the view; coordinates round half to even and
+// past INTEGER's range are "Overflow".
+TEST(Graphics, StepAndTheLastPoint) {
+    auto r =
+        run("SCREEN 13\nPSET (10, 10), 1: PSET STEP(5, 5), 2\nLINE -STEP(10, 0), 3\n"
+            "LINE STEP(1, 1)-STEP(2, 2), 4\nPSET (1.5, 2.5), 5: PSET (30.5, 40.5), 6");
+    ASSERT_EQ(r.result.status, RunStatus::ended) << r.result.describe();
+    const auto& m = *r.machine;
+    EXPECT_EQ(attribute_at(m, 13, 10, 10), 1);
+    EXPECT_EQ(attribute_at(m, 13, 15, 15), 3);  // the line starts on PSET's point
+    EXPECT_EQ(attribute_at(m, 13, 25, 15), 3);
+    EXPECT_EQ(attribute_at(m, 13, 26, 15), 0);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(attribute_at(m, 13, 26 + k, 16 + k), 4) << k;
+    EXPECT_EQ(attribute_at(m, 13, 2, 2), 5);
+    EXPECT_EQ(attribute_at(m, 13, 30, 40), 6);
+
+    EXPECT_EQ(
+        printed("SCREEN 13: a = POINT(0): b = POINT(1)\nLINE (1, 2)-STEP(3, 4)\nc = POINT(0): d = POINT(1)\n"
+                "VIEW (100, 50)-(200, 150): e = POINT(0): f = POINT(1)\n"
+                "WINDOW (0, 0)-(10, 10): g = POINT(2): h = POINT(3)\n"
+                "PSET (2, 3): i = POINT(0): j = POINT(1): k = POINT(2)\n"
+                "SCREEN 0: PRINT a; b; c; d: PRINT e; f; g; h: PRINT i; j; k"),
+        " 160  100  4  6\n 50  50  5  5\n 20  70  2");
+    EXPECT_EQ(printed("ON ERROR GOTO h\nSCREEN 13: PSET (40000, 0)\nEND\nh: SCREEN 0: PRINT ERR"), " 6");
+    EXPECT_EQ(
+        printed("ON ERROR GOTO h\nSCREEN 13: x& = 40000: LINE (0, 0)-(x&, 0)\nEND\nh: SCREEN 0: PRINT ERR"),
+        " 6");
+    EXPECT_EQ(printed("ON ERROR GOTO h\nSCREEN 13: x = POINT(4)\nEND\nh: SCREEN 0: PRINT ERR"), " 5");
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "frame/library.hpp"
 #include "host/basic/code/language.hpp"
@@ -57,6 +59,46 @@ TEST(LanguageTable, DocumentedListIsWhatTheTableMakes) {
     }
     EXPECT_EQ(doc.substr(from, end - from), made)
         << "docs/basic.md's list of words is out of date: run this test with QBCALL_UPDATE_DOCS=1";
+}
+
+// Beyond the list the table makes, the text describes every statement,
+// command and function the host runs: each one's name stands in code
+// (between backticks) somewhere in the rest of docs/basic.md.
+TEST(LanguageTable, EveryWordTheHostRunsIsDescribedInTheText) {
+    const std::string doc = read_doc();
+    const auto begin = doc.find(begin_mark);
+    const auto end = doc.find(end_mark);
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::string prose = doc.substr(0, begin) + doc.substr(end);
+    // The spans of text between backticks.
+    std::vector<std::string_view> code;
+    for (std::size_t at = prose.find('`'); at != std::string::npos;) {
+        const auto close = prose.find('`', at + 1);
+        if (close == std::string::npos) break;
+        code.emplace_back(std::string_view(prose).substr(at + 1, close - at - 1));
+        at = prose.find('`', close + 1);
+    }
+    const auto part_of_name = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '$' ||
+               c == '_';
+    };
+    const auto named = [&](std::string_view word) {
+        for (const std::string_view span : code) {
+            for (auto at = span.find(word); at != std::string_view::npos; at = span.find(word, at + 1)) {
+                const bool starts = at == 0 || !part_of_name(span[at - 1]);
+                const auto after = at + word.size();
+                const bool ends = after == span.size() || !part_of_name(span[after]);
+                if (starts && ends) return true;
+            }
+        }
+        return false;
+    };
+    for (const auto& w : host::basic::words()) {
+        if (w.kind != WordKind::statement && w.kind != WordKind::command && w.kind != WordKind::function)
+            continue;
+        EXPECT_TRUE(named(w.text)) << w.text << " is not described in docs/basic.md";
+    }
 }
 
 TEST(LanguageTable, EveryWordIsFoundWhereItStandsAndReserved) {

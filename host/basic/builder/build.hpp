@@ -18,6 +18,7 @@
 #include "host/basic/builder/scopes.hpp"
 #include "host/basic/code/builtins.hpp"
 #include "host/basic/code/commands.hpp"
+#include "host/basic/code/device_statements.hpp"
 #include "host/basic/code/drawing.hpp"
 #include "host/basic/code/graphics_statements.hpp"
 #include "host/basic/code/parts.hpp"
@@ -193,6 +194,11 @@ public:
     void shell(NodePtr command, Pos pos);  // command null: the prompt
     void on_com(NodePtr port, Label handler, Pos pos);
     void com_switch(NodePtr port, KeyTrap::State state, Pos pos);
+    void trace(bool on, Pos pos);
+    void on_quiet_event(QuietEvent event, NodePtr button, Label handler, Pos pos);
+    void quiet_event_switch(QuietEvent event, NodePtr button, Pos pos);
+    void file_width(NodePtr number, NodePtr width, Pos pos);
+    void ioctl(NodePtr number, NodePtr text, Pos pos);
 
 private:
     // Appends a statement of kind S (instantiated where the kinds are known).

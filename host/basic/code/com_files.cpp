@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/basic/code/device_statements.hpp"
 #include "host/basic/code/devices.hpp"
 #include "machine/dos/functions.hpp"
 #include "machine/dos/names.hpp"
@@ -167,9 +168,20 @@ machine::SerialLine& line_of(Runtime& rt, const ComLine& c) {
     return *line;
 }
 
-[[noreturn]] void line_failed(const ComLine& c, const std::string& why) {
-    throw BasicError(Error::device_io_error, "Device I/O error: COM" + std::to_string(c.port) + ": " + why);
+std::string device_name(const ComLine& c) {
+    return "COM" + std::to_string(c.port);
 }
+
+// A failure of the port, as DOS's critical-error handler reports it (the
+// serial ports' attribute word 8000h: a character device) for ERDEV.
+[[noreturn]] void port_failed(Runtime& rt, const ComLine& c, std::uint8_t code, Error error,
+                              const std::string& why = {}) {
+    note_device_error(rt, code, 0x8000, device_name(c));
+    if (why.empty()) fail(error);
+    throw BasicError(error, "Device I/O error: " + device_name(c) + ": " + why);
+}
+
+constexpr std::uint8_t not_ready = 0x02, write_fault = 0x0A, read_fault = 0x0B;
 
 // The bytes the UART has, into the receive buffer while it has room.
 void take_in(Runtime& rt, ComLine& c) {
@@ -216,7 +228,8 @@ std::uint8_t next_byte(Runtime& rt, ComLine& c) {
             return b;
         }
         machine::SerialLine& line = line_of(rt, c);
-        if (const std::string why = line.failure(); !why.empty()) line_failed(c, why);
+        if (const std::string why = line.failure(); !why.empty())
+            port_failed(rt, c, read_fault, Error::device_io_error, why);
         if (rt.machine->stop_requested()) throw machine::RunStopped();
         if (!line.wait(50) && line.exhausted())
             throw machine::EndlessWait("a read of COM" + std::to_string(c.port) +
@@ -251,8 +264,9 @@ void after_cr(Runtime& rt, ComLine& c) {
 void send(Runtime& rt, ComLine& c, std::uint8_t b) {
     machine::SerialLine& line = line_of(rt, c);
     if (line.send(b)) return;
-    if (const std::string why = line.failure(); !why.empty()) line_failed(c, why);
-    fail(Error::device_timeout);  // the peer took nothing for a second
+    if (const std::string why = line.failure(); !why.empty())
+        port_failed(rt, c, write_fault, Error::device_io_error, why);
+    port_failed(rt, c, not_ready, Error::device_timeout);  // the peer took nothing for a second
 }
 
 }  // namespace
@@ -309,7 +323,7 @@ bool open_com(Runtime& rt, const OpenRequest& q, BasicFile& slot) {
     out(reg::modem_control, static_cast<std::uint8_t>(reg::mcr_dtr | (c->rts ? reg::mcr_rts : 0) | mcr_out2));
     if (!wait_for_lines(rt, *c)) {
         out(reg::modem_control, 0);
-        fail(Error::device_timeout);
+        port_failed(rt, *c, not_ready, Error::device_timeout);
     }
     // A DOS handle on NUL, so CLOSE and FILEATTR find one as for every file.
     machine::Registers r = dos_named(m, "NUL");
@@ -324,6 +338,7 @@ bool open_com(Runtime& rt, const OpenRequest& q, BasicFile& slot) {
     slot.mode = q.mode;
     slot.handle = r.ax;
     slot.record_length = q.record_length > 0 ? static_cast<std::uint16_t>(q.record_length) : 128;
+    slot.width = rt.files.com_width[c->port];
     slot.com = std::move(c);
     return true;
 }
@@ -341,7 +356,8 @@ void close_com(Runtime& rt, BasicFile& f) {
 void com_write(Runtime& rt, BasicFile& f, std::string_view text) {
     ComLine& c = com(f);
     take_in(rt, c);
-    if ((c.cts_ms != 0 || c.dsr_ms != 0) && !wait_for_lines(rt, c)) fail(Error::device_timeout);
+    if ((c.cts_ms != 0 || c.dsr_ms != 0) && !wait_for_lines(rt, c))
+        port_failed(rt, c, not_ready, Error::device_timeout);
     for (const char ch : text) {
         const auto b = static_cast<std::uint8_t>(ch);
         send(rt, c, b);

@@ -19,6 +19,7 @@
 #include <typeinfo>
 
 #include "host/basic/code/com_files.hpp"
+#include "host/basic/code/device_statements.hpp"
 #include "host/basic/code/language.hpp"
 #include "host/basic/code/nodes.hpp"
 #include "host/basic/run/files.hpp"
@@ -97,7 +98,11 @@ bool device_write(Runtime& rt, BasicFile& f, std::string_view& text, std::string
         return true;
     }
     if (f.device == BasicDevice::printer) {
-        if (!printer_on(rt, f.port)) fail(Error::device_timeout);
+        if (!printer_on(rt, f.port)) {
+            // Not ready, on a printer port (attribute word A0C0h), for ERDEV.
+            note_device_error(rt, 0x02, 0xA0C0, "LPT" + std::to_string(f.port));
+            fail(Error::device_timeout);
+        }
         text = printer_text(rt, f.port, text, scratch);
         return false;  // through DOS's device to the printer
     }
@@ -167,13 +172,27 @@ const BuiltinCode builtin_LPOS{.whole = [](Runtime& rt, BuiltinCall& c) -> std::
     return static_cast<std::int32_t>(port_of(rt, n).head + 1);
 }};
 
+// WIDTH "SCRN:" (or "CONS:"), n is the screen's WIDTH n; WIDTH "COMn:", n
+// the line width of the files OPENed on COMn after it.
 void PrinterWidth::exec(Runtime& rt) {
     std::int32_t port = 1;
+    std::string name;
     if (device) {
-        const std::string name = machine::dos::to_upper(trimmed(device->str(rt)));
-        if (name.size() != 5 || name.compare(0, 3, "LPT") != 0 || name[3] < '1' || name[3] > '3' ||
-            name[4] != ':')
-            fail(Error::bad_file_name);
+        name = machine::dos::to_upper(trimmed(device->str(rt)));
+        const bool numbered = name.size() == 5 && name[4] == ':' && name[3] >= '1';
+        if (name == "SCRN:" || name == "CONS:") {
+            std::vector<NodePtr> args;
+            args.push_back(std::make_unique<ConstWhole>(Type::long_, width->whole(rt)));
+            command_WIDTH(rt, args);
+            return;
+        }
+        if (numbered && name.compare(0, 3, "COM") == 0 && name[3] <= '4') {
+            const std::int32_t w = width->whole(rt);
+            if (w < 1 || w > 255) fail(Error::illegal_function_call);
+            rt.files.com_width[static_cast<std::size_t>(name[3] - '0')] = static_cast<std::uint16_t>(w);
+            return;
+        }
+        if (!numbered || name.compare(0, 3, "LPT") != 0 || name[3] > '3') fail(Error::bad_file_name);
         port = name[3] - '0';
     }
     const std::int32_t w = width->whole(rt);

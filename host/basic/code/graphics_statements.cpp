@@ -172,8 +172,8 @@ const BuiltinCode builtin_POINT{.real = [](Runtime& rt, BuiltinCall& c) -> doubl
     const double n = std::nearbyint(a);
     if (n == 0) return std::nearbyint(g.view_x(g.last_x));
     if (n == 1) return std::nearbyint(g.view_y(g.last_y));
-    if (n == 2) return g.last_x;
-    if (n == 3) return g.last_y;
+    if (n == 2) return check_real(g.last_x, Type::single);
+    if (n == 3) return check_real(g.last_y, Type::single);
     fail(Error::illegal_function_call);
 }};
 
@@ -184,13 +184,13 @@ const BuiltinCode builtin_PMAP{.real = [](Runtime& rt, BuiltinCall& c) -> double
     const double v = c.args[0]->real(rt);
     switch (c.args[1]->whole(rt)) {
     case 0:
-        return std::nearbyint(g.view_x(v));
+        return check_real(std::nearbyint(g.view_x(v)), Type::single);
     case 1:
-        return std::nearbyint(g.view_y(v));
+        return check_real(std::nearbyint(g.view_y(v)), Type::single);
     case 2:
-        return g.world_x(v);
+        return check_real(g.world_x(v), Type::single);
     case 3:
-        return g.world_y(v);
+        return check_real(g.world_y(v), Type::single);
     default:
         fail(Error::illegal_function_call);
     }
@@ -372,7 +372,9 @@ int graphics_character(Runtime& rt, int row, int column) {
                     static_cast<std::uint8_t>(cell[static_cast<std::size_t>(r)] | (0x80u >> x));
     // The glyphs of the set INT 43h points at (on the CGA the ROM's 8 x 8
     // set for 00h-7Fh, INT 1Fh's for the rest).
-    for (int code = 0; code < 256; ++code) {
+    // A blank cell is a space (the first code whose glyph is blank is 0).
+    for (int k = 0; k < 257; ++k) {
+        const int code = k == 0 ? 0x20 : k - 1;
         std::uint16_t seg = 0, off = 0;
         if (cga && code < 0x80) {
             seg = machine::rom_font::system_segment;

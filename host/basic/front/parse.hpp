@@ -147,6 +147,13 @@ private:
     // what a program reaches outside itself (parse_outside.cpp)
     void shell_statement(const Token& keyword);
     void com_statement(const Token& keyword);
+    void trace_statement(const Token& keyword);
+    void pen_statement(const Token& keyword);
+    void strig_statement(const Token& keyword);
+    void uevent_statement(const Token& keyword);
+    void calls_statement(const Token& keyword);
+    void ioctl_statement(const Token& keyword);
+    void on_quiet_event(const Token& keyword, QuietEvent event);
     void key_statement(const Token& keyword);
     void on_key_statement(const Token& keyword);
     void on_play_statement(const Token& keyword);

@@ -10,7 +10,12 @@ namespace qbcall::host::basic {
 void Parser::width_statement(const Token& keyword) {
     const Token t = peek();
     const bool device = t.kind == Tok::string || (t.kind == Tok::name && t.suffix == '$');
-    if (t.is_op("#")) syntax_error(t, "WIDTH # (the line width of a file) is not supported yet");
+    if (accept_op("#")) {
+        NodePtr number = builder_.to_whole(expression(), keyword.pos);
+        expect_op(",");
+        builder_.file_width(std::move(number), builder_.to_whole(expression(), keyword.pos), keyword.pos);
+        return;
+    }
     if (!accept_word("LPRINT") && !device) {
         command(*find_command(keyword.text));
         return;

@@ -500,8 +500,9 @@ void Parser::on_statement(const Token& keyword) {
         on_trap_statement(keyword, &Builder::on_com);
         return;
     }
-    for (std::string_view event : {"PEN", "STRIG", "UEVENT"})
-        if (at_word(event)) syntax_error(peek(), "ON " + std::string(event) + " is not supported yet");
+    if (accept_word("PEN")) return on_quiet_event(keyword, QuietEvent::pen);
+    if (accept_word("STRIG")) return on_quiet_event(keyword, QuietEvent::strig);
+    if (accept_word("UEVENT")) return on_quiet_event(keyword, QuietEvent::uevent);
     NodePtr selector = builder_.convert(expression(), Type::long_, pos);
     const bool gosub = accept_word("GOSUB");
     if (!gosub) expect_word("GOTO");

@@ -155,6 +155,7 @@ std::string word_list_markdown() {
         std::vector<const WordRow*> some;
         for (const WordRow& w : words())
             if (keep(w)) some.push_back(&w);
+        if (some.empty()) return;  // a kind the table has no word of
         std::sort(some.begin(), some.end(),
                   [](const WordRow* a, const WordRow* b) { return a->text < b->text; });
         out += "\n";

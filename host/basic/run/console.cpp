@@ -5,6 +5,7 @@
 #include <span>
 
 #include "machine/bios_data_area.hpp"
+#include "machine/dos/dos.hpp"
 
 namespace qbcall::host::basic {
 
@@ -126,6 +127,11 @@ void Console::end_output() {
                                    static_cast<std::uint16_t>(bda::cursor_positions + 2 * active_page_),
                                    static_cast<std::uint16_t>((r << 8) | c));
     }
+}
+
+void Console::set_graphics_colour(std::uint8_t colour) {
+    graphics_colour_ = colour;
+    machine_->dos().set_teletype_colour(colour);
 }
 
 void Console::draw_glyph(std::uint16_t row, std::uint16_t column, std::uint8_t ch) {

@@ -67,8 +67,9 @@ public:
     int foreground() const { return attribute_ & 0x8F; }
     // In the graphics modes characters are drawn through the BIOS (INT 10h
     // function 09h) as glyphs in this colour, the rest of the cell in
-    // colour 0, and scrolling and clearing fill with colour 0.
-    void set_graphics_colour(std::uint8_t colour) { graphics_colour_ = colour; }
+    // colour 0, and scrolling and clearing fill with colour 0. DOS's
+    // console (the library's printing routines) draws in it too.
+    void set_graphics_colour(std::uint8_t colour);
     bool graphics() const { return graphics_; }
     std::uint8_t attribute() const { return attribute_; }
     void beep();

@@ -15,6 +15,7 @@ void rearm_events(Runtime& rt) {
     rt.events.armed = (rt.events.timer.has_handler && rt.events.timer.state != TimerEvent::State::off) ||
                       rt.events.keys.armed() || (play.has_handler && play.state != KeyTrap::State::off) ||
                       music;
+    if (rt.events.trace) rt.events.armed = true;
     for (const KeyTrap& com : rt.events.com)
         if (com.has_handler && com.state != KeyTrap::State::off) rt.events.armed = true;
     // A stop asked for while the flag was worked out is not lost: the host
@@ -62,6 +63,7 @@ void check_events(Runtime& rt) {
         rt.error_pos = rt.program->code[rt.pc]->pos;
         throw machine::RunStopped();
     }
+    if (rt.events.trace) trace_line(rt);
     if (rt.events.keys.armed() && check_key_events(rt)) return;
     if (check_play_event(rt)) return;
     if (check_com_events(rt)) return;

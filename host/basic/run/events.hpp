@@ -43,6 +43,7 @@ struct Events {
     KeyTraps keys;
     PlayEvent play;
     std::array<KeyTrap, 5> com{};  // ON COM(n) for COM1 to COM4 at 1 to 4
+    bool trace = false;            // TRON
 };
 
 // Between statements: traps an event that is due.
@@ -58,5 +59,7 @@ bool check_key_events(Runtime& rt);
 void note_play_event(Runtime& rt, std::size_t waiting);
 // ON COM (com_files.cpp): a byte has come on a port whose trap is on.
 bool check_com_events(Runtime& rt);
+// TRON (device_statements.cpp): the number of a numbered line starting now.
+void trace_line(Runtime& rt);
 
 }  // namespace qbcall::host::basic

@@ -430,10 +430,32 @@ void close_all_files(Runtime& rt) {
     if (failed) std::rethrow_exception(failed);
 }
 
+namespace {
+
+// WIDTH #n: a byte that would go past the line's width goes after a CR LF.
+std::string_view wrapped(const BasicFile& f, std::string_view text, std::string& out) {
+    std::uint32_t column = f.column;
+    for (const char c : text) {
+        if (c == '\r' || c == '\n') {
+            column = 0;
+        } else if (column > f.width) {
+            out += "\r\n";
+            column = 1;
+        }
+        out += c;
+        ++column;
+    }
+    return out;
+}
+
+}  // namespace
+
 void file_write_text(Runtime& rt, BasicFile& f, std::string_view text) {
     if (f.mode == FileMode::input) fail(Error::bad_file_mode);
     machine::Machine& m = *rt.machine;
-    std::string scratch;
+    std::string scratch, wrapping;
+    if (f.width != 255 && (f.device == BasicDevice::none || f.device == BasicDevice::serial))
+        text = wrapped(f, text, wrapping);
     if (f.device != BasicDevice::none && device_write(rt, f, text, scratch)) return;
     const auto line_end = text.find_last_of("\r\n");
     f.column = line_end == std::string_view::npos ? f.column + static_cast<std::uint32_t>(text.size())

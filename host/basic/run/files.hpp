@@ -68,6 +68,7 @@ struct BasicFile {
     std::uint16_t buffered = 0;  // bytes waiting in it
     // A file on a serial port: its options and receive buffer (com_files.hpp).
     std::shared_ptr<ComLine> com;
+    std::uint16_t width = 255;  // WIDTH #n: the line width, 255 none
 };
 
 // A printer port as BASIC drives it (printer.cpp): its head's place on the
@@ -106,6 +107,12 @@ public:
     machine::Machine* machine = nullptr;    // set by the first OPEN
     std::array<PrinterPort, 4> printers{};  // LPT1 to LPT3 at 1 to 3
     bool pending = false;                   // some output buffer may hold bytes
+    // The last device error (ERDEV, ERDEV$): the critical error's word and
+    // the device's name, 8 characters.
+    std::uint16_t device_error = 0;
+    std::string device_error_name;
+    // WIDTH "COMn:": the line width files OPENed on COMn start with.
+    std::array<std::uint16_t, 5> com_width{255, 255, 255, 255, 255};
 
 private:
     void flush_all();
