@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
 
 namespace qbcall::machine {
 
@@ -267,7 +268,8 @@ VideoCard::VideoCard(Adapter adapter, Memory& memory, PortBus& ports, CrtControl
       crtc_(crtc),
       status_(status),
       mode_(*find_video_mode(adapter, 3)),
-      planes_(new std::uint8_t[4 * plane_size]()) {
+      planes_(static_cast<std::uint8_t*>(std::calloc(4 * plane_size, 1))) {
+    if (planes_ == nullptr) throw std::bad_alloc();
     if (adapter_ != Adapter::cga) {
         registration_ = ports.attach(vga_port::attribute, vga_port::graphics_data, *this);
         status_.clear_on_read(&attr_flip_flop_);

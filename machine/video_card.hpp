@@ -50,6 +50,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <span>
 
@@ -233,8 +234,14 @@ private:
     CrtController& crtc_;
     CrtStatusPort& status_;
     VideoMode mode_{};
-    std::unique_ptr<std::uint8_t[]> planes_;  // 4 x 64 KiB, interleaved by address
-    std::uint32_t latch_ = 0;                 // byte p: plane p's latch
+    // 4 x 64 KiB, interleaved by address. From calloc, which for a block
+    // this size maps fresh zero pages: a run that never draws in a
+    // graphics mode neither clears nor touches them.
+    struct FreePlanes {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::uint8_t[], FreePlanes> planes_;
+    std::uint32_t latch_ = 0;  // byte p: plane p's latch
     std::array<std::uint8_t, 5> seq_{};
     std::array<std::uint8_t, 9> gc_{};
     std::array<std::uint8_t, 21> attr_{};

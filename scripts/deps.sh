@@ -3,8 +3,10 @@
 # "deps.sh command" installs only what the command needs (the main job);
 # "deps.sh fuzz" adds clang and libFuzzer for the fuzz targets, "deps.sh
 # coverage" those and LLVM's coverage tools (scripts/fuzz_coverage.sh); "deps.sh bench"
-# adds the BASIC interpreters scripts/bench.sh times qbcall against and perf
-# for profiling them; "deps.sh oracle" the assembler and the PC emulator
+# adds the BASIC interpreters scripts/bench.sh times qbcall against, perf
+# for profiling them and Xvfb for yabasic's window (bench/graphics_peers.sh,
+# bench/drawing_peers.sh);
+# "deps.sh oracle" the assembler and the PC emulator
 # that scripts/video_oracle.sh makes the graphics hardware's dumps with;
 # "deps.sh debian" the tools that build and check Debian's packages
 # (scripts/debian_test.sh).

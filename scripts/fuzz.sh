@@ -32,7 +32,7 @@ cd "$(dirname "$0")/.."
 
 # Executions of each target in a smoke run (0 would replay the seeds alone,
 # nothing mutated). A long_runs input runs for up to a day of the machine's
-# clock, so its count is small: about 20 s, as the others.
+# clock, so its count is small: 20-50 s by the load, the others about 20.
 declare -A smoke_runs=([basic]=20000 [routines]=20000 [dos]=5000 [long_runs]=150)
 smoke_seed=1
 # Limits of a target that differ from the others': the slow-unit limit in

@@ -7,9 +7,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Only the command: no tests, no benchmarks, and only the packages it needs.
+# JOBS=N sets the build's parallel jobs (default: every core).
 ./scripts/deps.sh command >&2
 cmake --preset command >/dev/null
-cmake --build --preset command -j "$(nproc)" >&2
+cmake --build --preset command -j "${JOBS:-$(nproc)}" >&2
 if [ $# -eq 0 ]; then
   set -- run examples/dir.bas
 fi

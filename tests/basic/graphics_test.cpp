@@ -481,4 +481,36 @@ TEST(Graphics, InputAndTheLibrarysPrintingDrawInTheGraphicsMode) {
     EXPECT_EQ(r.screen(), "Ac\nName? Ac\nlib-1  0");
 }
 
+// STEP counts from the last point (LINE's second STEP from its first
+// point); POINT(0) to POINT(3) give the last point; SCREEN, VIEW and WINDOW
+// leave it in the middle of the view; coordinates round half to even and
+// past INTEGER's range are "Overflow".
+TEST(Graphics, StepAndTheLastPoint) {
+    auto r =
+        run("SCREEN 13\nPSET (10, 10), 1: PSET STEP(5, 5), 2\nLINE -STEP(10, 0), 3\n"
+            "LINE STEP(1, 1)-STEP(2, 2), 4\nPSET (1.5, 2.5), 5: PSET (30.5, 40.5), 6");
+    ASSERT_EQ(r.result.status, RunStatus::ended) << r.result.describe();
+    const auto& m = *r.machine;
+    EXPECT_EQ(attribute_at(m, 13, 10, 10), 1);
+    EXPECT_EQ(attribute_at(m, 13, 15, 15), 3);  // the line starts on PSET's point
+    EXPECT_EQ(attribute_at(m, 13, 25, 15), 3);
+    EXPECT_EQ(attribute_at(m, 13, 26, 15), 0);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(attribute_at(m, 13, 26 + k, 16 + k), 4) << k;
+    EXPECT_EQ(attribute_at(m, 13, 2, 2), 5);
+    EXPECT_EQ(attribute_at(m, 13, 30, 40), 6);
+
+    EXPECT_EQ(
+        printed("SCREEN 13: a = POINT(0): b = POINT(1)\nLINE (1, 2)-STEP(3, 4)\nc = POINT(0): d = POINT(1)\n"
+                "VIEW (100, 50)-(200, 150): e = POINT(0): f = POINT(1)\n"
+                "WINDOW (0, 0)-(10, 10): g = POINT(2): h = POINT(3)\n"
+                "PSET (2, 3): i = POINT(0): j = POINT(1): k = POINT(2)\n"
+                "SCREEN 0: PRINT a; b; c; d: PRINT e; f; g; h: PRINT i; j; k"),
+        " 160  100  4  6\n 50  50  5  5\n 20  70  2");
+    EXPECT_EQ(printed("ON ERROR GOTO h\nSCREEN 13: PSET (40000, 0)\nEND\nh: SCREEN 0: PRINT ERR"), " 6");
+    EXPECT_EQ(
+        printed("ON ERROR GOTO h\nSCREEN 13: x& = 40000: LINE (0, 0)-(x&, 0)\nEND\nh: SCREEN 0: PRINT ERR"),
+        " 6");
+    EXPECT_EQ(printed("ON ERROR GOTO h\nSCREEN 13: x = POINT(4)\nEND\nh: SCREEN 0: PRINT ERR"), " 5");
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -101,33 +102,60 @@ void expect_same(const std::map<std::string, Written>& a, const std::map<std::st
     }
 }
 
-TEST(ReproducibleRuns, EveryExampleAndTestProgramGivesTheSameOutputsTwice) {
-    const auto programs = all_programs();
-    ASSERT_GT(programs.size(), 25u);
+// Each program is a case of its own, so that the slow ones (a game that
+// polls the keyboard until its key script ends) run beside the others and
+// each has the whole time limit of one test.
+struct Program {
+    fs::path dir;
+    std::string name;
+};
+
+class ReproducibleProgram : public ::testing::TestWithParam<Program> {};
+
+TEST(ReproducibleRuns, EveryExampleAndTestProgramIsACase) {
+    ASSERT_GT(all_programs().size(), 25u);
+}
+
+TEST_P(ReproducibleProgram, GivesTheSameOutputsTwice) {
+    const auto& [dir, name] = GetParam();
     const auto root = qbcall::test::scratch_root() / "reproducible";
-    for (const auto& [dir, name] : programs) {
-        SCOPED_TRACE(name);
-        // Both ways of fixing the clock, each run twice: the options, and
-        // the variable in the command's environment.
-        for (const std::string& clock : {std::string("--date 1991-02-03 --time 10:20:30.40"),
-                                         std::string("SOURCE_DATE_EPOCH=665576430")}) {
-            const bool env = clock.starts_with("SOURCE");
-            if (env) ::setenv("SOURCE_DATE_EPOCH", "665576430", 1);
-            const Outcome first = run_once(dir, name, root / name / "a", env ? "" : clock);
-            const Outcome second = run_once(dir, name, root / name / "b", env ? "" : clock);
-            if (env) ::unsetenv("SOURCE_DATE_EPOCH");
-            EXPECT_EQ(first.status, second.status) << clock;
-            EXPECT_EQ(first.text, second.text) << clock;
-            EXPECT_FALSE(first.text.empty()) << clock;
-            if (first.status == 0) {
-                EXPECT_EQ(first.outputs.count("out.png"), 1u) << clock;
-                EXPECT_EQ(first.outputs.count("out.wav"), 1u) << clock;
-            }
-            expect_same(first.outputs, second.outputs, clock + ", outputs", false);
-            expect_same(first.drive, second.drive, clock + ", drive C:", true);
+    // Both ways of fixing the clock, each run twice: the options, and
+    // the variable in the command's environment.
+    for (const std::string& clock :
+         {std::string("--date 1991-02-03 --time 10:20:30.40"), std::string("SOURCE_DATE_EPOCH=665576430")}) {
+        const bool env = clock.starts_with("SOURCE");
+        if (env) ::setenv("SOURCE_DATE_EPOCH", "665576430", 1);
+        const auto at = root / (dir.filename().string() + "_" + name);
+        const Outcome first = run_once(dir, name, at / "a", env ? "" : clock);
+        const Outcome second = run_once(dir, name, at / "b", env ? "" : clock);
+        if (env) ::unsetenv("SOURCE_DATE_EPOCH");
+        EXPECT_EQ(first.status, second.status) << clock;
+        EXPECT_EQ(first.text, second.text) << clock;
+        EXPECT_FALSE(first.text.empty()) << clock;
+        if (first.status == 0) {
+            EXPECT_EQ(first.outputs.count("out.png"), 1u) << clock;
+            EXPECT_EQ(first.outputs.count("out.wav"), 1u) << clock;
         }
+        expect_same(first.outputs, second.outputs, clock + ", outputs", false);
+        expect_same(first.drive, second.drive, clock + ", drive C:", true);
     }
 }
+
+std::vector<Program> program_cases() {
+    std::vector<Program> out;
+    for (const auto& [dir, name] : all_programs()) out.push_back({dir, name});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ReproducibleProgram, ::testing::ValuesIn(program_cases()),
+                         [](const ::testing::TestParamInfo<Program>& p) {
+                             // examples_sprite, programs_cave: the folder keeps
+                             // two programs of one name apart.
+                             std::string id = p.param.dir.filename().string() + "_" + p.param.name;
+                             for (char& c : id)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return id;
+                         });
 
 TEST(ReproducibleRuns, TheClockAtPowerOnIsTheOneGiven) {
     const auto program =

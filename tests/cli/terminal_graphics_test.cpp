@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -71,7 +73,8 @@ std::string rgb_terminfo() {
 // the machine in mode 13h and `picture` the card's picture. `answer` is
 // typed into the terminal when the session asks for the device attributes;
 // the parent reads nothing for `deaf_ms` at first; `report` carries what
-// the child says back through a pipe.
+// the child says back through a pipe, and `made_ms` how long making the
+// session (which draws the first picture) held the child.
 struct PtyRun {
     int columns = 80, rows = 25;
     int pixel_width = 0, pixel_height = 0;
@@ -83,7 +86,7 @@ struct PtyRun {
 
 std::string session_output(const PtyRun& run, const std::function<Picture()>& picture,
                            const std::function<std::string(cli::TerminalSession&)>& child,
-                           std::string* report = nullptr) {
+                           std::string* report = nullptr, long* made_ms = nullptr) {
     (void)rgb_terminfo();  // made before the fork
     int report_pipe[2];
     if (pipe(report_pipe) != 0) return "pipe failed";
@@ -117,8 +120,11 @@ std::string session_output(const PtyRun& run, const std::function<Picture()>& pi
         options.colour = run.colour;
         std::string said;
         {
+            const auto before = std::chrono::steady_clock::now();
             cli::TerminalSession session(m, options);
-            said = child(session);
+            const auto made = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - before);
+            said = std::to_string(made.count()) + "\n" + child(session);
             session.finish_drawing();
             const std::string mark = drawn_mark;
             (void)!::write(STDOUT_FILENO, mark.data(), mark.size());
@@ -145,12 +151,15 @@ std::string session_output(const PtyRun& run, const std::function<Picture()>& pi
             (void)!::write(master, run.answer.data(), run.answer.size());
         }
     }
-    if (report != nullptr) {
-        char buffer[256];
-        ssize_t n;
-        while ((n = ::read(report_pipe[0], buffer, sizeof buffer)) > 0)
-            report->append(buffer, static_cast<std::size_t>(n));
-    }
+    std::string said;
+    char buffer[256];
+    ssize_t n;
+    while ((n = ::read(report_pipe[0], buffer, sizeof buffer)) > 0)
+        said.append(buffer, static_cast<std::size_t>(n));
+    const auto line_end = said.find('\n');
+    if (made_ms != nullptr)
+        *made_ms = line_end == std::string::npos ? -1 : std::stol(said.substr(0, line_end));
+    if (report != nullptr && line_end != std::string::npos) *report = said.substr(line_end + 1);
     close(report_pipe[0]);
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
@@ -380,10 +389,17 @@ TEST(TerminalGraphicsFront, SixelWhereTheTerminalHasIt) {
 }
 
 // A program animating at 70 frames a second on a terminal that reads
-// nothing for a second and a half: the program is not held up, the frames
-// made while the terminal is busy are skipped, and the newest is drawn.
+// nothing for two seconds, the whole of the animation: the program is not
+// held up, the frames made while the terminal is busy are skipped, and the
+// newest is drawn. Each frame is some 230 KB of changed cells, far more
+// than the pty holds, so a view that wrote from the program's thread would
+// stop in the first call that draws (making the session draws the first
+// frame) until the terminal reads again: the test times each of those
+// calls, not the run as a whole, so that a loaded machine, which slows
+// every call a little, cannot be taken for a view that holds the program.
 TEST(TerminalGraphicsFront, SlowTerminalSkipsFramesAndNeverHoldsUpTheProgram) {
     constexpr int frames = 140;
+    constexpr int deaf_ms = 2000;
     auto frame_number = std::make_shared<int>(0);
     // 192x120 shown as 640x400 fills 192x60 cells one to one; every cell
     // changes colour from one frame to the next.
@@ -405,26 +421,38 @@ TEST(TerminalGraphicsFront, SlowTerminalSkipsFramesAndNeverHoldsUpTheProgram) {
     run.columns = 200;
     run.rows = 60;
     run.env = {"truecolor", "xterm-256color", true};
-    run.deaf_ms = 1500;
+    run.deaf_ms = deaf_ms;
     std::string said;
+    long made_ms = -1;
     const std::string bytes = session_output(
         run, picture,
         [frame_number](cli::TerminalSession& session) {
-            const auto start = std::chrono::steady_clock::now();
+            using clock = std::chrono::steady_clock;
+            const auto start = clock::now();
+            clock::duration longest{}, total{};
             for (int i = 1; i < frames; ++i) {
                 *frame_number = i;
                 std::this_thread::sleep_until(start + i * std::chrono::microseconds(1'000'000 / 70));
+                const auto before = clock::now();
                 session.draw();
+                const auto held = clock::now() - before;
+                longest = std::max(longest, held);
+                total += held;
             }
-            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - start);
-            return std::to_string(took.count());
+            using std::chrono::duration_cast, std::chrono::milliseconds;
+            return std::to_string(duration_cast<milliseconds>(longest).count()) + " " +
+                   std::to_string(duration_cast<milliseconds>(total).count());
         },
-        &said);
+        &said, &made_ms);
     ASSERT_FALSE(said.empty());
-    // Two seconds of frames, give or take a busy machine; a session that
-    // waited for the terminal would have taken the deaf 1.5 s longer.
-    EXPECT_LT(std::stoi(said), 3000) << said << " ms";
+    long longest_ms = -1, total_ms = -1;
+    ASSERT_EQ(std::sscanf(said.c_str(), "%ld %ld", &longest_ms, &total_ms), 2) << said;
+    // A view that waited for the terminal would hold one of these calls for
+    // about the whole deaf time; each takes a few milliseconds of the
+    // program's own (the picture resampled and compared) otherwise.
+    EXPECT_LT(made_ms, deaf_ms / 2) << "making the session waited for the terminal";
+    EXPECT_LT(longest_ms, deaf_ms / 2) << "a draw waited for the terminal";
+    EXPECT_LT(total_ms, deaf_ms) << "the draws together held the program";
     std::size_t shown = 0;
     for (std::size_t at = bytes.find("\x1b[1;5H"); at != std::string::npos;
          at = bytes.find("\x1b[1;5H", at + 1))

@@ -2,8 +2,11 @@
 // run/raster and the pictures of run/pictures on the run's graphics state
 // (run/graphics), whose pixels are the modelled card's. Each is "Illegal
 // function call" in SCREEN 0, as QuickBASIC gives it.
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <span>
+#include <vector>
 
 #include "host/basic/code/drawing.hpp"
 #include "host/basic/code/language.hpp"
@@ -55,6 +58,29 @@ PictureBytes locate(Runtime& rt, const PictureArray& a) {
 PictureFormat format_of(const ScreenMode& m) {
     return {m.bits_per_pixel, m.planes};
 }
+
+// Where the active page starts in the planes (the CGA modes and SCREEN 13
+// have one page).
+std::uint16_t page_offset(const Graphics& g, const machine::VideoCard& card) {
+    return card.mode().kind == machine::ModeKind::planar
+               ? static_cast<std::uint16_t>(g.active_page() * card.mode().page_size)
+               : std::uint16_t{0};
+}
+
+// A picture's bytes on their way between the array and the screen: on the
+// stack for a sprite's size, on the heap beyond.
+class PictureBuffer {
+public:
+    explicit PictureBuffer(std::uint32_t size) : size_(size) {
+        if (size > small_.size()) large_.resize(size);
+    }
+    std::span<std::uint8_t> bytes() { return {large_.empty() ? small_.data() : large_.data(), size_}; }
+
+private:
+    std::uint32_t size_;
+    std::array<std::uint8_t, 4096> small_;
+    std::vector<std::uint8_t> large_;
+};
 
 }  // namespace
 
@@ -130,8 +156,13 @@ void PictureGet::exec(Runtime& rt) {
     const std::uint32_t size = picture_bytes(f, x2 - x1 + 1, y2 - y1 + 1);
     const PictureBytes place = locate(rt, target);
     if (size > place.available) fail(Error::illegal_function_call);
-    std::vector<std::uint8_t> bytes(size);
-    get_picture(g, f, x1, y1, x2, y2, bytes);
+    PictureBuffer buffer(size);
+    const std::span<std::uint8_t> bytes = buffer.bytes();
+    // SCREEN 10's attributes are not the values the card keeps: its pixels
+    // go through the graphics state.
+    const machine::VideoCard& card = rt.machine->video_card();
+    if (m.number == 10 || !get_picture_on_card(card, page_offset(g, card), f, x1, y1, x2, y2, bytes))
+        get_picture(g, f, x1, y1, x2, y2, bytes);
     rt.machine->memory().write_block(place.at.segment, place.at.offset, bytes);
 }
 
@@ -152,9 +183,12 @@ void PicturePut::exec(Runtime& rt) {
     const Clip view = g.clip();
     if (!view.contains(x, y) || !view.contains(x + size.width - 1, y + size.height - 1))
         fail(Error::illegal_function_call);
-    std::vector<std::uint8_t> picture(bytes);
+    PictureBuffer buffer(bytes);
+    const std::span<std::uint8_t> picture = buffer.bytes();
     rt.machine->memory().read_block(place.at.segment, place.at.offset, picture);
-    put_picture(g, f, x, y, picture, action);
+    machine::VideoCard& card = rt.machine->video_card();
+    if (m.number == 10 || !put_picture_on_card(card, page_offset(g, card), f, x, y, picture, action))
+        put_picture(g, f, x, y, picture, action);
 }
 
 namespace {

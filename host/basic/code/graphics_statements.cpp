@@ -172,8 +172,8 @@ const BuiltinCode builtin_POINT{.real = [](Runtime& rt, BuiltinCall& c) -> doubl
     const double n = std::nearbyint(a);
     if (n == 0) return std::nearbyint(g.view_x(g.last_x));
     if (n == 1) return std::nearbyint(g.view_y(g.last_y));
-    if (n == 2) return g.last_x;
-    if (n == 3) return g.last_y;
+    if (n == 2) return check_real(g.last_x, Type::single);
+    if (n == 3) return check_real(g.last_y, Type::single);
     fail(Error::illegal_function_call);
 }};
 
@@ -184,13 +184,13 @@ const BuiltinCode builtin_PMAP{.real = [](Runtime& rt, BuiltinCall& c) -> double
     const double v = c.args[0]->real(rt);
     switch (c.args[1]->whole(rt)) {
     case 0:
-        return std::nearbyint(g.view_x(v));
+        return check_real(std::nearbyint(g.view_x(v)), Type::single);
     case 1:
-        return std::nearbyint(g.view_y(v));
+        return check_real(std::nearbyint(g.view_y(v)), Type::single);
     case 2:
-        return g.world_x(v);
+        return check_real(g.world_x(v), Type::single);
     case 3:
-        return g.world_y(v);
+        return check_real(g.world_y(v), Type::single);
     default:
         fail(Error::illegal_function_call);
     }

@@ -163,9 +163,10 @@ void Graphics::set_scales() {
 }
 
 void Graphics::centre_last_point() {
-    // The middle of the view in view coordinates, then as the world names it.
-    const double vx = (clip_.x1 + clip_.x2) / 2 - origin_x_;
-    const double vy = (clip_.y1 + clip_.y2) / 2 - origin_y_;
+    // The middle of the view in view coordinates (160, 100 on a screen of
+    // 320 x 200), then as the world names it.
+    const double vx = (clip_.x1 + clip_.x2 + 1) / 2 - origin_x_;
+    const double vy = (clip_.y1 + clip_.y2 + 1) / 2 - origin_y_;
     last_x = world_x(vx);
     last_y = world_y(vy);
 }

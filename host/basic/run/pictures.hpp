@@ -23,6 +23,8 @@
 #include <cstdint>
 #include <span>
 
+#include "machine/video_card.hpp"
+
 namespace qbcall::host::basic {
 
 struct PictureFormat {
@@ -123,5 +125,17 @@ void put_picture(S& s, PictureFormat f, int x, int y, std::span<const std::uint8
         }
     }
 }
+
+// The same on the card's own memory, a byte (or a plane's byte) at a time,
+// for the modes whose attributes are the values the card keeps: SCREEN 13
+// (a byte a pixel, chain-4) and the planar modes of one or four planes
+// (7, 8, 9, 11, 12). `page` is the active page's offset in the planes. They
+// give exactly the bytes and pixels the functions above give through the
+// graphics state, without its per-pixel calls; false: not such a mode (the
+// caller takes the functions above).
+bool get_picture_on_card(const machine::VideoCard& card, std::uint16_t page, PictureFormat f, int x1, int y1,
+                         int x2, int y2, std::span<std::uint8_t> out);
+bool put_picture_on_card(machine::VideoCard& card, std::uint16_t page, PictureFormat f, int x, int y,
+                         std::span<const std::uint8_t> in, PutAction action);
 
 }  // namespace qbcall::host::basic

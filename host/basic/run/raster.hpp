@@ -64,16 +64,16 @@ int whole_radius(double r);
 
 // The points of the outline centred on (0, 0) with whole radii a (x) and b
 // (y), one quadrant at a time: emit(dx, dy) gets each point of the quadrant
-// dx >= 0, dy >= 0 once, in order from (0, b) to (a, 0).
+// dx >= 0, dy >= 0 once.
 template <class Emit>
 void quadrant_points(int a, int b, Emit&& emit) {
     if (a == b) {
-        // The circle form: the octant from (0, r) to the diagonal, mirrored
-        // onto the other octant of the quadrant.
-        std::vector<std::pair<int, int>> octant;
+        // The circle form: the octant from (0, r) to the diagonal, and its
+        // mirror image in the diagonal.
         int x = 0, y = a, d = 1 - a;
         while (x <= y) {
-            octant.emplace_back(x, y);
+            emit(x, y);
+            if (x != y) emit(y, x);
             ++x;
             if (d < 0) {
                 d += 2 * x + 1;
@@ -82,9 +82,6 @@ void quadrant_points(int a, int b, Emit&& emit) {
                 d += 2 * (x - y) + 1;
             }
         }
-        for (const auto& [px, py] : octant) emit(px, py);
-        for (auto it = octant.rbegin(); it != octant.rend(); ++it)
-            if (it->first != it->second) emit(it->second, it->first);
         return;
     }
     if (a == 0 || b == 0) {
