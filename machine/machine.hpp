@@ -186,6 +186,9 @@ public:
     // the clock has passed since, and the time of day of the BIOS tick count
     // as DOS reads it (tm_year from 1900, tm_mon from 0, tm_wday from Sunday).
     std::tm local_time();
+    // A new date (days from 1970-01-01), as DOS's set-date function gives
+    // the machine: the days pass on from it.
+    void set_date(std::int64_t days) { start_days_ = days - clock_.days_passed(); }
     // Timer channel 2 and port 61h, and what the speaker played.
     Speaker& speaker() { return speaker_; }
     // INT 05h and the printer the host attaches to it.

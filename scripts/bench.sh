@@ -122,8 +122,8 @@ fi
 skipped() { [[ "$1" == bwbasic && "$2" == *_big && "$bw_big" == skip ]]; }
 
 status=0
-printf '%-15s %15s %15s %15s %15s %9s\n' program "qbcall" "yabasic" "brandy" "bwbasic" "x fastest"
-printf '%-15s %15s %15s %15s %15s %9s\n' "" "best/median s" "best/median s" "best/median s" "best/median s" "peer"
+printf '%-15s %15s %15s %15s %15s %14s\n' program "qbcall" "yabasic" "brandy" "bwbasic" "qbcall against"
+printf '%-15s %15s %15s %15s %15s %14s\n' "" "best/median s" "best/median s" "best/median s" "best/median s" "fastest peer"
 for name in "${names[@]}"; do
     brandy_program "$programs/$name.bbc"
     expected="$(run_one qbcall "$name" </dev/null 2>&1 | normalise)"
@@ -156,6 +156,10 @@ for name in "${names[@]}"; do
             fastest="$b"
         fi
     done
-    printf '%-15s %15s %15s %15s %15s %9s\n' "$name" "${row[@]}" "$(awk -v f="$fastest" -v q="$q" 'BEGIN { printf "%.2f", f / q }')"
+    # "5.1× faster": the fastest peer's best over qbcall's, to two significant digits.
+    printf '%-15s %15s %15s %15s %15s %14s\n' "$name" "${row[@]}" "$(awk -v f="$fastest" -v q="$q" 'BEGIN {
+        r = f / q; word = "faster"; if (r < 1) { r = 1 / r; word = "slower" }
+        d = int(log(r) / log(10)); u = 10 ^ (d - 1); r = int(r / u + 0.5) * u
+        printf (r < 10 ? "%.1f× %s" : "%.0f× %s"), r, word }')"
 done
 exit "$status"

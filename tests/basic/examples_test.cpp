@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "cli/cp437.hpp"
@@ -34,8 +35,13 @@ struct ScriptedInput {
 constexpr ScriptedInput devices_input{
     "x{Down}{Enter}{Down}{Enter}{Up}{Up}{Enter}{Down 4}{Enter}n{Enter}{F1}y", "move 48,48; click left"};
 
+// The sprite steered right a while, then Esc (examples/sprite.keys, which
+// the reproducible runs take too).
+constexpr ScriptedInput sprite_input{"{Right 30}{Esc}", ""};
+
 ScriptedInput input_for(const std::filesystem::path& file) {
     if (file.filename() == "devices.bas") return devices_input;
+    if (file.filename() == "sprite.bas") return sprite_input;
     return {};
 }
 
@@ -183,6 +189,34 @@ TEST(BasicExamples, DevicesMenuShowsTheMachineAndBeeps) {
     EXPECT_LE(spans[0].end - spans[0].start, 3 * machine::timing::tick);
     EXPECT_FALSE(m.speaker().sounding());
     EXPECT_TRUE(m.serial().port(1)->dtr());
+}
+
+TEST(BasicExamples, SpriteFliesOverTheLandscapeUntilEsc) {
+    host::basic::RunResult result;
+    std::map<int, int> colours;
+    int first_ship_x = -1;
+    run_example(std::filesystem::path(QBCALL_SOURCE_DIR) / "examples" / "sprite.bas", result, sprite_input,
+                [&](machine::Machine& m) {
+                    for (unsigned y = 0; y < 200; ++y)
+                        for (unsigned x = 0; x < 320; ++x) {
+                            const int c = m.video_card().get_pixel(0, x, y);
+                            ++colours[c];
+                            if (c == 3 && first_ship_x < 0) first_ship_x = static_cast<int>(x);
+                        }
+                    // The landscape: hills, the meadow, the house's walls, roof and door.
+                    EXPECT_EQ(m.video_card().get_pixel(0, 100, 130), 6);
+                    EXPECT_EQ(m.video_card().get_pixel(0, 10, 195), 2);
+                    EXPECT_EQ(m.video_card().get_pixel(0, 200, 170), 12);
+                    EXPECT_EQ(m.video_card().get_pixel(0, 218, 140), 4);
+                    EXPECT_EQ(m.video_card().get_pixel(0, 216, 170), 6);
+                });
+    // Esc ended it, with the ship shown through its mask (never the mask's
+    // 255) and moved on from where it started (x 24).
+    ASSERT_EQ(result.status, host::basic::RunStatus::ended) << result.describe();
+    EXPECT_GT(colours[3], 10);  // the dome
+    EXPECT_GT(colours[8], 20);  // the hull
+    EXPECT_EQ(colours[255], 0);
+    EXPECT_GT(first_ship_x, 24 + 10);
 }
 
 }  // namespace

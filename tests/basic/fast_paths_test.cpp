@@ -192,6 +192,40 @@ const Case loop_back_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(LoopBacks, FastPaths, ::testing::ValuesIn(loop_back_cases), case_name);
 
+// SQR, SIN, COS, TAN and ATN of a variable read in place against the same
+// argument through its node.
+const Case real_function_cases[] = {
+    {"double_argument", "x# = .5\nPRINT SIN(@)\nPRINT COS(@)\nPRINT TAN(@); ATN(@); SQR(@)", "x#", "(x#)", 0,
+     " .479425538604203\n .8775825618903728\n .5463024898437905  .4636476090008061  .7071067811865476"},
+    {"single_argument", "y! = 2\nPRINT SQR(@); SIN(@)", "y!", "(y!)", 0, " 1.414214  .9092974"},
+    {"root_of_a_negative", "x# = -1\nPRINT 1\nPRINT SQR(@)", "x#", "(x#)", 5, " 1"},
+};
+
+INSTANTIATE_TEST_SUITE_P(RealFunctions, FastPaths, ::testing::ValuesIn(real_function_cases), case_name);
+
+// x = a + b and x = a - b into a module-level INTEGER or LONG, `a` read in
+// place, against the same sum with `a` in parentheses (through its node).
+const Case sum_cases[] = {
+    {"long_overflow", "s& = 2147483647\nPRINT 1\ns& = @ + 1", "s&", "(s&)", 6, " 1"},
+    {"integer_target_of_a_long_sum", "s% = 32767: t& = 1\ns% = @ + t&", "s%", "(s%)", 6, ""},
+    {"integer_difference", "a% = -32768: b% = 1\nc% = @ - b%", "a%", "(a%)", 6, ""},
+    {"leaves_and_constants",
+     "a% = 7: b& = 100000: c% = -3\nx& = @ + b&: y% = @ - c%: z& = @ + 40000: w% = @ - 8\nPRINT x&; y%; z&; "
+     "w%",
+     "a%", "(a%)", 0, " 100007  10  40007 -1"},
+    {"b_through_its_node", "i& = 10: s& = 1\ns& = @ + i& MOD 3: s& = @ - i& \\ 4\nPRINT s&", "s&", "(s&)", 0,
+     " 0"},
+    // a is read before b's call, which changes it.
+    {"a_before_a_call_of_b",
+     "DECLARE FUNCTION f&\nDIM SHARED s AS LONG\ns = 5\ns = @ + f&\nPRINT s\nFUNCTION f&\ns = 100: f& = "
+     "1\nEND "
+     "FUNCTION",
+     "s", "(s)", 0, " 6"},
+    {"division_by_zero_in_b", "z& = 0: s& = 3\nPRINT s&\ns& = @ + 5 \\ z&", "s&", "(s&)", 11, " 3"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sums, FastPaths, ::testing::ValuesIn(sum_cases), case_name);
+
 INSTANTIATE_TEST_SUITE_P(Elements, FastPaths, ::testing::ValuesIn(element_cases), case_name);
 
 }  // namespace

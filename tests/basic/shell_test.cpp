@@ -167,6 +167,12 @@ TEST_F(BasicShell, AloneItGivesThePromptUntilExit) {
               "after");
 }
 
+TEST_F(BasicShell, DateAndTimeSetTheMachinesClock) {
+    EXPECT_EQ(run("SHELL \"DATE 03-15-1999\"\nSHELL \"TIME 13:45:10\"\n"
+                  "PRINT DATE$; \" \"; LEFT$(TIME$, 5); INT(TIMER) \\ 60\n"),
+              "03-15-1999 13:45 825");
+}
+
 TEST_F(BasicShell, ComspecNamesTheInterpreter) {
     EXPECT_EQ(run("ENVIRON \"COMSPEC=D:\\DOS\\COMMAND.COM\"\nSHELL \"ECHO ok\"\n"
                   "SHELL \"SET NEW=value\"\nPRINT \"[\"; ENVIRON$(\"NEW\"); \"]\"\n"),

@@ -41,10 +41,10 @@ TEST_F(DosIoctl, DeviceInformationOfDevicesAndFiles) {
 
 TEST_F(DosIoctl, NoModelledDeviceTakesControlStrings) {
     const std::uint16_t nul = open("NUL", 2);
-    for (const std::uint8_t al : std::initializer_list<std::uint8_t>{0x02, 0x03, 0x04, 0x05, 0x08, 0x0D}) {
-        const auto r = ioctl(al, nul, 10);
-        EXPECT_TRUE(r.carry) << int{al};
-        EXPECT_EQ(r.ax, 1) << int{al};  // invalid function
+    for (const int al : {0x02, 0x03, 0x04, 0x05, 0x08, 0x0D}) {
+        const auto r = ioctl(static_cast<std::uint8_t>(al), nul, 10);
+        EXPECT_TRUE(r.carry) << al;
+        EXPECT_EQ(r.ax, 1) << al;  // invalid function
     }
     const auto closed = ioctl(0x00, 40);
     EXPECT_TRUE(closed.carry);

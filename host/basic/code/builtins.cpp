@@ -273,23 +273,56 @@ const BuiltinCode builtin_SGN{.whole = [](Runtime& rt, Call& c) -> std::int32_t 
     return v > 0 ? 1 : (v < 0 ? -1 : 0);
 }};
 
-const BuiltinCode builtin_SQR{.real = [](Runtime& rt, Call& c) {
-    const double v = c.args[0]->real(rt);
+namespace {
+
+double square_root(double v) {
     if (v < 0) fail(Error::illegal_function_call);
-    return check_real(std::sqrt(v), c.type);
-}};
+    return std::sqrt(v);
+}
+double sine(double v) {
+    return std::sin(v);
+}
+double cosine(double v) {
+    return std::cos(v);
+}
+double tangent(double v) {
+    return std::tan(v);
+}
+double arctangent(double v) {
+    return std::atan(v);
+}
 
-const BuiltinCode builtin_SIN{
-    .real = [](Runtime& rt, Call& c) { return check_real(std::sin(c.args[0]->real(rt)), c.type); }};
+template <double (*F)(double)>
+double real_function(Runtime& rt, Call& c) {
+    return check_real(F(c.args[0]->real(rt)), c.type);
+}
 
-const BuiltinCode builtin_COS{
-    .real = [](Runtime& rt, Call& c) { return check_real(std::cos(c.args[0]->real(rt)), c.type); }};
+// SQR, SIN, COS, TAN and ATN as nodes of their own: the argument read in
+// place where it is a leaf (a variable, th# in SIN(th#)), and the function
+// applied with no call through the rule. What it gives is what the call
+// gives: the argument first, then the range checks.
+template <double (*F)(double)>
+struct RealFunction final : Node {
+    NodePtr arg;  // DOUBLE (a SINGLE leaf is read as it is)
+    RealFunction(Type t, NodePtr a) : Node(t), arg(std::move(a)) {}
+    double real(Runtime& rt) override { return check_real(F(real_of(*arg, rt)), type); }
+};
 
-const BuiltinCode builtin_TAN{
-    .real = [](Runtime& rt, Call& c) { return check_real(std::tan(c.args[0]->real(rt)), c.type); }};
+template <double (*F)(double)>
+NodePtr real_function_shortcut(Call& c) {
+    return std::make_unique<RealFunction<F>>(c.type, std::move(c.args[0]));
+}
 
-const BuiltinCode builtin_ATN{
-    .real = [](Runtime& rt, Call& c) { return check_real(std::atan(c.args[0]->real(rt)), c.type); }};
+template <double (*F)(double)>
+constexpr BuiltinCode real_builtin{.real = real_function<F>, .shortcut = real_function_shortcut<F>};
+
+}  // namespace
+
+const BuiltinCode builtin_SQR = real_builtin<square_root>;
+const BuiltinCode builtin_SIN = real_builtin<sine>;
+const BuiltinCode builtin_COS = real_builtin<cosine>;
+const BuiltinCode builtin_TAN = real_builtin<tangent>;
+const BuiltinCode builtin_ATN = real_builtin<arctangent>;
 
 const BuiltinCode builtin_EXP{
     .real = [](Runtime& rt, Call& c) { return check_real(std::exp(c.args[0]->real(rt)), c.type); }};

@@ -129,6 +129,7 @@ void specialise_jumps(Program& program) {
         if (!fused) fused = fused_jump<Type::double_>(j, target);
         if (fused) s = std::move(fused);
     }
+    specialise_sums(program);
 }
 
 }  // namespace qbcall::host::basic

@@ -485,6 +485,10 @@ struct CondJump : Stmt {
 // numbers becomes a statement of that operator and type which reads the
 // two operands itself (compare_jumps.cpp): no call for the comparison.
 void specialise_jumps(Program& program);
+// And each `x = a + b` or `x = a - b` into a module-level INTEGER or LONG
+// whose `a` is one becomes a statement that makes the sum itself
+// (run_expressions.cpp): no call for the sum, the leaves read in place.
+void specialise_sums(Program& program);
 
 // The entry test of a FOR loop; its NEXT is a ForNext pointing here. The
 // entry holds the variable, the limit and the step (each a constant or a

@@ -1,5 +1,6 @@
 // Evaluation of variables, array elements and operators.
 #include <cmath>
+#include <typeinfo>
 
 #include "host/basic/code/nodes.hpp"
 
@@ -196,6 +197,75 @@ struct WholeOpConstant final : WholeBinary {
         : WholeBinary(t, O, std::move(x), std::move(y)), k(constant) {}
     std::int32_t whole(Runtime& rt) override { return whole_op<O, Integer>(whole_of(*a, rt), k); }
 };
+
+// x = a + b and x = a - b stored into a module-level INTEGER or LONG, `a` a
+// module-level INTEGER or LONG (s = s + i MOD 3, k = k + p): one statement
+// that reads `a` in place, `b` in place where it is a leaf or a constant and
+// through its node otherwise, and stores the sum, with no call for the sum.
+// The operands are read in the sum node's order (a, then b), with its
+// arithmetic and range checks, and the sum node stays the statement's own.
+template <Op O, bool Integer, Type Target, Node::Leaf A, Node::Leaf B>
+struct AssignGlobalSum final : Stmt {
+    NodePtr value;  // the sum, which owns the operands
+    std::uint16_t offset;
+    std::uint16_t a_at;
+    std::uint16_t b_at;
+    std::int32_t k;
+    Node* b;
+    void exec(Runtime& rt) override {
+        std::int64_t x;
+        if constexpr (A == Node::Leaf::integer)
+            x = rt.fixed<std::int16_t>(a_at);
+        else
+            x = rt.fixed<std::int32_t>(a_at);
+        std::int64_t y;
+        if constexpr (B == Node::Leaf::whole_constant)
+            y = k;
+        else if constexpr (B == Node::Leaf::integer)
+            y = rt.fixed<std::int16_t>(b_at);
+        else if constexpr (B == Node::Leaf::long_)
+            y = rt.fixed<std::int32_t>(b_at);
+        else
+            y = b->whole(rt);
+        rt.store_fixed_whole(offset, Target, whole_op<O, Integer>(x, y));
+    }
+};
+
+template <Op O, bool Integer, Type Target, Node::Leaf A>
+StmtPtr sum_statement(AssignGlobalWhole& from, WholeBinary& sum) {
+    auto make = [&]<Node::Leaf B>() -> StmtPtr {
+        auto s = std::make_unique<AssignGlobalSum<O, Integer, Target, A, B>>();
+        s->pos = from.pos;
+        s->offset = from.offset;
+        s->a_at = sum.a->leaf_offset;
+        s->b_at = sum.b->leaf_offset;
+        s->k = B == Node::Leaf::whole_constant ? static_cast<ConstWhole&>(*sum.b).value : 0;
+        s->b = sum.b.get();
+        s->value = std::move(from.value);
+        return s;
+    };
+    switch (sum.b->leaf) {
+    case Node::Leaf::whole_constant:
+        return make.template operator()<Node::Leaf::whole_constant>();
+    case Node::Leaf::integer:
+        return make.template operator()<Node::Leaf::integer>();
+    case Node::Leaf::long_:
+        return make.template operator()<Node::Leaf::long_>();
+    default:
+        return make.template operator()<Node::Leaf::none>();
+    }
+}
+
+template <Op O, bool Integer>
+StmtPtr sum_statement(AssignGlobalWhole& from, WholeBinary& sum) {
+    const bool integer_target = from.type == Type::integer;
+    const bool integer_a = sum.a->leaf == Node::Leaf::integer;
+    if (integer_target)
+        return integer_a ? sum_statement<O, Integer, Type::integer, Node::Leaf::integer>(from, sum)
+                         : sum_statement<O, Integer, Type::integer, Node::Leaf::long_>(from, sum);
+    return integer_a ? sum_statement<O, Integer, Type::long_, Node::Leaf::integer>(from, sum)
+                     : sum_statement<O, Integer, Type::long_, Node::Leaf::long_>(from, sum);
+}
 
 template <Op O, bool Integer>
 NodePtr whole_node(Type t, NodePtr a, NodePtr b) {
@@ -535,6 +605,27 @@ std::int32_t round_to_long(double v) {
     const double r = std::nearbyint(v);
     if (!(r >= -2147483648.0 && r <= 2147483647.0)) fail(Error::overflow);
     return static_cast<std::int32_t>(r);
+}
+
+void specialise_sums(Program& program) {
+    for (StmtPtr& s : program.code) {
+        auto& stmt = *s;
+        if (typeid(stmt) != typeid(AssignGlobalWhole)) continue;
+        auto& from = static_cast<AssignGlobalWhole&>(stmt);
+        auto* sum = dynamic_cast<WholeBinary*>(from.value.get());
+        if (sum == nullptr || (sum->op != Op::add && sum->op != Op::sub)) continue;
+        if (sum->a->leaf != Node::Leaf::integer && sum->a->leaf != Node::Leaf::long_) continue;
+        if (from.type != Type::integer && from.type != Type::long_) continue;
+        const bool integer = sum->type == Type::integer;
+        StmtPtr made;
+        if (sum->op == Op::add)
+            made = integer ? sum_statement<Op::add, true>(from, *sum)
+                           : sum_statement<Op::add, false>(from, *sum);
+        else
+            made = integer ? sum_statement<Op::sub, true>(from, *sum)
+                           : sum_statement<Op::sub, false>(from, *sum);
+        s = std::move(made);
+    }
 }
 
 }  // namespace qbcall::host::basic

@@ -8,6 +8,9 @@
 // finds it: a COMSPEC naming another file (a program for the processor the
 // model does not have) is "File not found" (53), as DOS fails the EXEC.
 //
+// DATE and TIME typed there set the machine's clock, which DATE$, TIME$ and
+// TIMER then read.
+//
 // What DOS keeps for the program while the interpreter runs: its open
 // files (the buffered output written out first, so the commands see the
 // files as the program left them), its screen, and its environment, of
@@ -28,12 +31,14 @@
 #include "host/basic/code/shell_statements.hpp"
 
 #include <algorithm>
+#include <ctime>
 #include <optional>
 #include <vector>
 
 #include "host/basic/program.hpp"
 #include "host/source_files.hpp"
 #include "machine/bios_keyboard.hpp"
+#include "machine/calendar.hpp"
 #include "machine/dos/command_shell.hpp"
 #include "machine/dos/dos.hpp"
 #include "machine/dos/environment.hpp"
@@ -182,6 +187,20 @@ void ShellStmt::exec(Runtime& rt) {
         return run_program_file(rt, program, tail);
     };
     hooks.clear_screen = [&rt] { rt.console.cls(Console::Clear::screen); };
+    // DATE and TIME set the machine's clock: its date, and the BIOS's tick
+    // count through its time-of-day service.
+    hooks.set_clock = [&m](std::time_t t) {
+        std::tm tm{};
+        if (::localtime_r(&t, &tm) == nullptr) return;
+        m.set_date(machine::calendar::days_from_civil(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday));
+        const auto seconds = static_cast<std::uint64_t>(tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec);
+        const auto ticks = static_cast<std::uint32_t>(seconds * 1'193'180 / 65'536);
+        machine::Registers r;
+        r.set_ah(0x01);
+        r.cx = static_cast<std::uint16_t>(ticks >> 16);
+        r.dx = static_cast<std::uint16_t>(ticks);
+        m.interrupt(0x1A, r);
+    };
     dos::CommandShell shell(m, std::move(hooks));
     if (line)
         shell.run(*line);
