@@ -94,6 +94,43 @@ RunResult syntax_result(const SyntaxError& e) {
 
 }  // namespace
 
+namespace {
+
+// SHELL's .BAS programs: compiled and run in the caller's machine, the
+// caller's loader finding their $INCLUDE files; how the run ended is told
+// as the interpreter shows it (a program's own fault on the screen) or
+// thrown on (an ending of the whole run).
+void run_nested_program(Runtime& rt, std::string_view text, const std::string& name) {
+    const IncludeLoader loader = rt.program->loader ? *rt.program->loader : IncludeLoader{};
+    const RunResult r = run_source(*rt.caller, text, name, loader);
+    switch (r.status) {
+    case RunStatus::ended:
+        break;
+    case RunStatus::syntax_error:
+    case RunStatus::runtime_error:
+    case RunStatus::call_error:
+        // As a compiled program ends on its error: the message, then DOS.
+        rt.console.begin_output();
+        rt.console.put(r.describe());
+        rt.console.newline();
+        rt.console.end_output();
+        break;
+    case RunStatus::keys_used_up:
+    case RunStatus::keyboard_exhausted:
+    case RunStatus::mouse_exhausted:
+        throw machine::InputExhausted(r.message);
+    case RunStatus::interrupted:
+        throw machine::BreakRequested();
+    case RunStatus::endless_wait:
+        throw machine::EndlessWait(r.message);
+    case RunStatus::statement_limit:
+    case RunStatus::stopped:
+        throw machine::RunStopped();
+    }
+}
+
+}  // namespace
+
 RunResult run_program(host::Caller& caller, const Program& program, const RunLimits& limits) {
     RunResult r;
     std::unique_ptr<Runtime> rt;
@@ -109,6 +146,7 @@ RunResult run_program(host::Caller& caller, const Program& program, const RunLim
     };
     try {
         rt = std::make_unique<Runtime>(caller, program);
+        rt->run_nested = run_nested_program;
         rt->statement_limit = limits.statements;
         std::size_t start = 0;
         std::vector<CommonValue> common;
@@ -128,6 +166,7 @@ RunResult run_program(host::Caller& caller, const Program& program, const RunLim
                 }
                 const Program& runs = next_program ? *next_program : *rt->program;
                 auto following = std::make_unique<Runtime>(caller, runs);
+                following->run_nested = run_nested_program;
                 following->statement_limit = limits.statements;
                 following->statements = rt->statements;
                 following->command_line = rt->command_line;

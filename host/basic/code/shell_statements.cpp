@@ -35,7 +35,6 @@
 #include <optional>
 #include <vector>
 
-#include "host/basic/program.hpp"
 #include "host/source_files.hpp"
 #include "machine/bios_keyboard.hpp"
 #include "machine/calendar.hpp"
@@ -43,7 +42,6 @@
 #include "machine/dos/dos.hpp"
 #include "machine/dos/environment.hpp"
 #include "machine/dos/names.hpp"
-#include "machine/endless_wait.hpp"
 #include "machine/machine.hpp"
 #include "machine/memory_map.hpp"
 
@@ -80,6 +78,7 @@ void check_comspec(const machine::Memory& memory) {
 // A .BAS program the interpreter runs: the caller's data segment saved in
 // a DOS block around it.
 bool run_program_file(Runtime& rt, const std::string& name, const std::string& tail) {
+    if (!rt.run_nested) return false;  // a run-time with no compiler behind it
     machine::Machine& m = *rt.machine;
     std::optional<IncludedFile> file;
     try {
@@ -130,32 +129,7 @@ bool run_program_file(Runtime& rt, const std::string& name, const std::string& t
     } restore{rt, *block, saved, psp, environment, shell_name};
 
     rt.ds->clear_from(rt.program->data_start);
-    const IncludeLoader loader = rt.program->loader ? *rt.program->loader : IncludeLoader{};
-    const RunResult r = run_source(*rt.caller, file->text, name, loader);
-    switch (r.status) {
-    case RunStatus::ended:
-        break;
-    case RunStatus::syntax_error:
-    case RunStatus::runtime_error:
-    case RunStatus::call_error:
-        // As a compiled program ends on its error: the message, then DOS.
-        rt.console.begin_output();
-        rt.console.put(r.describe());
-        rt.console.newline();
-        rt.console.end_output();
-        break;
-    case RunStatus::keys_used_up:
-    case RunStatus::keyboard_exhausted:
-    case RunStatus::mouse_exhausted:
-        throw machine::InputExhausted(r.message);
-    case RunStatus::interrupted:
-        throw machine::BreakRequested();
-    case RunStatus::endless_wait:
-        throw machine::EndlessWait(r.message);
-    case RunStatus::statement_limit:
-    case RunStatus::stopped:
-        throw machine::RunStopped();
-    }
+    rt.run_nested(rt, file->text, name);
     return true;
 }
 

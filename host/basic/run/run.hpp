@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -384,6 +385,13 @@ struct Runtime {
     Music music;
     Events events;
     DrawPen draw_pen;  // DRAW's colour, scale and angle, kept from one DRAW to the next
+    // Runs another program's text in this machine until it ends, as the
+    // command interpreter SHELL starts runs a .BAS file: a fault of that
+    // program is shown on the screen as a compiled program shows it, and an
+    // ending of the whole run (the key script used up, Ctrl-Break, a limit)
+    // goes on up as its exception. Only the front door can compile, so it
+    // sets this; a run-time made without it runs no program of its own.
+    std::function<void(Runtime&, std::string_view text, const std::string& name)> run_nested;
 
     std::size_t pc = 0;
     bool returning = false;  // set by the end of a procedure, cleared by its caller
