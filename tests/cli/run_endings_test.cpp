@@ -69,7 +69,9 @@ protected:
 
 // Runs the command in `dir` with stdout and stderr into files, standing in
 // the background; `signal` (0: none) is sent once the program has made the
-// file READY, which it makes after its outputs are under way.
+// file READY, which it makes after its outputs are under way, on the line
+// of its ending: a signal that comes before the program is past the file
+// still stops it on that line.
 struct Child {
     int status = -1;
     std::string out;
@@ -114,7 +116,7 @@ Child run_in(const fs::path& dir, const std::vector<std::string>& args, int sign
 
 struct Ending {
     const char* name;
-    const char* last_line;  // after the outputs are under way
+    const char* last_line;  // after the outputs are under way, on the line that makes READY
     std::vector<std::string> options;
     int signal;
     int status;
@@ -126,7 +128,7 @@ class EveryEnding : public Outputs, public ::testing::WithParamInterface<Ending>
 TEST_P(EveryEnding, KeepsEveryOutput) {
     const Ending& e = GetParam();
     write("prog.bas", std::string("CLS\nPRINT \"final screen\"\nLPRINT \"printed page\"\nSOUND 440, 9\n"
-                                  "OPEN \"READY\" FOR OUTPUT AS #1: CLOSE #1\n") +
+                                  "OPEN \"READY\" FOR OUTPUT AS #1: CLOSE #1: ") +
                           e.last_line + "\n");
     write("printer.txt", "kept\n");
     const bool png = have_font();
@@ -160,16 +162,16 @@ TEST_P(EveryEnding, KeepsEveryOutput) {
 
 const Ending endings[] = {
     {"its_end", "END", {}, 0, 0, ""},
-    {"a_run_time_error", "x = 1 / 0", {}, 0, 1, "prog.bas:6:"},
+    {"a_run_time_error", "x = 1 / 0", {}, 0, 1, "prog.bas:5:"},
     {"the_key_script", "DO: k$ = INKEY$: LOOP", {"--keys", "x"}, 0, 0, "The run ends"},
     {"the_time_limit",
      "DO: LOOP",
      {"--timeout", "1"},
      0,
      124,
-     "prog.bas still running after 1 second (--timeout); stopped at prog.bas:6:"},
-    {"ctrl_c", "DO: LOOP", {}, SIGINT, 130, "interrupted; stopped at prog.bas:6:"},
-    {"sigterm", "DO: LOOP", {}, SIGTERM, 143, "terminated (SIGTERM); stopped at prog.bas:6:"},
+     "prog.bas still running after 1 second (--timeout); stopped at prog.bas:5:"},
+    {"ctrl_c", "DO: LOOP", {}, SIGINT, 130, "interrupted; stopped at prog.bas:5:"},
+    {"sigterm", "DO: LOOP", {}, SIGTERM, 143, "terminated (SIGTERM); stopped at prog.bas:5:"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Run, EveryEnding, ::testing::ValuesIn(endings),
