@@ -2,7 +2,9 @@
 // against PNGs checked in (made once with QBCALL_WRITE_GOLDENS=1 and looked
 // at): SCREEN 1's palette and background with boxes and text, SCREEN 7's
 // palette registers, a view with its border and a dotted style, SCREEN 13's
-// fan of lines under WINDOW.
+// fan of lines under WINDOW; SCREEN 1's arcs, radii and tiles; SCREEN 12's
+// ellipses, fills and a DRAW figure turned round; SCREEN 13's five PUT
+// actions over stripes.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -45,6 +47,29 @@ const Program programs[] = {
      "NEXT\n"
      "LINE (-.9, -.9)-(.9, .9), 15, B\n"
      "WINDOW: LOCATE 1, 1: COLOR 14: PRINT \"WINDOW\"; PMAP(0, 0)\n"},
+    {"drawing_screen1_arcs_tiles",
+     "SCREEN 1\n"
+     "CIRCLE (60, 60), 50, 3, -.5, -5.5\n"           // a pie with its slice out
+     "PAINT (40, 60), CHR$(&H1B) + CHR$(&HE4), 3\n"  // two rows of the four colours
+     "CIRCLE (200, 60), 50, 2, 0, 3.14159\n"         // the upper half
+     "CIRCLE (200, 60), 50, 1, 3.14159, 0, .3\n"     // a flat lower half
+     "CIRCLE (160, 150), 30, 3, , , 2: PAINT (160, 150), 2, 3\n"},
+    {"drawing_screen12_figures",
+     "SCREEN 12\n"
+     "FOR i = 1 TO 15: CIRCLE (160, 240), i * 10, i, , , i / 8: NEXT\n"
+     "LINE (330, 40)-(620, 440), 15, B: PAINT (340, 50), 1, 15\n"
+     "FOR a = 0 TO 345 STEP 15\n"
+     "  DRAW \"BM475,240 C14 TA=\" + VARPTR$(a) + \" NR120 C12 BR60 U10 R10 D10 L10\"\n"
+     "NEXT\n"
+     "DRAW \"BM475,240 TA0 C10 S8 BL10 BU10 R20 D20 L20 U20 BF5 P10,10\"\n"},
+    {"drawing_screen13_put_actions",
+     "SCREEN 13\n"
+     "DIM s%(300)\n"
+     "FOR y = 0 TO 199: LINE (0, y)-(319, y), 32 + y \\ 8: NEXT\n"
+     "LINE (0, 0)-(23, 23), 0, BF: CIRCLE (11, 11), 10, 15: PAINT (11, 11), 40, 15\n"
+     "GET (0, 0)-(23, 23), s%\n"
+     "PUT (30, 80), s%, PSET: PUT (90, 80), s%, PRESET: PUT (150, 80), s%, AND\n"
+     "PUT (210, 80), s%, OR: PUT (270, 80), s%\n"},
 };
 
 class BasicPicture : public ::testing::TestWithParam<Program> {};

@@ -43,6 +43,40 @@ int to_coordinate(double v) {
     return static_cast<int>(r);
 }
 
+// The pixels of a line from (x1, y1) to (x2, y2), both ends included, in
+// order along its longer axis, one a step (Bresenham's walk, the error
+// starting at half a step so the line is centred on the true one).
+template <class Dot>
+void walk_line(int x1, int y1, int x2, int y2, int dx, int dy, Dot dot) {
+    const int sx = x2 >= x1 ? 1 : -1;
+    const int sy = y2 >= y1 ? 1 : -1;
+    if (dx >= dy) {
+        int err = dx / 2;
+        int y = y1;
+        for (int x = x1;; x += sx) {
+            dot(x, y);
+            if (x == x2) break;
+            err -= dy;
+            if (err < 0) {
+                y += sy;
+                err += dx;
+            }
+        }
+    } else {
+        int err = dy / 2;
+        int x = x1;
+        for (int y = y1;; y += sy) {
+            dot(x, y);
+            if (y == y2) break;
+            err -= dx;
+            if (err < 0) {
+                x += sx;
+                err += dy;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 const ScreenMode* find_screen_mode(int number) {
@@ -235,67 +269,14 @@ std::uint16_t Graphics::line(int x1, int y1, int x2, int y2, int colour, std::ui
             return style;
         }
         if (inside) {
-            const int sx = x2 >= x1 ? 1 : -1;
-            const int sy = y2 >= y1 ? 1 : -1;
-            if (dx >= dy) {
-                int err = dx / 2;
-                int y = y1;
-                for (int x = x1;; x += sx) {
-                    put(x, y, colour);
-                    if (x == x2) break;
-                    err -= dy;
-                    if (err < 0) {
-                        y += sy;
-                        err += dx;
-                    }
-                }
-            } else {
-                int err = dy / 2;
-                int x = x1;
-                for (int y = y1;; y += sy) {
-                    put(x, y, colour);
-                    if (y == y2) break;
-                    err -= dx;
-                    if (err < 0) {
-                        x += sx;
-                        err += dy;
-                    }
-                }
-            }
+            walk_line(x1, y1, x2, y2, dx, dy, [&](int x, int y) { put(x, y, colour); });
             return style;
         }
     }
-    const int sx = x2 >= x1 ? 1 : -1;
-    const int sy = y2 >= y1 ? 1 : -1;
-    auto dot = [&](int x, int y) {
+    walk_line(x1, y1, x2, y2, dx, dy, [&](int x, int y) {
         if ((style & 0x8000u) != 0) plot(x, y, colour);
         style = static_cast<std::uint16_t>((style << 1) | (style >> 15));
-    };
-    if (dx >= dy) {
-        int err = dx / 2;
-        int y = y1;
-        for (int x = x1;; x += sx) {
-            dot(x, y);
-            if (x == x2) break;
-            err -= dy;
-            if (err < 0) {
-                y += sy;
-                err += dx;
-            }
-        }
-    } else {
-        int err = dy / 2;
-        int x = x1;
-        for (int y = y1;; y += sy) {
-            dot(x, y);
-            if (y == y2) break;
-            err -= dx;
-            if (err < 0) {
-                x += sx;
-                err += dy;
-            }
-        }
-    }
+    });
     return style;
 }
 
