@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/ratios.hpp"
+#include "bench/run_basic.hpp"
 #include "frame/library.hpp"
 #include "host/basic/program.hpp"
 #include "routines/registry.hpp"
@@ -12,6 +13,8 @@
 using namespace qbcall;
 
 namespace {
+
+using qbcall::bench::run_basic;
 
 void BM_NativeLongLoop1000(benchmark::State& state) {
     machine::Machine m;
@@ -54,29 +57,15 @@ QBCALL_RATIO(BM_BasicLongLoop1000, BM_NativeLongLoop1000);
 // (the constant area's offsets) against the same call with variables (the
 // variables' offsets): the constant form should cost what the variable form
 // costs.
-void run_calls(benchmark::State& state, const char* source) {
-    machine::Machine m;
-    frame::Library lib(m, routines::registry());
-    for (auto _ : state) {
-        state.PauseTiming();
-        host::Caller caller(lib);
-        const auto program =
-            host::basic::compile(source, "B.BAS", {}, lib.registry(), caller.data().heap_mark());
-        state.ResumeTiming();
-        const auto result = host::basic::run_program(caller, *program);
-        benchmark::DoNotOptimize(result.status);
-    }
-}
-
 #define QBCALL_TEXT80 "\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\""
 
 void BM_BasicCallConstants1000(benchmark::State& state) {
-    run_calls(state, "DEFINT A-Z\nFOR i = 1 TO 1000: CALL XQPRINTD(" QBCALL_TEXT80 ", 3, 1, &H1E, 0): NEXT");
+    run_basic(state, "DEFINT A-Z\nFOR i = 1 TO 1000: CALL XQPRINTD(" QBCALL_TEXT80 ", 3, 1, &H1E, 0): NEXT");
 }
 BENCHMARK(BM_BasicCallConstants1000);
 
 void BM_BasicCallVariables1000(benchmark::State& state) {
-    run_calls(state, "DEFINT A-Z\nt$ = " QBCALL_TEXT80
+    run_basic(state, "DEFINT A-Z\nt$ = " QBCALL_TEXT80
                      ": r = 3: c = 1: a = &H1E: p = 0\n"
                      "FOR i = 1 TO 1000: CALL XQPRINTD(t$, r, c, a, p): NEXT");
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/ratios.hpp"
+#include "bench/run_basic.hpp"
 #include "frame/library.hpp"
 #include "host/basic/program.hpp"
 #include "host/basic/run/raster.hpp"
@@ -24,20 +25,7 @@ using namespace qbcall;
 
 namespace {
 
-void run_basic(benchmark::State& state, const char* source) {
-    machine::Machine m;
-    frame::Library lib(m, routines::registry());
-    for (auto _ : state) {
-        state.PauseTiming();
-        host::Caller caller(lib);
-        const auto program =
-            host::basic::compile(source, "B.BAS", {}, lib.registry(), caller.data().heap_mark());
-        state.ResumeTiming();
-        const auto result = host::basic::run_program(caller, *program);
-        if (result.status != host::basic::RunStatus::ended) state.SkipWithError(result.describe().c_str());
-        benchmark::DoNotOptimize(result.status);
-    }
-}
+using qbcall::bench::run_basic;
 
 struct View {
     int x1 = 0, y1 = 0, x2 = 319, y2 = 199;

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "bench/ratios.hpp"
+#include "bench/run_basic.hpp"
 #include "frame/library.hpp"
 #include "host/basic/program.hpp"
 #include "machine/machine.hpp"
@@ -22,25 +23,12 @@ using namespace qbcall;
 
 namespace {
 
+using qbcall::bench::run_basic;
+
 void set_mode(machine::Machine& m, std::uint8_t mode) {
     machine::Registers r;
     r.ax = mode;
     m.interrupt(0x10, r);
-}
-
-void run_basic(benchmark::State& state, const char* source) {
-    machine::Machine m;
-    frame::Library lib(m, routines::registry());
-    for (auto _ : state) {
-        state.PauseTiming();
-        host::Caller caller(lib);
-        const auto program =
-            host::basic::compile(source, "B.BAS", {}, lib.registry(), caller.data().heap_mark());
-        state.ResumeTiming();
-        const auto result = host::basic::run_program(caller, *program);
-        if (result.status != host::basic::RunStatus::ended) state.SkipWithError(result.describe().c_str());
-        benchmark::DoNotOptimize(result.status);
-    }
 }
 
 // ---- 100 000 pixels
