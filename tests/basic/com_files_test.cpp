@@ -11,10 +11,14 @@
 
 #include "cli/serial_lines.hpp"
 #include "machine/machine.hpp"
+#include "tests/basic/read_file.hpp"
 #include "tests/basic/run_with_keys.hpp"
+#include "tests/cli/test_lines.hpp"
 #include "tests/scratch.hpp"
 
 using namespace qbcall;
+using testing_support::open_test_line;
+using testing_support::read_file;
 
 namespace {
 
@@ -24,21 +28,6 @@ fs::path scratch(const std::string& name) {
     auto dir = test::scratch_root() / "com_files";
     fs::create_directories(dir);
     return dir / name;
-}
-
-std::string read_file(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-std::unique_ptr<machine::SerialLine> open_line(const std::string& value, std::string* announce = nullptr) {
-    std::string error;
-    const auto request = cli::parse_line_request(value, error);
-    EXPECT_TRUE(request) << value << ": " << error;
-    std::string words;
-    auto line = cli::open_line(*request, words);
-    if (announce != nullptr) *announce = words;
-    return line;
 }
 
 // The screen, and the fault that ended the run if it did not end well.
@@ -55,10 +44,10 @@ std::string run_with_files(std::string_view source, const std::string& in, std::
     std::string out;
     {
         machine::Machine m;
-        m.serial().attach(1, open_line("file:" + in_file.string() + "," + out_file.string()));
+        m.serial().attach(1, open_test_line("file:" + in_file.string() + "," + out_file.string()));
         out = run_on(m, source);
     }  // the line is closed: OUT is written
-    sent = read_file(out_file);
+    sent = read_file(out_file).value_or("");
     return out;
 }
 
@@ -111,7 +100,7 @@ TEST(BasicComFiles, OptionsSetTheLineAndBadOnesGiveQuickBasicsErrors) {
     for (const auto& c : cases) {
         machine::Machine m;
         std::ofstream(scratch("empty.bin")).flush();
-        m.serial().attach(1, open_line("file:" + scratch("empty.bin").string() + ","));
+        m.serial().attach(1, open_test_line("file:" + scratch("empty.bin").string() + ","));
         const std::string out =
             run_on(m, std::string("ON ERROR GOTO t\nOPEN \"") + c.name +
                           "\" AS #1\nPRINT \"ok\";: END\nt: PRINT \"error\"; ERR: RESUME x\nx:\n");
@@ -169,7 +158,7 @@ TEST(BasicComFiles, OnComTrapsWhatArrives) {
 // answer comes back, and the answerer's OPEN waits for the carrier.
 TEST(BasicComFiles, TwoProgramsTalkThroughTcp) {
     std::string announce;
-    auto answering = open_line("listen:0", &announce);
+    auto answering = open_test_line("listen:0", &announce);
     const std::string port = announce.substr(announce.rfind(':') + 1);
     machine::Machine a, b;
     a.serial().attach(1, std::move(answering));
@@ -190,7 +179,7 @@ TEST(BasicComFiles, TwoProgramsTalkThroughTcp) {
                        "PRINT total&; sum&\n");
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the answerer waits for the call
-    b.serial().attach(1, open_line("tcp:127.0.0.1:" + port));
+    b.serial().attach(1, open_test_line("tcp:127.0.0.1:" + port));
     b_out = run_on(b,
                    "OPEN \"COM1:9600,N,8,1\" AS #1\n"
                    "FOR k = 0 TO 59\n"
@@ -208,7 +197,7 @@ TEST(BasicComFiles, TwoProgramsTalkThroughTcp) {
 
 TEST(BasicComFiles, TheAnswererTimesOutWithoutACarrier) {
     machine::Machine m;
-    m.serial().attach(1, open_line("listen:0"));
+    m.serial().attach(1, open_test_line("listen:0"));
     EXPECT_EQ(run_on(m, "ON ERROR GOTO t\nOPEN \"COM1:9600,N,8,1,CS0,DS0,CD200\" AS #1\nEND\nt: PRINT ERR\n"),
               " 24");
 }
@@ -217,9 +206,9 @@ TEST(BasicComFiles, TheAnswererTimesOutWithoutACarrier) {
 // at its other end, and then unplugs it while the program reads.
 TEST(BasicComFiles, APseudoTerminalAndADeviceThatGoesAway) {
     std::string announce;
-    auto pty = open_line("pty", &announce);
+    auto pty = open_test_line("pty", &announce);
     const std::string name = announce.substr(announce.rfind(' ') + 1);
-    auto device_side = open_line(name);
+    auto device_side = open_test_line(name);
     machine::Machine m;
     m.serial().attach(1, std::move(device_side));
     std::thread peer([&] {

@@ -18,6 +18,7 @@
 #include "host/basic/run/console.hpp"
 #include "host/basic/run/graphics.hpp"
 #include "routines/registry.hpp"
+#include "tests/basic/machine_run.hpp"
 #include "tests/files/files_fixture.hpp"
 
 using namespace qbcall;
@@ -27,21 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Run {
-    std::unique_ptr<machine::Machine> machine;
-    std::unique_ptr<frame::Library> library;
-    std::unique_ptr<host::Caller> caller;
-    host::basic::RunResult result;
-};
-
-Run run(const std::string& source) {
-    Run r;
-    r.machine = std::make_unique<machine::Machine>(machine::MachineConfig{});
-    r.library = std::make_unique<frame::Library>(*r.machine, routines::registry());
-    r.caller = std::make_unique<host::Caller>(*r.library);
-    r.result = host::basic::run_source(*r.caller, source, "T.BAS", {});
-    return r;
-}
+using testing_support::Run;
+using testing_support::run;
 
 // The attribute of a pixel of page 0 as the card holds it (SCREEN 10's
 // attributes are planes 0 and 2).

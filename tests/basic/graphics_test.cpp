@@ -17,6 +17,7 @@
 #include "host/basic/program.hpp"
 #include "machine/bios_data_area.hpp"
 #include "routines/registry.hpp"
+#include "tests/basic/machine_run.hpp"
 #include "tests/basic/run_with_keys.hpp"
 #include "tests/basic/screen_text.hpp"
 
@@ -26,21 +27,8 @@ namespace bda = machine::bda;
 
 namespace {
 
-struct Run {
-    std::unique_ptr<machine::Machine> machine;
-    std::unique_ptr<frame::Library> library;
-    std::unique_ptr<host::Caller> caller;
-    host::basic::RunResult result;
-};
-
-Run run(const std::string& source, machine::MachineConfig config = {}) {
-    Run r;
-    r.machine = std::make_unique<machine::Machine>(std::move(config));
-    r.library = std::make_unique<frame::Library>(*r.machine, routines::registry());
-    r.caller = std::make_unique<host::Caller>(*r.library);
-    r.result = host::basic::run_source(*r.caller, source, "T.BAS", {});
-    return r;
-}
+using testing_support::Run;
+using testing_support::run;
 
 machine::MachineConfig with_adapter(machine::Adapter a) {
     machine::MachineConfig c;

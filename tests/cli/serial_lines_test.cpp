@@ -14,9 +14,13 @@
 
 #include "cli/device_options.hpp"
 #include "machine/machine.hpp"
+#include "tests/basic/read_file.hpp"
+#include "tests/cli/test_lines.hpp"
 #include "tests/scratch.hpp"
 
 using namespace qbcall;
+using testing_support::open_test_line;
+using testing_support::read_file;
 
 namespace {
 
@@ -24,21 +28,6 @@ std::filesystem::path scratch(const std::string& name) {
     auto dir = test::scratch_root() / "serial_lines";
     std::filesystem::create_directories(dir);
     return dir / name;
-}
-
-std::string read_file(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-std::unique_ptr<machine::SerialLine> open(const std::string& value, std::string* announce = nullptr) {
-    std::string error;
-    const auto request = cli::parse_line_request(value, error);
-    EXPECT_TRUE(request) << value << ": " << error;
-    std::string words;
-    auto line = cli::open_line(*request, words);
-    if (announce != nullptr) *announce = words;
-    return line;
 }
 
 // Everything the line has, waiting up to a second at a time for more, until
@@ -102,14 +91,14 @@ TEST(SerialLines, FilesFeedTheReceiverAndTakeWhatIsSentWhole) {
     std::ofstream(in, std::ios::binary) << std::string("AT\r\0\xFF", 5);
     std::ofstream(out, std::ios::binary) << "what was there";
     {
-        auto line = open("file:" + in.string() + "," + out.string());
+        auto line = open_test_line("file:" + in.string() + "," + out.string());
         EXPECT_EQ(drain(*line, 10), std::string("AT\r\0\xFF", 5));
         EXPECT_EQ(line->receive(), std::nullopt);
         for (const char c : std::string("OK\r\n")) EXPECT_TRUE(line->send(static_cast<std::uint8_t>(c)));
-        EXPECT_EQ(read_file(out), "what was there");  // replaced only when the line closes
+        EXPECT_EQ(read_file(out).value_or(""), "what was there");  // replaced only when the line closes
         EXPECT_EQ(line->failure(), "");
     }
-    EXPECT_EQ(read_file(out), "OK\r\n");
+    EXPECT_EQ(read_file(out).value_or(""), "OK\r\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.parent_path()), {}), 2);  // no leftovers
 
     const auto link = scratch("link.bin");
@@ -119,21 +108,21 @@ TEST(SerialLines, FilesFeedTheReceiverAndTakeWhatIsSentWhole) {
     const auto request = cli::parse_line_request("file:," + link.string(), error);
     std::string words;
     EXPECT_THROW(cli::open_line(*request, words), std::runtime_error);
-    EXPECT_EQ(read_file(out), "OK\r\n");
+    EXPECT_EQ(read_file(out).value_or(""), "OK\r\n");
     const auto missing = cli::parse_line_request("file:" + scratch("nothing").string() + ",", error);
     EXPECT_THROW(cli::open_line(*missing, words), std::runtime_error);
 }
 
 TEST(SerialLines, TcpCarriesALargeTransferBothWaysAndTheCarrierFollowsThePeer) {
     std::string announce;
-    auto answering = open("listen:0", &announce);
+    auto answering = open_test_line("listen:0", &announce);
     const auto colon = announce.rfind(':');
     ASSERT_NE(colon, std::string::npos) << announce;
     const std::string port = announce.substr(colon + 1);
     EXPECT_EQ(answering->inputs()->carrier, false);  // nobody has called
     EXPECT_FALSE(answering->send('x'));              // and nothing is sent
 
-    auto calling = open("tcp:127.0.0.1:" + port);
+    auto calling = open_test_line("tcp:127.0.0.1:" + port);
     EXPECT_TRUE(answering->wait(2000) || answering->inputs()->carrier);
     EXPECT_TRUE(answering->inputs()->carrier);
     EXPECT_TRUE(calling->inputs()->carrier);
@@ -159,14 +148,14 @@ TEST(SerialLines, TcpCarriesALargeTransferBothWaysAndTheCarrierFollowsThePeer) {
     EXPECT_FALSE(answering->inputs()->carrier);
     EXPECT_EQ(answering->failure(), "");  // it waits for the next caller
 
-    auto again = open("tcp:127.0.0.1:" + port);
+    auto again = open_test_line("tcp:127.0.0.1:" + port);
     again->send('2');
     EXPECT_EQ(drain(*answering, 1), "2");
 }
 
 TEST(SerialLines, APseudoTerminalTalksToAnotherProgramAndADeviceThatGoesIsAFailure) {
     std::string announce;
-    auto line = open("pty", &announce);
+    auto line = open_test_line("pty", &announce);
     const std::string prefix = "is the pseudo-terminal ";
     ASSERT_EQ(announce.rfind(prefix, 0), 0u) << announce;
     const std::string name = announce.substr(prefix.size());
@@ -176,7 +165,7 @@ TEST(SerialLines, APseudoTerminalTalksToAnotherProgramAndADeviceThatGoesIsAFailu
     line->send('i');
     {
         // The peer, as a device line itself, with the program's settings.
-        auto peer = open(name);
+        auto peer = open_test_line(name);
         EXPECT_EQ(drain(*peer, 2), "hi");
         for (const char c : std::string("\x00\x11\r\n\x7F", 5)) peer->send(static_cast<std::uint8_t>(c));
         EXPECT_EQ(drain(*line, 5), std::string("\x00\x11\r\n\x7F", 5));  // raw: nothing translated
@@ -214,7 +203,7 @@ TEST(SerialLines, TheOptionAttachesALineToTheUart) {
         for (const char c : std::string("pong")) m.out(0x2F8, static_cast<std::uint8_t>(c));
         EXPECT_EQ(m.in(0x2FE) & 0xB0, 0xB0);  // a file is a cable with its lines up
     }
-    EXPECT_EQ(read_file(out), "pong");
+    EXPECT_EQ(read_file(out).value_or(""), "pong");
 
     options.serial = {"COM3=tcp:127.0.0.1:1"};
     ASSERT_EQ(cli::configure_devices(options, config), std::nullopt);  // COM3 fitted for the line
