@@ -472,75 +472,56 @@ NodePtr make_compare(Op op, Type operands, NodePtr a, NodePtr b) {
     return std::make_unique<Compare>(op, operands, std::move(a), std::move(b));
 }
 
+// The general forms, for an operator the typed nodes above do not take:
+// the same arithmetic, chosen at run time.
 std::int32_t WholeBinary::whole(Runtime& rt) {
     const std::int64_t x = a->whole(rt);
     const std::int64_t y = b->whole(rt);
-    std::int64_t r = 0;
+    const bool integer = type == Type::integer;
+    auto as = [&]<Op O>() { return integer ? whole_op<O, true>(x, y) : whole_op<O, false>(x, y); };
     switch (op) {
     case Op::add:
-        r = x + y;
-        break;
+        return as.template operator()<Op::add>();
     case Op::sub:
-        r = x - y;
-        break;
+        return as.template operator()<Op::sub>();
     case Op::mul:
-        r = x * y;
-        break;
+        return as.template operator()<Op::mul>();
     case Op::idiv:
-        if (y == 0) fail(Error::division_by_zero);
-        r = x / y;
-        break;
+        return as.template operator()<Op::idiv>();
     case Op::mod:
-        if (y == 0) fail(Error::division_by_zero);
-        r = x % y;
-        break;
+        return as.template operator()<Op::mod>();
     case Op::and_:
-        return static_cast<std::int32_t>(x & y);
+        return as.template operator()<Op::and_>();
     case Op::or_:
-        return static_cast<std::int32_t>(x | y);
+        return as.template operator()<Op::or_>();
     case Op::xor_:
-        return static_cast<std::int32_t>(x ^ y);
+        return as.template operator()<Op::xor_>();
     case Op::eqv:
-        return static_cast<std::int32_t>(~(x ^ y));
+        return as.template operator()<Op::eqv>();
     case Op::imp:
-        return static_cast<std::int32_t>(~x | y);
+        return as.template operator()<Op::imp>();
     default:
-        break;
+        return 0;
     }
-    if (type == Type::integer) {
-        if (r < -32768 || r > 32767) fail(Error::overflow);
-        return static_cast<std::int32_t>(r);
-    }
-    return check_long(r);
 }
 
 double RealBinary::real(Runtime& rt) {
     const double x = a->real(rt);
     const double y = b->real(rt);
-    double r = 0;
     switch (op) {
     case Op::add:
-        r = x + y;
-        break;
+        return check_real(real_op<Op::add>(x, y), type);
     case Op::sub:
-        r = x - y;
-        break;
+        return check_real(real_op<Op::sub>(x, y), type);
     case Op::mul:
-        r = x * y;
-        break;
+        return check_real(real_op<Op::mul>(x, y), type);
     case Op::div:
-        if (y == 0) fail(Error::division_by_zero);
-        r = x / y;
-        break;
+        return check_real(real_op<Op::div>(x, y), type);
     case Op::pow:
-        if (x == 0 && y < 0) fail(Error::division_by_zero);
-        if (x < 0 && y != std::floor(y)) fail(Error::illegal_function_call);
-        r = std::pow(x, y);
-        break;
+        return check_real(real_op<Op::pow>(x, y), type);
     default:
-        break;
+        return check_real(0, type);
     }
-    return check_real(r, type);
 }
 
 std::int32_t Compare::whole(Runtime& rt) {
